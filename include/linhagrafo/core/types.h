@@ -1,0 +1,67 @@
+#pragma once
+// Enumerations, event types and small conversions shared by every module. The enumeration value
+// names are stored in form files, so they keep their historical spellings (btSumary, fpAways).
+#include <string>
+
+#include "linhagrafo/platform/classes.h"
+#include "linhagrafo/platform/graphics.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+enum TLinhagrafoLineState { lsNormal, lsMultLine, lsStartingMultLine };
+enum TPrinterFontType { pftDraft, pftRoman, pftSansSerif, pftLetter };
+enum TPrinterFontStyle { pfsNormal, pfsBold, pfsItalic, pfsBoldItalic };
+enum TPrinterFontSize { fsz5Cpp, fsz8Cpp, fsz10Cpp, fsz12Cpp, fszCondensed };
+enum TLNState { stNone, stPrinting, stCanceled, stPreviewing, stHtmExporting };
+enum TLNProgressType { ptNormal, ptChiq };
+enum TLNBandType {
+    btTitle,
+    btPageHeader,
+    btPageFooter,
+    btColumnHeader,
+    btColumnFooter,
+    btSumary,
+    btDetail,
+    btSubDetail,
+    btGroup,
+    btGroupFooter,
+    btChildBand
+};
+enum TLNCellType { ctLabel, ctData, ctRptPageNum, ctSysDate, ctSysTime, ctSysDateTime, ctSeparator };
+enum TLNCharSet { csASCII, csOverWrite, csNormalChar };
+enum TLNForcePageMode { fpAways, fpAfterFirstPrint };
+
+// Value names by ordinal, for form files and the object inspector.
+const TEnumInfo& LinhagrafoLineStateInfo();
+const TEnumInfo& PrinterFontTypeInfo();
+const TEnumInfo& PrinterFontStyleInfo();
+const TEnumInfo& PrinterFontSizeInfo();
+const TEnumInfo& LNStateInfo();
+const TEnumInfo& LNProgressTypeInfo();
+const TEnumInfo& LNBandTypeInfo();
+const TEnumInfo& LNCellTypeInfo();
+const TEnumInfo& LNCharSetInfo();
+const TEnumInfo& LNForcePageModeInfo();
+// The text alignment of cells: taLeftJustify, taRightJustify, taCenter.
+const TEnumInfo& AlignmentInfo();
+
+// Events; Sender is the component that fires them, the reference parameter is the handler's answer.
+using TLNNeedDataEvent = TEvent<void(TPersistent* Sender, bool& MoreData)>;
+using TLNBeforePrintEvent = TEvent<void(TPersistent* Sender, bool& PrintBand)>;
+using TLNPrintEvent = TEvent<void(TPersistent* Sender, std::string& Text)>;
+using TLNEvaluateExpressionEvent = TEvent<void(TPersistent* Sender, bool& Accept)>;
+
+// The error of the HTML export.
+class EHtmExport : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The band type's value name, shown in band captions on the design surface.
+std::string BandTypeString(TLNBandType BandType);
+
+// "#RRGGBB" of a colour (red in its lowest byte); the highest byte is ignored.
+std::string HTMColor(TColor Color);
+
+}  // namespace linhagrafo

@@ -1,0 +1,335 @@
+#include "linhagrafo/platform/classes.h"
+
+#include <algorithm>
+
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/platform/strutils.h"
+
+namespace linhagrafo {
+
+// TPersistent is the root of the tree: it has no parent.
+const TClassInfo& TPersistent::StaticClassInfo() {
+    static const TClassInfo& info = [] () -> const TClassInfo& {
+        static TClassInfo i;
+        i.Name = "TPersistent";
+        TClassRegistry::Instance().Register(i);
+        return i;
+    }();
+    return info;
+}
+
+std::string TPersistent::ClassName() const { return ClassInfo().Name; }
+
+bool TPersistent::InheritsFrom(const std::string& Name) const { return ClassInfo().InheritsFrom(Name); }
+
+void TPersistent::Assign(const TPersistent* Source) {
+    if (Source)
+        Source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
+
+std::string TPersistent::GetNamePath() const { return ClassName(); }
+
+void TPersistent::AssignError(const TPersistent* Source) const {
+    const std::string source = Source ? Source->ClassName() : std::string("nil");
+    throw EConvertError("Cannot assign a " + source + " to a " + ClassName());
+}
+
+// ---- TComponent ----
+
+LG_DEFINE_CLASS(TComponent, TPersistent, [](auto& c) {
+    c.String("Name", &TComponent::Name, &TComponent::SetName).NotStored();
+    c.Integer("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+})
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    FComponentState |= csDestroying;
+    // Everyone holding a reference to this component learns of its removal first.
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        auto& back = other->FFreeNotifies;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        other->Notification(this, opRemove);
+    }
+    // Owned components go, last created first.
+    while (!FComponents.empty()) delete FComponents.back();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+    if (AName.empty()) return nullptr;
+    for (auto* c : FComponents)
+        if (SameText(c->FName, AName)) return c;
+    return nullptr;
+}
+
+void TComponent::SetName(const std::string& NewName) { FName = NewName; }
+
+void TComponent::SetDesigning(bool Value) {
+    if (Value)
+        FComponentState |= csDesigning;
+    else
+        FComponentState &= ~static_cast<unsigned>(csDesigning);
+    for (auto* c : FComponents) c->SetDesigning(Value);
+}
+
+void TComponent::EndLoading() {
+    FComponentState &= ~static_cast<unsigned>(csLoading | csReading);
+    Loaded();
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner == this) return;
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+    if (HasState(csDesigning)) AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner != this) return;
+    Notification(AComponent, opRemove);
+    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    auto& other = AComponent->FFreeNotifies;
+    if (std::find(other.begin(), other.end(), this) == other.end()) other.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+    if (AComponent) {
+        auto& other = AComponent->FFreeNotifies;
+        other.erase(std::remove(other.begin(), other.end(), this), other.end());
+    }
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    NotifyAll(AComponent, Operation);
+}
+
+void TComponent::NotifyAll(TComponent* AComponent, TOperation Operation) {
+    // A handler may delete components of this owner: walk a copy and skip the ones gone.
+    const std::vector<TComponent*> owned = FComponents;
+    for (auto* c : owned)
+        if (c != AComponent &&
+            std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+            c->Notification(AComponent, Operation);
+}
+
+// ---- TCollectionItem ----
+
+LG_DEFINE_ABSTRACT_CLASS(TCollectionItem, TPersistent, LG_NO_PROPS)
+
+TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+
+TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+    if (FCollection == Value) return;
+    if (FCollection) FCollection->RemoveItem(this);
+    if (Value) Value->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+    if (!FCollection) return -1;
+    const auto& items = FCollection->FItems;
+    auto it = std::find(items.begin(), items.end(), this);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+void TCollectionItem::SetIndex(int Value) {
+    const int cur = Index();
+    if (cur < 0 || Value == cur || Value < 0 || Value >= FCollection->Count()) return;
+    auto& items = FCollection->FItems;
+    items.erase(items.begin() + cur);
+    items.insert(items.begin() + Value, this);
+    Changed(true);
+}
+
+std::string TCollectionItem::GetDisplayName() const { return ClassName(); }
+
+TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
+
+std::string TCollectionItem::GetNamePath() const {
+    if (!FCollection) return ClassName();
+    return FCollection->GetNamePath() + "[" + std::to_string(Index()) + "]";
+}
+
+void TCollectionItem::Changed(bool AllItems) {
+    if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
+}
+
+// ---- TCollection ----
+
+LG_DEFINE_ABSTRACT_CLASS(TCollection, TPersistent, LG_NO_PROPS)
+
+TCollection::TCollection(const TClassInfo& ItemClass, TItemFactory Factory)
+    : FItemClass(&ItemClass), FFactory(std::move(Factory)) {}
+
+TCollection::~TCollection() {
+    ++FUpdateCount;  // no change notifications while going away
+    while (!FItems.empty()) delete FItems.back();
+}
+
+TCollectionItem* TCollection::Items(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    return FItems[static_cast<size_t>(Index)];
+}
+
+TCollectionItem* TCollection::Add() { return FFactory(this); }
+
+TCollectionItem* TCollection::Insert(int Index) {
+    BeginUpdate();
+    TCollectionItem* item = nullptr;
+    try {
+        item = Add();
+        item->SetIndex(Index);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    return item;
+}
+
+void TCollection::Delete(int Index) {
+    if (TCollectionItem* item = Items(Index)) delete item;
+}
+
+void TCollection::Clear() {
+    if (FItems.empty()) return;
+    BeginUpdate();
+    while (!FItems.empty()) delete FItems.back();
+    EndUpdate();
+}
+
+TCollectionItem* TCollection::FindItemID(int ID) const {
+    for (auto* i : FItems)
+        if (i->FID == ID) return i;
+    return nullptr;
+}
+
+void TCollection::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
+}
+
+void TCollection::Changed() {
+    if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Assign(const TPersistent* Source) {
+    const auto* src = dynamic_cast<const TCollection*>(Source);
+    if (!src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (src == this) return;
+    BeginUpdate();
+    try {
+        Clear();
+        for (auto* item : src->FItems) Add()->Assign(item);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCollection::InsertItem(TCollectionItem* Item) {
+    FItems.push_back(Item);
+    Item->FCollection = this;
+    Item->FID = FNextID++;
+    Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item) {
+    FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
+    Item->FCollection = nullptr;
+    Changed();
+}
+
+// ---- TStringList ----
+
+LG_DEFINE_CLASS(TStringList, TPersistent, LG_NO_PROPS)
+
+int TStringList::Add(const std::string& S) {
+    FItems.push_back(S);
+    Changed();
+    return Count() - 1;
+}
+
+void TStringList::Insert(int Index, const std::string& S) {
+    Index = std::clamp(Index, 0, Count());
+    FItems.insert(FItems.begin() + Index, S);
+    Changed();
+}
+
+void TStringList::Delete(int Index) {
+    if (Index < 0 || Index >= Count()) return;
+    FItems.erase(FItems.begin() + Index);
+    Changed();
+}
+
+void TStringList::Clear() {
+    if (FItems.empty()) return;
+    FItems.clear();
+    Changed();
+}
+
+int TStringList::IndexOf(const std::string& S) const {
+    for (int i = 0; i < Count(); ++i)
+        if (SameText(FItems[static_cast<size_t>(i)], S)) return i;
+    return -1;
+}
+
+std::string TStringList::Text() const {
+    std::string r;
+    for (const auto& s : FItems) {
+        r += s;
+        r += "\r\n";
+    }
+    return r;
+}
+
+void TStringList::SetText(const std::string& Value) {
+    FItems.clear();
+    size_t start = 0;
+    const size_t n = Value.size();
+    while (start < n) {
+        size_t end = start;
+        while (end < n && Value[end] != '\r' && Value[end] != '\n') ++end;
+        FItems.push_back(Value.substr(start, end - start));
+        if (end < n && Value[end] == '\r' && end + 1 < n && Value[end + 1] == '\n')
+            start = end + 2;
+        else
+            start = end + 1;
+    }
+    Changed();
+}
+
+void TStringList::Assign(const TPersistent* Source) {
+    if (const auto* src = dynamic_cast<const TStringList*>(Source)) {
+        if (src != this) FItems = src->FItems;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,113 @@
+#include "linhagrafo/platform/typinfo.h"
+
+#include "linhagrafo/platform/strutils.h"
+
+namespace linhagrafo {
+
+int TEnumInfo::ValueOf(const std::string& Name) const {
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (SameText(Names[i], Name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string TEnumInfo::NameOf(int64_t Ordinal) const {
+    if (Ordinal < 0 || Ordinal >= static_cast<int64_t>(Names.size())) return {};
+    return Names[static_cast<size_t>(Ordinal)];
+}
+
+bool TPropInfo::IsStored(const TPersistent* Obj) const {
+    if (StoredFn && !StoredFn(Obj)) return false;
+    switch (Kind) {
+        case TPropKind::Integer:
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+        case TPropKind::Char:
+        case TPropKind::Color:
+            return !DefaultOrd || GetOrd(Obj) != *DefaultOrd;
+        case TPropKind::String:
+            return GetStr(Obj) != DefaultStr.value_or(std::string());
+        case TPropKind::Float:
+            return !DefaultFloat || GetFloat(Obj) != *DefaultFloat;
+        case TPropKind::Reference:
+            return GetObj(Obj) != nullptr;
+        case TPropKind::Event:
+            return !GetEventName(Obj).empty();
+        case TPropKind::Object:
+        case TPropKind::Collection:
+        case TPropKind::Strings:
+            return GetObj(Obj) != nullptr;
+    }
+    return true;
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (c == &Other) return true;
+    return false;
+}
+
+bool TClassInfo::InheritsFrom(const std::string& ClassName) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (SameText(c->Name, ClassName)) return true;
+    return false;
+}
+
+const TPropInfo* TClassInfo::FindProp(const std::string& PropName) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        for (const auto& p : c->Props)
+            if (SameText(p.Name, PropName)) return &p;
+    return nullptr;
+}
+
+std::vector<const TPropInfo*> TClassInfo::AllProps() const {
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* c = this; c; c = c->Parent) chain.insert(chain.begin(), c);
+    std::vector<const TPropInfo*> r;
+    for (const auto* c : chain)
+        for (const auto& p : c->Props) {
+            // A class may publish again a property of its ancestor (with another default): the
+            // most derived entry replaces the inherited one in place.
+            bool replaced = false;
+            for (auto& q : r)
+                if (SameText(q->Name, p.Name)) {
+                    q = &p;
+                    replaced = true;
+                }
+            if (!replaced) r.push_back(&p);
+        }
+    return r;
+}
+
+TClassRegistry& TClassRegistry::Instance() {
+    static TClassRegistry r;
+    return r;
+}
+
+void TClassRegistry::Register(const TClassInfo& Info) { FClasses[UpperCase(Info.Name)] = &Info; }
+
+const TClassInfo* TClassRegistry::Find(const std::string& Name) const {
+    auto it = FClasses.find(UpperCase(Name));
+    return it == FClasses.end() ? nullptr : it->second;
+}
+
+std::vector<const TClassInfo*> TClassRegistry::All() const {
+    std::vector<const TClassInfo*> r;
+    for (const auto& [k, v] : FClasses) r.push_back(v);
+    return r;
+}
+
+TEventRegistry& TEventRegistry::Instance() {
+    static TEventRegistry r;
+    return r;
+}
+
+void TEventRegistry::Register(const std::string& Name, std::any Handler) { FHandlers[UpperCase(Name)] = std::move(Handler); }
+
+void TEventRegistry::Unregister(const std::string& Name) { FHandlers.erase(UpperCase(Name)); }
+
+const std::any* TEventRegistry::Find(const std::string& Name) const {
+    auto it = FHandlers.find(UpperCase(Name));
+    return it == FHandlers.end() ? nullptr : &it->second;
+}
+
+}  // namespace linhagrafo
