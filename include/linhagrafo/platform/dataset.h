@@ -1,0 +1,398 @@
+#pragma once
+// Datasets: a cursor over records with typed fields, the data source that links a dataset to its
+// observers (detail datasets, grids), the master/detail link and the in-memory datasets.
+//
+// Field text (AsString, DisplayText, Text) is Windows-1252 bytes; adapters of outside stores convert
+// at their edge. Dates and times are days since 30 Dec 1899 (the fraction is the time of day).
+// Every failure is an EDatabaseError whose UTF-8 message names the dataset, field or file concerned.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "linhagrafo/platform/classes.h"
+#include "linhagrafo/platform/exceptions.h"
+
+namespace linhagrafo {
+
+struct TEnumInfo;
+
+enum TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate,
+    ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftLargeint
+};
+const TEnumInfo& FieldTypeInfo();
+
+// dsInactive: closed. dsBrowse: open, moving. dsEdit: the current record is being changed.
+// dsInsert: a new record is being filled in, not yet in the dataset.
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+const TEnumInfo& DataSetStateInfo();
+
+// What a data source tells its observers.
+// deUpdateState: opened, closed, or entered/left edit or insert.
+// deDataSetScroll: the current record moved.
+// deDataSetChange: the records changed as a whole (opened, refreshed, posted, or several things
+//   happened while controls were disabled and this is the one deferred notice).
+// deRecordChange: a field of the current record was set while editing.
+enum TDataEvent { deUpdateState, deDataSetScroll, deDataSetChange, deRecordChange };
+
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A value held by a record: null, text (Windows-1252 bytes, also blobs), integer, number (dates and
+// times as days), or boolean.
+using TFieldValue = std::variant<std::monostate, std::string, int64_t, long double, bool>;
+
+class TDataSet;
+class TDataSource;
+
+// A position in a dataset, kept across moves. Copyable; the default value is empty. A bookmark is
+// only meaningful to the dataset that made it and while that dataset keeps its records.
+class TBookmark {
+public:
+    TBookmark() = default;
+    bool IsEmpty() const { return FOwner == nullptr; }
+    bool operator==(const TBookmark& Other) const = default;
+
+private:
+    friend class TDataSet;
+    const TDataSet* FOwner = nullptr;
+    int64_t FIndex = -1;
+};
+
+// One column of a dataset, owned by it. Values are those of the dataset's current record.
+// Reading a field of a closed or empty dataset gives null (IsNull true, AsString empty, numbers 0).
+class TField {
+public:
+    TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, int Size, int Index);
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    const std::string& FieldName() const { return FFieldName; }
+    TFieldType DataType() const { return FDataType; }
+    TDataSet* DataSet() const { return FDataSet; }
+    // Position among the dataset's fields, from 0.
+    int Index() const { return FIndex; }
+    // Declared size in bytes for strings (0 when not declared).
+    int Size() const { return FSize; }
+    // Display format for numbers and dates (a FormatFloat/FormatDateTime pattern); empty uses the
+    // format settings' defaults.
+    const std::string& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const std::string& Value) { FDisplayFormat = Value; }
+
+    bool IsNull() const;
+    const TFieldValue& Value() const;
+    // Text of the value: numbers through FloatToStr, dates/times in the short date and long time
+    // formats of the format settings, booleans "True"/"False", null empty.
+    std::string AsString() const;
+    // Numbers and text read as integers; text that is no number is an EDatabaseError naming the field.
+    int64_t AsInteger() const;
+    double AsFloat() const;
+    long double AsExtended() const;
+    // Days since 30 Dec 1899.
+    double AsDateTime() const;
+    bool AsBoolean() const;
+    // What a person reads: DisplayFormat applied when set, else AsString.
+    std::string DisplayText() const;
+    // The edit text: the value without display format (AsString).
+    std::string Text() const;
+
+    // Setters require the dataset in dsEdit or dsInsert (else EDatabaseError "Dataset not in edit or
+    // insert mode"). Text given to a numeric or date field is parsed with the format settings; bad
+    // text is an EDatabaseError "'X' is not a valid value for field 'F'".
+    void SetAsString(const std::string& Value);
+    void SetAsFloat(long double Value);
+    void SetAsInteger(int64_t Value);
+    void SetAsDateTime(double Value);
+    void SetAsBoolean(bool Value);
+    void SetValue(const TFieldValue& Value);
+    void Clear();
+
+private:
+    TDataSet* FDataSet;
+    std::string FFieldName;
+    TFieldType FDataType;
+    int FSize;
+    int FIndex;
+    std::string FDisplayFormat;
+};
+
+using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
+
+// A cursor over records. Subclasses supply the records through the Internal* calls; the base keeps
+// the state, the current position, the edit buffer and the notifications of its data sources.
+// Positions: RecNo counts from 1; 0 when closed or empty. After Next on the last record Eof is true
+// and the cursor stays on it; after Prior on the first, Bof is true. An empty open dataset is both.
+class TDataSet : public TComponent {
+    LG_DECLARE_CLASS(TDataSet)
+public:
+    explicit TDataSet(TComponent* AOwner);
+    ~TDataSet() override;
+
+    // Published: opening raises EDatabaseError when the source cannot be read; while a form is
+    // loading, the value is kept and applied once loading ends.
+    bool Active() const { return FState != dsInactive; }
+    void SetActive(bool Value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return FState; }
+
+    // Records in the dataset (the detail's own ones when it follows a master); 0 when closed.
+    int RecordCount() const;
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves by Distance records; returns the distance actually moved.
+    int MoveBy(int Distance);
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    int RecNo() const;
+    // Moves to record Value (from 1); out of range is an EDatabaseError.
+    void SetRecNo(int Value);
+    bool IsEmpty() const;
+    // Re-reads the records (a query runs again) and goes to the first.
+    void Refresh();
+
+    // An empty bookmark when closed or empty.
+    TBookmark GetBookmark() const;
+    // An empty bookmark does nothing; one of another dataset or out of range is an EDatabaseError.
+    void GotoBookmark(const TBookmark& Bookmark);
+    bool BookmarkValid(const TBookmark& Bookmark) const;
+    void FreeBookmark(TBookmark& Bookmark) { Bookmark = TBookmark(); }
+
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    // Out of range is an EDatabaseError.
+    TField* Fields(int Index) const;
+    // Letter case ignored; null when there is none.
+    TField* FindField(const std::string& FieldName) const;
+    // EDatabaseError "<dataset>: Field 'X' not found".
+    TField* FieldByName(const std::string& FieldName) const;
+    // Replaces List's lines by the field names, in order.
+    void GetFieldNames(TStringList& List) const;
+
+    // Nested: notifications to the data sources wait until the count is back to 0; then one
+    // deDataSetChange is sent if anything happened meanwhile.
+    void DisableControls() { ++FDisableCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+    // Edit: the current record into dsEdit (an empty dataset goes to Insert, as there is nothing to
+    // edit). Insert: a new record before the current one. Append: a new record at the end. Post
+    // stores the record and returns to dsBrowse; Cancel drops the changes. A closed dataset is an
+    // EDatabaseError "Cannot perform this operation on a closed dataset"; a read-only one
+    // "Cannot modify a read-only dataset".
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    // Whether records can be changed.
+    virtual bool CanModify() const { return false; }
+
+    // The data source of the master this dataset follows, or null (what a report enables and
+    // disables around a sub-detail so that the detail follows its master).
+    virtual TDataSource* MasterDataSource() const { return nullptr; }
+
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, AfterScroll, BeforePost, AfterPost;
+
+    // The data sources attached to this dataset, for tests and editors.
+    const std::vector<TDataSource*>& DataSources() const { return FDataSources; }
+
+protected:
+    // Prepares the records and defines the fields (DefineField); raises EDatabaseError.
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() {}
+    virtual int InternalRecordCount() const = 0;
+    // Fills Values (one per field) for the record at Index (0 <= Index < InternalRecordCount()).
+    virtual void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const = 0;
+    // Stores Values: at Index (Insert: before Index, which may be the count to append).
+    virtual void InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting);
+    // Re-reads the records; the default closes and opens the source again.
+    virtual void InternalRefresh();
+
+    // Field definitions, made in InternalOpen (the previous ones are cleared before it runs).
+    TField* DefineField(const std::string& Name, TFieldType Type, int Size = 0);
+    void ClearFields() { FFields.clear(); }
+
+    // Re-reads after the source's records changed (a master moved): goes to the first record and
+    // tells the data sources.
+    void ResyncAfterChange();
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    [[noreturn]] void DatabaseError(const std::string& Message) const;
+    void CheckActive() const;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    void DataEvent(TDataEvent Event);
+    void LoadCurrent();
+    void CheckBrowseMode();
+    void DoOpen();
+    void DoClose();
+
+    TDataSetState FState = dsInactive;
+    std::vector<std::unique_ptr<TField>> FFields;
+    std::vector<TFieldValue> FBuffer;  // the current record, or the one being edited/inserted
+    int FCurrent = -1;                 // index of the current record, -1 when none
+    int FInsertAt = -1;
+    bool FEof = true;
+    bool FBof = true;
+    bool FStreamedActive = false;
+    int FDisableCount = 0;
+    bool FPendingChange = false;
+    std::vector<TDataSource*> FDataSources;
+};
+
+class TDataLink;
+
+// Connects a dataset to observers. Published: DataSet (a reference), Enabled (a disabled source
+// tells nobody). OnDataChange fires on scrolls and data changes, OnStateChange on state changes.
+class TDataSource : public TComponent {
+    LG_DECLARE_CLASS(TDataSource)
+public:
+    explicit TDataSource(TComponent* AOwner);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* Value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    TDataSetState State() const { return FDataSet ? FDataSet->State() : dsInactive; }
+
+    TEvent<void(TPersistent* Sender, TField* Field)> OnDataChange;
+    TNotifyEvent OnStateChange;
+
+    const std::vector<TDataLink*>& DataLinks() const { return FLinks; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void DataEvent(TDataEvent Event);
+
+    TDataSet* FDataSet = nullptr;
+    bool FEnabled = true;
+    std::vector<TDataLink*> FLinks;
+};
+
+// An observer of a data source. Subclasses override DataEvent. Deleting either side detaches it.
+class TDataLink {
+public:
+    TDataLink() = default;
+    TDataLink(const TDataLink&) = delete;
+    TDataLink& operator=(const TDataLink&) = delete;
+    virtual ~TDataLink();
+
+    TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource* Value);
+    TDataSet* DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
+    // The source's dataset exists and is open.
+    bool Active() const;
+
+protected:
+    friend class TDataSource;
+    virtual void DataEvent(TDataEvent Event) = 0;
+
+private:
+    TDataSource* FDataSource = nullptr;
+};
+
+// The link of a detail dataset to its master: calls OnMasterChange when the master opens, closes,
+// moves or changes, so the detail re-reads the records of the master's current record.
+class TMasterDataLink : public TDataLink {
+public:
+    std::function<void()> OnMasterChange;
+
+protected:
+    void DataEvent(TDataEvent Event) override;
+};
+
+// Records held in memory. Define the fields (AddFieldDef) before opening; rows may be appended at
+// any time (AppendRecord) and are kept while closed. With MasterSource and MasterFields
+// ("A;B": fields of this name in both datasets) it shows only the rows whose fields equal those of
+// the master's current record, and follows the master as it moves.
+class TMemDataSet : public TDataSet {
+    LG_DECLARE_CLASS(TMemDataSet)
+public:
+    explicit TMemDataSet(TComponent* AOwner);
+    ~TMemDataSet() override;
+
+    // While closed only (else EDatabaseError); names must be unique (letter case ignored).
+    void AddFieldDef(const std::string& Name, TFieldType Type, int Size = 0);
+    void ClearFieldDefs();
+    // Values in field order; fewer values leave the rest null, more are an EDatabaseError.
+    void AppendRecord(std::vector<TFieldValue> Values);
+    // Removes every row.
+    void EmptyDataSet();
+    bool CanModify() const override { return true; }
+
+    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
+    void SetMasterSource(TDataSource* Value);
+    const std::string& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::string& Value);
+    TDataSource* MasterDataSource() const override { return MasterSource(); }
+
+protected:
+    void InternalOpen() override;
+    int InternalRecordCount() const override;
+    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
+    void InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting) override;
+    void InternalRefresh() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    struct TDef {
+        std::string Name;
+        TFieldType Type;
+        int Size;
+    };
+    void ApplyFilter();
+    void MasterChanged();
+    std::vector<TDef> FDefs;
+    std::vector<std::vector<TFieldValue>> FRows;
+    std::vector<int> FView;  // rows shown, when filtered by the master
+    bool FFiltered = false;
+    std::string FMasterFields;
+    TMasterDataLink FMasterLink;
+};
+
+// Records made on demand: Generator fills the values of record Index (from 0) each time the cursor
+// reaches it, so no rows are held (benchmarks of long reports). Read-only.
+class TGeneratedDataSet : public TDataSet {
+    LG_DECLARE_CLASS(TGeneratedDataSet)
+public:
+    using TGenerator = std::function<void(int Index, std::vector<TFieldValue>& Values)>;
+    explicit TGeneratedDataSet(TComponent* AOwner);
+
+    void AddFieldDef(const std::string& Name, TFieldType Type, int Size = 0);
+    void ClearFieldDefs();
+    int RowCount() const { return FRowCount; }
+    // A negative count is an EDatabaseError.
+    void SetRowCount(int Value);
+    void SetGenerator(TGenerator Value) { FGenerator = std::move(Value); }
+
+protected:
+    void InternalOpen() override;
+    int InternalRecordCount() const override { return FRowCount; }
+    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
+
+private:
+    struct TDef {
+        std::string Name;
+        TFieldType Type;
+        int Size;
+    };
+    std::vector<TDef> FDefs;
+    int FRowCount = 0;
+    TGenerator FGenerator;
+};
+
+}  // namespace linhagrafo
