@@ -1,0 +1,140 @@
+#pragma once
+// The ways printer bytes leave the machine, behind one interface: a file or device path, a local
+// parallel port (its device file), a CUPS queue (\\host\queue, a raw job) and a printer's own TCP
+// port (\\host:port). Every transport pushes its bytes through the same write loop (WriteFully),
+// so short writes and interrupted calls are handled once, and every failure is an EOutputError
+// whose message names the device and the system's reason.
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "linhagrafo/platform/exceptions.h"
+
+namespace linhagrafo {
+
+// The error of the printer output: "cannot write /dev/full: No space left on device".
+class EOutputError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Thin seam over the system calls of the descriptor-based transports, so that tests force short
+// writes, EINTR, a closed peer or a full disk. The calls follow the POSIX ones (-1 and errno).
+class ISystemIO {
+public:
+    virtual ~ISystemIO() = default;
+    virtual int Open(const char* Path, int Flags, mode_t Mode) = 0;
+    virtual ssize_t Write(int Fd, const void* Data, size_t Size) = 0;
+    virtual int Close(int Fd) = 0;
+};
+
+// The real system calls.
+class TPosixIO : public ISystemIO {
+public:
+    int Open(const char* Path, int Flags, mode_t Mode) override;
+    ssize_t Write(int Fd, const void* Data, size_t Size) override;
+    int Close(int Fd) override;
+};
+
+ISystemIO& SystemIO();
+// Installs IO (null restores TPosixIO) and returns the previous one.
+std::shared_ptr<ISystemIO> SetSystemIO(std::shared_ptr<ISystemIO> IO);
+
+class TScopedSystemIO {
+public:
+    explicit TScopedSystemIO(std::shared_ptr<ISystemIO> IO) : FPrevious(SetSystemIO(std::move(IO))) {}
+    ~TScopedSystemIO() { SetSystemIO(FPrevious); }
+    TScopedSystemIO(const TScopedSystemIO&) = delete;
+    TScopedSystemIO& operator=(const TScopedSystemIO&) = delete;
+
+private:
+    std::shared_ptr<ISystemIO> FPrevious;
+};
+
+// Writes one piece: returns the count accepted (possibly fewer than Size), or -1 with errno set.
+using TChunkWriter = std::function<ssize_t(const char* Data, size_t Size)>;
+
+// Hands all of Data to Chunk: a short count continues with the rest, EINTR repeats the call.
+// Any other failure, or a call that accepts nothing, raises EOutputError "cannot write <Device>:
+// <reason>". Chunk may raise an EOutputError of its own for failures that errno cannot carry.
+void WriteFully(const std::string& Device, std::string_view Data, const TChunkWriter& Chunk);
+
+// What a device name designates.
+enum TDeviceKind { dkFile, dkLocalPort, dkCupsQueue, dkTcpPort };
+
+struct TDeviceAddress {
+    TDeviceKind Kind = dkFile;
+    std::string Path;   // dkFile: the path; dkLocalPort: its device file
+    std::string Host;   // dkCupsQueue, dkTcpPort (without IPv6 brackets)
+    std::string Queue;  // dkCupsQueue
+    int Port = -1;      // dkLocalPort: index 0..3; dkTcpPort: the TCP port
+};
+
+// Reads a device name: \\host\queue, \\host:port (\\[::1]:9100 for IPv6), a local port (LPT1 to
+// LPT4, see IsLocalPort), or a path. Raises EOutputError for an empty name or a malformed
+// network name (\\host alone, a port outside 1..65535).
+TDeviceAddress ParseDevice(const std::string& Device);
+
+// One open destination. Not copyable; closing is explicit so that a failure can be reported.
+class IOutputTransport {
+public:
+    virtual ~IOutputTransport() = default;
+    // The device name as the caller gave it (used in messages).
+    virtual const std::string& Device() const = 0;
+    // Raises EOutputError "cannot open <device>: <reason>".
+    virtual void Open() = 0;
+    virtual bool IsOpen() const = 0;
+    // Sends all of Data or raises EOutputError; a failed transport stays open until Close.
+    virtual void Write(std::string_view Data) = 0;
+    // Commit true finishes the output (a CUPS job is submitted for printing); false throws away
+    // what a transport can still take back (a CUPS job is cancelled). Never raises when Commit is
+    // false; with Commit true a refused job raises EOutputError. Closed afterwards in both cases.
+    virtual void Close(bool Commit) = 0;
+};
+
+// A transport for Device. DocName titles a CUPS job. Raises EOutputError for a malformed name
+// and for a CUPS queue when the library was built without CUPS.
+std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, const std::string& DocName);
+
+// The small file writer of the output channel: one device name, opened on Open and kept until
+// Close; it never reopens by itself.
+class TIOWriter {
+public:
+    TIOWriter() = default;
+    ~TIOWriter();
+    TIOWriter(const TIOWriter&) = delete;
+    TIOWriter& operator=(const TIOWriter&) = delete;
+
+    // Taken only while closed; ignored while open.
+    void SetFileName(const std::string& Name);
+    const std::string& FileName() const { return FFileName; }
+    // Title of a CUPS job; taken only while closed.
+    void SetDocName(const std::string& Name);
+    // Opens FileName. A regular file is written from empty; devices, FIFOs, queues and sockets
+    // open as they are; a missing file is created. False for an empty name or when the device
+    // cannot be opened (LastError says why). A malformed device name raises EOutputError.
+    bool Open();
+    bool IsOpen() const { return FTransport != nullptr; }
+    // Closes and commits the output (Close(true)); returns whether the writer is closed.
+    bool Close() { return Close(true); }
+    // Closes; Commit false cancels a CUPS job. Returns whether the writer is closed. A commit the
+    // device refuses raises EOutputError after the writer is closed.
+    bool Close(bool Commit);
+    // -1 when closed. Otherwise sends every byte of Text (zero bytes included) and returns its
+    // length. A failed write closes the writer (cancelling what can be cancelled) and raises
+    // EOutputError naming the device and the reason.
+    int Write(std::string_view Text);
+    // Why the last Open failed (UTF-8), empty after a successful one.
+    const std::string& LastError() const { return FLastError; }
+
+private:
+    std::string FFileName;
+    std::string FDocName;
+    std::string FLastError;
+    std::unique_ptr<IOutputTransport> FTransport;
+};
+
+}  // namespace linhagrafo

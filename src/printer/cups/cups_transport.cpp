@@ -1,0 +1,120 @@
+// A CUPS queue as a printer device: one raw job per document, its bytes streamed as they are
+// written, so the queue receives exactly what the engine produced (no filter touches them).
+#include <cups/cups.h>
+
+#include <cerrno>
+
+#include "linhagrafo/platform/strutils.h"
+#include "transports_p.h"
+
+namespace linhagrafo {
+
+namespace {
+
+bool IsThisMachine(const std::string& Host) {
+    return SameText(Host, "localhost") || Host == "127.0.0.1" || Host == "::1" || Host == ".";
+}
+
+class TCupsTransport : public IOutputTransport {
+public:
+    TCupsTransport(std::string Device, std::string Host, std::string Queue, std::string DocName)
+        : FDevice(std::move(Device)), FHost(std::move(Host)), FQueue(std::move(Queue)), FDocName(std::move(DocName)) {
+        if (FDocName.empty()) FDocName = "Linhagrafo";
+    }
+    ~TCupsTransport() override { Close(false); }
+
+    const std::string& Device() const override { return FDevice; }
+    bool IsOpen() const override { return FJob > 0; }
+
+    void Open() override {
+        if (FJob > 0) return;
+        FHttp = Connect();
+        if (!FHttp) throw EOutputError("cannot open " + FDevice + ": cannot reach the print server " + ServerName());
+        int Job = cupsCreateJob(FHttp, FQueue.c_str(), FDocName.c_str(), 0, nullptr);
+        if (Job <= 0) {
+            std::string Why = cupsLastErrorString();
+            Disconnect();
+            throw EOutputError("cannot open " + FDevice + ": " + Why);
+        }
+        if (cupsStartDocument(FHttp, FQueue.c_str(), Job, FDocName.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+            std::string Why = cupsLastErrorString();
+            FJob = Job;
+            Cancel();
+            throw EOutputError("cannot open " + FDevice + ": " + Why);
+        }
+        FJob = Job;
+    }
+
+    void Write(std::string_view Data) override {
+        if (FJob <= 0) throw EOutputError("cannot write " + FDevice + ": not open");
+        // The request body goes in one call per piece; the library loops over the socket itself,
+        // so a piece is either accepted whole or the request has failed.
+        WriteFully(FDevice, Data, [this](const char* P, size_t N) -> ssize_t {
+            if (cupsWriteRequestData(FHttp, P, N) != HTTP_STATUS_CONTINUE)
+                throw EOutputError("cannot write " + FDevice + ": " + ServerReason());
+            return static_cast<ssize_t>(N);
+        });
+    }
+
+    void Close(bool Commit) override {
+        if (FJob <= 0) {
+            Disconnect();
+            return;
+        }
+        if (!Commit) {
+            Cancel();
+            return;
+        }
+        ipp_status_t St = cupsFinishDocument(FHttp, FQueue.c_str());
+        std::string Why = St > IPP_STATUS_OK_CONFLICTING ? std::string(cupsLastErrorString()) : std::string();
+        FJob = 0;
+        Disconnect();
+        if (!Why.empty()) throw EOutputError("cannot print to " + FDevice + ": " + Why);
+    }
+
+private:
+    std::string ServerName() const { return IsThisMachine(FHost) ? std::string(cupsServer()) : FHost; }
+
+    std::string ServerReason() const {
+        const char* Why = cupsLastErrorString();
+        return (Why && *Why) ? Why : "the print server closed the connection";
+    }
+
+    http_t* Connect() const {
+        // A job left open while the printer is slow must not time out on our side.
+        if (IsThisMachine(FHost))
+            return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+        return httpConnect2(FHost.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    }
+
+    void Disconnect() {
+        if (FHttp) httpClose(FHttp);
+        FHttp = nullptr;
+    }
+
+    // The request in progress cannot carry another one; the job is cancelled on a connection of
+    // its own, after the streaming one is dropped (which already aborts the document).
+    void Cancel() {
+        int Job = FJob;
+        FJob = 0;
+        Disconnect();
+        if (Job <= 0) return;
+        if (http_t* H = Connect()) {
+            cupsCancelJob2(H, FQueue.c_str(), Job, 0);
+            httpClose(H);
+        }
+    }
+
+    std::string FDevice, FHost, FQueue, FDocName;
+    http_t* FHttp = nullptr;
+    int FJob = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<IOutputTransport> CreateCupsTransport(const std::string& Device, const std::string& Host,
+                                                      const std::string& Queue, const std::string& DocName) {
+    return std::make_unique<TCupsTransport>(Device, Host, Queue, DocName);
+}
+
+}  // namespace linhagrafo

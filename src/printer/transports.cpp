@@ -1,0 +1,296 @@
+#include "linhagrafo/printer/transports.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/printer/printer_status.h"
+#include "transports_p.h"
+
+namespace linhagrafo {
+
+namespace {
+
+std::shared_ptr<ISystemIO>& InstalledIO() {
+    static std::shared_ptr<ISystemIO> IO = std::make_shared<TPosixIO>();
+    return IO;
+}
+
+std::string Reason(int Err) { return std::strerror(Err); }
+
+// A reader that went away makes write() raise SIGPIPE, which would end the whole program instead
+// of failing one document. The signal is held back for this thread during the call and a
+// SIGPIPE the call itself caused is taken off the pending set; EPIPE then reports the fault.
+class TSigPipeGuard {
+public:
+    TSigPipeGuard() {
+        sigemptyset(&FPipe);
+        sigaddset(&FPipe, SIGPIPE);
+        sigset_t Pending;
+        sigpending(&Pending);
+        FWasPending = sigismember(&Pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
+    }
+    ~TSigPipeGuard() {
+        if (!FWasPending) {
+            sigset_t Pending;
+            sigpending(&Pending);
+            if (sigismember(&Pending, SIGPIPE) == 1) {
+                timespec Zero{0, 0};
+                while (sigtimedwait(&FPipe, nullptr, &Zero) < 0 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+
+private:
+    sigset_t FPipe, FOld;
+    bool FWasPending = false;
+};
+
+// A file, a device file (a local port's included) or a FIFO, written through the system seam.
+class TFdTransport : public IOutputTransport {
+public:
+    TFdTransport(std::string Device, std::string Path) : FDevice(std::move(Device)), FPath(std::move(Path)) {}
+    ~TFdTransport() override { Close(false); }
+
+    const std::string& Device() const override { return FDevice; }
+    bool IsOpen() const override { return FFd >= 0; }
+
+    void Open() override {
+        if (FFd >= 0) return;
+        // An existing device or file is opened as it is, so that a printer device is never
+        // replaced by a file of its name; only a missing name is created.
+        int Fd = SystemIO().Open(FPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+        if (Fd < 0 && errno == ENOENT) Fd = SystemIO().Open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (Fd < 0) throw EOutputError("cannot open " + FDevice + ": " + Reason(errno));
+        // A regular file starts empty: a shorter document must not keep the tail of an older one.
+        struct stat St{};
+        if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
+            int Err = errno;
+            SystemIO().Close(Fd);
+            throw EOutputError("cannot open " + FDevice + ": " + Reason(Err));
+        }
+        FFd = Fd;
+    }
+
+    void Write(std::string_view Data) override {
+        if (FFd < 0) throw EOutputError("cannot write " + FDevice + ": not open");
+        TSigPipeGuard Guard;
+        WriteFully(FDevice, Data, [this](const char* P, size_t N) { return SystemIO().Write(FFd, P, N); });
+    }
+
+    void Close(bool Commit) override {
+        if (FFd < 0) return;
+        int Fd = FFd;
+        FFd = -1;
+        // A file system that defers its errors reports them at close; for a committed document
+        // that is lost output.
+        if (SystemIO().Close(Fd) != 0 && Commit && errno != EINTR)
+            throw EOutputError("cannot write " + FDevice + ": " + Reason(errno));
+    }
+
+protected:
+    void Adopt(int Fd) { FFd = Fd; }
+
+private:
+    std::string FDevice, FPath;
+    int FFd = -1;
+};
+
+// A printer's own TCP port (AppSocket): the bytes go straight to the socket.
+class TTcpTransport : public TFdTransport {
+public:
+    TTcpTransport(std::string Device, std::string Host, int Port)
+        : TFdTransport(Device, Device), FHost(std::move(Host)), FPort(Port) {}
+
+    void Open() override {
+        if (IsOpen()) return;
+        addrinfo Hints{};
+        Hints.ai_family = AF_UNSPEC;
+        Hints.ai_socktype = SOCK_STREAM;
+        addrinfo* List = nullptr;
+        const std::string Service = IntToStr(FPort);
+        int Rc = ::getaddrinfo(FHost.c_str(), Service.c_str(), &Hints, &List);
+        if (Rc != 0) throw EOutputError("cannot open " + Device() + ": " + ::gai_strerror(Rc));
+        int LastErr = ECONNREFUSED;
+        for (addrinfo* A = List; A; A = A->ai_next) {
+            int Fd = ::socket(A->ai_family, A->ai_socktype | SOCK_CLOEXEC, A->ai_protocol);
+            if (Fd < 0) {
+                LastErr = errno;
+                continue;
+            }
+            int C;
+            do C = ::connect(Fd, A->ai_addr, A->ai_addrlen);
+            while (C != 0 && errno == EINTR);
+            if (C == 0) {
+                ::freeaddrinfo(List);
+                Adopt(Fd);
+                return;
+            }
+            LastErr = errno;
+            ::close(Fd);
+        }
+        ::freeaddrinfo(List);
+        throw EOutputError("cannot open " + Device() + ": " + Reason(LastErr));
+    }
+
+private:
+    std::string FHost;
+    int FPort;
+};
+
+bool AllDigits(std::string_view S) {
+    if (S.empty()) return false;
+    for (char C : S)
+        if (C < '0' || C > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int TPosixIO::Open(const char* Path, int Flags, mode_t Mode) { return ::open(Path, Flags, Mode); }
+ssize_t TPosixIO::Write(int Fd, const void* Data, size_t Size) { return ::write(Fd, Data, Size); }
+int TPosixIO::Close(int Fd) { return ::close(Fd); }
+
+ISystemIO& SystemIO() { return *InstalledIO(); }
+
+std::shared_ptr<ISystemIO> SetSystemIO(std::shared_ptr<ISystemIO> IO) {
+    auto Previous = InstalledIO();
+    InstalledIO() = IO ? std::move(IO) : std::make_shared<TPosixIO>();
+    return Previous;
+}
+
+void WriteFully(const std::string& Device, std::string_view Data, const TChunkWriter& Chunk) {
+    const char* P = Data.data();
+    size_t Left = Data.size();
+    while (Left > 0) {
+        ssize_t N = Chunk(P, Left);
+        if (N < 0) {
+            if (errno == EINTR) continue;
+            throw EOutputError("cannot write " + Device + ": " + Reason(errno));
+        }
+        if (N == 0) throw EOutputError("cannot write " + Device + ": the device accepted no data");
+        P += N;
+        Left -= static_cast<size_t>(N);
+    }
+}
+
+TDeviceAddress ParseDevice(const std::string& Device) {
+    TDeviceAddress A;
+    if (Device.empty()) throw EOutputError("no output device given");
+    if (Device.size() > 2 && Device[0] == '\\' && Device[1] == '\\') {
+        std::string Rest = Device.substr(2);
+        auto Bs = Rest.find('\\');
+        if (Bs != std::string::npos) {
+            A.Kind = dkCupsQueue;
+            A.Host = Rest.substr(0, Bs);
+            A.Queue = Rest.substr(Bs + 1);
+            if (A.Host.empty() || A.Queue.empty() || A.Queue.find('\\') != std::string::npos ||
+                A.Queue.find('/') != std::string::npos)
+                throw EOutputError("invalid printer queue name " + Device + " (expected \\\\host\\queue)");
+            return A;
+        }
+        auto Colon = Rest.rfind(':');
+        if (Colon == std::string::npos || Colon == 0 || !AllDigits(std::string_view(Rest).substr(Colon + 1)) ||
+            Rest.size() - Colon - 1 > 5)
+            throw EOutputError("invalid network printer name " + Device + " (expected \\\\host\\queue or \\\\host:port)");
+        A.Kind = dkTcpPort;
+        A.Host = Rest.substr(0, Colon);
+        A.Port = std::stoi(Rest.substr(Colon + 1));
+        if (A.Host.size() > 2 && A.Host.front() == '[' && A.Host.back() == ']') A.Host = A.Host.substr(1, A.Host.size() - 2);
+        if (A.Port < 1 || A.Port > 65535) throw EOutputError("invalid network printer name " + Device + " (port outside 1 to 65535)");
+        return A;
+    }
+    if (IsLocalPort(Device)) {
+        A.Kind = dkLocalPort;
+        A.Port = LocalPortIndex(Device);
+        A.Path = LocalPortDevicePath(A.Port);
+        return A;
+    }
+    A.Kind = dkFile;
+    A.Path = Device;
+    return A;
+}
+
+std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, const std::string& DocName) {
+    TDeviceAddress A = ParseDevice(Device);
+    switch (A.Kind) {
+        case dkCupsQueue:
+#if defined(LINHAGRAFO_HAVE_CUPS)
+            return CreateCupsTransport(Device, A.Host, A.Queue, DocName);
+#else
+            (void)DocName;
+            throw EOutputError("cannot print to " + Device + ": CUPS support is not built into this program");
+#endif
+        case dkTcpPort: return std::make_unique<TTcpTransport>(Device, A.Host, A.Port);
+        case dkLocalPort:
+        case dkFile: break;
+    }
+    return std::make_unique<TFdTransport>(Device, A.Path);
+}
+
+TIOWriter::~TIOWriter() {
+    try {
+        Close(false);
+    } catch (...) {
+        // Cancelling never raises; nothing may leave a destructor.
+    }
+}
+
+void TIOWriter::SetFileName(const std::string& Name) {
+    if (!IsOpen()) FFileName = Name;
+}
+
+void TIOWriter::SetDocName(const std::string& Name) {
+    if (!IsOpen()) FDocName = Name;
+}
+
+bool TIOWriter::Open() {
+    if (IsOpen()) return true;
+    FLastError.clear();
+    if (FFileName.empty()) {
+        FLastError = "no output device given";
+        return false;
+    }
+    auto T = CreateTransport(FFileName, FDocName);
+    try {
+        T->Open();
+    } catch (const EOutputError& E) {
+        FLastError = E.what();
+        return false;
+    }
+    FTransport = std::move(T);
+    return true;
+}
+
+bool TIOWriter::Close(bool Commit) {
+    if (!FTransport) return true;
+    auto T = std::move(FTransport);
+    T->Close(Commit);
+    return true;
+}
+
+int TIOWriter::Write(std::string_view Text) {
+    if (!FTransport) return -1;
+    try {
+        FTransport->Write(Text);
+    } catch (const EOutputError&) {
+        // What did reach the device is incomplete: cancel what can be cancelled, and leave the
+        // writer closed so that the next document opens afresh.
+        Close(false);
+        throw;
+    }
+    return static_cast<int>(Text.size());
+}
+
+}  // namespace linhagrafo

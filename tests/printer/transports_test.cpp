@@ -1,0 +1,254 @@
+#include "linhagrafo/printer/transports.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <deque>
+
+#include "linhagrafo/printer/printer_status.h"
+#include "printer_test_util.h"
+
+using namespace linhagrafo;
+
+namespace {
+
+// Bytes that a printer stream carries and a text path would mangle: NUL, ESC sequences, the
+// upper half of the code page, CR LF and form feeds.
+std::string PrinterBytes() {
+    std::string S = "Linha 1\r\n\x1B@\x1Bx0";
+    S += std::string("\0\0", 2);
+    for (int C = 0x80; C <= 0xFF; ++C) S += static_cast<char>(C);
+    S += "\r\n\f\x1B" "E" "fim\r\n\f";
+    return S;
+}
+
+// Forwards to the real calls, except for writes, which follow a script: a positive number lets
+// at most that many bytes through, a negative one fails the call with that errno.
+class TScriptedIO : public TPosixIO {
+public:
+    std::deque<int> Script;
+    int WriteCalls = 0;
+    ssize_t Write(int Fd, const void* Data, size_t Size) override {
+        ++WriteCalls;
+        if (Script.empty()) return TPosixIO::Write(Fd, Data, Size);
+        int Step = Script.front();
+        Script.pop_front();
+        if (Step < 0) {
+            errno = -Step;
+            return -1;
+        }
+        return TPosixIO::Write(Fd, Data, std::min(Size, static_cast<size_t>(Step)));
+    }
+};
+
+TEST(WriteFully, ShortWritesAndInterruptionsDeliverEverything) {
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    // One byte, an interruption, three bytes, another interruption, then the rest.
+    IO->Script = {1, -EINTR, 3, -EINTR};
+    TScopedSystemIO Scope(IO);
+    TIOWriter W;
+    W.SetFileName(Dir / "out.prn");
+    ASSERT_TRUE(W.Open());
+    const std::string Data = PrinterBytes();
+    EXPECT_EQ(W.Write(Data), static_cast<int>(Data.size()));
+    EXPECT_TRUE(W.Close());
+    EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), Data);
+    EXPECT_EQ(IO->WriteCalls, 5);
+}
+
+TEST(WriteFully, ChunkThatAcceptsNothingIsAnError) {
+    // A device that keeps taking zero bytes would otherwise loop for ever.
+    try {
+        WriteFully("dev", "abc", [](const char*, size_t) -> ssize_t { return 0; });
+        FAIL() << "no error";
+    } catch (const EOutputError& E) {
+        EXPECT_EQ(std::string(E.what()), "cannot write dev: the device accepted no data");
+    }
+}
+
+TEST(TIOWriter, FailedWriteNamesDeviceAndReasonAndLeavesWriterClosed) {
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    IO->Script = {2, -EIO};
+    TScopedSystemIO Scope(IO);
+    TIOWriter W;
+    const std::string Name = Dir / "out.prn";
+    W.SetFileName(Name);
+    ASSERT_TRUE(W.Open());
+    try {
+        W.Write("abcdef");
+        FAIL() << "no error";
+    } catch (const EOutputError& E) {
+        EXPECT_EQ(std::string(E.what()), "cannot write " + Name + ": Input/output error");
+    }
+    EXPECT_FALSE(W.IsOpen());
+    EXPECT_EQ(W.Write("x"), -1);
+    // Reusable: the next document opens afresh and starts from empty.
+    ASSERT_TRUE(W.Open());
+    EXPECT_EQ(W.Write("ok"), 2);
+    W.Close();
+    EXPECT_EQ(lgtest::ReadFile(Name), "ok");
+}
+
+TEST(TIOWriter, DevFullRaisesTheWriteError) {
+    TIOWriter W;
+    W.SetFileName("/dev/full");
+    ASSERT_TRUE(W.Open()) << W.LastError();
+    try {
+        W.Write("linha\r\n");
+        FAIL() << "no error";
+    } catch (const EOutputError& E) {
+        EXPECT_EQ(std::string(E.what()), "cannot write /dev/full: No space left on device");
+    }
+    EXPECT_FALSE(W.IsOpen());
+}
+
+TEST(TIOWriter, FifoWhoseReaderWentAwayRaisesTheWriteError) {
+    lgtest::TTempDir Dir;
+    const std::string Fifo = Dir / "fifo";
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    // The reader must exist while the writer opens, then leaves before the write.
+    int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Reader, 0);
+    TIOWriter W;
+    W.SetFileName(Fifo);
+    ASSERT_TRUE(W.Open()) << W.LastError();
+    ::close(Reader);
+    try {
+        W.Write("linha\r\n");
+        FAIL() << "no error";
+    } catch (const EOutputError& E) {
+        EXPECT_EQ(std::string(E.what()), "cannot write " + Fifo + ": Broken pipe");
+    }
+    EXPECT_FALSE(W.IsOpen());
+    // The broken pipe did not end the program and left no signal pending.
+    sigset_t Pending;
+    sigpending(&Pending);
+    EXPECT_EQ(sigismember(&Pending, SIGPIPE), 0);
+}
+
+TEST(TIOWriter, RegularFileIsWrittenFromEmpty) {
+    lgtest::TTempDir Dir;
+    const std::string Name = Dir / "out.txt";
+    lgtest::WriteFile(Name, "a much longer older document\r\n");
+    TIOWriter W;
+    W.SetFileName(Name);
+    ASSERT_TRUE(W.Open());
+    W.Write("new\r\n");
+    W.Close();
+    EXPECT_EQ(lgtest::ReadFile(Name), "new\r\n");
+}
+
+TEST(TIOWriter, MissingFileIsCreatedAndEmptyNameFails) {
+    lgtest::TTempDir Dir;
+    TIOWriter W;
+    EXPECT_FALSE(W.Open());
+    W.SetFileName(Dir / "new.prn");
+    ASSERT_TRUE(W.Open());
+    // The name is fixed while open.
+    W.SetFileName(Dir / "other.prn");
+    EXPECT_EQ(W.FileName(), Dir / "new.prn");
+    W.Close();
+    EXPECT_TRUE(lgtest::fs::exists(Dir / "new.prn"));
+}
+
+TEST(TIOWriter, UnopenableFileReturnsFalseWithTheReason) {
+    lgtest::TTempDir Dir;
+    TIOWriter W;
+    W.SetFileName(Dir / "no-such-folder/out.prn");
+    EXPECT_FALSE(W.Open());
+    EXPECT_EQ(W.LastError(), "cannot open " + (Dir / "no-such-folder/out.prn") + ": No such file or directory");
+    EXPECT_FALSE(W.IsOpen());
+}
+
+TEST(TIOWriter, LocalPortWritesItsMappedDeviceFile) {
+    lgtest::TTempDir Dir;
+    SetLocalPortDevicePath(1, Dir / "lp1");
+    TIOWriter W;
+    W.SetFileName("lpt2");
+    bool Opened = W.Open();
+    if (Opened) {
+        W.Write(PrinterBytes());
+        W.Close();
+    }
+    SetLocalPortDevicePath(1, "");
+    ASSERT_TRUE(Opened) << W.LastError();
+    EXPECT_EQ(lgtest::ReadFile(Dir / "lp1"), PrinterBytes());
+}
+
+TEST(TIOWriter, TcpPortReceivesExactlyTheBytes) {
+    lgtest::TTcpSink Sink;
+    TIOWriter W;
+    W.SetFileName("\\\\127.0.0.1:" + std::to_string(Sink.Port()));
+    ASSERT_TRUE(W.Open()) << W.LastError();
+    const std::string Data = PrinterBytes();
+    W.Write(Data.substr(0, 10));
+    W.Write(Data.substr(10));
+    W.Close();
+    ASSERT_TRUE(lgtest::WaitFor([&] { return Sink.Received().size() == 1; }));
+    EXPECT_EQ(Sink.Received()[0], Data);
+}
+
+TEST(TIOWriter, TcpPortNobodyListensOnFailsToOpen) {
+    TIOWriter W;
+    const std::string Dev = "\\\\127.0.0.1:" + std::to_string(lgtest::FreePort());
+    W.SetFileName(Dev);
+    EXPECT_FALSE(W.Open());
+    EXPECT_EQ(W.LastError(), "cannot open " + Dev + ": Connection refused");
+}
+
+struct TParseCase {
+    const char* Name;
+    const char* Device;
+    TDeviceKind Kind;
+    const char* Host;
+    const char* Queue;
+    int Port;
+};
+
+const TParseCase ParseCases[] = {
+    {"Queue", "\\\\localhost\\matricial", dkCupsQueue, "localhost", "matricial", -1},
+    {"TcpPort", "\\\\10.0.0.5:9100", dkTcpPort, "10.0.0.5", "", 9100},
+    // Brackets keep the colons of an IPv6 address apart from the port.
+    {"TcpIpv6", "\\\\[::1]:9100", dkTcpPort, "::1", "", 9100},
+    {"LocalPort", "LPT1", dkLocalPort, "", "", 0},
+    // A single backslash is a path, not a network name.
+    {"PlainPath", "/tmp/out.prn", dkFile, "", "", -1},
+    {"LptLookalike", "LPT1.PRN", dkFile, "", "", -1},
+};
+
+class ParseDeviceTable : public ::testing::TestWithParam<TParseCase> {};
+
+TEST_P(ParseDeviceTable, Reads) {
+    const auto& C = GetParam();
+    TDeviceAddress A = ParseDevice(C.Device);
+    EXPECT_EQ(A.Kind, C.Kind);
+    EXPECT_EQ(A.Host, C.Host);
+    EXPECT_EQ(A.Queue, C.Queue);
+    EXPECT_EQ(A.Port, C.Port);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ParseDeviceTable, ::testing::ValuesIn(ParseCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(ParseDevice, MalformedNetworkNamesAreErrors) {
+    for (const char* Bad : {"\\\\host", "\\\\host:", "\\\\host:99999", "\\\\host:0", "\\\\host\\", "\\\\:9100", ""})
+        EXPECT_THROW(ParseDevice(Bad), EOutputError) << Bad;
+}
+
+#if !defined(LINHAGRAFO_HAVE_CUPS)
+TEST(TIOWriter, QueueWithoutCupsSupportIsAnError) {
+    TIOWriter W;
+    W.SetFileName("\\\\localhost\\q");
+    try {
+        W.Open();
+        FAIL() << "no error";
+    } catch (const EOutputError& E) {
+        EXPECT_NE(std::string(E.what()).find("CUPS support is not built"), std::string::npos);
+    }
+}
+#endif
+
+}  // namespace
