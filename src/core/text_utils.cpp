@@ -1,0 +1,188 @@
+#include "linhagrafo/core/text_utils.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "linhagrafo/platform/strutils.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// One entry per Windows-1252 byte: the base letter and the mark a printer strikes over it, or
+// zeros for bytes that stay as they are. Built at compile time so a conversion is one lookup.
+struct TAccent {
+    char Base = 0;
+    char Mark = 0;
+};
+
+constexpr std::array<TAccent, 256> MakeAccentTable() {
+    std::array<TAccent, 256> t{};
+    struct Row {
+        char Base;
+        unsigned char Grave, Acute, Circumflex, Tilde, Diaeresis, Cedilla;
+    };
+    constexpr Row rows[] = {
+        {'A', 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0},    {'C', 0, 0, 0, 0, 0, 0xC7},
+        {'E', 0xC8, 0xC9, 0xCA, 0, 0xCB, 0},       {'I', 0xCC, 0xCD, 0xCE, 0, 0xCF, 0},
+        {'N', 0, 0, 0, 0xD1, 0, 0},                {'O', 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0},
+        {'U', 0xD9, 0xDA, 0xDB, 0, 0xDC, 0},       {'Y', 0, 0xDD, 0, 0, 0x9F, 0},
+        {'a', 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0},    {'c', 0, 0, 0, 0, 0, 0xE7},
+        {'e', 0xE8, 0xE9, 0xEA, 0, 0xEB, 0},       {'i', 0xEC, 0xED, 0xEE, 0, 0xEF, 0},
+        {'n', 0, 0, 0, 0xF1, 0, 0},                {'o', 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0},
+        {'u', 0xF9, 0xFA, 0xFB, 0, 0xFC, 0},       {'y', 0, 0xFD, 0, 0, 0xFF, 0},
+    };
+    for (const Row& r : rows) {
+        const unsigned char codes[] = {r.Grave, r.Acute, r.Circumflex, r.Tilde, r.Diaeresis, r.Cedilla};
+        const char marks[] = {'`', '\'', '^', '~', '"', ','};
+        for (int k = 0; k < 6; ++k)
+            if (codes[k] != 0) t[codes[k]] = TAccent{r.Base, marks[k]};
+    }
+    return t;
+}
+
+constexpr std::array<TAccent, 256> kAccents = MakeAccentTable();
+
+const TAccent& AccentOf(char c) { return kAccents[static_cast<unsigned char>(c)]; }
+
+// The cutting rule on a view, so that StringToList walks its text without copying the rest after
+// every line. Rest is what remains of the text after the line.
+void CutView(std::string_view S, int W, std::string& Line, std::string_view& Rest) {
+    Line.clear();
+    const int len = static_cast<int>(S.size());
+    if (W >= len) {
+        Line.assign(S);
+        Rest = {};
+        return;
+    }
+    // A line break only counts inside the first W - 1 characters.
+    const size_t crlf = S.find("\r\n");
+    if (crlf != std::string_view::npos && static_cast<int>(crlf) + 1 < W) {
+        Line.assign(S.substr(0, crlf));
+        Rest = S.substr(crlf + 2);
+        return;
+    }
+    // A lone line feed there reads as a blank. The blank search below always finds it or a later
+    // blank before W, so the replaced byte never survives into Rest: it is patched in Line only.
+    const size_t lf = S.find('\n');
+    const bool lfIsBlank = lf != std::string_view::npos && static_cast<int>(lf) + 1 < W;
+    int b = FindCharBackFrom(S, W, ' ');
+    if (lfIsBlank) b = std::max(b, static_cast<int>(lf) + 1);
+    if (b <= 0) {
+        // No blank up to W (W <= 0 included): a word wider than the line is not broken.
+        Line.assign(S);
+        Rest = {};
+        return;
+    }
+    Line.assign(S.substr(0, static_cast<size_t>(b - 1)));
+    if (lfIsBlank && static_cast<int>(lf) < b - 1) Line[lf] = ' ';
+    Rest = S.substr(static_cast<size_t>(b));
+}
+
+// A token is a decimal number when the platform's TryStrToInt reads it and it has no hexadecimal
+// prefix: blanks in front and a sign are accepted as TryStrToInt accepts them, trailing blanks are
+// not, and values outside the 32-bit range are rejected. "-1" thus names byte 255. Command texts are
+// decimal by definition, so "$1B" and "0x1B" are not numbers here even though TryStrToInt reads them.
+bool ReadDecimalToken(std::string_view Token, int32_t& Value) {
+    if (Token.find_first_of("$xX") != std::string_view::npos) return false;
+    const auto v = TryStrToInt(Token);
+    if (!v) return false;
+    Value = *v;
+    return true;
+}
+
+}  // namespace
+
+std::string RPChar(char Ch, int N) { return N > 0 ? std::string(static_cast<size_t>(N), Ch) : std::string(); }
+
+int FindCharBackFrom(std::string_view S, int From, char Ch) {
+    if (S.empty()) return -1;
+    for (int p = std::min(From, static_cast<int>(S.size())); p >= 1; --p)
+        if (S[static_cast<size_t>(p - 1)] == Ch) return p;
+    return 0;
+}
+
+void CutLine(std::string& S, int W, std::string& Line) {
+    std::string_view rest;
+    CutView(S, W, Line, rest);
+    // rest is a tail of S, so erasing the front leaves exactly it.
+    S.erase(0, S.size() - rest.size());
+}
+
+void StringToList(std::string_view S, int W, TStringList& List) {
+    List.Clear();
+    std::string line;
+    do {
+        CutView(S, W, line, S);
+        List.Add(line);
+    } while (!S.empty());
+}
+
+std::string ConverToASCIIPage(std::string_view S) {
+    std::string r(S);
+    for (char& c : r)
+        if (const TAccent& a = AccentOf(c); a.Base != 0) c = a.Base;
+    return r;
+}
+
+std::string ConvertToASCIIOverWrite(std::string_view S) {
+    size_t extra = 0;
+    for (char c : S)
+        if (AccentOf(c).Base != 0) extra += 2;
+    std::string r;
+    r.reserve(S.size() + extra);
+    for (char c : S) {
+        const TAccent& a = AccentOf(c);
+        if (a.Base == 0) {
+            r.push_back(c);
+        } else {
+            r.push_back(a.Base);
+            r.push_back('\b');
+            r.push_back(a.Mark);
+        }
+    }
+    return r;
+}
+
+std::string JustifyText(std::string_view S, int W, int Kind) {
+    if (Kind < 0 || Kind > 2) return std::string(S);
+    const int len = static_cast<int>(S.size());
+    const int w = std::max(W, 0);
+    if (len == w) return std::string(S);
+    std::string r;
+    r.reserve(static_cast<size_t>(w));
+    if (len > w) {
+        switch (Kind) {
+            case 0: r.assign(S.substr(0, static_cast<size_t>(w))); break;
+            case 1: {
+                const int from = std::max(len / 2 - w / 2, 1);
+                r.assign(S.substr(static_cast<size_t>(from - 1), static_cast<size_t>(w)));
+                break;
+            }
+            default: r.assign(S.substr(static_cast<size_t>(len - w))); break;
+        }
+        return r;
+    }
+    int front = 0;
+    if (Kind == 1) front = w / 2 - len / 2;
+    if (Kind == 2) front = w - len;
+    r.append(static_cast<size_t>(front), ' ');
+    r.append(S);
+    r.append(static_cast<size_t>(w - static_cast<int>(r.size())), ' ');
+    return r;
+}
+
+std::string StrToPrnCommand(std::string_view S) {
+    std::string r;
+    while (!S.empty()) {
+        const size_t semi = S.find(';');
+        const std::string_view token = S.substr(0, semi);
+        S = semi == std::string_view::npos ? std::string_view() : S.substr(semi + 1);
+        int32_t v;
+        if (ReadDecimalToken(token, v)) r.push_back(static_cast<char>(static_cast<uint32_t>(v) & 0xFFu));
+    }
+    return r;
+}
+
+}  // namespace linhagrafo
