@@ -1,0 +1,193 @@
+#include "linhagrafo/platform/encoding.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "linhagrafo/platform/exceptions.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// 0x80-0x9F as Windows maps them; the undefined five keep their own number.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+std::string Hex(unsigned long V, int Digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*lX", Digits, V);
+    return buf;
+}
+
+std::string CodePointName(char32_t C) { return "U+" + Hex(static_cast<unsigned long>(C), 4); }
+
+void AppendUtf8(std::string& Out, char32_t C) {
+    if (C < 0x80) {
+        Out.push_back(static_cast<char>(C));
+    } else if (C < 0x800) {
+        Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
+        Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    } else if (C < 0x10000) {
+        Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
+        Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+        Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    } else {
+        Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
+        Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
+        Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+        Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+    }
+}
+
+// One step of strict UTF-8 decoding at S[I]. On success Length is the sequence length; on failure
+// Length is the maximal ill-formed subpart (at least 1), so a lossy reader replaces one broken
+// sequence by one character and resumes at the next possible start.
+struct TDecoded {
+    char32_t C;
+    size_t Length;
+    bool Ok;
+};
+
+TDecoded DecodeUtf8(std::string_view S, size_t I) {
+    const auto b0 = static_cast<unsigned char>(S[I]);
+    if (b0 < 0x80) return {b0, 1, true};
+    size_t need;
+    char32_t c;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;  // overlong
+        if (b0 == 0xED) hi = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        c = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;  // overlong
+        if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+    } else {
+        return {0, 1, false};
+    }
+    for (size_t k = 1; k <= need; ++k) {
+        if (I + k >= S.size()) return {0, k, false};
+        const auto b = static_cast<unsigned char>(S[I + k]);
+        const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+        if (b < l || b > h) return {0, k, false};
+        c = (c << 6) | (b & 0x3F);
+    }
+    return {c, need + 1, true};
+}
+
+[[noreturn]] void ThrowMalformedUtf8(std::string_view S, size_t I) {
+    throw EConvertError("Malformed UTF-8: byte 0x" + Hex(static_cast<unsigned char>(S[I]), 2) +
+                        " at byte offset " + std::to_string(I));
+}
+
+}  // namespace
+
+char32_t Cp1252ToUnicode(unsigned char B) { return (B >= 0x80 && B < 0xA0) ? char32_t(kHigh[B - 0x80]) : char32_t(B); }
+
+int UnicodeToCp1252(char32_t C) {
+    if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return static_cast<int>(C);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == C) return 0x80 + i;
+    return -1;
+}
+
+std::string Cp1252ToUtf8(std::string_view S) {
+    std::string r;
+    r.reserve(S.size() + S.size() / 8);
+    for (char ch : S) AppendUtf8(r, Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    return r;
+}
+
+std::string Utf8ToCp1252(std::string_view S) {
+    std::string r;
+    r.reserve(S.size());
+    for (size_t i = 0; i < S.size();) {
+        const TDecoded d = DecodeUtf8(S, i);
+        if (!d.Ok) ThrowMalformedUtf8(S, i);
+        const int b = UnicodeToCp1252(d.C);
+        if (b < 0)
+            throw EConvertError("Character " + CodePointName(d.C) + " at byte offset " + std::to_string(i) +
+                                " has no Windows-1252 form");
+        r.push_back(static_cast<char>(b));
+        i += d.Length;
+    }
+    return r;
+}
+
+std::string Utf8ToCp1252Lossy(std::string_view S, char Replacement, size_t* Replaced) {
+    std::string r;
+    r.reserve(S.size());
+    size_t count = 0;
+    for (size_t i = 0; i < S.size();) {
+        const TDecoded d = DecodeUtf8(S, i);
+        const int b = d.Ok ? UnicodeToCp1252(d.C) : -1;
+        if (b < 0) {
+            r.push_back(Replacement);
+            ++count;
+        } else {
+            r.push_back(static_cast<char>(b));
+        }
+        i += d.Length;
+    }
+    if (Replaced) *Replaced = count;
+    return r;
+}
+
+std::string Utf16LeToUtf8(std::string_view S) {
+    if (S.size() % 2 != 0)
+        throw EConvertError("UTF-16 text has an odd number of bytes (" + std::to_string(S.size()) + ")");
+    auto unit = [&](size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(S[i]) | (static_cast<unsigned char>(S[i + 1]) << 8));
+    };
+    std::string r;
+    r.reserve(S.size() / 2);
+    for (size_t i = 0; i < S.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            const char16_t v = i + 3 < S.size() ? unit(i + 2) : 0;
+            if (v < 0xDC00 || v > 0xDFFF)
+                throw EConvertError("Unpaired UTF-16 surrogate " + CodePointName(u) + " at byte offset " +
+                                    std::to_string(i));
+            AppendUtf8(r, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(v) - 0xDC00));
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            throw EConvertError("Unpaired UTF-16 surrogate " + CodePointName(u) + " at byte offset " +
+                                std::to_string(i));
+        } else {
+            AppendUtf8(r, u);
+        }
+    }
+    return r;
+}
+
+std::string Utf8ToUtf16Le(std::string_view S) {
+    std::string r;
+    r.reserve(S.size() * 2);
+    auto put = [&](char32_t u) {
+        r.push_back(static_cast<char>(u & 0xFF));
+        r.push_back(static_cast<char>((u >> 8) & 0xFF));
+    };
+    for (size_t i = 0; i < S.size();) {
+        const TDecoded d = DecodeUtf8(S, i);
+        if (!d.Ok) ThrowMalformedUtf8(S, i);
+        if (d.C >= 0x10000) {
+            put(0xD800 + ((d.C - 0x10000) >> 10));
+            put(0xDC00 + ((d.C - 0x10000) & 0x3FF));
+        } else {
+            put(d.C);
+        }
+        i += d.Length;
+    }
+    return r;
+}
+
+}  // namespace linhagrafo
