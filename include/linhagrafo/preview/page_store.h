@@ -1,0 +1,115 @@
+#pragma once
+// The page store of preview runs: one text file per report page, named from the store's base name
+// and the page number, kept in a private folder of the store under the system folder's Temp.
+//
+// Page file format (8-bit text, every line ending CR LF):
+//   line 1   "#!LinhagrafoFile!##!Page(<lines>,<columns>)!#"
+//   then     one line per printed report line, as the engine produced it for the preview.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/platform/exceptions.h"
+
+namespace linhagrafo {
+
+// A page file that cannot be created (the run that wanted it is cancelled by its caller).
+class EPageFileError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The system folder: $LINHAGRAFO_SYSDIR, else $XDG_CACHE_HOME/linhagrafo (an absolute
+// XDG_CACHE_HOME only), else $HOME/.cache/linhagrafo (the password entry's home when HOME is
+// unset). A trailing "/" is removed unless the folder is the root. Only computes the name.
+std::string FWinDir();
+
+// Page size defaults of a header that lacks a valid number.
+constexpr int DefaultPageFileLines = 60;
+constexpr int DefaultPageFileColumns = 80;
+
+// The header line, without its CR LF: PageLines 0 stands for 60 lines.
+std::string FormatPageHeader(int PageLines, int PageWidth);
+
+// Whether Line is a page file header: its first 18 characters, upper-cased, are
+// "#!LINHAGRAFOFILE!#".
+bool IsPageFileHeader(const std::string& Line);
+
+struct TPageSize {
+    int Lines = DefaultPageFileLines;
+    int Columns = DefaultPageFileColumns;
+};
+
+// The page size a header states: the text after "#!PAGE(" (found in the upper-cased line; the whole
+// line without it) up to ")!#" (or the end), split at its first ","; each part a decimal integer
+// or its default. Without a comma both defaults apply. Does not check IsPageFileHeader.
+TPageSize ReadPageSize(const std::string& HeaderLine);
+
+struct TPageFile {
+    TPageSize Size;
+    std::vector<std::string> Lines;  // the page lines after the header, without line ends
+};
+
+// Reads a page file: nullopt when it cannot be read or its first line is no header (such a page
+// is not drawn). Lines end at CR LF, LF or CR; a final line end adds no empty line.
+std::optional<TPageFile> ReadPageFile(const std::string& FileName);
+
+// The page files of one report across its preview runs. Page numbers are the report's own; the
+// file of page n is "<TempDir>/<BaseName>.<n, at least three digits>".
+//
+// TempDir is a folder made for this store alone (mode 0700) under FWinDir()/Temp, so stores of
+// one or several processes created within the same second never share a file. When the folders
+// cannot be made (or Temp is not a real folder of this user, such as a planted link), TempDir and
+// every page name are empty, nothing is reported here, and creating the first page fails.
+class TLNViewCtrl {
+public:
+    TLNViewCtrl();
+    // Deletes the current run's page files (when Active) and the store's folder.
+    ~TLNViewCtrl();
+    TLNViewCtrl(const TLNViewCtrl&) = delete;
+    TLNViewCtrl& operator=(const TLNViewCtrl&) = delete;
+
+    // First page of the current run; 0 when no run is active.
+    int StartPage() const { return FStartPage; }
+    // Number of the last page posted (a page number: StartPage 5 with three pages posted is 7).
+    int PageCount() const { return FPageCount; }
+    const std::string& TempDir() const { return FTempDir; }
+    bool Active() const { return FActive; }
+    const std::string& BaseName() const { return FBaseName; }
+
+    // "LNP" and the digits of the current time of day (09:05:03 gives "LNP090503").
+    static std::string MakeFileName();
+    std::string FileName() const { return FBaseName; }
+
+    // Only while idle and when n differs; otherwise nothing.
+    void SetStartPage(int n);
+    // The name of page n when 1 <= n <= PageCount and its file exists; else empty.
+    std::string GetPage(int n) const;
+    bool ValidPage(int n) const { return !GetPage(n).empty(); }
+    // Deletes the files of pages StartPage..PageCount (failures ignored); back to idle.
+    void ClearPreview();
+    // Clears a previous run, then PageCount := StartPage - 1 and Active.
+    void StartPreview();
+    // The file name for page PageCount + 1. Changes and checks nothing.
+    std::string GetNewPage() const;
+    // Creates the file of page PageCount + 1 afresh and returns its descriptor open for writing
+    // (the caller closes it): a leftover entry of that name is removed first (a link is removed, not
+    // followed), then the file is made exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600). An output
+    // channel that opens GetNewPage() by name must create it the same exclusive way. Raises
+    // EPageFileError naming the file when it cannot be made.
+    int CreateNewPage() const;
+    // Only when Active: counts page PageCount + 1 if its file exists.
+    void PostPage();
+
+    // The file name of page n: "%s/%s.%3.3d" of TempDir, BaseName and n; empty without a folder.
+    std::string PageFileName(int n) const;
+
+private:
+    int FStartPage = 0;
+    int FPageCount = 0;
+    std::string FTempDir;
+    bool FActive = false;
+    std::string FBaseName;
+};
+
+}  // namespace linhagrafo

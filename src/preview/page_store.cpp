@@ -1,0 +1,212 @@
+#include "linhagrafo/preview/page_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "linhagrafo/platform/classes.h"
+#include "linhagrafo/platform/strutils.h"
+
+namespace linhagrafo {
+
+namespace {
+
+std::string Env(const char* Name) {
+    const char* v = std::getenv(Name);
+    return v ? std::string(v) : std::string();
+}
+
+// Makes every missing folder of Path with mode 0700; existing ones are left as they are.
+bool ForceDirectories(const std::string& Path) {
+    if (Path.empty()) return false;
+    struct stat st {};
+    if (stat(Path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = Path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !ForceDirectories(Path.substr(0, slash))) return false;
+    return mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// A folder entry that is a real folder (not a link) of this user.
+bool IsOwnFolder(const std::string& Path) {
+    struct stat st {};
+    return lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+// A decimal integer of 32 bits: optional sign and digits, nothing else.
+bool ParseDecimal(const std::string& S, int& Out) {
+    if (S.empty()) return false;
+    size_t i = 0;
+    bool negative = false;
+    if (S[0] == '+' || S[0] == '-') {
+        negative = S[0] == '-';
+        i = 1;
+    }
+    if (i == S.size()) return false;
+    long long v = 0;
+    for (; i < S.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(S[i]))) return false;
+        v = v * 10 + (S[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v < INT_MIN || v > INT_MAX) return false;
+    Out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string FWinDir() {
+    std::string dir = Env("LINHAGRAFO_SYSDIR");
+    if (dir.empty()) {
+        // Relative cache homes are invalid by the XDG rules and would depend on the working folder.
+        const std::string cache = Env("XDG_CACHE_HOME");
+        if (!cache.empty() && cache[0] == '/') {
+            dir = cache + "/linhagrafo";
+        } else {
+            std::string home = Env("HOME");
+            if (home.empty()) {
+                if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+            }
+            dir = home + "/.cache/linhagrafo";
+        }
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string FormatPageHeader(int PageLines, int PageWidth) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "#!LinhagrafoFile!##!Page(%d,%d)!#", PageLines == 0 ? 60 : PageLines, PageWidth);
+    return buf;
+}
+
+bool IsPageFileHeader(const std::string& Line) {
+    return Line.size() >= 18 && UpperCase(Line.substr(0, 18)) == "#!LINHAGRAFOFILE!#";
+}
+
+TPageSize ReadPageSize(const std::string& HeaderLine) {
+    TPageSize size;
+    std::string part = HeaderLine;
+    const size_t open = UpperCase(HeaderLine).find("#!PAGE(");
+    if (open != std::string::npos) {
+        part = HeaderLine.substr(open + 7);
+        const size_t close = part.find(")!#");
+        if (close != std::string::npos) part.resize(close);
+    }
+    const size_t comma = part.find(',');
+    if (comma == std::string::npos) return size;
+    int v = 0;
+    if (ParseDecimal(part.substr(0, comma), v)) size.Lines = v;
+    if (ParseDecimal(part.substr(comma + 1), v)) size.Columns = v;
+    return size;
+}
+
+std::optional<TPageFile> ReadPageFile(const std::string& FileName) {
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream data;
+    data << in.rdbuf();
+    TStringList lines;
+    lines.SetText(data.str());
+    if (lines.Count() == 0 || !IsPageFileHeader(lines[0])) return std::nullopt;
+    TPageFile page;
+    page.Size = ReadPageSize(lines[0]);
+    page.Lines.assign(lines.Lines().begin() + 1, lines.Lines().end());
+    return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLNViewCtrl::TLNViewCtrl() : FBaseName(MakeFileName()) {
+    const std::string temp = FWinDir() + "/Temp";
+    // The system folder and Temp are this user's own; a Temp that is a link or someone else's is
+    // not used, since page names inside it could then be placed by another user.
+    if (!ForceDirectories(temp) || !IsOwnFolder(temp)) return;
+    std::string tmpl = temp + "/" + FBaseName + ".XXXXXX";
+    if (mkdtemp(tmpl.data())) FTempDir = tmpl;
+}
+
+TLNViewCtrl::~TLNViewCtrl() {
+    if (FActive) ClearPreview();
+    // Only an empty folder goes: files that someone else put there are not this store's to delete.
+    if (!FTempDir.empty()) rmdir(FTempDir.c_str());
+}
+
+std::string TLNViewCtrl::MakeFileName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H%M%S", &local);
+    return std::string("LNP") + buf;
+}
+
+void TLNViewCtrl::SetStartPage(int n) {
+    if (n != FStartPage && !FActive) FStartPage = n;
+}
+
+std::string TLNViewCtrl::PageFileName(int n) const {
+    if (FTempDir.empty()) return {};
+    char ext[16];
+    std::snprintf(ext, sizeof ext, "%3.3d", n);
+    return FTempDir + "/" + FBaseName + "." + ext;
+}
+
+std::string TLNViewCtrl::GetPage(int n) const {
+    if (n <= 0 || n > FPageCount) return {};
+    std::string name = PageFileName(n);
+    struct stat st {};
+    // A link is not a page this store wrote.
+    if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return name;
+}
+
+void TLNViewCtrl::ClearPreview() {
+    for (int n = FStartPage; n <= FPageCount; ++n) {
+        const std::string name = GetPage(n);
+        if (!name.empty()) unlink(name.c_str());
+    }
+    FStartPage = 0;
+    FPageCount = 0;
+    FActive = false;
+}
+
+void TLNViewCtrl::StartPreview() {
+    if (FActive) ClearPreview();
+    FPageCount = FStartPage - 1;
+    FActive = true;
+}
+
+std::string TLNViewCtrl::GetNewPage() const { return PageFileName(FPageCount + 1); }
+
+int TLNViewCtrl::CreateNewPage() const {
+    const std::string name = GetNewPage();
+    if (name.empty()) throw EPageFileError("Cannot create the preview folder under \"" + FWinDir() + "/Temp\"");
+    // A leftover of this name (a page a failed deletion kept, or anything planted) must not lend
+    // its content or its target to the new page: the entry itself goes, links are not followed.
+    if (unlink(name.c_str()) != 0 && errno != ENOENT)
+        throw EPageFileError("Cannot remove the old page file \"" + name + "\": " + std::strerror(errno));
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EPageFileError("Cannot create the page file \"" + name + "\": " + std::strerror(errno));
+    return fd;
+}
+
+void TLNViewCtrl::PostPage() {
+    if (!FActive) return;
+    ++FPageCount;
+    if (!ValidPage(FPageCount)) --FPageCount;
+}
+
+}  // namespace linhagrafo
