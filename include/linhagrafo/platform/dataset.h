@@ -210,8 +210,10 @@ protected:
     virtual int InternalRecordCount() const = 0;
     // Fills Values (one per field) for the record at Index (0 <= Index < InternalRecordCount()).
     virtual void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const = 0;
-    // Stores Values: at Index (Insert: before Index, which may be the count to append).
-    virtual void InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting);
+    // Stores Values: over record Index, or (Inserting) as a new record before Index, which may be
+    // the count to append. Returns the index the record has afterwards. The default raises the
+    // read-only error.
+    virtual int InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting);
     // Re-reads the records; the default closes and opens the source again.
     virtual void InternalRefresh();
 
@@ -226,11 +228,12 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     [[noreturn]] void DatabaseError(const std::string& Message) const;
     void CheckActive() const;
+    // Tells the data sources, or marks a pending change while controls are disabled.
+    void DataEvent(TDataEvent Event);
 
 private:
     friend class TField;
     friend class TDataSource;
-    void DataEvent(TDataEvent Event);
     void LoadCurrent();
     void CheckBrowseMode();
     void DoOpen();
@@ -344,7 +347,7 @@ protected:
     void InternalOpen() override;
     int InternalRecordCount() const override;
     void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
-    void InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting) override;
+    int InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting) override;
     void InternalRefresh() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
