@@ -6,9 +6,6 @@
 
 namespace linhagrafo {
 
-// N as the 4 little-endian bytes of a dword value.
-std::string EncodeInteger(uint32_t N);
-
 // Text conversions at the edge of the store: Unicode .reg exports hold UTF-16LE, the store holds
 // Windows-1252. Each returns nothing and sets Error when the input cannot be converted exactly.
 std::optional<std::string> RegUtf16LeToUtf8(const std::string& Bytes, std::string& Error);

@@ -320,7 +320,8 @@ TEST_F(SettingsFolderTest, WriterKilledAtRandomLeavesOldOrNewContent) {
         const uint32_t gen = k->FindValue("gen")->AsInteger();
         ASSERT_EQ(k->Values.size(), 21u);
         for (const auto& v : k->Values) {
-            if (v.Name != "gen") ASSERT_EQ(v.Data, std::string(1469, static_cast<char>(gen & 0xFF))) << v.Name;
+            if (v.Name == "gen") continue;
+            ASSERT_EQ(v.Data, std::string(1469, static_cast<char>(gen & 0xFF))) << v.Name;
         }
         // Each round starts from the file the previous round left: generations restart from 0,
         // but a complete file is there.

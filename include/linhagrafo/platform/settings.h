@@ -52,6 +52,9 @@ struct TRegValue {
     uint32_t AsInteger() const;  // 0 unless Data holds 4 bytes
 };
 
+// N as the Data of an rvInteger value: 4 bytes, little-endian.
+std::string EncodeInteger(uint32_t N);
+
 struct TRegKey {
     std::string Path;  // full path in a parsed document ("HKEY_LOCAL_MACHINE\SOFTWARE\X"); in a
                        // tree, the path below the root ("SOFTWARE\X")

@@ -1,0 +1,236 @@
+#pragma once
+// The printer driver manager: one per process, shared by every printing component. It holds the
+// drivers (one command page per printer model), the system's printers plus the file entry
+// "Arquivo", and the user's choice of printer, driver, output file and spool use; it writes every
+// change to the machine settings at once:
+//   \SOFTWARE\KRV\Enum\Printers   one 1469-byte binary value per model, named by the model
+//   \SOFTWARE\KRV\Enum\Printer    "OutFile" (string), "UseSpool" (dword 0/1), "Driver" (string)
+// The pseudo-driver "PREVIEW" is appended after every load and never stored.
+//
+// Single-threaded: used from the application's main thread. Settings errors (a file that does not
+// parse, a folder that cannot be written) propagate as ESettingsError.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/printer/printer_info.h"
+#include "linhagrafo/printer/printer_list.h"
+#include "linhagrafo/printer/printer_page.h"
+
+namespace linhagrafo {
+
+class TStringList;
+
+// One driver: a copy of its command page.
+class TDrvItem {
+public:
+    TDrvItem() = default;
+    explicit TDrvItem(const TPrinterPage& APage) : Page(APage) {}
+    TPrinterPage Page;
+};
+
+// What the driver editor form ("TFmPrnEdit") works on: the manager fills it, shows the form
+// through UI().ShowForm with this object as subject, and reads it back. The editor works on the
+// manager's own items (changing their pages only when applying), may rename entries (name and
+// page name) and remove entries from Models; it sets Applied when the user applied.
+class TDriverEditorState : public TComponent {
+public:
+    struct TModel {
+        std::string Name;
+        TDrvItem* Item;  // owned by the manager
+    };
+    TDriverEditorState() : TComponent(nullptr) {}
+
+    std::vector<TModel> Models;  // the model selector's entries, in list order
+    int ItemIndex = 0;           // selected entry
+    std::string Caption;         // window title
+    bool AddMode = false;        // a new model (the last entry) is being added
+    bool SelectorEnabled = true;
+    bool DeleteEnabled = true;
+    bool RenameEnabled = true;
+    bool Applied = false;  // the result: true only when the user applied
+};
+
+inline constexpr const char* DriverEditorFormClass = "TFmPrnEdit";
+inline constexpr const char* DriversKey = "\\SOFTWARE\\KRV\\Enum\\Printers";
+inline constexpr const char* PrinterSettingsKey = "\\SOFTWARE\\KRV\\Enum\\Printer";
+// Device name of the file entry of the printer list, and its display name.
+inline constexpr const char* FileDeviceName = "FILE:";
+inline constexpr const char* FileEntryName = "Arquivo";
+
+class TPrinterDriverManager {
+public:
+    using TDriverEntry = std::pair<std::string, std::unique_ptr<TDrvItem>>;
+    using TPrinterEntry = std::pair<std::string, std::unique_ptr<TOxPrinterInfo>>;
+
+    // Over the settings folder of the environment (SettingsFolder()) and the printer list chosen
+    // at start (CUPS when a server answers, else the settings list).
+    TPrinterDriverManager();
+    // Over ConfigFolder with the given printer list (tests, tools). Printers null: the settings
+    // list of ConfigFolder.
+    TPrinterDriverManager(std::string ConfigFolder, std::unique_ptr<IPrinterListSource> Printers);
+    ~TPrinterDriverManager();
+    TPrinterDriverManager(const TPrinterDriverManager&) = delete;
+    TPrinterDriverManager& operator=(const TPrinterDriverManager&) = delete;
+
+    const std::string& ConfigFolder() const { return FConfigFolder; }
+    // "cups", "settings" or "fixed": where LoadPrinterList takes the system's printers from.
+    std::string PrinterSourceName() const;
+    // Why the last LoadPrinterList found no system printers (the source failed); empty when it
+    // read them. The file entry is listed in any case.
+    const std::string& PrinterListError() const { return FPrinterListError; }
+
+    // --- settings
+    void LoadOutFileName();
+    void SaveOutFileName();
+    const std::string& OutFile() const { return FOutFile; }
+    bool UseSpool() const { return FUseSpool; }
+    const std::string& DriverName() const { return FDriverName; }
+    // Store and save when the value differs from the current one, letter case ignored.
+    void SetOutFileName(const std::string& Name);
+    void SetDriverName(const std::string& Name);
+    void SetUseSpool(bool Value);
+    // With the file entry selected and an existing output file: deletes that file, so that the
+    // next print replaces it. A file that cannot be removed is left as it is; the channel's
+    // open then reports the device's trouble.
+    void ClearDevice();
+
+    // --- printers
+    void LoadPrinterList();
+    void RefresPrinters() { LoadPrinterList(); }
+    void ClearPrinters();
+    int PrinterCount() const { return static_cast<int>(FPrinterList.size()); }
+    const std::vector<TPrinterEntry>& PrinterList() const { return FPrinterList; }
+    // Display name and entry at Index; empty / null out of range.
+    std::string PrinterDisplayName(int Index) const;
+    const TOxPrinterInfo* PrinterInfo(int Index) const;
+    int PrinterIndex() const { return FPrinterIndex; }
+    // Index, or -1 when negative or not below PrinterCount.
+    void SetPrinterIndex(int Index);
+    // Of the selected entry; empty / false when none is selected.
+    std::string PrinterName() const;
+    std::string GetDeviceName() const { return PrinterName(); }
+    std::string PrinterPort() const;
+    bool ValidPort() const;
+
+    // --- drivers
+    void LoadDriverList();
+    void SaveDriverList();
+    // Saves only when there is more than one driver ("PREVIEW" counts).
+    void SaveConfigFile();
+    void RemoveFromRegistry(const std::string& Name);
+    void ClearModelos();
+    int DriverCount() const { return static_cast<int>(FDriverList.size()); }
+    const std::vector<TDriverEntry>& DriverList() const { return FDriverList; }
+    // The name at Index; empty out of range.
+    std::string GetDriverName(int Index) const;
+    // The item of that model (letter case ignored), or null.
+    const TDrvItem* FindDriver(const std::string& Name) const;
+    // Replaces Strings by every model name in list order; a null Strings is ignored.
+    void GetModelosNames(TStringList* Strings) const;
+    bool IsDriver(const std::string& Name) const;
+    // An empty Name means "PADRAO". Page gets a copy of the model's page; unchanged when missing.
+    void GetDriver(const std::string& Name, TPrinterPage& Page) const;
+    // The page of DriverName, else of "PREVIEW", else of the first model; unchanged when empty.
+    void PrinterPage(TPrinterPage& Page) const;
+    // The new-model page named "NOVO MODELO" + DriverCount.
+    void GetNewPage(TPrinterPage& Page) const;
+    void GetPreview(TPrinterPage& Page) const;
+    // The fourteen ...Cmd fields from their ...Text fields: "*" or empty gives no bytes, else
+    // every ";"-separated decimal number gives its value modulo 256, other pieces nothing; cut to
+    // 50 bytes.
+    static void Translate(TPrinterPage& Page);
+    void TranslateAll();
+    // Removes the model and its stored value; "PREVIEW" and unknown names do nothing.
+    void Delete(const std::string& Name);
+    // Runs the driver editor to create a model. NewName gets the new model's name, or empty when
+    // the user did not apply (always on a non-interactive interface).
+    void Add(std::string& NewName);
+    // Runs the driver editor over every model, starting at Index (0 when out of range); applied
+    // changes (edits, renames, deletions) are translated and saved, others discarded.
+    void Edit(int Index);
+
+private:
+    TDrvItem* FindItem(const std::string& Name) const;
+    void ReplaceDriverList(const TDriverEditorState& Editor);
+
+    std::vector<TDriverEntry> FDriverList;
+    std::vector<TPrinterEntry> FPrinterList;
+    int FPrinterIndex = -1;
+    std::string FOutFile;
+    bool FUseSpool = true;
+    std::string FDriverName = DefaultDriverName;
+
+    std::string FConfigFolder;
+    std::unique_ptr<IPrinterListSource> FPrinterSource;
+    std::string FPrinterListError;
+};
+
+// The process-wide manager; null until first use or after FreePrnManager.
+extern TPrinterDriverManager* GlobalPrnManager;
+// GlobalPrnManager, created first (over the environment's settings) when missing.
+TPrinterDriverManager& PrnManager();
+// Frees the process-wide manager (the next PrnManager creates a new one).
+void FreePrnManager();
+// Installs Manager as the process-wide one and returns the previous one (null allowed both ways).
+std::unique_ptr<TPrinterDriverManager> SetGlobalPrnManager(std::unique_ptr<TPrinterDriverManager> Manager);
+
+// Installs a manager as the process-wide one for its lifetime and restores the previous one
+// afterwards (tests of everything that calls PrnManager()).
+class TScopedPrnManager {
+public:
+    // A manager over ConfigFolder (a test's temporary folder) with a fixed printer list.
+    TScopedPrnManager(const std::string& ConfigFolder, TSystemPrinterList Printers = {});
+    explicit TScopedPrnManager(std::unique_ptr<TPrinterDriverManager> Manager);
+    ~TScopedPrnManager();
+    TScopedPrnManager(const TScopedPrnManager&) = delete;
+    TScopedPrnManager& operator=(const TScopedPrnManager&) = delete;
+
+    TPrinterDriverManager& Manager() const { return *GlobalPrnManager; }
+
+private:
+    std::unique_ptr<TPrinterDriverManager> FPrevious;
+};
+
+// A driver choice of one component: a driver name and a private copy of that driver's page,
+// taken from PrnManager() at construction and whenever the name changes.
+class TOXCustomManager : public TPersistent {
+    LG_DECLARE_CLASS(TOXCustomManager)
+public:
+    TOXCustomManager();
+
+    const std::string& PrnDriverName() const { return FPrnDriverName; }
+    // Takes Name (compared with letter case) when it names an existing driver, and copies its
+    // page; other names are ignored without error.
+    void SetPrnDriver(const std::string& Name);
+    void SetPrnDriverName(const std::string& Name) { SetPrnDriver(Name); }
+    // The snapshot of the driver's page (empty fields while no existing driver was named).
+    const TPrinterPage& Page() const { return FPage; }
+
+protected:
+    std::string FPrnDriverName = DefaultDriverName;
+    TPrinterPage FPage;
+};
+
+// The printer settings of a report: a driver choice and a printer font.
+class TPrinterControl : public TOXCustomManager {
+    LG_DECLARE_CLASS(TPrinterControl)
+public:
+    TPrinterControl();
+    ~TPrinterControl() override;
+
+    TPrinterFont* Font() const { return FFont.get(); }
+    // Font->Assign(Value) when Value is given.
+    void SetFont(const TPrinterFont* Value);
+    // From another TPrinterControl: its font, then its driver name. Other sources raise
+    // EConvertError.
+    void Assign(const TPersistent* Source) override;
+
+private:
+    std::unique_ptr<TPrinterFont> FFont;
+};
+
+}  // namespace linhagrafo

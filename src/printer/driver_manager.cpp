@@ -1,0 +1,408 @@
+#include "linhagrafo/printer/driver_manager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/platform/settings.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/platform/ui.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// The (text, bytes) pairs of a page, in the order Translate walks them.
+using TCommandField = TPrinterPage::TCommand TPrinterPage::*;
+const std::pair<TCommandField, TCommandField> kCommandPairs[] = {
+    {&TPrinterPage::DraftText, &TPrinterPage::DraftCmd},
+    {&TPrinterPage::RomanText, &TPrinterPage::RomanCmd},
+    {&TPrinterPage::SansSerifText, &TPrinterPage::SansSerifCmd},
+    {&TPrinterPage::LetterText, &TPrinterPage::LetterCmd},
+    {&TPrinterPage::Cpp5Text, &TPrinterPage::Cpp5Cmd},
+    {&TPrinterPage::Cpp8Text, &TPrinterPage::Cpp8Cmd},
+    {&TPrinterPage::Cpp10Text, &TPrinterPage::Cpp10Cmd},
+    {&TPrinterPage::Cpp12Text, &TPrinterPage::Cpp12Cmd},
+    {&TPrinterPage::CondensedOnText, &TPrinterPage::CondensedOnCmd},
+    {&TPrinterPage::CondensedOffText, &TPrinterPage::CondensedOffCmd},
+    {&TPrinterPage::ItalicOnText, &TPrinterPage::ItalicOnCmd},
+    {&TPrinterPage::ItalicOffText, &TPrinterPage::ItalicOffCmd},
+    {&TPrinterPage::BoldOnText, &TPrinterPage::BoldOnCmd},
+    {&TPrinterPage::BoldOffText, &TPrinterPage::BoldOffCmd},
+};
+
+bool PortIsUsable(const std::string& Port) {
+    // Parallel ports, network paths and the file entry; serial ports and anything else cannot
+    // take a raw byte stream from here.
+    return Port.rfind("LPT", 0) == 0 || Port.rfind("\\\\", 0) == 0 || Port.rfind("FILE", 0) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TPrinterDriverManager::TPrinterDriverManager() : TPrinterDriverManager(SettingsFolder(), nullptr) {}
+
+TPrinterDriverManager::TPrinterDriverManager(std::string ConfigFolder, std::unique_ptr<IPrinterListSource> Printers)
+    : FConfigFolder(std::move(ConfigFolder)), FPrinterSource(std::move(Printers)) {
+    if (!FPrinterSource) FPrinterSource = DefaultPrinterListSource(FConfigFolder);
+    LoadOutFileName();
+    LoadPrinterList();
+    LoadDriverList();
+}
+
+TPrinterDriverManager::~TPrinterDriverManager() {
+    ClearModelos();
+    ClearPrinters();
+}
+
+std::string TPrinterDriverManager::PrinterSourceName() const { return FPrinterSource->Name(); }
+
+// --- settings ------------------------------------------------------------------------------------
+
+void TPrinterDriverManager::LoadOutFileName() {
+    TRegistry reg(srMachine, FConfigFolder);
+    reg.OpenKey(PrinterSettingsKey, true);
+    // A value of another type is treated as missing: the next save writes it with its right type.
+    auto out = reg.ReadValue("OutFile");
+    FOutFile = out && out->Type == rvString ? out->Data : std::string();
+    auto spool = reg.ReadValue("UseSpool");
+    FUseSpool = spool && spool->Type == rvInteger ? spool->AsInteger() != 0 : true;
+    auto driver = reg.ReadValue("Driver");
+    FDriverName = driver && driver->Type == rvString ? driver->Data : std::string(DefaultDriverName);
+}
+
+void TPrinterDriverManager::SaveOutFileName() {
+    // One write for the three values, so that no reader sees a half-saved choice.
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([this](TSettingsTree& t) {
+        TRegKey& k = t.EnsureKey(PrinterSettingsKey);
+        k.SetValue({"OutFile", rvString, FOutFile, false});
+        k.SetValue({"UseSpool", rvInteger, EncodeInteger(FUseSpool ? 1 : 0), false});
+        k.SetValue({"Driver", rvString, FDriverName, false});
+    });
+}
+
+void TPrinterDriverManager::SetOutFileName(const std::string& Name) {
+    if (SameText(Name, FOutFile)) return;
+    FOutFile = Name;
+    SaveOutFileName();
+}
+
+void TPrinterDriverManager::SetDriverName(const std::string& Name) {
+    if (SameText(Name, FDriverName)) return;
+    FDriverName = Name;
+    SaveOutFileName();
+}
+
+void TPrinterDriverManager::SetUseSpool(bool Value) {
+    if (Value == FUseSpool) return;
+    FUseSpool = Value;
+    SaveOutFileName();
+}
+
+void TPrinterDriverManager::ClearDevice() {
+    const TOxPrinterInfo* info = PrinterInfo(FPrinterIndex);
+    if (!info || info->DeviceName != FileDeviceName || FOutFile.empty()) return;
+    // Only a regular file is removed: an output "file" naming a device or a folder is not ours.
+    struct stat st {};
+    if (::lstat(FOutFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(FOutFile.c_str());
+}
+
+// --- printers ------------------------------------------------------------------------------------
+
+void TPrinterDriverManager::LoadPrinterList() {
+    ClearPrinters();
+    TSystemPrinterList system;
+    FPrinterListError.clear();
+    try {
+        system = FPrinterSource->Read();
+    } catch (const EPrinterListError& e) {
+        // Without the system's printers the file entry still lets the user print.
+        FPrinterListError = e.what();
+    }
+    for (const auto& p : system.Printers) {
+        std::string port = PortIsUsable(p.Port) ? p.Port : std::string("NUL:");
+        FPrinterList.emplace_back(p.DeviceName, std::make_unique<TOxPrinterInfo>(port != "NUL:", p.DeviceName, port));
+    }
+    SetPrinterIndex(system.Current);
+    const bool hasFile = std::any_of(FPrinterList.begin(), FPrinterList.end(),
+                                     [](const TPrinterEntry& e) { return e.first == FileDeviceName; });
+    if (!hasFile)
+        FPrinterList.emplace_back(FileEntryName, std::make_unique<TOxPrinterInfo>(true, FileDeviceName, FOutFile));
+}
+
+void TPrinterDriverManager::ClearPrinters() {
+    FPrinterList.clear();
+    FPrinterIndex = -1;
+}
+
+std::string TPrinterDriverManager::PrinterDisplayName(int Index) const {
+    if (Index < 0 || Index >= PrinterCount()) return {};
+    return FPrinterList[static_cast<size_t>(Index)].first;
+}
+
+const TOxPrinterInfo* TPrinterDriverManager::PrinterInfo(int Index) const {
+    if (Index < 0 || Index >= PrinterCount()) return nullptr;
+    return FPrinterList[static_cast<size_t>(Index)].second.get();
+}
+
+void TPrinterDriverManager::SetPrinterIndex(int Index) { FPrinterIndex = Index < 0 || Index >= PrinterCount() ? -1 : Index; }
+
+std::string TPrinterDriverManager::PrinterName() const {
+    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    return i ? i->DeviceName : std::string();
+}
+
+std::string TPrinterDriverManager::PrinterPort() const {
+    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    return i ? i->PortName : std::string();
+}
+
+bool TPrinterDriverManager::ValidPort() const {
+    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    return i && i->IsValid;
+}
+
+// --- drivers -------------------------------------------------------------------------------------
+
+void TPrinterDriverManager::LoadDriverList() {
+    ClearModelos();
+    TRegistry reg(srMachine, FConfigFolder);
+    reg.OpenKey(DriversKey, true);
+    if (reg.HasValues()) {
+        if (const TRegKey* key = reg.File().Read().FindKey(DriversKey)) {
+            for (const auto& v : key->Values) {
+                // Values of another layout (or type) are not drivers; they stay in the store
+                // untouched until the key is rewritten.
+                if (v.Type != rvBinary || v.Data.size() != TPrinterPage::RecordSize) continue;
+                auto item = std::make_unique<TDrvItem>();
+                item->Page.FromBytes(v.Data);
+                FDriverList.emplace_back(v.Name, std::move(item));
+            }
+        }
+    } else {
+        auto item = std::make_unique<TDrvItem>();
+        GetNewPage(item->Page);
+        item->Page.Name.Set(DefaultDriverName);
+        reg.WriteBinaryData(DefaultDriverName, item->Page.ToBytes());
+        FDriverList.emplace_back(DefaultDriverName, std::move(item));
+    }
+    auto preview = std::make_unique<TDrvItem>();
+    GetPreview(preview->Page);
+    FDriverList.emplace_back(PreviewDriverName, std::move(preview));
+}
+
+void TPrinterDriverManager::SaveDriverList() {
+    // The key is rewritten as a whole in one write: readers see the old list or the new one.
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([this](TSettingsTree& t) {
+        t.DeleteKey(DriversKey);
+        TRegKey& k = t.EnsureKey(DriversKey);
+        for (const auto& [name, item] : FDriverList) {
+            if (name == PreviewDriverName) continue;
+            k.SetValue({item->Page.Name.Get(), rvBinary, item->Page.ToBytes(), false});
+        }
+    });
+}
+
+void TPrinterDriverManager::SaveConfigFile() {
+    if (DriverCount() > 1) SaveDriverList();
+}
+
+void TPrinterDriverManager::RemoveFromRegistry(const std::string& Name) {
+    TRegistry reg(srMachine, FConfigFolder);
+    reg.OpenKey(DriversKey, true);
+    reg.DeleteValue(Name);
+}
+
+void TPrinterDriverManager::ClearModelos() { FDriverList.clear(); }
+
+std::string TPrinterDriverManager::GetDriverName(int Index) const {
+    if (Index < 0 || Index >= DriverCount()) return {};
+    return FDriverList[static_cast<size_t>(Index)].first;
+}
+
+TDrvItem* TPrinterDriverManager::FindItem(const std::string& Name) const {
+    for (const auto& [name, item] : FDriverList)
+        if (SameText(name, Name)) return item.get();
+    return nullptr;
+}
+
+const TDrvItem* TPrinterDriverManager::FindDriver(const std::string& Name) const { return FindItem(Name); }
+
+void TPrinterDriverManager::GetModelosNames(TStringList* Strings) const {
+    if (!Strings) return;
+    // One change notification for the whole refill.
+    auto onChange = std::move(Strings->OnChange);
+    Strings->OnChange = nullptr;
+    Strings->Clear();
+    for (const auto& e : FDriverList) Strings->Add(e.first);
+    Strings->OnChange = std::move(onChange);
+    if (Strings->OnChange) Strings->OnChange(Strings);
+}
+
+bool TPrinterDriverManager::IsDriver(const std::string& Name) const { return FindItem(UpperCase(Name)) != nullptr; }
+
+void TPrinterDriverManager::GetDriver(const std::string& Name, TPrinterPage& Page) const {
+    if (const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name)) Page = item->Page;
+}
+
+void TPrinterDriverManager::PrinterPage(TPrinterPage& Page) const {
+    const TDrvItem* item = FindItem(FDriverName);
+    if (!item) item = FindItem(PreviewDriverName);
+    if (!item && !FDriverList.empty()) item = FDriverList.front().second.get();
+    if (item) Page = item->Page;
+}
+
+void TPrinterDriverManager::GetNewPage(TPrinterPage& Page) const { Page = NewModelPage(DriverCount()); }
+
+void TPrinterDriverManager::GetPreview(TPrinterPage& Page) const { Page = PreviewPage(); }
+
+void TPrinterDriverManager::Translate(TPrinterPage& Page) {
+    for (const auto& [text, cmd] : kCommandPairs) {
+        const std::string_view t = (Page.*text).View();
+        // TShortString::Set cuts at the field's 50 bytes.
+        (Page.*cmd).Set(t.empty() || t == "*" ? std::string() : StrToPrnCommand(t));
+    }
+}
+
+void TPrinterDriverManager::TranslateAll() {
+    for (auto& e : FDriverList) Translate(e.second->Page);
+}
+
+void TPrinterDriverManager::Delete(const std::string& Name) {
+    if (UpperCase(Name) == PreviewDriverName) return;
+    for (auto it = FDriverList.begin(); it != FDriverList.end(); ++it) {
+        if (!SameText(it->first, Name)) continue;
+        FDriverList.erase(it);
+        RemoveFromRegistry(Name);
+        return;
+    }
+}
+
+void TPrinterDriverManager::ReplaceDriverList(const TDriverEditorState& Editor) {
+    // The editor lists the manager's own items (and, when adding, the new one, already moved into
+    // FDriverList by the caller); items it no longer lists were deleted there and are freed here.
+    std::vector<TDriverEntry> next;
+    for (const auto& m : Editor.Models) {
+        auto it = std::find_if(FDriverList.begin(), FDriverList.end(),
+                               [&](const TDriverEntry& e) { return e.second.get() == m.Item; });
+        if (it == FDriverList.end() || !it->second) continue;  // not ours, or listed twice
+        next.emplace_back(m.Name, std::move(it->second));
+    }
+    FDriverList = std::move(next);
+}
+
+void TPrinterDriverManager::Add(std::string& NewName) {
+    NewName.clear();
+    TDriverEditorState editor;
+    for (const auto& [name, item] : FDriverList) editor.Models.push_back({name, item.get()});
+    auto fresh = std::make_unique<TDrvItem>();
+    GetNewPage(fresh->Page);
+    editor.Models.push_back({fresh->Page.Name.Get(), fresh.get()});
+    editor.ItemIndex = static_cast<int>(editor.Models.size()) - 1;
+    editor.SelectorEnabled = false;
+    editor.AddMode = true;
+    editor.DeleteEnabled = false;
+    editor.RenameEnabled = false;
+    editor.Caption = "Adicionando Modelo de Impressora";
+    UI().ShowForm(DriverEditorFormClass, &editor);
+    if (!editor.Applied || editor.Models.empty()) return;  // the new item is freed with `fresh`
+    NewName = editor.Models.back().Name;
+    UI().ProcessMessages();
+    FDriverList.emplace_back(std::string(), std::move(fresh));
+    ReplaceDriverList(editor);
+    TranslateAll();
+    SaveDriverList();
+}
+
+void TPrinterDriverManager::Edit(int Index) {
+    if (Index < 0 || Index >= DriverCount()) Index = 0;
+    TDriverEditorState editor;
+    for (const auto& [name, item] : FDriverList) editor.Models.push_back({name, item.get()});
+    editor.ItemIndex = Index;
+    editor.Caption = "Propriedades da Impressora";
+    UI().ShowForm(DriverEditorFormClass, &editor);
+    if (!editor.Applied) return;
+    UI().ProcessMessages();
+    ReplaceDriverList(editor);
+    TranslateAll();
+    SaveDriverList();
+}
+
+// --- the process-wide manager --------------------------------------------------------------------
+
+TPrinterDriverManager* GlobalPrnManager = nullptr;
+
+namespace {
+std::unique_ptr<TPrinterDriverManager>& OwnedGlobal() {
+    static std::unique_ptr<TPrinterDriverManager> m;
+    return m;
+}
+}  // namespace
+
+TPrinterDriverManager& PrnManager() {
+    if (!GlobalPrnManager) SetGlobalPrnManager(std::make_unique<TPrinterDriverManager>());
+    return *GlobalPrnManager;
+}
+
+void FreePrnManager() { SetGlobalPrnManager(nullptr); }
+
+std::unique_ptr<TPrinterDriverManager> SetGlobalPrnManager(std::unique_ptr<TPrinterDriverManager> Manager) {
+    std::unique_ptr<TPrinterDriverManager> previous = std::move(OwnedGlobal());
+    OwnedGlobal() = std::move(Manager);
+    GlobalPrnManager = OwnedGlobal().get();
+    return previous;
+}
+
+TScopedPrnManager::TScopedPrnManager(const std::string& ConfigFolder, TSystemPrinterList Printers)
+    : TScopedPrnManager(std::make_unique<TPrinterDriverManager>(
+          ConfigFolder, std::make_unique<TFixedPrinterList>(std::move(Printers)))) {}
+
+TScopedPrnManager::TScopedPrnManager(std::unique_ptr<TPrinterDriverManager> Manager)
+    : FPrevious(SetGlobalPrnManager(std::move(Manager))) {}
+
+TScopedPrnManager::~TScopedPrnManager() { SetGlobalPrnManager(std::move(FPrevious)); }
+
+// --- per-component driver choice -----------------------------------------------------------------
+
+LG_DEFINE_CLASS(TOXCustomManager, TPersistent, [](auto& c) {
+    // Always stored: a form names its driver even when it is the default one.
+    c.String("PrnDriverName", &TOXCustomManager::PrnDriverName, &TOXCustomManager::SetPrnDriver)
+        .Stored([](const TPersistent*) { return true; });
+})
+
+TOXCustomManager::TOXCustomManager() { PrnManager().GetDriver(DefaultDriverName, FPage); }
+
+void TOXCustomManager::SetPrnDriver(const std::string& Name) {
+    if (Name == FPrnDriverName || !PrnManager().IsDriver(Name)) return;
+    FPrnDriverName = Name;
+    PrnManager().GetDriver(Name, FPage);
+}
+
+LG_DEFINE_CLASS(TPrinterControl, TOXCustomManager, [](auto& c) {
+    c.Object("Font", TPrinterFont::StaticClassInfo(), &TPrinterControl::Font);
+})
+
+TPrinterControl::TPrinterControl() : FFont(std::make_unique<TPrinterFont>()) {}
+
+TPrinterControl::~TPrinterControl() = default;
+
+void TPrinterControl::SetFont(const TPrinterFont* Value) {
+    if (Value) FFont->Assign(Value);
+}
+
+void TPrinterControl::Assign(const TPersistent* Source) {
+    if (const auto* other = dynamic_cast<const TPrinterControl*>(Source)) {
+        FFont->Assign(other->Font());
+        SetPrnDriver(other->PrnDriverName());
+        return;
+    }
+    TOXCustomManager::Assign(Source);
+}
+
+}  // namespace linhagrafo

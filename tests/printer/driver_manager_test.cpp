@@ -1,0 +1,510 @@
+#include "linhagrafo/printer/driver_manager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "linhagrafo/platform/settings.h"
+#include "linhagrafo/platform/ui.h"
+#include "linhagrafo/printer/driver_transfer.h"
+
+namespace fs = std::filesystem;
+using namespace linhagrafo;
+
+namespace {
+
+std::string Hex(std::string_view Bytes) {
+    static const char* d = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : Bytes) {
+        if (!out.empty()) out += ' ';
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+// A private settings folder and a manager over it with a fixed printer list.
+class DriverManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/lg-drivers-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Folder = tmpl;
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    std::unique_ptr<TPrinterDriverManager> Make(TSystemPrinterList Printers = {}) {
+        return std::make_unique<TPrinterDriverManager>(Folder, std::make_unique<TFixedPrinterList>(std::move(Printers)));
+    }
+    std::string MachineFile() const {
+        std::ifstream in(Folder + "/machine.reg", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Names of the values stored in the driver key, in file order.
+    std::vector<std::string> StoredDrivers() {
+        TRegistry r(srMachine, Folder);
+        if (!r.OpenKey(DriversKey, false)) return {};
+        return r.GetValueNames();
+    }
+    std::vector<std::string> ListedDrivers(const TPrinterDriverManager& M) {
+        std::vector<std::string> out;
+        for (int i = 0; i < M.DriverCount(); ++i) out.push_back(M.GetDriverName(i));
+        return out;
+    }
+    static TPrinterPage Page(const std::string& Name, const std::string& DraftText = "27;120;48") {
+        TPrinterPage p = NewModelPage(0);
+        p.Name.Set(Name);
+        p.DraftText.Set(DraftText);
+        TPrinterDriverManager::Translate(p);
+        return p;
+    }
+    void StoreDriver(const std::string& ValueName, const std::string& Bytes) {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(DriversKey, true);
+        r.WriteBinaryData(ValueName, Bytes);
+    }
+
+    std::string Folder;
+};
+
+}  // namespace
+
+TEST_F(DriverManagerTest, EmptyStoreYieldsPadraoWrittenBackAtOnceAndPreviewAppended) {
+    auto m = Make();
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"PADRAO", "PREVIEW"}));
+    // Written before anything else happens, and only the real model: PREVIEW is never stored.
+    EXPECT_EQ(StoredDrivers(), std::vector<std::string>{"PADRAO"});
+    TRegistry r(srMachine, Folder);
+    r.OpenKey(DriversKey, false);
+    TPrinterPage expected = NewModelPage(0);
+    expected.Name.Set("PADRAO");
+    EXPECT_EQ(r.ReadBinaryData("PADRAO"), expected.ToBytes());
+    TPrinterPage page;
+    m->GetDriver("", page);  // empty name means PADRAO
+    EXPECT_EQ(Hex(page.DraftCmd.View()), "1B 78 30");
+    m->GetDriver("PREVIEW", page);
+    EXPECT_EQ(page, PreviewPage());
+    // Defaults of the printer settings, and the key opened with creation.
+    EXPECT_EQ(m->DriverName(), "PADRAO");
+    EXPECT_TRUE(m->UseSpool());
+    EXPECT_EQ(m->OutFile(), "");
+    EXPECT_TRUE(r.KeyExists(PrinterSettingsKey));
+}
+
+TEST_F(DriverManagerTest, OnlyBinaryValuesOfTheRecordSizeLoad) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    StoreDriver("CURTO", std::string(1468, 'x'));  // one byte short: another layout
+    {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(DriversKey, false);
+        r.WriteString("TEXTO", std::string(1469, 'x'));  // right size, wrong type
+        r.WriteInteger("NUMERO", 1);
+    }
+    auto m = Make();
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON", "PREVIEW"}));
+    // The key had values, so no PADRAO is made up and nothing is rewritten.
+    EXPECT_EQ(StoredDrivers(), (std::vector<std::string>{"EPSON", "CURTO", "TEXTO", "NUMERO"}));
+    EXPECT_FALSE(m->IsDriver("PADRAO"));
+    EXPECT_TRUE(m->IsDriver("epson"));  // lookups ignore letter case
+}
+
+TEST_F(DriverManagerTest, PrinterListPortRuleAndTheFileEntry) {
+    TSystemPrinterList sys;
+    sys.Printers = {
+        {"Serial", "COM1"},                       // not a port the engine writes to: NUL:, invalid
+        {"Paralela", "LPT1:"},                    // parallel port: valid
+        {"Rede", "\\\\server\\printer"},          // network path: valid
+        {"Minuscula", "lpt2:"},                   // the rule is case-sensitive: NUL:
+        {"Arquivo de rede", "FILE:/tmp/x.prn"},  // begins with FILE: valid
+    };
+    sys.Current = 2;
+    TRegistry r(srMachine, Folder);
+    r.OpenKey(PrinterSettingsKey, true);
+    r.WriteString("OutFile", "/tmp/saida.prn");
+    auto m = Make(sys);
+    ASSERT_EQ(m->PrinterCount(), 6);
+    struct Row {
+        const char* Name;
+        const char* Port;
+        bool Valid;
+    };
+    const Row rows[] = {{"Serial", "NUL:", false},      {"Paralela", "LPT1:", true},
+                        {"Rede", "\\\\server\\printer", true}, {"Minuscula", "NUL:", false},
+                        {"Arquivo de rede", "FILE:/tmp/x.prn", true},
+                        {"Arquivo", "/tmp/saida.prn", true}};  // last, output file as port
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        EXPECT_EQ(m->PrinterDisplayName(i), rows[i].Name);
+        EXPECT_EQ(m->PrinterInfo(i)->PortName, rows[i].Port);
+        EXPECT_EQ(m->PrinterInfo(i)->IsValid, rows[i].Valid);
+    }
+    EXPECT_EQ(m->PrinterInfo(5)->DeviceName, "FILE:");
+    EXPECT_EQ(m->PrinterIndex(), 2);  // the system's current printer
+    EXPECT_EQ(m->PrinterPort(), "\\\\server\\printer");
+    EXPECT_TRUE(m->ValidPort());
+    m->SetPrinterIndex(0);
+    EXPECT_FALSE(m->ValidPort());
+    m->SetPrinterIndex(6);  // past the end: none selected
+    EXPECT_EQ(m->PrinterIndex(), -1);
+    EXPECT_EQ(m->PrinterName(), "");
+    EXPECT_EQ(m->PrinterPort(), "");
+    EXPECT_FALSE(m->ValidPort());
+}
+
+TEST_F(DriverManagerTest, SystemPrinterNamedFileTakesThePlaceOfTheFileEntry) {
+    auto m = Make({{{"FILE:", "FILE:"}}, -1});
+    ASSERT_EQ(m->PrinterCount(), 1);
+    EXPECT_EQ(m->PrinterDisplayName(0), "FILE:");
+    EXPECT_EQ(m->PrinterIndex(), -1);
+}
+
+TEST_F(DriverManagerTest, SettingsAreWrittenAtOnceAndOnlyWhenTheyChange) {
+    auto m = Make();
+    fs::remove(Folder + "/machine.reg");
+    m->SetDriverName("padrao");  // same name in other letter case
+    m->SetOutFileName("");
+    m->SetUseSpool(true);
+    EXPECT_FALSE(fs::exists(Folder + "/machine.reg")) << "an unchanged setting was written";
+    EXPECT_EQ(m->DriverName(), "PADRAO");
+    m->SetDriverName("Epson");
+    m->SetOutFileName("/tmp/Saida.prn");
+    m->SetUseSpool(false);
+    auto again = Make();
+    EXPECT_EQ(again->DriverName(), "Epson");  // stored as given
+    EXPECT_EQ(again->OutFile(), "/tmp/Saida.prn");
+    EXPECT_FALSE(again->UseSpool());
+    // Any non-zero number reads as true.
+    TRegistry r(srMachine, Folder);
+    r.OpenKey(PrinterSettingsKey, false);
+    r.WriteInteger("UseSpool", 5);
+    EXPECT_TRUE(Make()->UseSpool());
+}
+
+TEST_F(DriverManagerTest, ClearDeviceRemovesTheOutputFileOnlyForTheFileEntry) {
+    const std::string out = Folder + "/saida.prn";
+    std::ofstream(out) << "old run";
+    auto m = Make({{{"Paralela", "LPT1:"}}, 0});
+    m->SetOutFileName(out);
+    m->RefresPrinters();  // the file entry takes the new name
+    m->SetPrinterIndex(0);
+    m->ClearDevice();
+    EXPECT_TRUE(fs::exists(out)) << "printing to a port must leave the output file alone";
+    m->SetPrinterIndex(1);
+    ASSERT_EQ(m->PrinterName(), "FILE:");
+    EXPECT_EQ(m->PrinterPort(), out);
+    m->ClearDevice();
+    EXPECT_FALSE(fs::exists(out));
+    m->ClearDevice();  // nothing there any more: nothing happens
+}
+
+TEST_F(DriverManagerTest, DeleteRefusesPreviewAndRemovesStoredModels) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    StoreDriver("OKI", Page("OKI").ToBytes());
+    auto m = Make();
+    m->Delete("preview");
+    m->Delete("NAO EXISTE");
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON", "OKI", "PREVIEW"}));
+    m->Delete("oki");
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON", "PREVIEW"}));
+    EXPECT_EQ(StoredDrivers(), std::vector<std::string>{"EPSON"});
+}
+
+TEST(DriverTranslate, CommandTextsBecomeBytes) {
+    struct Case {
+        const char* Text;
+        std::string Bytes;  // as hex
+    };
+    const Case cases[] = {
+        {"*", ""},                // "no command"
+        {"", ""},                 // nothing typed
+        {"27;;69", "1B 45"},      // an empty piece adds nothing
+        {"300", "2C"},            // 300 modulo 256 = 44
+        {"27;120;48", "1B 78 30"},
+        {"27;x;77", "1B 4D"},     // a piece that is not a number adds nothing
+        {"256;0", "00 00"},       // values wrap, and a zero byte is a byte
+    };
+    for (const auto& c : cases) {
+        TPrinterPage p;
+        p.BoldOnText.Set(c.Text);
+        p.CondensedOffText.Set(c.Text);
+        p.BoldOnCmd.Set("stale");
+        TPrinterDriverManager::Translate(p);
+        EXPECT_EQ(Hex(p.BoldOnCmd.View()), c.Bytes) << c.Text;
+        EXPECT_EQ(Hex(p.CondensedOffCmd.View()), c.Bytes) << c.Text;  // pairs are not mixed up
+    }
+    // Fifty numbers fit in the text field; the bytes are cut at the field's capacity too.
+    std::string many;
+    for (int i = 0; i < 25; ++i) many += "1;";
+    TPrinterPage p;
+    p.DraftText.Set(many);
+    TPrinterDriverManager::Translate(p);
+    EXPECT_EQ(p.DraftCmd.Length(), 25u);
+    // Every pair of the new-model page translates to the bytes it carries.
+    TPrinterPage fresh = NewModelPage(1), copy = fresh;
+    TPrinterDriverManager::Translate(copy);
+    EXPECT_EQ(copy, fresh);
+}
+
+TEST_F(DriverManagerTest, PageLookupsAndTheirFallbacks) {
+    StoreDriver("EPSON", Page("EPSON", "27;1").ToBytes());
+    auto m = Make();
+    TPrinterPage page = Page("UNTOUCHED");
+    m->GetDriver("NAO EXISTE", page);
+    EXPECT_EQ(page.Name.Get(), "UNTOUCHED");  // a missing model leaves the page alone
+    m->SetDriverName("EPSON");
+    m->PrinterPage(page);
+    EXPECT_EQ(page.Name.Get(), "EPSON");
+    m->SetDriverName("SUMIU");
+    m->PrinterPage(page);
+    EXPECT_EQ(page.Name.Get(), "PREVIEW");  // the selected model is gone: plain text
+    m->GetNewPage(page);
+    EXPECT_EQ(page.Name.Get(), "NOVO MODELO2");  // two models in the list
+    TStringList names;
+    int changes = 0;
+    names.OnChange = [&](TStringList*) { ++changes; };
+    names.Add("old");
+    changes = 0;
+    m->GetModelosNames(&names);
+    EXPECT_EQ(names.Lines(), (std::vector<std::string>{"EPSON", "PREVIEW"}));
+    EXPECT_EQ(changes, 1);  // one update bracket
+    m->GetModelosNames(nullptr);
+}
+
+namespace {
+
+// The scripted stand-in of the driver editor: renames, deletes and edits, then applies.
+struct TScriptedEditor {
+    std::function<void(TDriverEditorState&)> Script;
+    bool Apply = true;
+    TDriverEditorState Seen;  // what the manager showed
+
+    void Install(TScriptedInteraction& UI) {
+        UI.Forms[DriverEditorFormClass] = [this](TComponent* Subject) {
+            auto* s = dynamic_cast<TDriverEditorState*>(Subject);
+            if (!s) return mrCancel;
+            Seen.Models = s->Models;
+            Seen.ItemIndex = s->ItemIndex;
+            Seen.Caption = s->Caption;
+            Seen.AddMode = s->AddMode;
+            Seen.SelectorEnabled = s->SelectorEnabled;
+            Seen.DeleteEnabled = s->DeleteEnabled;
+            Seen.RenameEnabled = s->RenameEnabled;
+            if (Script) Script(*s);
+            s->Applied = Apply;
+            return Apply ? mrOk : mrCancel;
+        };
+    }
+};
+
+void Rename(TDriverEditorState& S, size_t Index, const std::string& Name) {
+    S.Models.at(Index).Name = Name;
+    S.Models.at(Index).Item->Page.Name.Set(Name);
+}
+
+}  // namespace
+
+TEST_F(DriverManagerTest, EditAppliedThroughTheEditorStoresExactlyTheListedModels) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    StoreDriver("OKI", Page("OKI").ToBytes());
+    StoreDriver("RIMA", Page("RIMA").ToBytes());
+    auto m = Make();
+    auto ui = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction scoped(ui);
+    TScriptedEditor editor;
+    editor.Script = [](TDriverEditorState& s) {
+        Rename(s, 0, "EPSON LX");
+        s.Models[0].Item->Page.BoldOnText.Set("27;;71");  // translated on apply
+        s.Models.erase(s.Models.begin() + 1);             // OKI deleted
+    };
+    editor.Install(*ui);
+    m->Edit(7);  // out of range: starts at the first model
+    EXPECT_EQ(editor.Seen.ItemIndex, 0);
+    EXPECT_EQ(editor.Seen.Caption, "Propriedades da Impressora");
+    EXPECT_FALSE(editor.Seen.AddMode);
+    EXPECT_EQ(editor.Seen.Models.size(), 4u);  // with PREVIEW
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON LX", "RIMA", "PREVIEW"}));
+    EXPECT_EQ(StoredDrivers(), (std::vector<std::string>{"EPSON LX", "RIMA"}));
+    TPrinterPage page;
+    m->GetDriver("EPSON LX", page);
+    EXPECT_EQ(Hex(page.BoldOnCmd.View()), "1B 47");
+    EXPECT_GE(ui->ProcessMessagesCalls, 1);
+    // A fresh manager reads the same list back.
+    EXPECT_EQ(ListedDrivers(*Make()), (std::vector<std::string>{"EPSON LX", "RIMA", "PREVIEW"}));
+}
+
+TEST_F(DriverManagerTest, EditNotAppliedChangesNothing) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    auto m = Make();
+    const std::string before = MachineFile();
+    auto ui = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction scoped(ui);
+    TScriptedEditor editor;
+    editor.Apply = false;
+    editor.Script = [](TDriverEditorState& s) { s.Models.clear(); };
+    editor.Install(*ui);
+    m->Edit(0);
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON", "PREVIEW"}));
+    EXPECT_EQ(MachineFile(), before);
+}
+
+TEST_F(DriverManagerTest, AddThroughTheEditorNamesAndStoresTheNewModel) {
+    auto m = Make();
+    auto ui = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction scoped(ui);
+    TScriptedEditor editor;
+    editor.Script = [](TDriverEditorState& s) {
+        s.Models.back().Item->Page.Cpp8Text.Set("27;80;15");
+        Rename(s, s.Models.size() - 1, "MATRICIAL");
+    };
+    editor.Install(*ui);
+    std::string name = "junk";
+    m->Add(name);
+    EXPECT_EQ(name, "MATRICIAL");
+    ASSERT_EQ(editor.Seen.Models.size(), 3u);
+    EXPECT_EQ(editor.Seen.Models.back().Name, "NOVO MODELO2");  // two models before it
+    EXPECT_EQ(editor.Seen.ItemIndex, 2);
+    EXPECT_TRUE(editor.Seen.AddMode);
+    EXPECT_FALSE(editor.Seen.SelectorEnabled || editor.Seen.DeleteEnabled || editor.Seen.RenameEnabled);
+    EXPECT_EQ(editor.Seen.Caption, "Adicionando Modelo de Impressora");
+    EXPECT_EQ(StoredDrivers(), (std::vector<std::string>{"PADRAO", "MATRICIAL"}));
+    TPrinterPage page;
+    m->GetDriver("MATRICIAL", page);
+    EXPECT_EQ(Hex(page.Cpp8Cmd.View()), "1B 50 0F");
+}
+
+TEST_F(DriverManagerTest, AddAndEditOnANonInteractiveInterfaceChangeNothing) {
+    auto m = Make();
+    const std::string before = MachineFile();
+    std::string name = "junk";
+    m->Add(name);  // the default interface answers Cancel
+    EXPECT_EQ(name, "");
+    m->Edit(0);
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"PADRAO", "PREVIEW"}));
+    EXPECT_EQ(MachineFile(), before);
+}
+
+TEST_F(DriverManagerTest, PrinterControlTakesPagesFromTheProcessWideManager) {
+    StoreDriver("EPSON", Page("EPSON", "27;9").ToBytes());
+    TScopedPrnManager scoped(Folder);
+    EXPECT_EQ(&PrnManager(), &scoped.Manager());
+    TPrinterControl a;
+    EXPECT_EQ(a.PrnDriverName(), "PADRAO");
+    EXPECT_TRUE(a.Page().Name.Empty());  // no PADRAO in this store: the empty page stays
+    a.SetPrnDriver("NAO EXISTE");
+    EXPECT_EQ(a.PrnDriverName(), "PADRAO");
+    a.SetPrnDriver("EPSON");
+    EXPECT_EQ(Hex(a.Page().DraftCmd.View()), "1B 09");
+    // A snapshot: later edits of the driver reach it only when the name is set again.
+    PrnManager().Delete("EPSON");
+    EXPECT_EQ(Hex(a.Page().DraftCmd.View()), "1B 09");
+
+    TPrinterControl b;
+    a.Font()->SetFontSize(fszCondensed);
+    PrnManager().LoadDriverList();  // EPSON was deleted: the store is empty again, PADRAO comes
+    b.SetPrnDriver("PREVIEW");
+    b.Assign(&a);  // PrnDriverName "EPSON" no longer exists: b keeps PREVIEW
+    EXPECT_EQ(b.Font()->FontSize(), fszCondensed);
+    EXPECT_EQ(b.PrnDriverName(), "PREVIEW");
+    TOXCustomManager c;  // PADRAO exists now
+    EXPECT_EQ(c.Page().Name.Get(), "PADRAO");
+    EXPECT_THROW(b.Assign(&c), EConvertError);
+}
+
+TEST_F(DriverManagerTest, ScopedManagerRestoresThePreviousOne) {
+    TPrinterDriverManager* before = GlobalPrnManager;
+    {
+        TScopedPrnManager outer(Folder);
+        TPrinterDriverManager* o = GlobalPrnManager;
+        {
+            TScopedPrnManager inner(Folder, {{{"X", "LPT1:"}}, 0});
+            EXPECT_EQ(PrnManager().PrinterName(), "X");
+        }
+        EXPECT_EQ(GlobalPrnManager, o);
+    }
+    EXPECT_EQ(GlobalPrnManager, before);
+}
+
+TEST_F(DriverManagerTest, RegRoundTripIsExactAndRejectsWhatIsNotADriver) {
+    StoreDriver("EPSON", Page("EPSON", "27;64").ToBytes());
+    auto m = Make();
+    std::string added;
+    {
+        auto ui = std::make_shared<TScriptedInteraction>();
+        TScopedInteraction scoped(ui);
+        TScriptedEditor editor;
+        editor.Install(*ui);
+        m->Add(added);  // saved by the manager: the whole key rewritten
+    }
+    ASSERT_EQ(added, "NOVO MODELO2");
+    const std::string exported = ExportDrivers(*m);
+
+    char tmpl[] = "/tmp/lg-import-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string empty = tmpl;
+    TDriverImportResult r = ImportDrivers(exported, "drivers.reg", empty);
+    EXPECT_EQ(r.Imported, (std::vector<std::string>{"EPSON", "NOVO MODELO2"}));
+    EXPECT_TRUE(r.Skipped.empty());
+    TSettingsFile a(Folder, srMachine), b(empty, srMachine);
+    const TRegKey* ka = a.Read().FindKey(DriversKey);
+    const TRegKey* kb = b.Read().FindKey(DriversKey);
+    ASSERT_TRUE(ka && kb);
+    ASSERT_EQ(ka->Values.size(), kb->Values.size());
+    for (size_t i = 0; i < ka->Values.size(); ++i) {
+        EXPECT_EQ(ka->Values[i].Name, kb->Values[i].Name);
+        EXPECT_EQ(ka->Values[i].Data, kb->Values[i].Data);  // byte for byte
+    }
+    // The export of the imported store is the same file again.
+    auto other = std::make_unique<TPrinterDriverManager>(empty, std::make_unique<TFixedPrinterList>(TSystemPrinterList{}));
+    EXPECT_EQ(ExportDrivers(*other), exported);
+
+    // A file that does not parse imports nothing.
+    const std::string before = MachineFile();
+    std::string broken = exported;
+    broken.insert(broken.find("hex:") + 4, "zz,");
+    EXPECT_THROW(ImportDrivers(broken, "broken.reg", Folder), ESettingsError);
+    EXPECT_THROW(ImportDrivers("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n", "other.reg", Folder), ESettingsError);
+    EXPECT_EQ(MachineFile(), before);
+    fs::remove_all(empty);
+}
+
+TEST_F(DriverManagerTest, UnicodeRegeditExportImportsItsDriversAndReportsTheRest) {
+    // As a 64-bit Windows exports the key: UTF-16LE, the WOW6432Node path, a string among the
+    // values, a short binary and the PREVIEW name.
+    const std::string page = Page("EPSON \xC3", "27;5").ToBytes();
+    std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n"
+                          u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\KRV\\Enum\\Printers]\r\n"
+                          u"\"EPSON \u00C3\"=hex:";
+    for (size_t i = 0; i < page.size(); ++i) {
+        static const char* d = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(page[i]);
+        text += static_cast<char16_t>(d[b >> 4]);
+        text += static_cast<char16_t>(d[b & 15]);
+        if (i + 1 < page.size()) text += (i % 24 == 23) ? u",\\\r\n  " : u",";
+    }
+    text += u"\r\n\"Nota\"=\"texto\"\r\n\"CURTO\"=hex:01,02\r\n\"PREVIEW\"=hex:";
+    for (size_t i = 0; i < page.size(); ++i) text += i ? u",00" : u"00";
+    text += u"\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\Printer]\r\n\"Driver\"=\"EPSON\"\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    TDriverImportResult r = ImportDrivers(bytes, "win.reg", Folder);
+    EXPECT_EQ(r.Imported, std::vector<std::string>{"EPSON \xC3"});
+    ASSERT_EQ(r.Skipped.size(), 4u);
+    EXPECT_EQ(r.Skipped[0], "\"Nota\": not binary data");
+    EXPECT_EQ(r.Skipped[1], "\"CURTO\": 2 bytes, a driver has 1469");
+    EXPECT_EQ(r.Skipped[2], "\"PREVIEW\": the preview driver is built in");
+    EXPECT_EQ(r.Skipped[3], "key [HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\Printer]: not the driver key");
+    auto m = Make();
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON \xC3", "PREVIEW"}));
+    TPrinterPage p;
+    m->GetDriver("epson \xC3", p);
+    EXPECT_EQ(p.ToBytes(), page);
+}
