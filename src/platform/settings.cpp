@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/strutils.h"
 #include "settings_p.h"
 
@@ -770,33 +771,24 @@ bool TRegistry::DeleteValue(const std::string& Name) {
 
 }  // namespace linhagrafo
 
-// Strict converters for the two encodings a Unicode export mixes; to be served by the shared
-// encoding module when it comes.
 namespace linhagrafo {
+
 std::optional<std::string> RegUtf16LeToUtf8(const std::string& Bytes, std::string& Error) {
-    std::string out;
-    for (size_t i = 0; i + 1 < Bytes.size(); i += 2) {
-        uint32_t u = static_cast<unsigned char>(Bytes[i]) | (static_cast<unsigned char>(Bytes[i + 1]) << 8);
-        if (u < 0x80) out += static_cast<char>(u);
-        else if (u < 0x800) { out += static_cast<char>(0xC0 | (u >> 6)); out += static_cast<char>(0x80 | (u & 63)); }
-        else { out += static_cast<char>(0xE0 | (u >> 12)); out += static_cast<char>(0x80 | ((u >> 6) & 63)); out += static_cast<char>(0x80 | (u & 63)); }
-    }
-    (void)Error;
-    return out;
-}
-std::optional<std::string> RegUtf8To1252(const std::string& Text, std::string& Error) {
-    std::string out;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(Text[i]);
-        if (c < 0x80) { out += static_cast<char>(c); continue; }
-        if ((c & 0xE0) == 0xC0 && i + 1 < Text.size()) {
-            uint32_t u = ((c & 31u) << 6) | (static_cast<unsigned char>(Text[i + 1]) & 63u);
-            ++i;
-            if (u < 0x100 && u >= 0xA0) { out += static_cast<char>(u); continue; }
-        }
-        Error = "character cannot be held in Windows-1252";
+    try {
+        return Utf16LeToUtf8(Bytes);
+    } catch (const EConvertError& e) {
+        Error = e.what();
         return std::nullopt;
     }
-    return out;
 }
+
+std::optional<std::string> RegUtf8To1252(const std::string& Text, std::string& Error) {
+    try {
+        return Utf8ToCp1252(Text);
+    } catch (const EConvertError& e) {
+        Error = e.what();
+        return std::nullopt;
+    }
+}
+
 }  // namespace linhagrafo
