@@ -1,0 +1,110 @@
+#pragma once
+// Locale format settings, date-times and the classic number and date pictures. Every text here
+// (formats, names, results) is Windows-1252 bytes, like the rest of the engine's printed text.
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace linhagrafo {
+
+// Days since 30 December 1899 0:00; the fraction is the time of day. For days before that date the
+// fraction still counts forward from midnight (-1.25 is 29 December 1899 6:00).
+using TDateTime = double;
+
+// How dates, times and numbers are written. In formats, "/" stands for DateSeparator and ":" for
+// TimeSeparator.
+struct TFormatSettings {
+    std::string ShortDateFormat;
+    std::string LongDateFormat;
+    std::string ShortTimeFormat;
+    std::string LongTimeFormat;
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    char DecimalSeparator = '.';
+    char ThousandSeparator = ',';
+    std::string CurrencyString;
+    std::string TimeAMString;
+    std::string TimePMString;
+    std::array<std::string, 12> ShortMonthNames;  // January first
+    std::array<std::string, 12> LongMonthNames;
+    std::array<std::string, 7> ShortDayNames;  // Sunday first
+    std::array<std::string, 7> LongDayNames;
+};
+
+// The process-wide settings: taken from the user's locale (LC_ALL, LC_TIME, LC_NUMERIC, LANG) on
+// first use, without changing the process's C locale. Replaced by SetFormatSettings. Meant to be
+// read and set from one thread, as the report runs are.
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& Settings);
+
+// Neutral English settings (mm/dd/yy, hh:nn:ss, '.' decimal, ',' thousands), used when the locale
+// cannot be read.
+TFormatSettings DefaultFormatSettings();
+// Brazilian settings: dd/mm/yyyy, hh:nn:ss, ',' decimal, '.' thousands, "R$", Portuguese names.
+TFormatSettings BrazilianFormatSettings();
+// The settings of a named locale ("" for the user's), or DefaultFormatSettings when the locale is
+// not installed. Texts outside Windows-1252 become '?'.
+TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
+
+// Replaces the process-wide settings for its lifetime and puts the old ones back at its end.
+class TFormatSettingsPin {
+public:
+    explicit TFormatSettingsPin(const TFormatSettings& Settings = BrazilianFormatSettings());
+    ~TFormatSettingsPin();
+    TFormatSettingsPin(const TFormatSettingsPin&) = delete;
+    TFormatSettingsPin& operator=(const TFormatSettingsPin&) = delete;
+
+private:
+    TFormatSettings FSaved;
+};
+
+// Date-times from parts; raise EConvertError for a date that does not exist (years 1 to 9999) or a
+// time outside 0:00:00.000 to 23:59:59.999.
+TDateTime EncodeDate(int Year, int Month, int Day);
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result);
+// Parts of a date-time, rounded to the millisecond.
+void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
+void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
+// Day of the week, 1 = Sunday.
+int DayOfWeek(TDateTime DateTime);
+
+// The local date and time, with milliseconds; Date() is today at 0:00, Time() the time alone.
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+// A date-time written by a picture: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (m and mm right after
+// h or hh are minutes), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm (which make h and hh
+// count 12 hours), / :, and 'text' or "text" copied as they are. Other characters are copied. An
+// empty format is "c".
+std::string FormatDateTime(std::string_view Format, TDateTime DateTime,
+                           const TFormatSettings& Settings = FormatSettings());
+std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
+std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
+// Short date, then " " and the long time unless the time is 0:00:00.
+std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
+
+// A number written by a picture: 0 (digit or zero), # (digit if any), the first '.' (decimal
+// separator), ',' (thousands grouping on), E+ E- e+ e- (scientific, the zeros after it the minimum
+// exponent digits), up to three ';' sections for positive;negative;zero (an empty section uses the
+// first), and 'text' or "text" copied as they are. Rounds half away from zero on the value's 15
+// (long double: 18) significant digits. A value that rounds to zero takes the zero section and never
+// shows a minus sign. An empty format writes FloatToStr. NaN and infinities write "NAN", "INF", "-INF".
+std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& Settings = FormatSettings());
+std::string FormatFloat(std::string_view Format, long double Value,
+                        const TFormatSettings& Settings = FormatSettings());
+
+// The shortest text that reads back as Value, with at most 15 significant digits; scientific
+// ("1,5E-7", "1E20") when the exponent is below -4 or beyond 15 digits.
+std::string FloatToStr(double Value, const TFormatSettings& Settings = FormatSettings());
+
+// Reads blanks, an optional sign, digits with the settings' decimal separator, and an optional
+// exponent (E or e, optional sign, digits), then blanks. No thousands separators. False for anything
+// else, also for values beyond the range of double.
+bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& Settings = FormatSettings());
+// As TryStrToFloat; raises EConvertError "'S' is not a valid floating point value".
+double StrToFloat(std::string_view S, const TFormatSettings& Settings = FormatSettings());
+
+}  // namespace linhagrafo

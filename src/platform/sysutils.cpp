@@ -1,0 +1,858 @@
+#include "linhagrafo/platform/sysutils.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <time.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/exceptions.h"
+
+namespace linhagrafo {
+
+namespace {
+
+constexpr int64_t kMSecsPerDay = 86400000;
+
+char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---- Calendar ---------------------------------------------------------------------------------
+
+// Days of the proleptic Gregorian calendar counted from 1 March of year 0, so that leap days fall
+// at the end of each counted year.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& Year, int& Month, int& Day) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    Year = static_cast<int>(era * 400 + yoe + (Month <= 2));
+}
+
+const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
+}
+
+// A date-time as whole days and milliseconds of the day, rounded to the millisecond. The day
+// truncates toward zero, so negative date-times keep their time counted forward from midnight.
+struct TStamp {
+    int64_t Day;
+    int64_t MSec;
+};
+
+TStamp ToStamp(TDateTime D) {
+    const auto ms = static_cast<int64_t>(std::llround(D * static_cast<double>(kMSecsPerDay)));
+    return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
+}
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+TFormatSettings& GlobalSettings() {
+    static TFormatSettings s = LocaleFormatSettings("");
+    return s;
+}
+
+// A locale text in Windows-1252. glibc hands texts over in the locale's code set.
+std::string LocaleText(const char* S, const char* Codeset) {
+    if (!S) return {};
+    if (std::strcmp(Codeset, "UTF-8") == 0) return Utf8ToCp1252Lossy(S);
+    std::string r(S);
+    if (std::strcmp(Codeset, "ISO-8859-1") != 0)
+        for (char& c : r)
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return r;
+}
+
+// Turns a strftime format into a picture. The first punctuation between fields becomes the
+// separator (written as Placeholder, '/' or ':'); other literal text is quoted so that it is copied.
+struct TStrftimeConverter {
+    TStrftimeConverter(locale_t L, const char* C, char P) : Loc(L), Codeset(C), Placeholder(P) {}
+    locale_t Loc;
+    const char* Codeset;
+    char Placeholder;
+    char Separator = 0;
+    bool TwelveHours = false;
+    std::string Out;
+    std::string Literal;
+
+    void Flush() {
+        if (Literal.empty()) return;
+        Out += '\'' + LocaleText(Literal.c_str(), Codeset) + '\'';
+        Literal.clear();
+    }
+    void Field(const char* Picture) {
+        Flush();
+        Out += Picture;
+    }
+    void Run(std::string_view F, int Depth) {
+        if (Depth > 3) return;
+        for (size_t i = 0; i < F.size(); ++i) {
+            const char c = F[i];
+            if (c != '%') {
+                const bool punct = static_cast<unsigned char>(c) < 0x80 && !IsAsciiLetter(c) && !IsDigit(c) &&
+                                   c != ' ' && c != '\'' && c != '"';
+                if (punct && (Separator == 0 || Separator == c)) {
+                    Separator = c;
+                    Flush();
+                    Out += Placeholder;
+                } else if (c == ' ') {
+                    Flush();
+                    Out += ' ';
+                } else if (c != '\'' && c != '"') {
+                    Literal += c;  // converted as a whole: it may be a multibyte character
+                }
+                continue;
+            }
+            if (++i >= F.size()) break;
+            char k = F[i];
+            while ((k == 'E' || k == 'O' || k == '-' || k == '_' || k == '0' || k == '^' || k == '#') && i + 1 < F.size())
+                k = F[++i];
+            switch (k) {
+                case 'd': Field("dd"); break;
+                case 'e': Field("d"); break;
+                case 'm': Field("mm"); break;
+                case 'y': Field("yy"); break;
+                case 'Y': Field("yyyy"); break;
+                case 'b':
+                case 'h': Field("mmm"); break;
+                case 'B': Field("mmmm"); break;
+                case 'a': Field("ddd"); break;
+                case 'A': Field("dddd"); break;
+                case 'H': Field("hh"); break;
+                case 'k': Field("h"); break;
+                case 'I': TwelveHours = true; Field("hh"); break;
+                case 'l': TwelveHours = true; Field("h"); break;
+                case 'M': Field("nn"); break;
+                case 'S': Field("ss"); break;
+                case 'p':
+                case 'P': Field("ampm"); break;
+                case 'D': Run("%m/%d/%y", Depth + 1); break;
+                case 'F': Run("%Y-%m-%d", Depth + 1); break;
+                case 'T': Run("%H:%M:%S", Depth + 1); break;
+                case 'R': Run("%H:%M", Depth + 1); break;
+                case 'r': Run(nl_langinfo_l(T_FMT_AMPM, Loc), Depth + 1); break;
+                case 'n':
+                case 't': Flush(); Out += ' '; break;
+                case '%': Literal += '%'; break;
+                default: break;  // time zones, week numbers: not part of a picture
+            }
+        }
+        Flush();
+    }
+};
+
+// Drops the seconds (and the separator in front of them) from a long time picture.
+std::string WithoutSeconds(std::string Picture) {
+    size_t p = Picture.find(":ss");
+    if (p != std::string::npos) return Picture.erase(p, 3);
+    p = Picture.find("ss");
+    if (p != std::string::npos) Picture.erase(p, 2);
+    return Picture;
+}
+
+// Single-byte separator from a locale text, or Fallback. Thin and no-break spaces become 0xA0.
+char SeparatorOf(const char* S, const char* Codeset, char Fallback) {
+    if (!S || !*S) return Fallback;
+    if (std::strcmp(S, "\u202F") == 0 || std::strcmp(S, "\u2009") == 0) return '\xA0';
+    const std::string t = LocaleText(S, Codeset);
+    return t.size() == 1 && t != "?" ? t[0] : Fallback;
+}
+
+// ---- Date-time pictures -----------------------------------------------------------------------
+
+struct TParts {
+    int Year, Month, Day, Hour, Min, Sec, MSec, DayOfWeek;
+};
+
+void AppendNumber(std::string& Out, int Value, int Digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", Digits, Value);
+    Out += buf;
+}
+
+bool StartsWithNoCase(std::string_view S, size_t I, std::string_view Prefix) {
+    if (S.size() - I < Prefix.size()) return false;
+    for (size_t k = 0; k < Prefix.size(); ++k)
+        if (Up(S[I + k]) != Prefix[k]) return false;
+    return true;
+}
+
+// Whether an am/pm specifier follows the hour at I, before the next hour or any other 'a'.
+bool TwelveHourClockAfter(std::string_view F, size_t I) {
+    char quote = 0;
+    for (; I < F.size(); ++I) {
+        const char c = F[I];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == 'a' || c == 'A') {
+            return StartsWithNoCase(F, I, "AM/PM") || StartsWithNoCase(F, I, "A/P") || StartsWithNoCase(F, I, "AMPM");
+        } else if (c == 'h' || c == 'H') {
+            return false;
+        }
+    }
+    return false;
+}
+
+void AppendDateTime(std::string& Out, std::string_view F, const TParts& P, const TFormatSettings& S, int Depth) {
+    // Settings formats may name each other ("c" inside a short date); two levels are enough for
+    // any sensible format and stop a loop.
+    if (Depth > 2) return;
+    char last = 0;
+    size_t i = 0;
+    while (i < F.size()) {
+        const char starter = F[i];
+        char token = Up(starter);
+        if (IsAsciiLetter(starter)) {
+            if (token == 'M' && last == 'H') token = 'N';
+            last = token;
+        }
+        size_t count = 1;
+        auto takeCount = [&] {
+            while (i + count < F.size() && F[i + count] == starter) ++count;
+        };
+        switch (token) {
+            case 'Y':
+                takeCount();
+                if (count <= 2)
+                    AppendNumber(Out, P.Year % 100, 2);
+                else
+                    AppendNumber(Out, P.Year, 4);
+                break;
+            case 'M':
+                takeCount();
+                if (count <= 2)
+                    AppendNumber(Out, P.Month, static_cast<int>(count));
+                else
+                    Out += count == 3 ? S.ShortMonthNames[P.Month - 1] : S.LongMonthNames[P.Month - 1];
+                break;
+            case 'D':
+                takeCount();
+                if (count <= 2)
+                    AppendNumber(Out, P.Day, static_cast<int>(count));
+                else if (count == 3)
+                    Out += S.ShortDayNames[P.DayOfWeek - 1];
+                else if (count == 4)
+                    Out += S.LongDayNames[P.DayOfWeek - 1];
+                else
+                    AppendDateTime(Out, count == 5 ? S.ShortDateFormat : S.LongDateFormat, P, S, Depth + 1);
+                break;
+            case 'H': {
+                takeCount();
+                int h = P.Hour;
+                if (TwelveHourClockAfter(F, i + count)) {
+                    if (h == 0)
+                        h = 12;
+                    else if (h > 12)
+                        h -= 12;
+                }
+                AppendNumber(Out, h, count >= 2 ? 2 : 1);
+                break;
+            }
+            case 'N':
+                takeCount();
+                AppendNumber(Out, P.Min, count >= 2 ? 2 : 1);
+                break;
+            case 'S':
+                takeCount();
+                AppendNumber(Out, P.Sec, count >= 2 ? 2 : 1);
+                break;
+            case 'Z':
+                takeCount();
+                AppendNumber(Out, P.MSec, count >= 3 ? 3 : 1);
+                break;
+            case 'T':
+                takeCount();
+                AppendDateTime(Out, count == 1 ? S.ShortTimeFormat : S.LongTimeFormat, P, S, Depth + 1);
+                break;
+            case 'C':
+                takeCount();
+                AppendDateTime(Out, S.ShortDateFormat, P, S, Depth + 1);
+                if (P.Hour != 0 || P.Min != 0 || P.Sec != 0) {
+                    Out += ' ';
+                    AppendDateTime(Out, S.LongTimeFormat, P, S, Depth + 1);
+                }
+                break;
+            case 'A':
+                if (StartsWithNoCase(F, i, "AM/PM")) {
+                    Out.append(F.substr(P.Hour >= 12 ? i + 3 : i, 2));
+                    count = 5;
+                } else if (StartsWithNoCase(F, i, "A/P")) {
+                    Out += F[P.Hour >= 12 ? i + 2 : i];
+                    count = 3;
+                } else if (StartsWithNoCase(F, i, "AMPM")) {
+                    Out += P.Hour >= 12 ? S.TimePMString : S.TimeAMString;
+                    count = 4;
+                } else {
+                    Out += starter;
+                }
+                break;
+            case '/': Out += S.DateSeparator; break;
+            case ':': Out += S.TimeSeparator; break;
+            case '\'':
+            case '"': {
+                const size_t end = F.find(starter, i + 1);
+                const size_t stop = end == std::string_view::npos ? F.size() : end;
+                Out.append(F.substr(i + 1, stop - i - 1));
+                count = stop + 1 - i;
+                break;
+            }
+            default: Out += starter; break;
+        }
+        i += count;
+    }
+}
+
+TParts PartsOf(TDateTime D) {
+    TParts p{};
+    DecodeDate(D, p.Year, p.Month, p.Day);
+    DecodeTime(D, p.Hour, p.Min, p.Sec, p.MSec);
+    p.DayOfWeek = DayOfWeek(D);
+    return p;
+}
+
+// ---- Numbers ----------------------------------------------------------------------------------
+
+// A finite value as decimal digits: Value = 0.Digits x 10^Exponent, no leading or trailing zeros;
+// no digits for zero.
+struct TDecimal {
+    std::string Digits;
+    int Exponent = 0;
+    bool Negative = false;
+};
+
+void StripTrailingZeros(TDecimal& d) {
+    while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+    if (d.Digits.empty()) d.Exponent = 0;
+}
+
+TDecimal ToDecimal(long double V, int Precision) {
+    TDecimal d;
+    d.Negative = std::signbit(V);
+    if (V == 0) return d;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*Le", Precision - 1, std::fabs(V));
+    const char* e = std::strchr(buf, 'e');
+    for (const char* p = buf; p < e; ++p)
+        if (IsDigit(*p)) d.Digits += *p;
+    d.Exponent = std::atoi(e + 1) + 1;
+    StripTrailingZeros(d);
+    return d;
+}
+
+// Keeps Keep leading digits, rounding half away from zero; Keep <= 0 leaves zero unless the
+// dropped first digit rounds up into a new leading 1.
+void RoundTo(TDecimal& d, int Keep) {
+    if (d.Digits.empty() || Keep >= static_cast<int>(d.Digits.size())) return;
+    if (Keep < 0) {
+        d.Digits.clear();
+        d.Exponent = 0;
+        return;
+    }
+    const bool up = d.Digits[static_cast<size_t>(Keep)] >= '5';
+    d.Digits.resize(static_cast<size_t>(Keep));
+    if (up) {
+        int k = Keep - 1;
+        while (k >= 0 && d.Digits[static_cast<size_t>(k)] == '9') d.Digits[static_cast<size_t>(k--)] = '0';
+        if (k >= 0) {
+            ++d.Digits[static_cast<size_t>(k)];
+        } else {
+            d.Digits.insert(d.Digits.begin(), '1');
+            ++d.Exponent;
+        }
+    }
+    StripTrailingZeros(d);
+}
+
+// What one section of a number picture asks for.
+struct TSection {
+    std::string_view Text;
+    int IntPlaces = 0;        // 0 and # before the decimal point
+    int FirstIntZero = -1;    // index of the first 0 among them
+    int DecPlaces = 0;        // 0 and # after the point
+    int MinDecimals = 0;      // up to the last 0 after the point
+    bool Thousands = false;
+    bool Scientific = false;
+};
+
+TSection ScanSection(std::string_view T) {
+    TSection s;
+    s.Text = T;
+    bool point = false;
+    for (size_t i = 0; i < T.size(); ++i) {
+        const char c = T[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = T.find(c, i + 1);
+            i = end == std::string_view::npos ? T.size() : end;
+        } else if (c == '0' || c == '#') {
+            if (point) {
+                ++s.DecPlaces;
+                if (c == '0') s.MinDecimals = s.DecPlaces;
+            } else {
+                if (c == '0' && s.FirstIntZero < 0) s.FirstIntZero = s.IntPlaces;
+                ++s.IntPlaces;
+            }
+        } else if (c == '.') {
+            point = true;
+        } else if (c == ',') {
+            s.Thousands = true;
+        } else if ((c == 'E' || c == 'e') && i + 1 < T.size() && (T[i + 1] == '+' || T[i + 1] == '-')) {
+            s.Scientific = true;
+            break;  // what follows are exponent digits and literals
+        }
+    }
+    return s;
+}
+
+std::vector<std::string_view> SplitSections(std::string_view F) {
+    std::vector<std::string_view> r;
+    size_t start = 0;
+    char quote = 0;
+    for (size_t i = 0; i <= F.size() && r.size() < 3; ++i) {
+        if (i == F.size()) {
+            r.push_back(F.substr(start));
+            break;
+        }
+        const char c = F[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            r.push_back(F.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return r;
+}
+
+// Digits Digits[From, From + N) with zeros where the decimal holds none.
+std::string DigitRange(const TDecimal& d, int From, int N) {
+    std::string r;
+    for (int k = From; k < From + N; ++k)
+        r += (k >= 0 && k < static_cast<int>(d.Digits.size())) ? d.Digits[static_cast<size_t>(k)] : '0';
+    return r;
+}
+
+std::string RenderSection(const TSection& s, const TDecimal& v, bool Minus, const TFormatSettings& Fs) {
+    TDecimal d = v;
+    std::string intStr, fracStr;
+    int exponent = 0;
+    if (s.Scientific) {
+        RoundTo(d, std::max(s.IntPlaces + s.DecPlaces, 1));
+        if (!d.Digits.empty()) {
+            intStr = DigitRange(d, 0, s.IntPlaces);
+            exponent = d.Exponent - s.IntPlaces;
+        }
+        fracStr = DigitRange(d, s.IntPlaces, s.DecPlaces);
+        // Leading zeros of the mantissa come only from the minimum digits below.
+        const size_t nz = intStr.find_first_not_of('0');
+        intStr.erase(0, nz == std::string::npos ? intStr.size() : nz);
+    } else {
+        RoundTo(d, d.Exponent + s.DecPlaces);
+        if (d.Exponent > 0) intStr = DigitRange(d, 0, d.Exponent);
+        fracStr = DigitRange(d, d.Exponent, s.DecPlaces);
+    }
+    while (static_cast<int>(fracStr.size()) > s.MinDecimals && fracStr.back() == '0') fracStr.pop_back();
+    const int minInt = s.FirstIntZero < 0 ? 0 : s.IntPlaces - s.FirstIntZero;
+    if (static_cast<int>(intStr.size()) < minInt) intStr.insert(0, static_cast<size_t>(minInt) - intStr.size(), '0');
+
+    std::string out;
+    if (Minus) out += '-';
+    const int len = static_cast<int>(intStr.size());
+    auto emitIntDigit = [&](int k) {  // k indexes intStr from the left
+        out += intStr[static_cast<size_t>(k)];
+        const int pos = len - 1 - k;  // from the right, 0 = units
+        if (s.Thousands && pos > 0 && pos % 3 == 0) out += Fs.ThousandSeparator;
+    };
+    auto emitIntegerHere = [&] {
+        for (int k = 0; k < len; ++k) emitIntDigit(k);
+    };
+    int intPlace = 0, decPlace = 0;
+    bool point = false, integerDone = s.IntPlaces > 0;
+    const std::string_view T = s.Text;
+    for (size_t i = 0; i < T.size(); ++i) {
+        const char c = T[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = T.find(c, i + 1);
+            const size_t stop = end == std::string_view::npos ? T.size() : end;
+            out.append(T.substr(i + 1, stop - i - 1));
+            i = stop;
+        } else if ((c == '0' || c == '#') && !point) {
+            const int pos = s.IntPlaces - 1 - intPlace;  // digit position this placeholder stands for
+            if (intPlace == 0) {
+                for (int k = 0; k < len - pos; ++k) emitIntDigit(k);
+            } else if (pos < len) {
+                emitIntDigit(len - 1 - pos);
+            }
+            ++intPlace;
+        } else if ((c == '0' || c == '#') && point) {
+            if (decPlace < static_cast<int>(fracStr.size())) out += fracStr[static_cast<size_t>(decPlace)];
+            ++decPlace;
+        } else if (c == '.' && !point) {
+            point = true;
+            if (!integerDone) {
+                emitIntegerHere();
+                integerDone = true;
+            }
+            if (!fracStr.empty()) out += Fs.DecimalSeparator;
+        } else if (c == ',') {
+            // grouping only
+        } else if (s.Scientific && (c == 'E' || c == 'e') && i + 1 < T.size() && (T[i + 1] == '+' || T[i + 1] == '-')) {
+            if (!integerDone) {
+                emitIntegerHere();
+                integerDone = true;
+            }
+            out += c;
+            const bool always = T[i + 1] == '+';
+            i += 2;
+            int digits = 0;
+            while (i < T.size() && T[i] == '0') ++digits, ++i;
+            --i;
+            if (exponent < 0)
+                out += '-';
+            else if (always)
+                out += '+';
+            AppendNumber(out, std::abs(exponent), std::min(std::max(digits, 1), 4));
+        } else {
+            out += c;
+        }
+    }
+    if (!integerDone) emitIntegerHere();
+    return out;
+}
+
+std::string FormatFloatImpl(std::string_view Format, long double Value, int Precision, const TFormatSettings& Fs) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+    if (Format.empty()) return FloatToStr(static_cast<double>(Value), Fs);
+    const std::vector<std::string_view> sections = SplitSections(Format);
+    auto section = [&](size_t k) { return k < sections.size() && !sections[k].empty() ? sections[k] : sections[0]; };
+    const TDecimal v = ToDecimal(Value, Precision);
+    const bool negative = v.Negative && !v.Digits.empty();
+    const bool ownNegative = negative && sections.size() > 1 && !sections[1].empty();
+    if (!v.Digits.empty()) {
+        const TSection s = ScanSection(section(negative ? 1 : 0));
+        // A value that rounds away to nothing is zero, and is written by the zero section.
+        TDecimal probe = v;
+        if (s.Scientific)
+            RoundTo(probe, std::max(s.IntPlaces + s.DecPlaces, 1));
+        else
+            RoundTo(probe, probe.Exponent + s.DecPlaces);
+        if (!probe.Digits.empty()) return RenderSection(s, v, negative && !ownNegative, Fs);
+    }
+    return RenderSection(ScanSection(section(2)), TDecimal{}, false, Fs);
+}
+
+}  // namespace
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+const TFormatSettings& FormatSettings() { return GlobalSettings(); }
+
+void SetFormatSettings(const TFormatSettings& Settings) { GlobalSettings() = Settings; }
+
+TFormatSettings DefaultFormatSettings() {
+    TFormatSettings s;
+    s.ShortDateFormat = "mm/dd/yy";
+    s.LongDateFormat = "dddd, mmmm d, yyyy";
+    s.ShortTimeFormat = "hh:nn";
+    s.LongTimeFormat = "hh:nn:ss";
+    s.DateSeparator = '/';
+    s.TimeSeparator = ':';
+    s.DecimalSeparator = '.';
+    s.ThousandSeparator = ',';
+    s.CurrencyString = "$";
+    s.TimeAMString = "AM";
+    s.TimePMString = "PM";
+    s.ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    s.LongMonthNames = {"January", "February", "March",     "April",   "May",      "June",
+                        "July",    "August",   "September", "October", "November", "December"};
+    s.ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    s.LongDayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    return s;
+}
+
+TFormatSettings BrazilianFormatSettings() {
+    TFormatSettings s;
+    s.ShortDateFormat = "dd/mm/yyyy";
+    s.LongDateFormat = "dddd, d' de 'mmmm' de 'yyyy";
+    s.ShortTimeFormat = "hh:nn";
+    s.LongTimeFormat = "hh:nn:ss";
+    s.DateSeparator = '/';
+    s.TimeSeparator = ':';
+    s.DecimalSeparator = ',';
+    s.ThousandSeparator = '.';
+    s.CurrencyString = "R$";
+    s.TimeAMString = "AM";
+    s.TimePMString = "PM";
+    s.ShortMonthNames = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+    s.LongMonthNames = {"janeiro", "fevereiro", "mar\xE7o",  "abril",   "maio",     "junho",
+                        "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+    s.ShortDayNames = {"dom", "seg", "ter", "qua", "qui", "sex", "s\xE1" "b"};
+    s.LongDayNames = {"domingo",      "segunda-feira", "ter\xE7" "a-feira", "quarta-feira",
+                      "quinta-feira", "sexta-feira",   "s\xE1" "bado"};
+    return s;
+}
+
+TFormatSettings LocaleFormatSettings(const char* LocaleName) {
+    TFormatSettings s = DefaultFormatSettings();
+    // A private locale object: the process's own C locale, which printf and friends use, stays.
+    locale_t loc = newlocale(LC_ALL_MASK, LocaleName ? LocaleName : "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return s;
+    const char* cs = nl_langinfo_l(CODESET, loc);
+    auto text = [&](nl_item Item) { return LocaleText(nl_langinfo_l(Item, loc), cs); };
+
+    TStrftimeConverter date{loc, cs, '/'};
+    date.Run(nl_langinfo_l(D_FMT, loc), 0);
+    if (!date.Out.empty()) {
+        s.ShortDateFormat = date.Out;
+        if (date.Separator) s.DateSeparator = date.Separator;
+        const size_t d = date.Out.find('d'), m = date.Out.find('m'), y = date.Out.find('y');
+        if (y < d && y < m)
+            s.LongDateFormat = "yyyy mmmm d, dddd";
+        else if (d < m)
+            s.LongDateFormat = "dddd, d mmmm yyyy";
+        else
+            s.LongDateFormat = "dddd, mmmm d, yyyy";
+    }
+    TStrftimeConverter time{loc, cs, ':'};
+    time.Run(nl_langinfo_l(T_FMT, loc), 0);
+    if (!time.Out.empty()) {
+        s.LongTimeFormat = time.Out;
+        s.ShortTimeFormat = WithoutSeconds(time.Out);
+        if (time.Separator) s.TimeSeparator = time.Separator;
+    }
+    s.DecimalSeparator = SeparatorOf(nl_langinfo_l(RADIXCHAR, loc), cs, '.');
+    s.ThousandSeparator = SeparatorOf(nl_langinfo_l(THOUSEP, loc), cs, s.DecimalSeparator == ',' ? '.' : ',');
+    if (s.ThousandSeparator == s.DecimalSeparator) s.ThousandSeparator = s.DecimalSeparator == ',' ? '.' : ',';
+    // CRNCYSTR carries a leading mark for where the symbol goes.
+    std::string cur = text(CRNCYSTR);
+    if (!cur.empty() && (cur[0] == '-' || cur[0] == '+' || cur[0] == '.')) cur.erase(0, 1);
+    if (!cur.empty()) s.CurrencyString = cur;
+    if (const std::string am = text(AM_STR); !am.empty()) s.TimeAMString = am;
+    if (const std::string pm = text(PM_STR); !pm.empty()) s.TimePMString = pm;
+    for (int i = 0; i < 12; ++i) {
+        if (std::string n = text(ABMON_1 + i); !n.empty()) s.ShortMonthNames[static_cast<size_t>(i)] = n;
+        if (std::string n = text(MON_1 + i); !n.empty()) s.LongMonthNames[static_cast<size_t>(i)] = n;
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (std::string n = text(ABDAY_1 + i); !n.empty()) s.ShortDayNames[static_cast<size_t>(i)] = n;
+        if (std::string n = text(DAY_1 + i); !n.empty()) s.LongDayNames[static_cast<size_t>(i)] = n;
+    }
+    freelocale(loc);
+    return s;
+}
+
+TFormatSettingsPin::TFormatSettingsPin(const TFormatSettings& Settings) : FSaved(FormatSettings()) {
+    SetFormatSettings(Settings);
+}
+
+TFormatSettingsPin::~TFormatSettingsPin() { SetFormatSettings(FSaved); }
+
+// ---- Date-times -------------------------------------------------------------------------------
+
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result) {
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month)) return false;
+    Result = static_cast<TDateTime>(DaysFromCivil(Year, Month, Day) - kEpoch);
+    return true;
+}
+
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result) {
+    if (Hour < 0 || Hour > 23 || Min < 0 || Min > 59 || Sec < 0 || Sec > 59 || MSec < 0 || MSec > 999) return false;
+    Result = static_cast<double>(((Hour * 60 + Min) * 60 + Sec) * 1000 + MSec) / static_cast<double>(kMSecsPerDay);
+    return true;
+}
+
+TDateTime EncodeDate(int Year, int Month, int Day) {
+    TDateTime r;
+    if (!TryEncodeDate(Year, Month, Day, r))
+        throw EConvertError("Invalid date " + std::to_string(Year) + "-" + std::to_string(Month) + "-" +
+                            std::to_string(Day));
+    return r;
+}
+
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
+    TDateTime r;
+    if (!TryEncodeTime(Hour, Min, Sec, MSec, r))
+        throw EConvertError("Invalid time " + std::to_string(Hour) + ":" + std::to_string(Min) + ":" +
+                            std::to_string(Sec) + "." + std::to_string(MSec));
+    return r;
+}
+
+void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day) {
+    CivilFromDays(ToStamp(DateTime).Day + kEpoch, Year, Month, Day);
+}
+
+void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec) {
+    int64_t ms = ToStamp(DateTime).MSec;
+    MSec = static_cast<int>(ms % 1000);
+    ms /= 1000;
+    Sec = static_cast<int>(ms % 60);
+    ms /= 60;
+    Min = static_cast<int>(ms % 60);
+    Hour = static_cast<int>(ms / 60);
+}
+
+int DayOfWeek(TDateTime DateTime) {
+    // Day 0, 30 December 1899, was a Saturday.
+    const int64_t d = ToStamp(DateTime).Day;
+    return static_cast<int>(((d + 6) % 7 + 7) % 7) + 1;
+}
+
+TDateTime Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm t{};
+    localtime_r(&ts.tv_sec, &t);
+    return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
+           EncodeTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000000));
+}
+
+TDateTime Date() { return std::trunc(Now()); }
+
+TDateTime Time() {
+    const TDateTime n = Now();
+    return n - std::trunc(n);
+}
+
+std::string FormatDateTime(std::string_view Format, TDateTime DateTime, const TFormatSettings& Settings) {
+    std::string r;
+    AppendDateTime(r, Format.empty() ? std::string_view("c") : Format, PartsOf(DateTime), Settings, 0);
+    return r;
+}
+
+std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings) {
+    return FormatDateTime("ddddd", DateTime, Settings);
+}
+
+std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings) {
+    return FormatDateTime("tt", DateTime, Settings);
+}
+
+std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings) {
+    return FormatDateTime("c", DateTime, Settings);
+}
+
+// ---- Numbers ----------------------------------------------------------------------------------
+
+std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& Settings) {
+    return FormatFloatImpl(Format, Value, 15, Settings);
+}
+
+std::string FormatFloat(std::string_view Format, long double Value, const TFormatSettings& Settings) {
+    return FormatFloatImpl(Format, Value, std::min(std::numeric_limits<long double>::digits10, 18), Settings);
+}
+
+std::string FloatToStr(double Value, const TFormatSettings& Settings) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+    if (Value == 0) return "0";
+    // The shortest digits that read back as Value; beyond 15 digits the value is written to 15.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(Value), std::chars_format::scientific);
+    *res.ptr = '\0';
+    TDecimal d;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (IsDigit(*p)) d.Digits += *p;
+    d.Exponent = std::atoi(p + 1) + 1;
+    if (d.Digits.size() > 15) d = ToDecimal(std::fabs(Value), 15);
+    StripTrailingZeros(d);
+    std::string r = Value < 0 ? "-" : "";
+    const int n = static_cast<int>(d.Digits.size());
+    if (d.Exponent > 15 || d.Exponent < -3) {
+        r += d.Digits[0];
+        if (n > 1) {
+            r += Settings.DecimalSeparator;
+            r.append(d.Digits, 1);
+        }
+        r += 'E';
+        const int e = d.Exponent - 1;
+        if (e < 0) r += '-';
+        r += std::to_string(std::abs(e));
+    } else if (d.Exponent <= 0) {
+        r += '0';
+        r += Settings.DecimalSeparator;
+        r.append(static_cast<size_t>(-d.Exponent), '0');
+        r += d.Digits;
+    } else {
+        r += DigitRange(d, 0, d.Exponent);
+        if (n > d.Exponent) {
+            r += Settings.DecimalSeparator;
+            r.append(d.Digits, static_cast<size_t>(d.Exponent));
+        }
+    }
+    return r;
+}
+
+bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& Settings) {
+    size_t b = 0, e = S.size();
+    while (b < e && S[b] == ' ') ++b;
+    while (e > b && S[e - 1] == ' ') --e;
+    std::string t;  // the number in the form from_chars reads
+    size_t i = b;
+    if (i < e && (S[i] == '+' || S[i] == '-')) {
+        if (S[i] == '-') t += '-';
+        ++i;
+    }
+    size_t digits = 0;
+    while (i < e && IsDigit(S[i])) t += S[i++], ++digits;
+    if (i < e && S[i] == Settings.DecimalSeparator) {
+        t += '.';
+        ++i;
+        while (i < e && IsDigit(S[i])) t += S[i++], ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < e && (S[i] == 'e' || S[i] == 'E')) {
+        t += 'e';
+        ++i;
+        if (i < e && (S[i] == '+' || S[i] == '-')) t += S[i++];
+        size_t expDigits = 0;
+        while (i < e && IsDigit(S[i])) t += S[i++], ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != e) return false;
+    double v;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (res.ec != std::errc() || res.ptr != t.data() + t.size()) return false;
+    Value = v;
+    return true;
+}
+
+double StrToFloat(std::string_view S, const TFormatSettings& Settings) {
+    double v;
+    if (!TryStrToFloat(S, v, Settings))
+        throw EConvertError("'" + Cp1252ToUtf8(S) + "' is not a valid floating point value");
+    return v;
+}
+
+}  // namespace linhagrafo
