@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "linhagrafo/platform/strutils.h"
+#include "printer_settings_p.h"
 
 namespace linhagrafo {
 
@@ -111,6 +112,8 @@ std::string LocalPortDevicePath(int Port) {
     }
     const std::string Var = "LINHAGRAFO_LPT" + IntToStr(Port + 1);
     if (const char* Env = std::getenv(Var.c_str()); Env && *Env) return Env;
+    if (auto Mapped = ReadPrinterSetting("Software\\Linhagrafo\\Ports", "LPT" + IntToStr(Port + 1)); !Mapped.empty())
+        return Mapped;
     return "/dev/lp" + IntToStr(Port);
 }
 

@@ -70,7 +70,8 @@ bool IsLocalPort(std::string_view Name);
 // The port index (0 for LPT1) of a local port name; -1 for any other name.
 int LocalPortIndex(std::string_view Name);
 // The device file of port index Port: the mapping set by SetLocalPortDevicePath, else the
-// environment variable LINHAGRAFO_LPT<n> (n = Port + 1), else /dev/lp<Port>. Empty outside 0..3.
+// environment variable LINHAGRAFO_LPT<n> (n = Port + 1), else the string value LPT<n> of the
+// user's settings key Software\Linhagrafo\Ports, else /dev/lp<Port>. Empty outside 0..3.
 std::string LocalPortDevicePath(int Port);
 // Maps port index Port to Path for this process (an empty Path removes the mapping).
 void SetLocalPortDevicePath(int Port, const std::string& Path);

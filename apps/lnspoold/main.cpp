@@ -1,0 +1,125 @@
+// lnspoold: the spool server of the output channel. Grants spool entries to clients, hands each
+// confirmed job to its device and deletes cancelled ones.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/printer/spool_client.h"
+#include "spool_server.h"
+
+namespace {
+
+int StopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    char C = 1;
+    ssize_t Rc = ::write(StopPipe[1], &C, 1);
+    (void)Rc;
+}
+
+std::string DefaultStateDir() {
+    if (const char* S = std::getenv("XDG_STATE_HOME"); S && *S) return std::string(S) + "/linhagrafo/lnspoold";
+    if (const char* H = std::getenv("HOME"); H && *H) return std::string(H) + "/.local/state/linhagrafo/lnspoold";
+    return "/tmp/linhagrafo-" + std::to_string(::getuid()) + "/lnspoold";
+}
+
+void Usage(std::ostream& Out) {
+    Out << "Usage: lnspoold [options]\n"
+           "Spool server for Linhagrafo printer output. Clients obtain an entry (a file to write the\n"
+           "job into), then confirm it (the job is delivered to its device) or cancel it.\n"
+           "\n"
+           "  --socket PATH      Unix-domain socket to listen on (default: $LINHAGRAFO_SPOOL_SOCKET,\n"
+           "                     the Spool\\Socket setting, or $XDG_RUNTIME_DIR/linhagrafo/lnspoold.sock)\n"
+           "  --spool-dir DIR    private folder of the entries (default: $XDG_STATE_HOME/linhagrafo/lnspoold/spool)\n"
+           "  --output-dir DIR   folder that receives jobs for devices that are neither a local port\n"
+           "                     nor a CUPS queue (default: beside the spool folder, output)\n"
+           "  --tcp [ADDR:]PORT  also listen on TCP; ADDR defaults to 127.0.0.1 (loopback only)\n"
+           "  --retry SECONDS    wait between delivery attempts of a job whose device fails (default 10)\n"
+           "  --help             show this text\n"
+           "\n"
+           "Jobs for LPT1 to LPT4 are written to the port's device file; jobs for \\\\host\\queue go to\n"
+           "that CUPS queue as raw jobs. A confirmed job stays in the spool folder until it is\n"
+           "delivered, across restarts. Each entry is logged on standard error.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lnspoold::TOptions Opt;
+    const std::string State = DefaultStateDir();
+    Opt.SpoolDir = State + "/spool";
+    std::string OutputDir;
+    for (int I = 1; I < argc; ++I) {
+        const std::string A = argv[I];
+        auto Value = [&]() -> std::string {
+            if (I + 1 >= argc) {
+                std::cerr << "lnspoold: " << A << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++I];
+        };
+        if (A == "--help" || A == "-h") {
+            Usage(std::cout);
+            return 0;
+        } else if (A == "--socket") {
+            Opt.SocketPath = Value();
+        } else if (A == "--spool-dir") {
+            Opt.SpoolDir = Value();
+        } else if (A == "--output-dir") {
+            OutputDir = Value();
+        } else if (A == "--tcp") {
+            std::string V = Value();
+            auto Colon = V.rfind(':');
+            std::string PortText = V;
+            if (Colon != std::string::npos) {
+                Opt.TcpAddress = V.substr(0, Colon);
+                if (Opt.TcpAddress.size() > 2 && Opt.TcpAddress.front() == '[')
+                    Opt.TcpAddress = Opt.TcpAddress.substr(1, Opt.TcpAddress.size() - 2);
+                PortText = V.substr(Colon + 1);
+            }
+            auto P = linhagrafo::TryStrToInt(PortText);
+            if (!P || *P < 1 || *P > 65535) {
+                std::cerr << "lnspoold: invalid --tcp value " << V << "\n";
+                return 2;
+            }
+            Opt.TcpPort = *P;
+        } else if (A == "--retry") {
+            auto P = linhagrafo::TryStrToInt(Value());
+            if (!P || *P < 1) {
+                std::cerr << "lnspoold: invalid --retry value\n";
+                return 2;
+            }
+            Opt.RetrySeconds = *P;
+        } else {
+            std::cerr << "lnspoold: unknown option " << A << " (see --help)\n";
+            return 2;
+        }
+    }
+    if (Opt.SocketPath.empty()) Opt.SocketPath = linhagrafo::DefaultSpoolSocketPath();
+    Opt.OutputDir = OutputDir.empty() ? Opt.SpoolDir + "/../output" : OutputDir;
+
+    if (::pipe2(StopPipe, O_CLOEXEC) != 0) {
+        std::perror("lnspoold: pipe");
+        return 1;
+    }
+    struct sigaction Sa{};
+    Sa.sa_handler = OnStopSignal;
+    sigemptyset(&Sa.sa_mask);
+    ::sigaction(SIGTERM, &Sa, nullptr);
+    ::sigaction(SIGINT, &Sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    try {
+        lnspoold::TSpoolServer Server(Opt);
+        Server.Run(StopPipe[0]);
+    } catch (const std::exception& E) {
+        std::cerr << "lnspoold: " << E.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
