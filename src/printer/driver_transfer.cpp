@@ -66,6 +66,7 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
     }
     if (!sawKey)
         throw ESettingsError(FileName + ": no key [" + RootKeyName(srMachine) + DriversKey + "] in the file");
+    if (taken.empty()) return result;  // nothing to take: the store is left as it is
     TSettingsFile file(ConfigFolder, srMachine);
     file.Modify([&](TSettingsTree& t) {
         TRegKey& key = t.EnsureKey(DriversKey);
