@@ -201,9 +201,10 @@ public:
         p.SetObj = [Set](TPersistent* o, TPersistent* v) { std::invoke(Set, Obj(o), dynamic_cast<R*>(v)); };
         return p;
     }
-    // An event member of type TEvent<Sig>.
-    template <class Sig>
-    TPropInfo& Event(const std::string& Name, TEvent<Sig> C::*Member) {
+    // An event member of type TEvent<Sig>, declared in C or an ancestor of C.
+    template <class Sig, class Base>
+    TPropInfo& Event(const std::string& Name, TEvent<Sig> Base::*Member) {
+        static_assert(std::is_base_of_v<Base, C>, "the event must belong to the class or an ancestor");
         auto& p = Add(Name, TPropKind::Event);
         p.GetEventName = [Member](const TPersistent* o) { return (Obj(o).*Member).HandlerName(); };
         p.BindEvent = [Member, Name](TPersistent* o, const std::string& HandlerName, const std::any& Handler) {
