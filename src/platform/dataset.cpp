@@ -1,0 +1,846 @@
+#include "linhagrafo/platform/dataset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "dataset_p.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+const TEnumInfo& FieldTypeInfo() {
+    static const TEnumInfo info{"TFieldType",
+                                {"ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean",
+                                 "ftFloat", "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes",
+                                 "ftVarBytes", "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo",
+                                 "ftLargeint"}};
+    return info;
+}
+
+const TEnumInfo& DataSetStateInfo() {
+    static const TEnumInfo info{"TDataSetState", {"dsInactive", "dsBrowse", "dsEdit", "dsInsert"}};
+    return info;
+}
+
+namespace {
+
+bool IsIntegerType(TFieldType T) {
+    return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
+}
+bool IsFloatType(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD; }
+bool IsDateType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
+
+// Text of a number as typed by a person: the format settings' decimal separator or a point, an
+// optional sign and exponent, blanks around. Nothing else may follow.
+bool ParseNumber(const std::string& Text, long double& Out) {
+    std::string s = Trim(Text);
+    if (s.empty()) return false;
+    const char sep = FormatSettings().DecimalSeparator;
+    for (char& c : s)
+        if (c == sep) c = '.';
+    if (s[0] == '+') s.erase(0, 1);
+    double d = 0;
+    const auto* end = s.data() + s.size();
+    auto r = std::from_chars(s.data(), end, d);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    Out = d;
+    return true;
+}
+
+std::string FormatNumber(long double V, TFieldType T) {
+    if (IsIntegerType(T)) return IntToStr(static_cast<int64_t>(std::llround(static_cast<double>(V))));
+    return FloatToStr(static_cast<double>(V));
+}
+
+std::string FormatDateValue(long double V, TFieldType T) {
+    const double d = static_cast<double>(V);
+    // "ddddd" is the short date, "tt" the long time, "c" both (the time left out at midnight).
+    if (T == ftDate) return FormatDateTime("ddddd", d);
+    if (T == ftTime) return FormatDateTime("tt", d);
+    return FormatDateTime("c", d);
+}
+
+bool IsNumeric(const TFieldValue& V) {
+    return std::holds_alternative<int64_t>(V) || std::holds_alternative<long double>(V) ||
+           std::holds_alternative<bool>(V);
+}
+
+long double NumericOf(const TFieldValue& V) {
+    if (auto* i = std::get_if<int64_t>(&V)) return static_cast<long double>(*i);
+    if (auto* f = std::get_if<long double>(&V)) return *f;
+    if (auto* b = std::get_if<bool>(&V)) return *b ? 1 : 0;
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TField
+
+TField::TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, int Size, int Index)
+    : FDataSet(DataSet), FFieldName(std::move(FieldName)), FDataType(DataType), FSize(Size), FIndex(Index) {}
+
+const TFieldValue& TField::Value() const {
+    static const TFieldValue null;
+    const auto& b = FDataSet->FBuffer;
+    if (FIndex >= 0 && static_cast<size_t>(FIndex) < b.size()) return b[static_cast<size_t>(FIndex)];
+    return null;
+}
+
+bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
+
+std::string TField::AsString() const {
+    const TFieldValue& v = Value();
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
+    if (auto* i = std::get_if<int64_t>(&v)) {
+        if (IsDateType(FDataType)) return FormatDateValue(static_cast<long double>(*i), FDataType);
+        if (IsFloatType(FDataType)) return FloatToStr(static_cast<double>(*i));
+        return IntToStr(*i);
+    }
+    if (auto* f = std::get_if<long double>(&v)) {
+        if (IsDateType(FDataType)) return FormatDateValue(*f, FDataType);
+        return FormatNumber(*f, FDataType);
+    }
+    return {};
+}
+
+int64_t TField::AsInteger() const {
+    const TFieldValue& v = Value();
+    if (auto* i = std::get_if<int64_t>(&v)) return *i;
+    if (auto* f = std::get_if<long double>(&v)) return static_cast<int64_t>(std::llround(static_cast<double>(*f)));
+    if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    if (auto* s = std::get_if<std::string>(&v)) {
+        long double n = 0;
+        if (!ParseNumber(*s, n) || n != std::floor(n))
+            FDataSet->DatabaseError("'" + *s + "' is not a valid integer value for field '" + FFieldName + "'");
+        return static_cast<int64_t>(n);
+    }
+    return 0;
+}
+
+long double TField::AsExtended() const {
+    const TFieldValue& v = Value();
+    if (auto* s = std::get_if<std::string>(&v)) {
+        long double n = 0;
+        if (!ParseNumber(*s, n))
+            FDataSet->DatabaseError("'" + *s + "' is not a valid floating point value for field '" + FFieldName +
+                                    "'");
+        return n;
+    }
+    return NumericOf(v);
+}
+
+double TField::AsFloat() const { return static_cast<double>(AsExtended()); }
+
+double TField::AsDateTime() const {
+    const TFieldValue& v = Value();
+    if (std::holds_alternative<std::string>(v))
+        FDataSet->DatabaseError("'" + std::get<std::string>(v) + "' is not a valid date and time for field '" +
+                                FFieldName + "'");
+    return static_cast<double>(NumericOf(v));
+}
+
+bool TField::AsBoolean() const {
+    const TFieldValue& v = Value();
+    if (auto* s = std::get_if<std::string>(&v)) {
+        if (SameText(*s, "True") || *s == "1") return true;
+        if (SameText(*s, "False") || *s == "0" || s->empty()) return false;
+        FDataSet->DatabaseError("'" + *s + "' is not a valid boolean value for field '" + FFieldName + "'");
+    }
+    return NumericOf(v) != 0;
+}
+
+std::string TField::DisplayText() const {
+    if (!FDisplayFormat.empty() && !IsNull()) {
+        if (IsDateType(FDataType) && IsNumeric(Value())) return FormatDateTime(FDisplayFormat, AsDateTime());
+        if ((IsFloatType(FDataType) || IsIntegerType(FDataType)) && IsNumeric(Value()))
+            return FormatFloat(FDisplayFormat, AsFloat());
+    }
+    return AsString();
+}
+
+std::string TField::Text() const { return AsString(); }
+
+void TField::SetValue(const TFieldValue& V) {
+    TDataSet* ds = FDataSet;
+    if (ds->FState != dsEdit && ds->FState != dsInsert) ds->DatabaseError("Dataset not in edit or insert mode");
+    if (ds->FBuffer.size() < ds->FFields.size()) ds->FBuffer.resize(ds->FFields.size());
+    ds->FBuffer[static_cast<size_t>(FIndex)] = V;
+    ds->DataEvent(deRecordChange);
+}
+
+void TField::SetAsString(const std::string& Value) {
+    if (Value.empty() && FDataType != ftString && FDataType != ftMemo && FDataType != ftFmtMemo) {
+        SetValue(std::monostate{});
+        return;
+    }
+    auto invalid = [&]() {
+        FDataSet->DatabaseError("'" + Value + "' is not a valid value for field '" + FFieldName + "'");
+    };
+    if (IsIntegerType(FDataType)) {
+        long double n = 0;
+        if (!ParseNumber(Value, n) || n != std::floor(n)) invalid();
+        SetValue(static_cast<int64_t>(n));
+    } else if (IsFloatType(FDataType)) {
+        long double n = 0;
+        if (!ParseNumber(Value, n)) invalid();
+        SetValue(n);
+    } else if (IsDateType(FDataType)) {
+        double d = 0;
+        if (!TryTextToDateTime(Value, d, FormatSettings())) invalid();
+        SetValue(static_cast<long double>(d));
+    } else if (FDataType == ftBoolean) {
+        if (SameText(Value, "True")) SetValue(true);
+        else if (SameText(Value, "False")) SetValue(false);
+        else invalid();
+    } else {
+        SetValue(Value);
+    }
+}
+
+void TField::SetAsFloat(long double Value) {
+    if (IsIntegerType(FDataType)) SetValue(static_cast<int64_t>(std::llround(static_cast<double>(Value))));
+    else if (FDataType == ftString || FDataType == ftMemo) SetValue(FloatToStr(static_cast<double>(Value)));
+    else SetValue(Value);
+}
+
+void TField::SetAsInteger(int64_t Value) {
+    if (FDataType == ftString || FDataType == ftMemo) SetValue(IntToStr(Value));
+    else if (IsIntegerType(FDataType)) SetValue(Value);
+    else if (FDataType == ftBoolean) SetValue(Value != 0);
+    else SetValue(static_cast<long double>(Value));
+}
+
+void TField::SetAsDateTime(double Value) {
+    if (FDataType == ftString || FDataType == ftMemo) SetValue(FormatDateValue(Value, ftDateTime));
+    else SetValue(static_cast<long double>(Value));
+}
+
+void TField::SetAsBoolean(bool Value) {
+    if (FDataType == ftString || FDataType == ftMemo) SetValue(std::string(Value ? "True" : "False"));
+    else if (IsIntegerType(FDataType)) SetValue(static_cast<int64_t>(Value ? 1 : 0));
+    else SetValue(Value);
+}
+
+void TField::Clear() { SetValue(std::monostate{}); }
+
+// ---------------------------------------------------------------------------------------------
+// TDataSet
+
+LG_DEFINE_ABSTRACT_CLASS(TDataSet, TComponent, [](TClassBuilder<TDataSet>& b) {
+    b.Boolean("Active", &TDataSet::Active, &TDataSet::SetActive).Default(0);
+    b.Event("BeforeOpen", &TDataSet::BeforeOpen);
+    b.Event("AfterOpen", &TDataSet::AfterOpen);
+    b.Event("BeforeClose", &TDataSet::BeforeClose);
+    b.Event("AfterClose", &TDataSet::AfterClose);
+    b.Event("AfterScroll", &TDataSet::AfterScroll);
+    b.Event("BeforePost", &TDataSet::BeforePost);
+    b.Event("AfterPost", &TDataSet::AfterPost);
+})
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSet::~TDataSet() {
+    // Sources keep pointing at this dataset only through FDataSet; detach them before the
+    // fields go, so no observer reads a dying record.
+    auto sources = FDataSources;
+    FDataSources.clear();
+    for (TDataSource* s : sources) {
+        s->FDataSet = nullptr;
+        s->DataEvent(deUpdateState);
+    }
+}
+
+void TDataSet::DatabaseError(const std::string& Message) const {
+    throw EDatabaseError(Name().empty() ? Message : Name() + ": " + Message);
+}
+
+void TDataSet::CheckActive() const {
+    if (FState == dsInactive) DatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::SetActive(bool Value) {
+    if (HasState(csLoading)) {
+        FStreamedActive = Value;
+        return;
+    }
+    if (Value == Active()) return;
+    if (Value) DoOpen();
+    else DoClose();
+}
+
+void TDataSet::Loaded() {
+    TComponent::Loaded();
+    if (FStreamedActive) {
+        FStreamedActive = false;
+        SetActive(true);
+    }
+}
+
+void TDataSet::DoOpen() {
+    BeforeOpen(this);
+    try {
+        InternalOpen();
+    } catch (...) {
+        FState = dsInactive;
+        FBuffer.clear();
+        FCurrent = -1;
+        throw;
+    }
+    FState = dsBrowse;
+    const int n = InternalRecordCount();
+    FCurrent = n > 0 ? 0 : -1;
+    FBof = true;
+    FEof = n == 0;
+    LoadCurrent();
+    AfterOpen(this);
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::DoClose() {
+    if (FState == dsEdit || FState == dsInsert) Cancel();
+    BeforeClose(this);
+    InternalClose();
+    FState = dsInactive;
+    FBuffer.clear();
+    FCurrent = -1;
+    FBof = FEof = true;
+    AfterClose(this);
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::LoadCurrent() {
+    if (FCurrent < 0) {
+        FBuffer.clear();
+        return;
+    }
+    FBuffer.assign(FFields.size(), TFieldValue{});
+    InternalGetRecord(FCurrent, FBuffer);
+    FBuffer.resize(FFields.size());
+}
+
+void TDataSet::DataEvent(TDataEvent Event) {
+    if (FDisableCount > 0) {
+        FPendingChange = true;
+        return;
+    }
+    auto sources = FDataSources;
+    for (TDataSource* s : sources)
+        if (std::find(FDataSources.begin(), FDataSources.end(), s) != FDataSources.end()) s->DataEvent(Event);
+}
+
+void TDataSet::EnableControls() {
+    if (FDisableCount == 0) return;
+    if (--FDisableCount == 0 && FPendingChange) {
+        FPendingChange = false;
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::CheckBrowseMode() {
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) Post();
+}
+
+int TDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
+
+bool TDataSet::IsEmpty() const { return !Active() || InternalRecordCount() == 0; }
+
+int TDataSet::RecNo() const {
+    if (!Active() || FState == dsInsert) return 0;
+    return FCurrent + 1;
+}
+
+void TDataSet::First() {
+    CheckBrowseMode();
+    const int n = InternalRecordCount();
+    FCurrent = n > 0 ? 0 : -1;
+    FBof = true;
+    FEof = n == 0;
+    LoadCurrent();
+    AfterScroll(this);
+    DataEvent(deDataSetScroll);
+}
+
+void TDataSet::Last() {
+    CheckBrowseMode();
+    const int n = InternalRecordCount();
+    FCurrent = n - 1;
+    FBof = n == 0;
+    FEof = true;
+    LoadCurrent();
+    AfterScroll(this);
+    DataEvent(deDataSetScroll);
+}
+
+int TDataSet::MoveBy(int Distance) {
+    CheckBrowseMode();
+    const int n = InternalRecordCount();
+    if (n == 0) {
+        FBof = FEof = true;
+        return 0;
+    }
+    const long target = static_cast<long>(FCurrent) + Distance;
+    int moved;
+    if (target >= n) {
+        moved = n - 1 - FCurrent;
+        FCurrent = n - 1;
+        FEof = true;
+        FBof = false;
+    } else if (target < 0) {
+        moved = -FCurrent;
+        FCurrent = 0;
+        FBof = true;
+        FEof = false;
+    } else {
+        moved = Distance;
+        FCurrent = static_cast<int>(target);
+        FBof = FEof = false;
+    }
+    if (moved != 0) {
+        LoadCurrent();
+        AfterScroll(this);
+        DataEvent(deDataSetScroll);
+    }
+    return moved;
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+void TDataSet::SetRecNo(int Value) {
+    CheckBrowseMode();
+    if (Value < 1 || Value > InternalRecordCount()) DatabaseError("Record " + IntToStr(Value) + " not found");
+    MoveBy(Value - 1 - FCurrent);
+    FBof = FEof = false;
+}
+
+void TDataSet::Refresh() {
+    CheckBrowseMode();
+    InternalRefresh();
+    if (Active()) ResyncAfterChange();
+}
+
+void TDataSet::InternalRefresh() {
+    InternalClose();
+    InternalOpen();
+}
+
+void TDataSet::ResyncAfterChange() {
+    if (!Active()) return;
+    if (FState == dsEdit || FState == dsInsert) FState = dsBrowse;
+    const int n = InternalRecordCount();
+    FCurrent = n > 0 ? 0 : -1;
+    FBof = true;
+    FEof = n == 0;
+    LoadCurrent();
+    DataEvent(deDataSetChange);
+}
+
+TBookmark TDataSet::GetBookmark() const {
+    TBookmark b;
+    if (Active() && FCurrent >= 0) {
+        b.FOwner = this;
+        b.FIndex = FCurrent;
+    }
+    return b;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& Bookmark) const {
+    return Active() && Bookmark.FOwner == this && Bookmark.FIndex >= 0 && Bookmark.FIndex < InternalRecordCount();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
+    if (Bookmark.IsEmpty()) return;
+    CheckBrowseMode();
+    if (!BookmarkValid(Bookmark)) DatabaseError("Record not found");
+    FCurrent = static_cast<int>(Bookmark.FIndex);
+    FBof = FEof = false;
+    LoadCurrent();
+    AfterScroll(this);
+    DataEvent(deDataSetScroll);
+}
+
+TField* TDataSet::Fields(int Index) const {
+    if (Index < 0 || Index >= FieldCount()) DatabaseError("Field index " + IntToStr(Index) + " out of range");
+    return FFields[static_cast<size_t>(Index)].get();
+}
+
+TField* TDataSet::FindField(const std::string& FieldName) const {
+    for (const auto& f : FFields)
+        if (SameText(f->FieldName(), FieldName)) return f.get();
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const std::string& FieldName) const {
+    TField* f = FindField(FieldName);
+    if (!f) DatabaseError("Field '" + FieldName + "' not found");
+    return f;
+}
+
+void TDataSet::GetFieldNames(TStringList& List) const {
+    List.Clear();
+    for (const auto& f : FFields) List.Add(f->FieldName());
+}
+
+TField* TDataSet::DefineField(const std::string& Name, TFieldType Type, int Size) {
+    if (FindField(Name)) DatabaseError("Duplicate field name '" + Name + "'");
+    FFields.push_back(std::make_unique<TField>(this, Name, Type, Size, FieldCount()));
+    return FFields.back().get();
+}
+
+void TDataSet::Edit() {
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) return;
+    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    if (FCurrent < 0) {
+        Append();
+        return;
+    }
+    FState = dsEdit;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::Insert() {
+    CheckBrowseMode();
+    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    FInsertAt = FCurrent < 0 ? 0 : FCurrent;
+    FBuffer.assign(FFields.size(), TFieldValue{});
+    FState = dsInsert;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::Append() {
+    CheckBrowseMode();
+    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    FInsertAt = InternalRecordCount();
+    FBuffer.assign(FFields.size(), TFieldValue{});
+    FState = dsInsert;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::Post() {
+    if (FState != dsEdit && FState != dsInsert) DatabaseError("Dataset not in edit or insert mode");
+    BeforePost(this);
+    const bool inserting = FState == dsInsert;
+    // A failed store leaves the record in its edit state, so nothing typed is lost.
+    const int at = InternalPost(inserting ? FInsertAt : FCurrent, FBuffer, inserting);
+    FState = dsBrowse;
+    const int n = InternalRecordCount();
+    FCurrent = n == 0 ? -1 : std::clamp(at, 0, n - 1);
+    FBof = FEof = n == 0;
+    LoadCurrent();
+    AfterPost(this);
+    DataEvent(deDataSetChange);
+}
+
+int TDataSet::InternalPost(int, const std::vector<TFieldValue>&, bool) {
+    DatabaseError("Cannot modify a read-only dataset");
+}
+
+void TDataSet::Cancel() {
+    if (FState != dsEdit && FState != dsInsert) return;
+    FState = dsBrowse;
+    LoadCurrent();
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDataSource and the links
+
+LG_DEFINE_CLASS(TDataSource, TComponent, [](TClassBuilder<TDataSource>& b) {
+    b.Reference<TDataSet>("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
+    b.Boolean("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled).Default(1);
+    b.Event("OnDataChange", &TDataSource::OnDataChange);
+    b.Event("OnStateChange", &TDataSource::OnStateChange);
+})
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource() {
+    SetDataSet(nullptr);
+    auto links = FLinks;
+    FLinks.clear();
+    for (TDataLink* l : links) l->FDataSource = nullptr;
+}
+
+void TDataSource::SetDataSet(TDataSet* Value) {
+    if (Value == FDataSet) return;
+    if (FDataSet) {
+        auto& v = FDataSet->FDataSources;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FDataSet->RemoveFreeNotification(this);
+    }
+    FDataSet = Value;
+    if (FDataSet) {
+        FDataSet->FDataSources.push_back(this);
+        FDataSet->FreeNotification(this);
+    }
+    DataEvent(deUpdateState);
+}
+
+void TDataSource::SetEnabled(bool Value) {
+    if (Value == FEnabled) return;
+    FEnabled = Value;
+    DataEvent(deUpdateState);
+}
+
+void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataSet) {
+        auto& v = FDataSet->FDataSources;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FDataSet = nullptr;
+        DataEvent(deUpdateState);
+    }
+}
+
+void TDataSource::DataEvent(TDataEvent Event) {
+    if (!FEnabled && Event != deUpdateState) return;
+    auto links = FLinks;
+    for (TDataLink* l : links)
+        if (std::find(FLinks.begin(), FLinks.end(), l) != FLinks.end()) l->DataEvent(Event);
+    if (Event == deUpdateState) OnStateChange(this);
+    else OnDataChange(this, nullptr);
+}
+
+TDataLink::~TDataLink() {
+    // Detached without a notice: the subclass part of this link is already gone.
+    if (FDataSource) {
+        auto& v = FDataSource->FLinks;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FDataSource = nullptr;
+    }
+}
+
+void TDataLink::SetDataSource(TDataSource* Value) {
+    if (Value == FDataSource) return;
+    if (FDataSource) {
+        auto& v = FDataSource->FLinks;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    FDataSource = Value;
+    if (FDataSource) FDataSource->FLinks.push_back(this);
+    DataEvent(deUpdateState);
+}
+
+bool TDataLink::Active() const {
+    TDataSet* ds = DataSet();
+    return ds && ds->Active() && FDataSource->Enabled();
+}
+
+void TMasterDataLink::DataEvent(TDataEvent Event) {
+    // Field edits of the master and its entering edit mode leave its key as it was until posted.
+    if (Event == deRecordChange) return;
+    if (Event == deUpdateState) {
+        TDataSet* ds = DataSet();
+        if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) return;
+    }
+    if (OnMasterChange) OnMasterChange();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemDataSet
+
+LG_DEFINE_CLASS(TMemDataSet, TDataSet, [](TClassBuilder<TMemDataSet>& b) {
+    b.Reference<TDataSource>("MasterSource", &TMemDataSet::MasterSource, &TMemDataSet::SetMasterSource);
+    b.String("MasterFields", &TMemDataSet::MasterFields, &TMemDataSet::SetMasterFields).DefaultText("");
+})
+
+namespace {
+
+std::vector<std::string> SplitFieldList(const std::string& List) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= List.size()) {
+        size_t p = List.find(';', start);
+        if (p == std::string::npos) p = List.size();
+        std::string name = Trim(List.substr(start, p - start));
+        if (!name.empty()) out.push_back(name);
+        start = p + 1;
+    }
+    return out;
+}
+
+// Key equality of a detail row and the master record: null matches nothing (as in SQL), numbers
+// compare by value whatever their storage, everything else by text.
+bool KeyEqual(const TFieldValue& Detail, const TField& Master) {
+    if (std::holds_alternative<std::monostate>(Detail) || Master.IsNull()) return false;
+    if (IsNumeric(Detail) && IsNumeric(Master.Value())) return NumericOf(Detail) == NumericOf(Master.Value());
+    if (auto* s = std::get_if<std::string>(&Detail)) return *s == Master.AsString();
+    return false;
+}
+
+}  // namespace
+
+TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
+}
+
+TMemDataSet::~TMemDataSet() { FMasterLink.OnMasterChange = nullptr; }
+
+void TMemDataSet::AddFieldDef(const std::string& Name, TFieldType Type, int Size) {
+    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    DefineField(Name, Type, Size);
+    FDefs.push_back({Name, Type, Size});
+    for (auto& r : FRows) r.resize(FDefs.size());
+}
+
+void TMemDataSet::ClearFieldDefs() {
+    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    ClearFields();
+    FDefs.clear();
+    FRows.clear();
+}
+
+void TMemDataSet::AppendRecord(std::vector<TFieldValue> Values) {
+    if (Values.size() > FDefs.size())
+        DatabaseError("Record has " + IntToStr(static_cast<int64_t>(Values.size())) + " values for " +
+                      IntToStr(static_cast<int64_t>(FDefs.size())) + " fields");
+    Values.resize(FDefs.size());
+    FRows.push_back(std::move(Values));
+    if (Active()) {
+        ApplyFilter();
+        if (RecNo() == 0) ResyncAfterChange();
+        else DataEvent(deDataSetChange);
+    }
+}
+
+void TMemDataSet::EmptyDataSet() {
+    FRows.clear();
+    FView.clear();
+    if (Active()) ResyncAfterChange();
+}
+
+void TMemDataSet::SetMasterSource(TDataSource* Value) {
+    if (Value == MasterSource()) return;
+    if (MasterSource()) MasterSource()->RemoveFreeNotification(this);
+    FMasterLink.SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+
+void TMemDataSet::SetMasterFields(const std::string& Value) {
+    if (Value == FMasterFields) return;
+    FMasterFields = Value;
+    MasterChanged();
+}
+
+void TMemDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == MasterSource()) FMasterLink.SetDataSource(nullptr);
+}
+
+void TMemDataSet::MasterChanged() {
+    if (!Active()) return;
+    ApplyFilter();
+    ResyncAfterChange();
+}
+
+void TMemDataSet::ApplyFilter() {
+    FView.clear();
+    FFiltered = MasterSource() != nullptr && !SplitFieldList(FMasterFields).empty();
+    if (!FFiltered) return;
+    // A closed or missing master has no current record, so the detail shows nothing.
+    TDataSet* master = FMasterLink.DataSet();
+    if (!master || !master->Active() || master->IsEmpty()) return;
+    std::vector<std::pair<int, TField*>> keys;
+    for (const auto& name : SplitFieldList(FMasterFields)) {
+        TField* mine = FieldByName(name);
+        keys.emplace_back(mine->Index(), master->FieldByName(name));
+    }
+    for (size_t r = 0; r < FRows.size(); ++r) {
+        bool ok = true;
+        for (const auto& [idx, mf] : keys)
+            if (!KeyEqual(FRows[r][static_cast<size_t>(idx)], *mf)) {
+                ok = false;
+                break;
+            }
+        if (ok) FView.push_back(static_cast<int>(r));
+    }
+}
+
+void TMemDataSet::InternalOpen() { ApplyFilter(); }
+
+void TMemDataSet::InternalRefresh() { ApplyFilter(); }
+
+int TMemDataSet::InternalRecordCount() const {
+    return static_cast<int>(FFiltered ? FView.size() : FRows.size());
+}
+
+void TMemDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    const int row = FFiltered ? FView.at(static_cast<size_t>(Index)) : Index;
+    Values = FRows.at(static_cast<size_t>(row));
+}
+
+int TMemDataSet::InternalPost(int Index, const std::vector<TFieldValue>& Values, bool Inserting) {
+    std::vector<TFieldValue> rec = Values;
+    rec.resize(FDefs.size());
+    if (!Inserting) {
+        const int row = FFiltered ? FView.at(static_cast<size_t>(Index)) : Index;
+        FRows.at(static_cast<size_t>(row)) = std::move(rec);
+        if (FFiltered) ApplyFilter();
+        return Index;
+    }
+    if (!FFiltered) {
+        FRows.insert(FRows.begin() + Index, std::move(rec));
+        return Index;
+    }
+    // A new detail record belongs to the master's current record: its key fields take the
+    // master's values unless set, so it shows in this view once posted.
+    TDataSet* master = FMasterLink.DataSet();
+    if (master && master->Active() && !master->IsEmpty())
+        for (const auto& name : SplitFieldList(FMasterFields)) {
+            auto& v = rec[static_cast<size_t>(FieldByName(name)->Index())];
+            if (std::holds_alternative<std::monostate>(v)) v = master->FieldByName(name)->Value();
+        }
+    const size_t rowAt =
+        static_cast<size_t>(Index) < FView.size() ? static_cast<size_t>(FView[static_cast<size_t>(Index)]) : FRows.size();
+    FRows.insert(FRows.begin() + static_cast<long>(rowAt), std::move(rec));
+    ApplyFilter();
+    auto it = std::find(FView.begin(), FView.end(), static_cast<int>(rowAt));
+    return it == FView.end() ? 0 : static_cast<int>(it - FView.begin());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGeneratedDataSet
+
+LG_DEFINE_CLASS(TGeneratedDataSet, TDataSet, LG_NO_PROPS)
+
+TGeneratedDataSet::TGeneratedDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+
+void TGeneratedDataSet::AddFieldDef(const std::string& Name, TFieldType Type, int Size) {
+    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    DefineField(Name, Type, Size);
+    FDefs.push_back({Name, Type, Size});
+}
+
+void TGeneratedDataSet::ClearFieldDefs() {
+    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    ClearFields();
+    FDefs.clear();
+}
+
+void TGeneratedDataSet::SetRowCount(int Value) {
+    if (Value < 0) DatabaseError("Row count " + IntToStr(Value) + " is negative");
+    FRowCount = Value;
+    if (Active()) ResyncAfterChange();
+}
+
+void TGeneratedDataSet::InternalOpen() {}
+
+void TGeneratedDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    Values.assign(FDefs.size(), TFieldValue{});
+    if (FGenerator) FGenerator(Index, Values);
+    Values.resize(FDefs.size());
+}
+
+}  // namespace linhagrafo
