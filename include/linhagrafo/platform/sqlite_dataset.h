@@ -1,0 +1,152 @@
+#pragma once
+// SQLite datasets, under the component names that stored forms of database applications use.
+// Built only with LINHAGRAFO_WITH_SQLITE (LINHAGRAFO_HAVE_SQLITE is then defined).
+//
+// Texts: SQL, table, field and parameter names are engine texts (Windows-1252) and go to SQLite as
+// UTF-8; text read from the database comes back as Windows-1252, a character without a
+// Windows-1252 form becoming '?'. Values never become part of SQL text: parameters are bound.
+// Records are read whole when a dataset opens (and again when its master moves), so no statement
+// stays open between calls.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/platform/dataset.h"
+
+struct sqlite3;
+
+namespace linhagrafo {
+
+class TSQLiteDataSet;
+
+// One database file. Published: DatabaseName (the path as given; a relative one is resolved by the
+// process's working folder), Connected. The file is opened for reading and writing and never
+// created: a missing or unreadable file, or one that is no database, is an EDatabaseError naming it.
+class TSQLiteConnection : public TComponent {
+    LG_DECLARE_CLASS(TSQLiteConnection)
+public:
+    explicit TSQLiteConnection(TComponent* AOwner);
+    ~TSQLiteConnection() override;
+
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    // Disconnects first when connected.
+    void SetDatabaseName(const std::string& Value);
+    bool Connected() const { return FHandle != nullptr; }
+    // Disconnecting closes the datasets that use this connection.
+    void SetConnected(bool Value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Runs statements that return no records (Windows-1252 SQL text). Connects when needed; an
+    // error is an EDatabaseError with SQLite's message.
+    void ExecSQL(const std::string& SQL);
+
+    // The open handle, or null.
+    sqlite3* Handle() const { return FHandle; }
+
+protected:
+    void Loaded() override;
+
+private:
+    friend class TSQLiteDataSet;
+    std::string FDatabaseName;
+    sqlite3* FHandle = nullptr;
+    bool FStreamedConnected = false;
+    std::vector<TSQLiteDataSet*> FDataSets;
+};
+
+// What the SQLite query and table share: the connection and the records read from a statement.
+// Read-only: Edit/Insert/Append raise "Cannot modify a read-only dataset".
+class TSQLiteDataSet : public TDataSet {
+    LG_DECLARE_CLASS(TSQLiteDataSet)
+public:
+    explicit TSQLiteDataSet(TComponent* AOwner);
+    ~TSQLiteDataSet() override;
+
+    TSQLiteConnection* Connection() const { return FConnection; }
+    // Closes the dataset first when it is open.
+    void SetConnection(TSQLiteConnection* Value);
+
+protected:
+    // The statement to run (Windows-1252 SQL) and the values of its parameters by name (without
+    // the ':', '@' or '$'); a parameter without a value is an EDatabaseError naming it.
+    virtual std::string SelectSQL() = 0;
+    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    int InternalRecordCount() const override { return static_cast<int>(FRows.size()); }
+    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
+    void InternalRefresh() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Re-reads the records for the master's new current record.
+    void MasterChanged();
+
+    TMasterDataLink FMasterLink;
+
+private:
+    void Fetch(bool DefineFields);
+    std::vector<std::vector<TFieldValue>> FRows;
+    TSQLiteConnection* FConnection = nullptr;
+};
+
+// A query. Published: Connection, SQL (the statement, Windows-1252), DataSource (the master: a
+// parameter ":NAME" takes the value of the master's current field NAME, letter case ignored, and
+// the query runs again when the master moves), Active. Parameters that are not master fields are
+// set with SetParamValue; values set there win over the master's.
+class TSQLiteQuery : public TSQLiteDataSet {
+    LG_DECLARE_CLASS(TSQLiteQuery)
+public:
+    explicit TSQLiteQuery(TComponent* AOwner);
+
+    // Changing the text closes the query.
+    TStringList& SQL() { return FSQL; }
+    const TStringList& SQL() const { return FSQL; }
+    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    TDataSource* MasterDataSource() const override { return DataSource(); }
+
+    // A value for parameter Name (without its prefix); takes effect at the next open or refresh.
+    void SetParamValue(const std::string& Name, const TFieldValue& Value);
+    void ClearParamValues() { FParams.clear(); }
+
+protected:
+    std::string SelectSQL() override;
+    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TStringList FSQL;
+    std::map<std::string, TFieldValue> FParams;  // by upper-cased name
+};
+
+// A whole table. Published: Connection, TableName (checked against the database's tables and views,
+// letter case ignored; a missing one is an EDatabaseError naming it), MasterSource and MasterFields
+// ("A;B": fields of these names in this table and in the master, compared for equality; the table
+// shows the rows of the master's current record and follows it), Active. Rows come in the order
+// the database gives them.
+class TSQLiteTable : public TSQLiteDataSet {
+    LG_DECLARE_CLASS(TSQLiteTable)
+public:
+    explicit TSQLiteTable(TComponent* AOwner);
+
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(const std::string& Value);
+    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
+    void SetMasterSource(TDataSource* Value);
+    const std::string& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::string& Value);
+    TDataSource* MasterDataSource() const override { return MasterSource(); }
+
+protected:
+    std::string SelectSQL() override;
+    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    std::vector<std::string> KeyFields() const;
+    std::string FTableName;
+    std::string FMasterFields;
+};
+
+}  // namespace linhagrafo

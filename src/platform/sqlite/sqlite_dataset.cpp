@@ -1,0 +1,470 @@
+#include "linhagrafo/platform/sqlite_dataset.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "dataset_p.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+namespace {
+
+struct TStmtCloser {
+    void operator()(sqlite3_stmt* S) const { sqlite3_finalize(S); }
+};
+using TStmt = std::unique_ptr<sqlite3_stmt, TStmtCloser>;
+
+std::string FromDb(const unsigned char* Text, int Bytes) {
+    if (!Text) return {};
+    return Utf8ToCp1252Lossy(std::string_view(reinterpret_cast<const char*>(Text), static_cast<size_t>(Bytes)));
+}
+
+// The field kind of a declared column type, by the words SQLite's own affinity rules look for,
+// with the date and memo names that database applications declare.
+TFieldType TypeOfDecl(const std::string& Decl, int& Size) {
+    const std::string d = UpperCase(Decl);
+    Size = 0;
+    const size_t open = d.find('(');
+    if (open != std::string::npos) Size = StrToIntDef(d.substr(open + 1, d.find_first_of(",)", open) - open - 1), 0);
+    auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
+    if (has("MEMO") || has("CLOB")) return ftMemo;
+    if (has("DATETIME") || has("TIMESTAMP")) return ftDateTime;
+    if (has("DATE")) return ftDate;
+    if (has("TIME")) return ftTime;
+    if (has("BOOL")) return ftBoolean;
+    if (has("BIGINT")) return ftLargeint;
+    if (has("INT")) return ftInteger;
+    if (has("CHAR") || has("TEXT")) return ftString;
+    if (has("BLOB")) return ftBlob;
+    if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL") || has("MONEY") ||
+        has("CURRENCY"))
+        return ftFloat;
+    return ftUnknown;
+}
+
+// A column without a declared type (an expression) takes the kind of its first value.
+TFieldType TypeOfValue(int SqliteType) {
+    switch (SqliteType) {
+    case SQLITE_INTEGER: return ftLargeint;
+    case SQLITE_FLOAT: return ftFloat;
+    case SQLITE_BLOB: return ftBlob;
+    default: return ftString;
+    }
+}
+
+TFieldValue ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type) {
+    const int kind = sqlite3_column_type(S, Col);
+    if (kind == SQLITE_NULL) return std::monostate{};
+    if (Type == ftBlob || Type == ftGraphic || Type == ftBytes || Type == ftVarBytes) {
+        const void* p = sqlite3_column_blob(S, Col);
+        const int n = sqlite3_column_bytes(S, Col);
+        return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
+    }
+    if (kind == SQLITE_TEXT) {
+        const unsigned char* t = sqlite3_column_text(S, Col);
+        std::string text = FromDb(t, sqlite3_column_bytes(S, Col));
+        if (Type == ftDate || Type == ftTime || Type == ftDateTime) {
+            TDateTime v = 0;
+            if (TryIsoToDateTime(text, v)) return static_cast<long double>(v);
+        }
+        return text;
+    }
+    if (Type == ftBoolean) return sqlite3_column_int64(S, Col) != 0;
+    if (kind == SQLITE_INTEGER && Type != ftFloat && Type != ftDate && Type != ftTime && Type != ftDateTime)
+        return static_cast<int64_t>(sqlite3_column_int64(S, Col));
+    if (Type == ftString || Type == ftMemo) return FromDb(sqlite3_column_text(S, Col), sqlite3_column_bytes(S, Col));
+    return static_cast<long double>(sqlite3_column_double(S, Col));
+}
+
+// Dates go to the database as the ISO text it stores them in.
+std::string IsoOf(TDateTime V, TFieldType Type) {
+    int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
+    DecodeDate(V, y, m, d);
+    DecodeTime(V, h, n, s, ms);
+    char buf[40];
+    if (Type == ftDate) std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    else if (Type == ftTime) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+    else std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s);
+    return buf;
+}
+
+std::string QuoteIdentifier(const std::string& Name) {
+    std::string q = "\"";
+    for (char c : Name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::vector<std::string> SplitNames(const std::string& List) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= List.size()) {
+        size_t p = List.find(';', start);
+        if (p == std::string::npos) p = List.size();
+        std::string name = Trim(List.substr(start, p - start));
+        if (!name.empty()) out.push_back(name);
+        start = p + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TSQLiteConnection
+
+LG_DEFINE_CLASS(TSQLiteConnection, TComponent, [](TClassBuilder<TSQLiteConnection>& b) {
+    b.String("DatabaseName", &TSQLiteConnection::DatabaseName, &TSQLiteConnection::SetDatabaseName).DefaultText("");
+    b.Boolean("Connected", &TSQLiteConnection::Connected, &TSQLiteConnection::SetConnected).Default(0);
+})
+
+TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
+
+TSQLiteConnection::~TSQLiteConnection() {
+    auto sets = FDataSets;
+    for (TSQLiteDataSet* ds : sets) ds->SetConnection(nullptr);
+    if (FHandle) sqlite3_close_v2(FHandle);
+}
+
+void TSQLiteConnection::SetDatabaseName(const std::string& Value) {
+    if (Value == FDatabaseName) return;
+    SetConnected(false);
+    FDatabaseName = Value;
+}
+
+void TSQLiteConnection::Loaded() {
+    TComponent::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        SetConnected(true);
+    }
+}
+
+void TSQLiteConnection::SetConnected(bool Value) {
+    if (HasState(csLoading)) {
+        FStreamedConnected = Value;
+        return;
+    }
+    if (Value == Connected()) return;
+    if (!Value) {
+        auto sets = FDataSets;
+        for (TSQLiteDataSet* ds : sets) ds->Close();
+        sqlite3_close_v2(FHandle);
+        FHandle = nullptr;
+        return;
+    }
+    const std::string prefix = "Cannot open database \"" + FDatabaseName + "\": ";
+    if (FDatabaseName.empty()) throw EDatabaseError("Cannot open a database without a DatabaseName");
+    sqlite3* db = nullptr;
+    // Never created: a mistyped name must be an error, not a new empty database.
+    const int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw EDatabaseError(prefix + msg);
+    }
+    // SQLite reads the file lazily; reading the schema now names a file that is no database here.
+    char* err = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        sqlite3_close_v2(db);
+        throw EDatabaseError(prefix + msg);
+    }
+    FHandle = db;
+}
+
+void TSQLiteConnection::ExecSQL(const std::string& SQL) {
+    SetConnected(true);
+    char* err = nullptr;
+    if (sqlite3_exec(FHandle, Cp1252ToUtf8(SQL).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(FHandle);
+        sqlite3_free(err);
+        throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") + "SQL error: " + msg);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLiteDataSet
+
+LG_DEFINE_ABSTRACT_CLASS(TSQLiteDataSet, TDataSet, [](TClassBuilder<TSQLiteDataSet>& b) {
+    b.Reference<TSQLiteConnection>("Connection", &TSQLiteDataSet::Connection, &TSQLiteDataSet::SetConnection);
+})
+
+TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
+}
+
+TSQLiteDataSet::~TSQLiteDataSet() {
+    FMasterLink.OnMasterChange = nullptr;
+    if (FConnection) {
+        auto& v = FConnection->FDataSets;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
+
+void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {
+    if (Value == FConnection) return;
+    Close();
+    if (FConnection) {
+        auto& v = FConnection->FDataSets;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FConnection->RemoveFreeNotification(this);
+    }
+    FConnection = Value;
+    if (FConnection) {
+        FConnection->FDataSets.push_back(this);
+        FConnection->FreeNotification(this);
+    }
+}
+
+void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FConnection) SetConnection(nullptr);
+    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+}
+
+void TSQLiteDataSet::InternalOpen() { Fetch(true); }
+
+void TSQLiteDataSet::InternalClose() { FRows.clear(); }
+
+void TSQLiteDataSet::InternalRefresh() { Fetch(false); }
+
+void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    Values = FRows.at(static_cast<size_t>(Index));
+}
+
+void TSQLiteDataSet::MasterChanged() {
+    if (!Active()) return;
+    Fetch(false);
+    ResyncAfterChange();
+}
+
+void TSQLiteDataSet::Fetch(bool DefineFields) {
+    if (!FConnection) DatabaseError("No Connection");
+    FConnection->SetConnected(true);
+    sqlite3* db = FConnection->Handle();
+    const std::string sql = Cp1252ToUtf8(SelectSQL());
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
+        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+    TStmt stmt(raw);
+    if (!stmt) DatabaseError("SQL error: no statement to run");
+    if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
+        DatabaseError("SQL error: only one statement may be run by a dataset");
+
+    std::map<std::string, TFieldValue> values;
+    ParamValues(values);
+    const int params = sqlite3_bind_parameter_count(stmt.get());
+    for (int i = 1; i <= params; ++i) {
+        const char* pn = sqlite3_bind_parameter_name(stmt.get(), i);
+        if (!pn) DatabaseError("SQL error: unnamed parameter " + IntToStr(i) + " cannot be bound by name");
+        const std::string name = UpperCase(Utf8ToCp1252Lossy(pn + 1));
+        auto it = values.find(name);
+        if (it == values.end()) DatabaseError("Parameter '" + std::string(pn + 1) + "' has no value");
+        const TFieldValue& v = it->second;
+        int rc = SQLITE_OK;
+        if (auto* s = std::get_if<std::string>(&v)) {
+            const std::string u = Cp1252ToUtf8(*s);
+            rc = sqlite3_bind_text(stmt.get(), i, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        } else if (auto* n = std::get_if<int64_t>(&v)) {
+            rc = sqlite3_bind_int64(stmt.get(), i, *n);
+        } else if (auto* f = std::get_if<long double>(&v)) {
+            rc = sqlite3_bind_double(stmt.get(), i, static_cast<double>(*f));
+        } else if (auto* b = std::get_if<bool>(&v)) {
+            rc = sqlite3_bind_int(stmt.get(), i, *b ? 1 : 0);
+        } else {
+            rc = sqlite3_bind_null(stmt.get(), i);
+        }
+        if (rc != SQLITE_OK) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+    }
+
+    const int cols = sqlite3_column_count(stmt.get());
+    std::vector<TFieldType> types(static_cast<size_t>(cols), ftUnknown);
+    std::vector<int> sizes(static_cast<size_t>(cols), 0);
+    for (int c = 0; c < cols; ++c) {
+        const char* decl = sqlite3_column_decltype(stmt.get(), c);
+        types[static_cast<size_t>(c)] = decl ? TypeOfDecl(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
+    }
+    std::vector<std::vector<int>> rawTypes;
+    std::vector<std::vector<TFieldValue>> rows;
+    bool typed = false;
+    for (;;) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        if (!typed) {
+            for (int c = 0; c < cols; ++c)
+                if (types[static_cast<size_t>(c)] == ftUnknown)
+                    types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(stmt.get(), c));
+            typed = true;
+        }
+        std::vector<TFieldValue> row(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c) row[static_cast<size_t>(c)] = ReadColumn(stmt.get(), c, types[static_cast<size_t>(c)]);
+        rows.push_back(std::move(row));
+    }
+    for (auto& t : types)
+        if (t == ftUnknown) t = ftString;
+
+    // The fields stay across re-reads for a master's move, so pointers to them held by a report
+    // remain good; a re-read of different columns (a changed schema) defines them again.
+    bool same = !DefineFields && FieldCount() == cols;
+    for (int c = 0; same && c < cols; ++c)
+        same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(sqlite3_column_name(stmt.get(), c)));
+    if (!same) {
+        ClearFields();
+        for (int c = 0; c < cols; ++c) {
+            std::string name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt.get(), c));
+            // Two columns of one name (a join) keep both, the later one numbered as databases do.
+            std::string unique = name;
+            for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
+            DefineField(unique, types[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
+        }
+    }
+    FRows = std::move(rows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLiteQuery
+
+LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) {
+    b.Strings("SQL", [](TSQLiteQuery& q) -> TStringList& { return q.SQL(); });
+    b.Reference<TDataSource>("DataSource", &TSQLiteQuery::DataSource, &TSQLiteQuery::SetDataSource);
+})
+
+TSQLiteQuery::TSQLiteQuery(TComponent* AOwner) : TSQLiteDataSet(AOwner) {
+    FSQL.OnChange = [this](TStringList*) {
+        if (!HasState(csLoading)) Close();
+    };
+}
+
+void TSQLiteQuery::SetDataSource(TDataSource* Value) {
+    if (Value == DataSource()) return;
+    if (DataSource()) DataSource()->RemoveFreeNotification(this);
+    FMasterLink.SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+
+void TSQLiteQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) {
+    FParams[UpperCase(Name)] = Value;
+}
+
+std::string TSQLiteQuery::SelectSQL() { return FSQL.Text(); }
+
+void TSQLiteQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
+    Values = FParams;
+    TDataSet* master = FMasterLink.DataSet();
+    if (!master) return;
+    // A closed or empty master has no current record: its fields bind as null, so the detail
+    // shows no record instead of an error.
+    const bool current = master->Active() && !master->IsEmpty();
+    for (int i = 0; i < master->FieldCount(); ++i) {
+        TField* f = master->Fields(i);
+        const std::string key = UpperCase(f->FieldName());
+        if (Values.count(key)) continue;
+        TFieldValue v = current ? f->Value() : TFieldValue{};
+        const TFieldType t = f->DataType();
+        if ((t == ftDate || t == ftTime || t == ftDateTime) && std::holds_alternative<long double>(v))
+            v = IsoOf(static_cast<double>(std::get<long double>(v)), t);
+        Values[key] = v;
+    }
+}
+
+void TSQLiteQuery::Notification(TComponent* AComponent, TOperation Operation) {
+    TSQLiteDataSet::Notification(AComponent, Operation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSQLiteTable
+
+LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b) {
+    b.String("TableName", &TSQLiteTable::TableName, &TSQLiteTable::SetTableName).DefaultText("");
+    b.Reference<TDataSource>("MasterSource", &TSQLiteTable::MasterSource, &TSQLiteTable::SetMasterSource);
+    b.String("MasterFields", &TSQLiteTable::MasterFields, &TSQLiteTable::SetMasterFields).DefaultText("");
+})
+
+TSQLiteTable::TSQLiteTable(TComponent* AOwner) : TSQLiteDataSet(AOwner) {}
+
+void TSQLiteTable::SetTableName(const std::string& Value) {
+    if (Value == FTableName) return;
+    Close();
+    FTableName = Value;
+}
+
+void TSQLiteTable::SetMasterSource(TDataSource* Value) {
+    if (Value == MasterSource()) return;
+    if (MasterSource()) MasterSource()->RemoveFreeNotification(this);
+    FMasterLink.SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+
+void TSQLiteTable::SetMasterFields(const std::string& Value) {
+    if (Value == FMasterFields) return;
+    FMasterFields = Value;
+    MasterChanged();
+}
+
+std::vector<std::string> TSQLiteTable::KeyFields() const {
+    return MasterSource() ? SplitNames(FMasterFields) : std::vector<std::string>{};
+}
+
+std::string TSQLiteTable::SelectSQL() {
+    if (FTableName.empty()) DatabaseError("No TableName");
+    if (!Connection()) DatabaseError("No Connection");
+    Connection()->SetConnected(true);
+    sqlite3* db = Connection()->Handle();
+    // The name is looked up, never pasted: only a table or view that exists is selected from, by
+    // its own name, quoted as an identifier.
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 "
+                           "COLLATE NOCASE",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+    TStmt stmt(raw);
+    const std::string wanted = Cp1252ToUtf8(FTableName);
+    sqlite3_bind_text(stmt.get(), 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        DatabaseError("Table '" + FTableName + "' not found in \"" + Connection()->DatabaseName() + "\"");
+    const std::string real = FromDb(sqlite3_column_text(stmt.get(), 0), sqlite3_column_bytes(stmt.get(), 0));
+    std::string sql = "SELECT * FROM " + QuoteIdentifier(real);
+    const auto keys = KeyFields();
+    for (size_t i = 0; i < keys.size(); ++i)
+        sql += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(keys[i]) + " = :K" + IntToStr(static_cast<int64_t>(i));
+    return sql;
+}
+
+void TSQLiteTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
+    Values.clear();
+    const auto keys = KeyFields();
+    TDataSet* master = FMasterLink.DataSet();
+    const bool current = master && master->Active() && !master->IsEmpty();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        TFieldValue v;
+        if (master) {
+            TField* f = master->FieldByName(keys[i]);
+            if (current) v = f->Value();
+            const TFieldType t = f->DataType();
+            if ((t == ftDate || t == ftTime || t == ftDateTime) && std::holds_alternative<long double>(v))
+                v = IsoOf(static_cast<double>(std::get<long double>(v)), t);
+        }
+        Values["K" + IntToStr(static_cast<int64_t>(i))] = v;
+    }
+}
+
+void TSQLiteTable::Notification(TComponent* AComponent, TOperation Operation) {
+    TSQLiteDataSet::Notification(AComponent, Operation);
+}
+
+}  // namespace linhagrafo

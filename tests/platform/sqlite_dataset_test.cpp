@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#ifdef LINHAGRAFO_HAVE_SQLITE
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+
+using namespace linhagrafo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& Fn) {
+    try {
+        Fn();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// A database of customers and their orders in a private folder. Text is put in through SQLite's
+// char() so that the stored bytes are UTF-8 whatever this file's encoding.
+class SQLiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "lgsqlite.XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        Dir = tmpl;
+        DbName = Dir + "/shop.db";
+        // The connection never creates a file, so the test makes an empty one to start from.
+        std::ofstream(DbName).close();
+        Db.SetName("Db");
+        Db.SetDatabaseName(DbName);
+        Db.ExecSQL(
+            "CREATE TABLE Customers (CustId INTEGER, Name VARCHAR(40), Notes MEMO, Since DATE, Balance NUMERIC(10,2));"
+            "INSERT INTO Customers VALUES (1, 'Jo' || char(227) || 'o', 'x', '2024-03-05', 10.5);"
+            "INSERT INTO Customers VALUES (2, 'Ana ' || char(937), NULL, '2023-12-31', 0);"
+            "INSERT INTO Customers VALUES (3, 'Zeca', NULL, NULL, NULL);"
+            "CREATE TABLE Orders (OrderId INTEGER, CustId INTEGER, Total REAL, Placed DATETIME);"
+            "INSERT INTO Orders VALUES (10, 1, 5.25, '2024-03-06 10:30:00');"
+            "INSERT INTO Orders VALUES (11, 2, 7, '2024-03-07 08:00:00');"
+            "INSERT INTO Orders VALUES (12, 1, 1.75, '2024-03-08 09:15:00');");
+        Customers.SetName("Customers");
+        Customers.SetConnection(&Db);
+        Customers.SQL().SetText("SELECT * FROM Customers ORDER BY CustId");
+        Source.SetDataSet(&Customers);
+    }
+    void TearDown() override {
+        Db.Close();
+        fs::remove_all(Dir);
+    }
+    // The OrderId values of a dataset from its first record.
+    static std::string Ids(TDataSet& DS, const char* Field = "OrderId") {
+        std::string s;
+        for (DS.First(); !DS.Eof(); DS.Next()) s += (s.empty() ? "" : ",") + DS.FieldByName(Field)->AsString();
+        return s;
+    }
+    std::string Dir, DbName;
+    TSQLiteConnection Db{nullptr};
+    TSQLiteQuery Customers{nullptr};
+    TDataSource Source{nullptr};
+};
+
+TEST_F(SQLiteTest, FieldKindsComeFromTheDeclaredColumnTypes) {
+    Customers.Open();
+    EXPECT_EQ(Customers.RecordCount(), 3);
+    struct Case {
+        const char* Field;
+        TFieldType Type;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {"CustId", ftInteger, "INTEGER"},
+        {"Name", ftString, "VARCHAR"},
+        {"Notes", ftMemo, "MEMO"},
+        {"Since", ftDate, "DATE, stored as ISO text"},
+        {"Balance", ftFloat, "NUMERIC"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Customers.FieldByName(c.Field)->DataType(), c.Type) << c.Why;
+    EXPECT_EQ(Customers.FieldByName("Name")->Size(), 40);
+    TField* since = Customers.FieldByName("Since");
+    EXPECT_DOUBLE_EQ(since->AsDateTime(), EncodeDate(2024, 3, 5));
+    EXPECT_DOUBLE_EQ(Customers.FieldByName("Balance")->AsFloat(), 10.5);
+    Customers.Last();
+    EXPECT_TRUE(since->IsNull());
+
+    TSQLiteQuery count(nullptr);
+    count.SetConnection(&Db);
+    count.SQL().SetText("SELECT count(*) AS N FROM Orders");
+    count.Open();
+    EXPECT_EQ(count.FieldByName("N")->AsInteger(), 3) << "an expression column takes the kind of its value";
+    EXPECT_EQ(count.FieldByName("N")->DataType(), ftLargeint);
+}
+
+TEST_F(SQLiteTest, Utf8TextReachesTheEngineAsWindows1252) {
+    Customers.Open();
+    // U+00E3 is the single byte E3 in Windows-1252.
+    EXPECT_EQ(Customers.FieldByName("Name")->AsString(), "Jo\xE3o");
+    Customers.Next();
+    // U+03A9 (Omega) has no Windows-1252 form.
+    EXPECT_EQ(Customers.FieldByName("Name")->AsString(), "Ana ?");
+    // And the database really holds UTF-8.
+    TSQLiteQuery hex(nullptr);
+    hex.SetConnection(&Db);
+    hex.SQL().SetText("SELECT hex(Name) AS H FROM Customers WHERE CustId = 1");
+    hex.Open();
+    EXPECT_EQ(hex.FieldByName("H")->AsString(), "4A6FC3A36F");
+    // Windows-1252 text given as a parameter is matched as UTF-8 in the database.
+    TSQLiteQuery byName(nullptr);
+    byName.SetConnection(&Db);
+    byName.SQL().SetText("SELECT CustId FROM Customers WHERE Name = :NAME");
+    byName.SetParamValue("NAME", std::string("Jo\xE3o"));
+    byName.Open();
+    EXPECT_EQ(Ids(byName, "CustId"), "1");
+}
+
+TEST_F(SQLiteTest, QueryParametersComeFromTheMastersFields) {
+    TSQLiteQuery orders(nullptr);
+    orders.SetName("OrdersQ");
+    orders.SetConnection(&Db);
+    orders.SQL().SetText("SELECT * FROM Orders WHERE CustId = :custid ORDER BY OrderId");
+    orders.SetDataSource(&Source);
+    EXPECT_EQ(orders.MasterDataSource(), &Source);
+    Customers.Open();
+    orders.Open();
+    TField* placed = orders.FieldByName("Placed");
+    EXPECT_EQ(placed->DataType(), ftDateTime);
+    EXPECT_EQ(Ids(orders), "10,12");
+    Customers.Next();
+    EXPECT_EQ(Ids(orders), "11") << "the query runs again when the master moves";
+    EXPECT_EQ(orders.FieldByName("Placed"), placed) << "fields survive the re-run";
+    Customers.Next();
+    EXPECT_TRUE(orders.IsEmpty());
+
+    // While the master's controls are disabled the detail keeps its records; enabling them again
+    // brings it to the master's current record.
+    Customers.First();
+    Customers.DisableControls();
+    Customers.Next();
+    EXPECT_EQ(Ids(orders), "10,12");
+    Customers.EnableControls();
+    EXPECT_EQ(Ids(orders), "11");
+}
+
+TEST_F(SQLiteTest, TableFollowsItsMasterThroughMasterFields) {
+    TSQLiteTable orders(nullptr);
+    orders.SetName("OrdersT");
+    orders.SetConnection(&Db);
+    orders.SetTableName("orders");  // letter case of the stored name does not matter
+    orders.SetMasterSource(&Source);
+    orders.SetMasterFields("CustId");
+    EXPECT_EQ(orders.MasterDataSource(), &Source);
+    Customers.Open();
+    orders.Open();
+    EXPECT_EQ(Ids(orders), "10,12");
+    Customers.Next();
+    EXPECT_EQ(Ids(orders), "11");
+    Customers.Close();
+    EXPECT_TRUE(orders.IsEmpty()) << "a closed master has no current record";
+
+    TSQLiteTable all(nullptr);
+    all.SetConnection(&Db);
+    all.SetTableName("Orders");
+    all.Open();
+    EXPECT_EQ(all.RecordCount(), 3);
+}
+
+TEST_F(SQLiteTest, ErrorsNameWhatFailed) {
+    TSQLiteConnection missing(nullptr);
+    missing.SetDatabaseName(Dir + "/nosuch.db");
+    EXPECT_EQ(ErrorOf([&] { missing.Open(); }),
+              "Cannot open database \"" + Dir + "/nosuch.db\": unable to open database file");
+    EXPECT_FALSE(fs::exists(Dir + "/nosuch.db")) << "a mistyped name never creates a database";
+
+    std::ofstream(Dir + "/junk.db") << "this is no database file, only some text long enough to be read";
+    TSQLiteConnection junk(nullptr);
+    junk.SetDatabaseName(Dir + "/junk.db");
+    EXPECT_EQ(ErrorOf([&] { junk.Open(); }),
+              "Cannot open database \"" + Dir + "/junk.db\": file is not a database");
+
+    TSQLiteQuery bad(nullptr);
+    bad.SetName("Bad");
+    bad.SetConnection(&Db);
+    bad.SQL().SetText("SELEC * FROM Orders");
+    EXPECT_EQ(ErrorOf([&] { bad.Open(); }), "Bad: SQL error: near \"SELEC\": syntax error");
+    EXPECT_FALSE(bad.Active());
+    bad.SQL().SetText("SELECT * FROM Nowhere");
+    EXPECT_EQ(ErrorOf([&] { bad.Open(); }), "Bad: SQL error: no such table: Nowhere");
+    bad.SQL().SetText("SELECT * FROM Orders WHERE OrderId = :ID");
+    EXPECT_EQ(ErrorOf([&] { bad.Open(); }), "Bad: Parameter 'ID' has no value");
+
+    TSQLiteTable table(nullptr);
+    table.SetName("T");
+    table.SetConnection(&Db);
+    table.SetTableName("Invoices");
+    EXPECT_EQ(ErrorOf([&] { table.Open(); }), "T: Table 'Invoices' not found in \"" + DbName + "\"");
+    EXPECT_EQ(ErrorOf([&] { table.Edit(); }), "T: Cannot perform this operation on a closed dataset");
+    table.SetTableName("Orders");
+    table.Open();
+    EXPECT_EQ(ErrorOf([&] { table.Edit(); }), "T: Cannot modify a read-only dataset");
+}
+
+TEST_F(SQLiteTest, InjectionAttemptsStayData) {
+    // A value that would end the statement and drop a table if it were pasted into the SQL.
+    TSQLiteQuery q(nullptr);
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT CustId FROM Customers WHERE Name = :NAME");
+    q.SetParamValue("NAME", std::string("x'; DROP TABLE Orders; --"));
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    q.Close();
+    q.SetParamValue("NAME", std::string("' OR '1'='1"));
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty()) << "the quote is compared as text, not read as SQL";
+
+    // A table name that tries to extend the statement is no table of the database.
+    TSQLiteTable t(nullptr);
+    t.SetConnection(&Db);
+    t.SetTableName("Orders; DROP TABLE Orders");
+    EXPECT_NE(ErrorOf([&] { t.Open(); }).find("not found"), std::string::npos);
+
+    TSQLiteTable orders(nullptr);
+    orders.SetConnection(&Db);
+    orders.SetTableName("Orders");
+    orders.Open();
+    EXPECT_EQ(orders.RecordCount(), 3) << "nothing was dropped";
+
+    // Several statements in one query are refused rather than run in part.
+    TSQLiteQuery two(nullptr);
+    two.SetConnection(&Db);
+    two.SQL().SetText("SELECT 1; DELETE FROM Orders");
+    EXPECT_EQ(ErrorOf([&] { two.Open(); }), "SQL error: only one statement may be run by a dataset");
+}
+
+TEST_F(SQLiteTest, DisconnectingClosesTheDatasetsAndPropertiesArePublished) {
+    Customers.Open();
+    Db.Close();
+    EXPECT_FALSE(Customers.Active());
+    const TClassInfo& q = TSQLiteQuery::StaticClassInfo();
+    for (const char* p : {"Connection", "SQL", "DataSource", "Active"}) EXPECT_NE(q.FindProp(p), nullptr) << p;
+    const TClassInfo& t = TSQLiteTable::StaticClassInfo();
+    for (const char* p : {"Connection", "TableName", "MasterSource", "MasterFields", "Active"})
+        EXPECT_NE(t.FindProp(p), nullptr) << p;
+    const TClassInfo& c = TSQLiteConnection::StaticClassInfo();
+    for (const char* p : {"DatabaseName", "Connected"}) EXPECT_NE(c.FindProp(p), nullptr) << p;
+    EXPECT_EQ(q.FindProp("SQL")->Kind, TPropKind::Strings);
+}
+
+}  // namespace
+
+#else
+TEST(SQLiteDataSetTest, NotBuilt) { GTEST_SKIP() << "built without LINHAGRAFO_WITH_SQLITE"; }
+#endif
