@@ -67,7 +67,13 @@ struct TStamp {
     int64_t MSec;
 };
 
+// Date-times from 1 January 0001 to 31 December 9999; anything else (NaN included) is no date.
+constexpr double kMinDateTime = -693593.0;
+constexpr double kMaxDateTime = 2958466.0;
+
 TStamp ToStamp(TDateTime D) {
+    if (!(D >= kMinDateTime && D < kMaxDateTime))
+        throw EConvertError("Invalid date-time value " + std::to_string(D));
     const auto ms = static_cast<int64_t>(std::llround(D * static_cast<double>(kMSecsPerDay)));
     return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
 }

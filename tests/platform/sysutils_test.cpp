@@ -58,6 +58,17 @@ TEST(LocaleFormatSettings, ReadsTheLocaleOrFallsBack) {
     EXPECT_EQ(none.LongDayNames, DefaultFormatSettings().LongDayNames);
 }
 
+TEST(LocaleFormatSettings, ReadsABrazilianLocaleWhenInstalled) {
+    const TFormatSettings s = LocaleFormatSettings("pt_BR.UTF-8");
+    if (s.LongMonthNames[0] == "January") GTEST_SKIP() << "pt_BR.UTF-8 is not installed (localedef -i pt_BR -f UTF-8)";
+    EXPECT_EQ(s.ShortDateFormat, "dd/mm/yyyy");  // from %d/%m/%Y
+    EXPECT_EQ(s.LongTimeFormat, "hh:nn:ss");     // from %T
+    EXPECT_EQ(s.DecimalSeparator, ',');
+    EXPECT_EQ(s.ThousandSeparator, '.');
+    EXPECT_EQ(s.CurrencyString, "R$");
+    EXPECT_EQ(s.LongMonthNames[2], "mar\xE7o");  // UTF-8 of the locale turned into Windows-1252
+}
+
 TEST_F(SysUtils, EncodesDaysFromTheEpoch) {
     struct Case {
         int Y, M, D;
@@ -86,6 +97,9 @@ TEST_F(SysUtils, RejectsDatesAndTimesThatDoNotExist) {
     EXPECT_THROW(EncodeDate(0, 1, 1), EConvertError);
     EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
     EXPECT_THROW(EncodeTime(0, 0, 0, 1000), EConvertError);
+    EXPECT_THROW(DateToStr(std::numeric_limits<double>::quiet_NaN()), EConvertError);
+    EXPECT_THROW(DateTimeToStr(1e15), EConvertError);  // far beyond year 9999
+    EXPECT_EQ(DateToStr(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999)), "31/12/9999");
     TDateTime d = 7;
     EXPECT_FALSE(TryEncodeDate(2024, 4, 31, d));
     EXPECT_EQ(d, 7);  // untouched on failure

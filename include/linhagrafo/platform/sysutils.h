@@ -64,7 +64,8 @@ TDateTime EncodeDate(int Year, int Month, int Day);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result);
-// Parts of a date-time, rounded to the millisecond.
+// Parts of a date-time, rounded to the millisecond. These, DayOfWeek and the date-time texts raise
+// EConvertError for a value outside years 1 to 9999 or NaN.
 void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
 void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
 // Day of the week, 1 = Sunday.
