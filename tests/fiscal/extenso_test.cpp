@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
@@ -95,6 +96,14 @@ TEST(Extenso, CentNamesAreUsed) {
     EXPECT_EQ(m.Extenso(), "UM CENT");
     m.SetValor(3.02L);
     EXPECT_EQ(m.Extenso(), "TRES REAIS E DOIS CENTS");
+}
+
+TEST(Extenso, DecimalCommaSettingsChangeNoDigit) {
+    // Brazilian settings write 1234,56; the cents must still be read as 56.
+    TFormatSettingsPin pin(BrazilianFormatSettings());
+    TMoeda m;
+    m.SetValor(1234.56L);
+    EXPECT_EQ(m.Extenso(), "HUM MIL DUZENTOS E TRINTA E QUATRO REAIS E CINQUENTA E SEIS CENTAVOS");
 }
 
 TEST(Extenso, NotANumberOrInfiniteIsTooHigh) {
