@@ -1,0 +1,802 @@
+#include "linhagrafo/platform/form_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "form_file_p.h"
+#include "linhagrafo/platform/controls.h"
+#include "linhagrafo/platform/graphics.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/text_file.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+using formfile::TFormObject;
+using formfile::TFormProp;
+using formfile::TFormValue;
+
+namespace {
+
+std::string Prefix(const std::string& SourceName, int Line) {
+    if (SourceName.empty()) return Line > 0 ? "line " + std::to_string(Line) + ": " : std::string();
+    if (Line <= 0) return SourceName + ": ";
+    return SourceName + ":" + std::to_string(Line) + ": ";
+}
+
+}  // namespace
+
+EFormError::EFormError(const std::string& SourceName, int Line, const std::string& Text)
+    : Exception(Prefix(SourceName, Line) + Text), FSourceName(SourceName), FLine(Line), FText(Text) {}
+
+// ---- load context ----
+
+namespace {
+thread_local const TFormLoadContext* GCurrentLoad = nullptr;
+
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return Path.substr(0, slash);
+}
+}  // namespace
+
+TFormLoadContext::TFormLoadContext(std::string SourceName, std::string Directory)
+    : FSourceName(std::move(SourceName)), FDirectory(std::move(Directory)), FPrevious(GCurrentLoad) {
+    while (FDirectory.size() > 1 && FDirectory.back() == '/') FDirectory.pop_back();
+    GCurrentLoad = this;
+}
+
+TFormLoadContext::~TFormLoadContext() { GCurrentLoad = FPrevious; }
+
+const TFormLoadContext* TFormLoadContext::Current() { return GCurrentLoad; }
+
+std::string ResolveFormPath(const std::string& Path) {
+    const TFormLoadContext* ctx = TFormLoadContext::Current();
+    if (!ctx || Path.empty() || Path[0] == '/' || ctx->Directory().empty()) return Path;
+    if (ctx->Directory() == "/") return "/" + Path;
+    return ctx->Directory() + "/" + Path;
+}
+
+// ---- from objects to the tree (writer and snapshots) ----
+
+namespace {
+
+bool IsIdentifier(std::string_view S) {
+    if (S.empty()) return false;
+    auto start = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!start(S[0])) return false;
+    for (char c : S)
+        if (!start(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
+TFormValue Ident(std::string S) {
+    TFormValue v;
+    v.Kind = TFormValue::vkIdent;
+    v.Str = std::move(S);
+    return v;
+}
+TFormValue Str(std::string S) {
+    TFormValue v;
+    v.Kind = TFormValue::vkString;
+    v.Str = std::move(S);
+    return v;
+}
+
+// Walks the published properties of one object into tree form. The writer keeps only what is
+// stored and names references; a snapshot (ReadFormInto's way back) keeps every value and takes
+// references as pointers.
+class TCollector {
+public:
+    TCollector(const TComponent* Root, bool Snapshot) : FRoot(Root), FSnapshot(Snapshot) {}
+
+    void Collect(const TPersistent* Obj, const std::string& Prefix, std::vector<TFormProp>& Out, int Depth) {
+        if (Depth > MaxFormNesting) {
+            if (FSnapshot) return;
+            throw EFormError({}, 0, "sub-objects of " + Obj->GetNamePath() + " nest deeper than " +
+                                        std::to_string(MaxFormNesting) + " levels");
+        }
+        for (const TPropInfo* p : Obj->ClassInfo().AllProps()) {
+            if (!FSnapshot && !p->IsStored(Obj)) continue;
+            const std::string name = Prefix + p->Name;
+            auto add = [&](std::string Name, TFormValue V) {
+                Out.push_back(TFormProp{std::move(Name), 0, std::move(V)});
+            };
+            switch (p->Kind) {
+                case TPropKind::Integer: {
+                    TFormValue v;
+                    v.Int = static_cast<int32_t>(p->GetOrd(Obj));
+                    add(name, v);
+                    break;
+                }
+                case TPropKind::Boolean:
+                    add(name, Ident(p->GetOrd(Obj) ? "True" : "False"));
+                    break;
+                case TPropKind::Enumeration: {
+                    const int64_t ord = p->GetOrd(Obj);
+                    const std::string n = p->Enum ? p->Enum->NameOf(ord) : std::string();
+                    if (n.empty()) {
+                        if (FSnapshot) break;
+                        throw EFormError({}, 0, Where(Obj, name) + " holds " + std::to_string(ord) +
+                                                    ", which is no value of its enumeration");
+                    }
+                    add(name, Ident(n));
+                    break;
+                }
+                case TPropKind::Char:
+                    add(name, Str(std::string(1, static_cast<char>(p->GetOrd(Obj)))));
+                    break;
+                case TPropKind::Color: {
+                    const auto c = static_cast<TColor>(p->GetOrd(Obj));
+                    std::string n;
+                    if (ColorToIdent(c, n)) {
+                        add(name, Ident(n));
+                    } else {
+                        TFormValue v;
+                        v.Int = static_cast<uint32_t>(c);
+                        v.Hex = true;
+                        add(name, v);
+                    }
+                    break;
+                }
+                case TPropKind::String:
+                    add(name, Str(p->GetStr(Obj)));
+                    break;
+                case TPropKind::Float: {
+                    TFormValue v;
+                    v.Kind = TFormValue::vkFloat;
+                    v.Float = p->GetFloat(Obj);
+                    if (!std::isfinite(v.Float)) {
+                        if (FSnapshot) break;
+                        throw EFormError({}, 0, Where(Obj, name) + " is not a finite number");
+                    }
+                    add(name, v);
+                    break;
+                }
+                case TPropKind::Object:
+                    if (const TPersistent* sub = p->GetObj(Obj)) Collect(sub, name + ".", Out, Depth + 1);
+                    break;
+                case TPropKind::Collection: {
+                    const auto* coll = dynamic_cast<const TCollection*>(p->GetObj(Obj));
+                    if (!coll || (!FSnapshot && coll->Count() == 0)) break;
+                    TFormValue v;
+                    v.Kind = TFormValue::vkCollection;
+                    for (int i = 0; i < coll->Count(); ++i) {
+                        v.Items.emplace_back();
+                        v.ItemLines.push_back(0);
+                        Collect(coll->Items(i), {}, v.Items.back(), Depth + 1);
+                    }
+                    add(name, std::move(v));
+                    break;
+                }
+                case TPropKind::Strings: {
+                    const auto* list = dynamic_cast<const TStringList*>(p->GetObj(Obj));
+                    if (!list || (!FSnapshot && list->Empty())) break;
+                    TFormValue v;
+                    v.Kind = TFormValue::vkList;
+                    for (const auto& s : list->Lines()) v.List.push_back(Str(s));
+                    add(name + ".Strings", std::move(v));
+                    break;
+                }
+                case TPropKind::Reference: {
+                    TPersistent* target = p->GetObj(Obj);
+                    if (FSnapshot) {
+                        TFormValue v = Ident("nil");
+                        v.Direct = target;
+                        v.HasDirect = true;
+                        add(name, std::move(v));
+                        break;
+                    }
+                    if (!target) break;
+                    add(name, Ident(ReferenceName(Obj, name, target)));
+                    break;
+                }
+                case TPropKind::Event: {
+                    const std::string handler = p->GetEventName(Obj);
+                    // A handler bound in code has no name and cannot be stored or brought back.
+                    if (handler.empty()) break;
+                    if (!FSnapshot && !IsIdentifier(handler))
+                        throw EFormError({}, 0, Where(Obj, name) + " is bound to \"" + handler +
+                                                    "\", which is not a name a form can hold");
+                    add(name, Ident(handler));
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    static std::string Where(const TPersistent* Obj, const std::string& Name) {
+        return Obj->GetNamePath() + "." + Name;
+    }
+    std::string ReferenceName(const TPersistent* Obj, const std::string& Name, TPersistent* Target) const {
+        const auto* c = dynamic_cast<const TComponent*>(Target);
+        if (!c || (c != FRoot && c->Owner() != FRoot))
+            throw EFormError({}, 0, Where(Obj, Name) + " refers to a component outside the form");
+        if (c->Name().empty())
+            throw EFormError({}, 0, Where(Obj, Name) + " refers to a component without a name");
+        return c->Name();
+    }
+
+    const TComponent* FRoot;
+    bool FSnapshot;
+};
+
+// ---- text output ----
+
+void AppendQuoted(std::string& Out, std::string_view S) {
+    if (S.empty()) {
+        Out += "''";
+        return;
+    }
+    bool open = false;
+    for (unsigned char c : S) {
+        if (c >= 32 && c < 127) {
+            if (!open) Out += '\'';
+            open = true;
+            if (c == '\'') Out += '\'';
+            Out += static_cast<char>(c);
+        } else {
+            if (open) Out += '\'';
+            open = false;
+            Out += '#';
+            Out += std::to_string(c);
+        }
+    }
+    if (open) Out += '\'';
+}
+
+void AppendFloat(std::string& Out, double D) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, D);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    // Keep floats looking like floats, so a reader of the text sees the kind.
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    Out += s;
+}
+
+void Indent(std::string& Out, int Level) { Out.append(static_cast<size_t>(Level) * 2, ' '); }
+
+void AppendProps(std::string& Out, const std::vector<TFormProp>& Props, int Level);
+
+void AppendValue(std::string& Out, const TFormValue& V, int Level) {
+    switch (V.Kind) {
+        case TFormValue::vkInteger:
+            if (V.Hex) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "$%08X", static_cast<unsigned>(V.Int & 0xFFFFFFFF));
+                Out += buf;
+            } else {
+                Out += std::to_string(V.Int);
+            }
+            break;
+        case TFormValue::vkFloat: AppendFloat(Out, V.Float); break;
+        case TFormValue::vkString: AppendQuoted(Out, V.Str); break;
+        case TFormValue::vkIdent: Out += V.Str; break;
+        case TFormValue::vkSet:
+            Out += '[';
+            for (size_t i = 0; i < V.List.size(); ++i) {
+                if (i) Out += ", ";
+                Out += V.List[i].Str;
+            }
+            Out += ']';
+            break;
+        case TFormValue::vkList:
+            Out += '(';
+            for (const auto& e : V.List) {
+                Out += '\n';
+                Indent(Out, Level + 1);
+                AppendValue(Out, e, Level + 1);
+            }
+            Out += ')';
+            break;
+        case TFormValue::vkCollection:
+            Out += '<';
+            for (const auto& item : V.Items) {
+                Out += '\n';
+                Indent(Out, Level + 1);
+                Out += "item\n";
+                AppendProps(Out, item, Level + 2);
+                Indent(Out, Level + 1);
+                Out += "end";
+            }
+            Out += '>';
+            break;
+    }
+}
+
+void AppendProps(std::string& Out, const std::vector<TFormProp>& Props, int Level) {
+    for (const auto& p : Props) {
+        Indent(Out, Level);
+        Out += p.Name;
+        Out += " = ";
+        AppendValue(Out, p.Value, Level);
+        Out += '\n';
+    }
+}
+
+// The components a form nests under Parent: controls owned by the root whose parent it is.
+std::vector<const TComponent*> NestedUnder(const TControl& Parent, const TComponent& Root) {
+    std::vector<const TComponent*> r;
+    for (const TControl* c : Parent.ControlList())
+        if (c->Owner() == &Root) r.push_back(c);
+    return r;
+}
+
+// The components written right inside the root: all it owns but the controls nested in another
+// control of the form. Controls parented to the root keep their order as controls.
+std::vector<const TComponent*> TopLevel(const TComponent& Root) {
+    const auto* rootControl = dynamic_cast<const TControl*>(&Root);
+    std::vector<const TComponent*> r;
+    std::vector<size_t> slots;
+    for (const TComponent* c : Root.ComponentList()) {
+        const auto* ctl = dynamic_cast<const TControl*>(c);
+        const TControl* parent = ctl ? ctl->Parent() : nullptr;
+        if (parent && parent != rootControl && parent->Owner() == &Root) continue;
+        if (parent && parent == rootControl) slots.push_back(r.size());
+        r.push_back(c);
+    }
+    if (rootControl) {
+        const auto ordered = NestedUnder(*rootControl, Root);
+        for (size_t i = 0; i < slots.size() && i < ordered.size(); ++i) r[slots[i]] = ordered[i];
+    }
+    return r;
+}
+
+void AppendObject(std::string& Out, const TComponent& C, const TComponent& Root, int Level) {
+    if (!C.Name().empty() && !IsIdentifier(C.Name()))
+        throw EFormError({}, 0, "component name \"" + C.Name() + "\" is not a name a form can hold");
+    Indent(Out, Level);
+    Out += "object ";
+    if (!C.Name().empty()) Out += C.Name() + ": ";
+    Out += C.ClassName();
+    Out += '\n';
+    std::vector<TFormProp> props;
+    TCollector(&Root, false).Collect(&C, {}, props, 1);
+    AppendProps(Out, props, Level + 1);
+    std::vector<const TComponent*> children;
+    if (&C == &Root)
+        children = TopLevel(Root);
+    else if (const auto* ctl = dynamic_cast<const TControl*>(&C))
+        children = NestedUnder(*ctl, Root);
+    for (const TComponent* child : children) AppendObject(Out, *child, Root, Level + 1);
+    Indent(Out, Level);
+    Out += "end\n";
+}
+
+// ---- from the tree to objects ----
+
+struct TPendingRef {
+    TPersistent* Obj;
+    const TPropInfo* Prop;
+    std::string Name;
+    int Line;
+    TPersistent* Direct;
+    bool HasDirect;
+};
+
+struct TPendingEvent {
+    TPersistent* Obj;
+    const TPropInfo* Prop;
+    std::string Handler;
+    int Line;
+};
+
+class TFormReader {
+public:
+    TFormReader(const std::string& SourceName, TComponent& Root) : FSource(SourceName), FRoot(Root) {}
+
+    [[noreturn]] void Fail(int Line, const std::string& Msg) const { throw EFormError(FSource, Line, Msg); }
+
+    // Properties and nested objects of the root, then references and handlers, then Loaded.
+    void Read(const TFormObject& Node) {
+        StartLoading(FRoot, Node.Line);
+        Guard(Node.Line, "cannot name the form " + Node.Name, [&] { FRoot.SetName(Node.Name); });
+        ApplyProps(FRoot, Node.Props);
+        ReadChildren(Node, FRoot);
+        Resolve();
+        for (const auto& [c, line] : FLoading) {
+            const int l = line;
+            TComponent* comp = c;
+            ++FEnded;
+            Guard(l, "cannot finish loading " + comp->Name() + ": ", [comp] { comp->EndLoading(); }, true);
+        }
+        FLoading.clear();
+    }
+
+    // Puts back the values of a snapshot; failures are skipped, since this runs on the way out
+    // of another failure.
+    void Restore(TPersistent& Obj, const std::vector<TFormProp>& Props) {
+        for (const auto& p : Props) {
+            try {
+                std::vector<TFormProp> one{p};
+                ApplyProps(Obj, one);
+            } catch (const std::exception&) {
+            }
+        }
+        for (const auto& r : FRefs) {
+            try {
+                r.Prop->SetObj(r.Obj, r.Direct);
+            } catch (const std::exception&) {
+            }
+        }
+        FRefs.clear();
+        for (const auto& e : FEvents) {
+            try {
+                if (const std::any* h = TEventRegistry::Instance().Find(e.Handler))
+                    e.Prop->BindEvent(e.Obj, e.Handler, *h);
+            } catch (const std::exception&) {
+            }
+        }
+        FEvents.clear();
+    }
+
+    // Components put in loading state that never reached EndLoading (the root of ReadFormInto).
+    bool RootLoading() const { return FEnded == 0 && !FLoading.empty() && FLoading.front().first == &FRoot; }
+
+private:
+    template <class Fn>
+    void Guard(int Line, const std::string& What, Fn&& F, bool Join = false) {
+        try {
+            F();
+        } catch (const EFormError&) {
+            throw;
+        } catch (const std::exception& e) {
+            Fail(Line, What + (Join ? "" : ": ") + e.what());
+        }
+    }
+
+    void StartLoading(TComponent& C, int Line) {
+        C.BeginLoading();
+        FLoading.emplace_back(&C, Line);
+    }
+
+    void ReadChildren(const TFormObject& Node, TComponent& Enclosing) {
+        for (const TFormObject& child : Node.Children) {
+            const TClassInfo* cls = TClassRegistry::Instance().Find(child.ClassName);
+            if (!cls) Fail(child.Line, "unknown class '" + child.ClassName + "'");
+            if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
+                Fail(child.Line, "class " + cls->Name + " is not a component");
+            if (!cls->Create) Fail(child.Line, "class " + cls->Name + " cannot be created from a form");
+            if (!child.Name.empty() && (FRoot.FindComponent(child.Name) || SameText(FRoot.Name(), child.Name)))
+                Fail(child.Line, "duplicate component name '" + child.Name + "'");
+            TPersistent* made = nullptr;
+            Guard(child.Line, "cannot create a " + cls->Name, [&] { made = cls->Create(&FRoot); });
+            auto* comp = dynamic_cast<TComponent*>(made);
+            if (!comp) {
+                delete made;
+                Fail(child.Line, "class " + cls->Name + " did not make a component");
+            }
+            if (comp->Owner() != &FRoot) FRoot.InsertComponent(comp);
+            StartLoading(*comp, child.Line);
+            Guard(child.Line, "cannot name a " + cls->Name + " '" + child.Name + "'",
+                  [&] { comp->SetName(child.Name); });
+            ApplyProps(*comp, child.Props);
+            // Controls join their parent once their own properties are in, so bands and lines
+            // register with their report or band in the order of the text.
+            auto* ctl = dynamic_cast<TControl*>(comp);
+            auto* parent = dynamic_cast<TControl*>(&Enclosing);
+            if (ctl && parent)
+                Guard(child.Line, "cannot put " + child.Name + " inside " + Enclosing.Name(),
+                      [&] { ctl->SetParent(parent); });
+            ReadChildren(child, *comp);
+        }
+    }
+
+    void ApplyProps(TPersistent& Obj, const std::vector<TFormProp>& Props) {
+        for (const TFormProp& p : Props) ApplyProp(Obj, p);
+    }
+
+    // Finds the object and property a possibly dotted name stands for, then sets the value.
+    void ApplyProp(TPersistent& Obj, const TFormProp& P) {
+        TPersistent* target = &Obj;
+        std::string_view rest = P.Name;
+        for (;;) {
+            const size_t dot = rest.find('.');
+            const std::string segment(rest.substr(0, dot));
+            const TPropInfo* prop = target->ClassInfo().FindProp(segment);
+            if (!prop) Fail(P.Line, "unknown property '" + P.Name + "' of " + Obj.ClassName());
+            if (dot == std::string_view::npos) {
+                SetValue(*target, *prop, P.Value, P.Line);
+                return;
+            }
+            rest = rest.substr(dot + 1);
+            // SQL.Strings = ( ... ): the list itself, as string-list properties are written.
+            if (prop->Kind == TPropKind::Strings && SameText(rest, "Strings")) {
+                SetValue(*target, *prop, P.Value, P.Line);
+                return;
+            }
+            if (prop->Kind != TPropKind::Object)
+                Fail(P.Line, "unknown property '" + P.Name + "' of " + Obj.ClassName() + ": " + prop->Name +
+                                 " has no properties of its own");
+            TPersistent* sub = prop->GetObj(target);
+            if (!sub) Fail(P.Line, prop->Name + " of " + target->ClassName() + " is not there to be set");
+            target = sub;
+        }
+    }
+
+    [[noreturn]] void BadValue(const TPropInfo& Prop, int Line, const std::string& Expected) const {
+        Fail(Line, "bad value for " + Prop.Name + ": expected " + Expected);
+    }
+
+    static bool Int32Of(const TFormValue& V, int64_t& Out) {
+        if (V.Hex && V.Int >= 0 && V.Int <= 0xFFFFFFFFll) {  // $FFFFFFFF is the bits of -1
+            Out = static_cast<int32_t>(static_cast<uint32_t>(V.Int));
+            return true;
+        }
+        if (V.Int < std::numeric_limits<int32_t>::min() || V.Int > std::numeric_limits<int32_t>::max())
+            return false;
+        Out = V.Int;
+        return true;
+    }
+
+    void SetOrd(TPersistent& Obj, const TPropInfo& Prop, int64_t Value, int Line) {
+        Guard(Line, "cannot set " + Prop.Name, [&] { Prop.SetOrd(&Obj, Value); });
+    }
+
+    void SetValue(TPersistent& Obj, const TPropInfo& Prop, const TFormValue& V, int Line) {
+        switch (Prop.Kind) {
+            case TPropKind::Integer: {
+                int64_t n = 0;
+                if (V.Kind != TFormValue::vkInteger) BadValue(Prop, Line, "an integer");
+                if (!Int32Of(V, n)) BadValue(Prop, Line, "a 32-bit integer");
+                SetOrd(Obj, Prop, n, Line);
+                return;
+            }
+            case TPropKind::Boolean:
+                if (V.Kind == TFormValue::vkIdent && SameText(V.Str, "True")) return SetOrd(Obj, Prop, 1, Line);
+                if (V.Kind == TFormValue::vkIdent && SameText(V.Str, "False")) return SetOrd(Obj, Prop, 0, Line);
+                BadValue(Prop, Line, "True or False");
+            case TPropKind::Enumeration: {
+                const std::string type = Prop.Enum ? Prop.Enum->TypeName : std::string("enumeration");
+                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, "a value name of " + type);
+                const int ord = Prop.Enum ? Prop.Enum->ValueOf(V.Str) : -1;
+                if (ord < 0) Fail(Line, "bad value '" + V.Str + "' for " + Prop.Name + ": not a value of " + type);
+                return SetOrd(Obj, Prop, ord, Line);
+            }
+            case TPropKind::Char:
+                if (V.Kind == TFormValue::vkString && V.Str.size() == 1)
+                    return SetOrd(Obj, Prop, static_cast<unsigned char>(V.Str[0]), Line);
+                BadValue(Prop, Line, "one character");
+            case TPropKind::Color: {
+                if (V.Kind == TFormValue::vkIdent) {
+                    TColor c = 0;
+                    if (!IdentToColor(V.Str, c))
+                        Fail(Line, "bad value '" + V.Str + "' for " + Prop.Name + ": not a colour name");
+                    return SetOrd(Obj, Prop, c, Line);
+                }
+                int64_t n = 0;
+                if (V.Kind != TFormValue::vkInteger || !Int32Of(V, n)) BadValue(Prop, Line, "a colour");
+                return SetOrd(Obj, Prop, n, Line);
+            }
+            case TPropKind::String:
+                if (V.Kind != TFormValue::vkString) BadValue(Prop, Line, "a string");
+                Guard(Line, "cannot set " + Prop.Name, [&] { Prop.SetStr(&Obj, V.Str); });
+                return;
+            case TPropKind::Float: {
+                double d = 0;
+                if (V.Kind == TFormValue::vkFloat) d = V.Float;
+                else if (V.Kind == TFormValue::vkInteger && !V.Hex) d = static_cast<double>(V.Int);
+                else BadValue(Prop, Line, "a number");
+                Guard(Line, "cannot set " + Prop.Name, [&] { Prop.SetFloat(&Obj, d); });
+                return;
+            }
+            case TPropKind::Object:
+                Fail(Line, Prop.Name + " is an object: its properties are set one by one (" + Prop.Name + ".Name = ...)");
+            case TPropKind::Collection:
+                return SetCollection(Obj, Prop, V, Line);
+            case TPropKind::Strings: {
+                auto* list = dynamic_cast<TStringList*>(Prop.GetObj(&Obj));
+                if (!list) Fail(Line, Prop.Name + " of " + Obj.ClassName() + " is not a string list");
+                if (V.Kind != TFormValue::vkList) BadValue(Prop, Line, "a list of strings in parentheses");
+                TStringList lines;
+                for (const auto& e : V.List) {
+                    if (e.Kind != TFormValue::vkString) Fail(e.Line, "bad value in " + Prop.Name + ": expected a string");
+                    lines.Add(e.Str);
+                }
+                // One assignment, so an owner watching the list learns of one change.
+                Guard(Line, "cannot set " + Prop.Name, [&] { list->Assign(&lines); });
+                return;
+            }
+            case TPropKind::Reference:
+                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, "a component name");
+                FRefs.push_back(TPendingRef{&Obj, &Prop, SameText(V.Str, "nil") ? std::string() : V.Str, Line,
+                                            V.Direct, V.HasDirect});
+                return;
+            case TPropKind::Event:
+                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, "a handler name");
+                if (SameText(V.Str, "nil")) {
+                    Guard(Line, "cannot clear " + Prop.Name, [&] { Prop.ClearEvent(&Obj); });
+                    return;
+                }
+                FEvents.push_back(TPendingEvent{&Obj, &Prop, V.Str, Line});
+                return;
+        }
+    }
+
+    void SetCollection(TPersistent& Obj, const TPropInfo& Prop, const TFormValue& V, int Line) {
+        auto* coll = dynamic_cast<TCollection*>(Prop.GetObj(&Obj));
+        if (!coll) Fail(Line, Prop.Name + " of " + Obj.ClassName() + " is not a collection");
+        if (V.Kind != TFormValue::vkCollection) BadValue(Prop, Line, "a collection (< item ... end >)");
+        // One change notification for the whole collection, even when an item fails.
+        coll->BeginUpdate();
+        try {
+            Guard(Line, "cannot clear " + Prop.Name, [&] { coll->Clear(); });
+            for (size_t i = 0; i < V.Items.size(); ++i) {
+                const int itemLine = i < V.ItemLines.size() ? V.ItemLines[i] : Line;
+                TCollectionItem* item = nullptr;
+                Guard(itemLine, "cannot add an item to " + Prop.Name, [&] { item = coll->Add(); });
+                if (!item) Fail(itemLine, "cannot add an item to " + Prop.Name);
+                ApplyProps(*item, V.Items[i]);
+            }
+        } catch (...) {
+            coll->EndUpdate();
+            throw;
+        }
+        Guard(Line, "cannot update " + Prop.Name, [&] { coll->EndUpdate(); });
+    }
+
+    TComponent* FindByName(const std::string& Name) const {
+        if (!FRoot.Name().empty() && SameText(FRoot.Name(), Name)) return &FRoot;
+        return FRoot.FindComponent(Name);
+    }
+
+    // References and handlers, once every component of the text exists.
+    void Resolve() {
+        for (const TPendingRef& r : FRefs) {
+            TPersistent* target = r.Direct;
+            if (!r.HasDirect && !r.Name.empty()) {
+                TComponent* c = FindByName(r.Name);
+                if (!c) Fail(r.Line, "unknown component '" + r.Name + "' referenced by " + r.Prop->Name);
+                if (r.Prop->RefClass && !c->ClassInfo().InheritsFrom(*r.Prop->RefClass))
+                    Fail(r.Line, r.Prop->Name + " needs a " + r.Prop->RefClass->Name + ", and '" + r.Name +
+                                     "' is a " + c->ClassName());
+                target = c;
+            }
+            Guard(r.Line, "cannot set " + r.Prop->Name, [&] { r.Prop->SetObj(r.Obj, target); });
+        }
+        FRefs.clear();
+        // Every handler is looked up before any is bound.
+        std::vector<const std::any*> handlers;
+        for (const TPendingEvent& e : FEvents) {
+            const std::any* h = TEventRegistry::Instance().Find(e.Handler);
+            if (!h) Fail(e.Line, "unknown event handler '" + e.Handler + "' for " + e.Prop->Name);
+            handlers.push_back(h);
+        }
+        for (size_t i = 0; i < FEvents.size(); ++i) {
+            const TPendingEvent& e = FEvents[i];
+            Guard(e.Line, "cannot bind " + e.Prop->Name, [&] { e.Prop->BindEvent(e.Obj, e.Handler, *handlers[i]); });
+        }
+        FEvents.clear();
+    }
+
+    const std::string& FSource;
+    TComponent& FRoot;
+    std::vector<std::pair<TComponent*, int>> FLoading;  // creation order, with the line of each object
+    std::vector<TPendingRef> FRefs;
+    std::vector<TPendingEvent> FEvents;
+    size_t FEnded = 0;  // components whose EndLoading was called
+};
+
+std::string DirectoryFor(const std::string& SourceName, const std::string& BaseDir) {
+    return BaseDir.empty() ? FolderOf(SourceName) : BaseDir;
+}
+
+std::string ReadFormFile(const std::string& FileName) {
+    try {
+        return ReadFileBytes(FileName);
+    } catch (const EInOutError& e) {
+        throw EFormError(FileName, 0, e.what());
+    }
+}
+
+}  // namespace
+
+TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent* Owner,
+                     const std::string& BaseDir) {
+    const TFormObject tree = formfile::ParseFormText(Text, SourceName);
+    const TClassInfo* cls = TClassRegistry::Instance().Find(tree.ClassName);
+    if (!cls) throw EFormError(SourceName, tree.Line, "unknown class '" + tree.ClassName + "'");
+    if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
+        throw EFormError(SourceName, tree.Line, "class " + cls->Name + " is not a component");
+    if (!cls->Create) throw EFormError(SourceName, tree.Line, "class " + cls->Name + " cannot be created from a form");
+
+    TFormLoadContext context(SourceName, DirectoryFor(SourceName, BaseDir));
+    TPersistent* made = nullptr;
+    try {
+        made = cls->Create(Owner);
+    } catch (const std::exception& e) {
+        throw EFormError(SourceName, tree.Line, "cannot create a " + cls->Name + ": " + e.what());
+    }
+    auto* root = dynamic_cast<TComponent*>(made);
+    if (!root) {
+        delete made;
+        throw EFormError(SourceName, tree.Line, "class " + cls->Name + " did not make a component");
+    }
+    try {
+        TFormReader(SourceName, *root).Read(tree);
+    } catch (...) {
+        delete root;  // takes every component the text made with it
+        throw;
+    }
+    return root;
+}
+
+void ReadFormInto(std::string_view Text, const std::string& SourceName, TComponent& Root, const std::string& BaseDir) {
+    const TFormObject tree = formfile::ParseFormText(Text, SourceName);
+    if (!Root.ClassInfo().InheritsFrom(tree.ClassName))
+        throw EFormError(SourceName, tree.Line,
+                         "the form holds a " + tree.ClassName + ", which " + Root.ClassName() + " is not");
+
+    // The way back: the root's values and the components it owned before the read.
+    std::vector<TFormProp> snapshot;
+    TCollector(&Root, true).Collect(&Root, {}, snapshot, 1);
+    const std::set<const TComponent*> before(Root.ComponentList().begin(), Root.ComponentList().end());
+
+    TFormLoadContext context(SourceName, DirectoryFor(SourceName, BaseDir));
+    TFormReader reader(SourceName, Root);
+    try {
+        reader.Read(tree);
+    } catch (...) {
+        // Deleting one component may take others with it (a control its children): look again
+        // after each.
+        for (;;) {
+            const auto& owned = Root.ComponentList();
+            TComponent* added = nullptr;
+            for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+                if (!before.count(*it)) {
+                    added = *it;
+                    break;
+                }
+            if (!added) break;
+            delete added;
+        }
+        TFormReader back(SourceName, Root);
+        back.Restore(Root, snapshot);
+        if (reader.RootLoading()) {
+            try {
+                Root.EndLoading();
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
+}
+
+TComponent* LoadForm(const std::string& FileName, TComponent* Owner) {
+    const std::string text = ReadFormFile(FileName);
+    return ReadForm(text, FileName, Owner, FolderOf(FileName));
+}
+
+void LoadFormInto(const std::string& FileName, TComponent& Root) {
+    const std::string text = ReadFormFile(FileName);
+    ReadFormInto(text, FileName, Root, FolderOf(FileName));
+}
+
+std::string WriteForm(const TComponent& Root) {
+    std::string out;
+    AppendObject(out, Root, Root, 0);
+    return out;
+}
+
+void SaveForm(const TComponent& Root, const std::string& FileName) {
+    std::string text;
+    try {
+        text = WriteForm(Root);
+    } catch (const EFormError& e) {
+        throw EFormError(FileName, 0, e.Text());
+    }
+    try {
+        ReplaceFile(FileName, text);
+    } catch (const EInOutError& e) {
+        throw EFormError(FileName, 0, e.what());
+    }
+}
+
+}  // namespace linhagrafo
