@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fiscal/ntf_document_fixture.h"
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/platform/dataset.h"
+#ifdef LINHAGRAFO_HAVE_SQLITE
+#include "linhagrafo/platform/sqlite_dataset.h"
+#endif
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
@@ -530,6 +537,49 @@ TEST_F(LoadFromDataSetTest, NothingFromAClosedEmptyOrMissingDataSet) {
     EXPECT_EQ(FDoc.Itens.GetItemsCount(), 0);
     EXPECT_EQ(FDoc.Itens.DataSet(), nullptr);
 }
+
+#ifdef LINHAGRAFO_HAVE_SQLITE
+// Order items straight from a database query, with numbers stored as SQLite reals and integers
+// and a CST kept as text so its leading zero survives.
+TEST(NtfItensList, LoadsFromASQLiteQuery) {
+    namespace fs = std::filesystem;
+    std::string dir = (fs::temp_directory_path() / "lg-itens-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::string db = dir + "/pedidos.db";
+    std::ofstream(db).close();  // the connection opens existing files only
+    {
+        TFormatSettingsPin pin(BrazilianFormatSettings());
+        TSQLiteConnection conn(nullptr);
+        conn.SetDatabaseName(db);
+        conn.ExecSQL(
+            "CREATE TABLE Itens (Cod VARCHAR(10), St VARCHAR(3), Qtd INTEGER, Total REAL, Aliq REAL);"
+            "INSERT INTO Itens VALUES ('P1', '020', 2, 100.0, 18);"
+            "INSERT INTO Itens VALUES ('P2', '000', 1, 50.5, 0);");
+        TSQLiteQuery query(nullptr);
+        query.SetConnection(&conn);
+        query.SQL().SetText("SELECT * FROM Itens ORDER BY Cod");
+        query.Open();
+        TTestDocument doc;
+        doc.Itens.SetCodigoFieldName("Cod");
+        doc.Itens.SetStFieldName("St");
+        doc.Itens.SetQuantFieldName("Qtd");
+        doc.Itens.SetValTotFieldName("Total");
+        doc.Itens.SetIcmsFieldName("Aliq");
+        doc.Itens.SetDataSet(&query);
+        doc.Itens.TotalizeItems();
+        ASSERT_EQ(doc.Itens.GetItemsCount(), 2);
+        EXPECT_EQ(doc.Itens.GetItem(0)->St, "020");
+        EXPECT_EQ(doc.Itens.GetItem(0)->Quant, 2);
+        // P1 taxed at 18 % on its full total; P2 has no rate and takes the default 12 %.
+        EXPECT_NEAR(static_cast<double>(doc.Val.ValIcms()), 18 + 6.06, 1e-9);
+        EXPECT_NEAR(static_cast<double>(doc.Val.TotalNota()), 150.5, 1e-9);
+        EXPECT_EQ(doc.Itens.GetCfOpValue(1), Cf("512", "150,50"));
+        query.Close();
+        conn.Close();
+    }
+    fs::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace linhagrafo
