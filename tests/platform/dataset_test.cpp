@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
 using namespace linhagrafo;
@@ -334,6 +335,51 @@ TEST_F(MasterDetailTest, NewDetailRecordTakesTheMastersKey) {
     Lines.Post();
     EXPECT_EQ(Lines.FieldByName("ORDERID")->AsInteger(), 2);
     EXPECT_EQ(Items(), "bdef");
+}
+
+TEST(FieldTextTest, DatesAndNumbersFollowTheFormatSettings) {
+    TFormatSettingsPin pin;  // Brazilian: dd/mm/yyyy, hh:nn:ss, decimal comma
+    TMemDataSet ds(nullptr);
+    ds.AddFieldDef("D", ftDate);
+    ds.AddFieldDef("T", ftTime);
+    ds.AddFieldDef("DT", ftDateTime);
+    ds.AddFieldDef("F", ftFloat);
+    const double day = EncodeDate(2024, 3, 5);
+    const double time = EncodeTime(14, 7, 9, 0);
+    ds.AppendRecord({static_cast<long double>(day), static_cast<long double>(time),
+                     static_cast<long double>(day + time), 1234.5L});
+    ds.Open();
+    struct Case {
+        const char* Field;
+        const char* Text;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {"D", "05/03/2024", "short date"},
+        {"T", "14:07:09", "long time"},
+        {"DT", "05/03/2024 14:07:09", "short date, blank, long time"},
+        {"F", "1234,5", "decimal comma, no grouping"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ds.FieldByName(c.Field)->AsString(), c.Text) << c.Why;
+        EXPECT_EQ(ds.FieldByName(c.Field)->DisplayText(), c.Text) << c.Why << " (no display format)";
+    }
+    ds.FieldByName("F")->SetDisplayFormat("#,##0.00");
+    EXPECT_EQ(ds.FieldByName("F")->DisplayText(), "1.234,50");
+    EXPECT_EQ(ds.FieldByName("F")->Text(), "1234,5") << "the edit text ignores the display format";
+    ds.FieldByName("D")->SetDisplayFormat("yyyy-mm-dd");
+    EXPECT_EQ(ds.FieldByName("D")->DisplayText(), "2024-03-05");
+
+    // Typed text is read with the same settings, and ISO dates are understood too.
+    ds.Edit();
+    ds.FieldByName("F")->SetAsString("2,25");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("F")->AsFloat(), 2.25);
+    ds.FieldByName("D")->SetAsString("31/12/2023");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("D")->AsDateTime(), EncodeDate(2023, 12, 31));
+    ds.FieldByName("D")->SetAsString("2022-01-02");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("D")->AsDateTime(), EncodeDate(2022, 1, 2));
+    EXPECT_THROW(ds.FieldByName("D")->SetAsString("31/02/2023"), EDatabaseError) << "no such day";
+    ds.Cancel();
 }
 
 TEST(GeneratedDataSetTest, RowsAreMadeOnlyWhenReached) {
