@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
 
 namespace linhagrafo {
 
@@ -145,12 +145,11 @@ TLNViewCtrl::~TLNViewCtrl() {
 }
 
 std::string TLNViewCtrl::MakeFileName() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H%M%S", &local);
-    return std::string("LNP") + buf;
+    // The time as the format settings show it, digits only (AM/PM letters and separators go).
+    std::string name = "LNP";
+    for (char c : FormatDateTime("tt", Now()))
+        if (c >= '0' && c <= '9') name += c;
+    return name;
 }
 
 void TLNViewCtrl::SetStartPage(int n) {

@@ -1,4 +1,5 @@
 #include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/platform/sysutils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -92,6 +93,7 @@ TEST(SystemFolderTest, ComesFromTheEnvironmentInOrder) {
 }
 
 TEST_F(PageStoreTest, StoreGetsAPrivateFolderUnderTemp) {
+    TFormatSettingsPin pin;  // long time hh:nn:ss
     TLNViewCtrl store;
     EXPECT_EQ(store.BaseName().substr(0, 3), "LNP");
     EXPECT_EQ(store.BaseName().size(), 9u) << "LNP and six digits of hh mm ss";

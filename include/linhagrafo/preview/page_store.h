@@ -77,7 +77,8 @@ public:
     bool Active() const { return FActive; }
     const std::string& BaseName() const { return FBaseName; }
 
-    // "LNP" and the digits of the current time of day (09:05:03 gives "LNP090503").
+    // "LNP" and the digits of the current time of day in the long time format (09:05:03 gives
+    // "LNP090503").
     static std::string MakeFileName();
     std::string FileName() const { return FBaseName; }
 
