@@ -243,23 +243,25 @@ private:
     TClassInfo& FInfo;
 };
 
-// Registers the class once, on first use of its metadata.
+// Registers the class once, on first use of its metadata. A property may name its own class (a
+// band linking to another band): while the table is being built, that use gets the table as far
+// as it is built. Classes are registered from one thread (the application's main thread).
 template <class C, class Parent, class Fn>
 const TClassInfo& MakeClassInfo(const char* Name, Fn Build, bool Creatable) {
-    static const TClassInfo& info = [&]() -> const TClassInfo& {
-        static TClassInfo i;
-        i.Name = Name;
-        i.Parent = &Parent::StaticClassInfo();
-        TClassBuilder<C> b(i);
-        Build(b);
-        if constexpr (std::is_base_of_v<TComponent, C> && std::is_constructible_v<C, TComponent*>) {
-            if (Creatable) i.Create = [](TComponent* Owner) -> TPersistent* { return new C(Owner); };
-        } else if constexpr (std::is_default_constructible_v<C>) {
-            if (Creatable) i.Create = [](TComponent*) -> TPersistent* { return new C(); };
-        }
-        TClassRegistry::Instance().Register(i);
-        return i;
-    }();
+    static TClassInfo info;
+    static bool started = false;
+    if (started) return info;
+    started = true;
+    info.Name = Name;
+    info.Parent = &Parent::StaticClassInfo();
+    TClassBuilder<C> builder(info);
+    Build(builder);
+    if constexpr (std::is_base_of_v<TComponent, C> && std::is_constructible_v<C, TComponent*>) {
+        if (Creatable) info.Create = [](TComponent* Owner) -> TPersistent* { return new C(Owner); };
+    } else if constexpr (std::is_default_constructible_v<C>) {
+        if (Creatable) info.Create = [](TComponent*) -> TPersistent* { return new C(); };
+    }
+    TClassRegistry::Instance().Register(info);
     return info;
 }
 
