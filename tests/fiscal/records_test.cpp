@@ -177,7 +177,9 @@ TEST(NtfRecords, PublishedProperties) {
     TNtfTransporte tr;
     EXPECT_EQ(names(tr.ClassInfo()),
               (std::vector<std::string>{"Quant", "Especie", "Marca", "Numero", "PesoB", "PesoL"}));
-    EXPECT_NE(TClassRegistry::Instance().Find("TNtfDestinatario"), nullptr);
+    // Known by name (letter case ignored) once its metadata is in use.
+    const TClassInfo& dest = TNTFDestinatario::StaticClassInfo();
+    EXPECT_EQ(TClassRegistry::Instance().Find("TNtfDestinatario"), &dest);
 }
 
 TNtfItem FilledItem() {
