@@ -1,0 +1,83 @@
+#pragma once
+// Direct printing: free text sent line by line through the output channel, with page counting,
+// an optional automatic form feed and page events. The fiscal documents print through this base.
+#include <memory>
+#include <string>
+
+#include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/printer_page.h"
+
+namespace linhagrafo {
+
+class TLNCom;
+class TPrinterFont;
+
+class TLNCustomDirectPrint : public TComponent {
+    LG_DECLARE_CLASS(TLNCustomDirectPrint)
+public:
+    explicit TLNCustomDirectPrint(TComponent* AOwner);
+    ~TLNCustomDirectPrint() override;
+
+    // Opens the channel for a new document; false when it cannot be opened (no message here).
+    // Raises the channel's error when no printer is selected and no file is given.
+    bool Open();
+    // Closes the channel; Commit false discards a spool entry. The counters return to 0.
+    void Close(bool Commit);
+    // Sends Text and CR LF; nothing while closed. With AutoFeed the page is fed after
+    // PageLines - FooterLines - 1 lines.
+    void PrintLine(const std::string& Text);
+    // Ends the page: OnEndPage, a form feed, then OnStartPage of the next page.
+    void Eject();
+    // Wraps Text in the commands of Font for the driver taken at creation.
+    void InsertFont(std::string& Text) const;
+    int CurrentLine() const { return FLineNumber; }
+    int CurrentPage() const { return FPageNumber; }
+    bool Active() const;
+    // The printer dialog without its page-range choices; a confirmed choice takes the new port.
+    void PrinterSetup();
+
+    TLNCom* Channel() const { return FChannel.get(); }
+    const TPrinterPage& DriverPage() const { return FDriverPage; }
+
+    // ---- settings (published by TLNDirectPrint) ----
+    bool AutoFeed() const { return FAutoFeed; }
+    void SetAutoFeed(bool V) { FAutoFeed = V; }
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& V) { FFileName = V; }
+    TPrinterFont* Font() const { return FFont.get(); }
+    void SetFont(const TPrinterFont* V);
+    int PageLines() const { return FPageLines; }
+    void SetPageLines(int V);
+    bool PrintToFile() const { return FPrintToFile; }
+    void SetPrintToFile(bool V) { FPrintToFile = V; }
+    int FooterLines() const { return FFooterLines; }
+    void SetRequestLines(int V) { FFooterLines = V; }
+    std::string Title;
+
+    TNotifyEvent OnStartPage;
+    TNotifyEvent OnEndPage;
+
+protected:
+    std::unique_ptr<TLNCom> FChannel;
+    std::unique_ptr<TPrinterFont> FFont;
+    TPrinterPage FDriverPage;
+    std::string FFileName;
+    bool FPrintToFile = false;
+    int FPageLines = 60;
+    int FFooterLines = 0;
+    bool FAutoFeed = false;
+    int FPageNumber = 0;
+    int FLineNumber = 0;
+    bool FInEject = false;
+    std::string FLineBuffer;
+};
+
+class TLNDirectPrint : public TLNCustomDirectPrint {
+    LG_DECLARE_CLASS(TLNDirectPrint)
+public:
+    using TLNCustomDirectPrint::TLNCustomDirectPrint;
+    const std::string& GetTitle() const { return Title; }
+    void SetTitle(const std::string& V) { Title = V; }
+};
+
+}  // namespace linhagrafo

@@ -1,0 +1,220 @@
+#pragma once
+// Printable lines: rows of fixed-width cells inside a band.
+#include <string>
+
+#include <memory>
+
+#include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/report/sheet.h"
+
+namespace linhagrafo {
+
+class TLinhagrafo;
+class TLNCustomBand;
+class TTextCells;
+
+class TLNCustomPrintable : public TLNCustomSheet {
+    LG_DECLARE_CLASS(TLNCustomPrintable)
+public:
+    explicit TLNCustomPrintable(TComponent* AOwner);
+    ~TLNCustomPrintable() override;
+
+    // Prints the line through the report (only while the report runs).
+    virtual void PrintData();
+    // Whether the line prints in the current pass (memo continuations skip lines without memo).
+    virtual bool HaveDataToPrint();
+    // The line's text: its cells' texts joined.
+    virtual std::string GetLineData();
+    virtual void Prepare();
+    virtual void PropertyChanged();
+    // Text lines take their band's dataset; data lines keep their own.
+    virtual bool TakesBandDataSet() const { return false; }
+
+    TTextCells* Cells() const { return FCells; }
+    // Links C as the line's cells.
+    void CellsDefine(TTextCells* C) { FCells = C; }
+    // Recomputes the design height from the cells and repaints.
+    void UpdateCells();
+    void ControlUpdated();
+    void DrawCells(TCanvas& Canvas);
+    void Paint(TCanvas& Canvas) override;
+    TPrinterFont* PrinterFont() const { return FPrinterFont.get(); }
+
+    TLinhagrafo* Report() const { return FReport; }
+    void SetReport(TLinhagrafo* R);
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* D);
+    TLNCustomBand* Band() const { return FBand; }
+    int PrintOrder() const { return FPrintOrder; }
+    void SetPrintOrder(int N);
+    void SetListOrder(int N) { FPrintOrder = N; }
+    TColor HTMRowColor() const { return FHTMRowColor; }
+    void SetHTMRowColor(TColor C) { FHTMRowColor = C; }
+
+    void SetParent(TControl* AParent) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // Places the line (the band's layout); ordinary moves and resizes are ignored.
+    void Place(int ALeft, int ATop, int AWidth, int AHeight);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TLinhagrafo* FReport = nullptr;
+    TDataSet* FDataSet = nullptr;
+    TLNCustomBand* FBand = nullptr;
+    TTextCells* FCells = nullptr;
+    int FPrintOrder = -1;
+    bool FPositioning = false;
+    std::unique_ptr<TPrinterFont> FPrinterFont;
+    TColor FHTMRowColor = clWhite;
+};
+
+class TTextCell;
+
+// The cells of one printable line, owned by it.
+class TTextCells : public TCollection {
+    LG_DECLARE_CLASS(TTextCells)
+public:
+    TTextCells(TLNCustomPrintable* Owner, TLNCellType DefaultType);
+    ~TTextCells() override;
+
+    TTextCell* Add();
+    // The cell at I, or null when I is out of range.
+    TTextCell* GetItem(int I) const;
+    void SetItem(int I, const TTextCell* Cell);
+    TPersistent* GetOwner() const override;
+    TLNCustomPrintable* OwnerLine() const { return FOwner; }
+
+    void Prepare();
+    // Every cell's PrintValue joined, in collection order.
+    std::string GetLineData();
+    bool HaveDataToPrint() const;
+    void RefreshProperties();
+    TLinhagrafo* Report() const { return FReport; }
+    void SetReport(TLinhagrafo* R);
+    TLNCellType DefaultType() const { return FDefaultType; }
+    void SetDataType(TLNCellType T) { FDefaultType = T; }
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* D) { FDataSet = D; }
+    TPrinterFont& DefaultFont() { return *FDefaultFont; }
+    // A component went away: forget it here and in every cell.
+    void Notification(TComponent* AComponent, TOperation Operation);
+
+protected:
+    void Update(TCollectionItem* Item) override;
+
+private:
+    TLNCustomPrintable* FOwner;
+    TLNCellType FDefaultType;
+    TDataSet* FDataSet = nullptr;
+    std::unique_ptr<TPrinterFont> FDefaultFont;
+    TLinhagrafo* FReport = nullptr;
+    std::string FLine;  // reused for every line built
+};
+
+class TTextCell : public TCollectionItem {
+    LG_DECLARE_CLASS(TTextCell)
+public:
+    explicit TTextCell(TCollection* Collection);
+    ~TTextCell() override;
+
+    // ---- published ----
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment V);
+    TLNCellType DataType() const { return FDataType; }
+    void SetDataType(TLNCellType V);
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* V);
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& V);
+    TPrinterFont* Font() const { return FFont.get(); }
+    void SetFont(const TPrinterFont* V);
+    TColor HTMFontColor() const { return FHTMFontColor; }
+    void SetHTMFontColor(TColor V);
+    bool MultLine() const { return FMultLine; }
+    void SetMultLine(bool V);
+    char ReplicateChar() const { return FReplicateChar; }
+    void SetReplicateChar(char V);
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& V);
+    int Width() const { return FWidth; }
+    void SetWidth(int V);
+    TLNPrintEvent OnPrint;
+
+    // ---- run ----
+    // The cell's finished text for the current run: fitted, converted and wrapped in its font's
+    // commands (print), preceded by its font marker (preview), or as table-cell markup (export).
+    std::string PrintValue();
+    std::string GetTextToPrint();
+    std::string FieldValue(TField& Field);
+    std::string DisplayText();
+    std::string AjustText(const std::string& S) const;
+    std::string GetDisplayName() const override;
+    void Prepare();
+    void RefreshProperties();
+    bool MultLineState() const { return FMemoActive; }
+    void Assign(const TPersistent* Source) override;
+    int GetHSize(TCanvas& Canvas);
+    int GetWSize(TCanvas& Canvas);
+    void Notification(TComponent* AComponent, TOperation Operation);
+
+    TLinhagrafo* Report() const { return FReport; }
+    int HtmWidth() const { return FHtmWidth; }
+    TLNCellType CreatedType() const { return FCreatedType; }
+    const TStringList& MemoLines() const { return FMemoLines; }
+
+private:
+    TTextCells* Cells() const;
+    void Notify() { Changed(false); }
+
+    TAlignment FAlignment = taLeftJustify;
+    TLNCellType FDataType = ctLabel;
+    TDataSet* FDataSet = nullptr;
+    std::string FFieldName;
+    std::unique_ptr<TPrinterFont> FFont;
+    TColor FHTMFontColor = 0;
+    bool FMultLine = false;
+    char FReplicateChar = 0;
+    std::string FText;
+    int FWidth = 10;
+
+    TLNCellType FCreatedType = ctLabel;
+    int FHtmWidth = 13;
+    bool FMemoActive = false;
+    int FMemoIndex = -1;
+    TStringList FMemoLines;
+    TLinhagrafo* FReport = nullptr;
+    // The font's printer commands for the report's driver, taken once per run.
+    std::string FStartCmd, FEndCmd, FMarker;
+};
+
+// A line of label cells (new cells are labels); takes its band's dataset.
+class TLNTextLine : public TLNCustomPrintable {
+    LG_DECLARE_CLASS(TLNTextLine)
+public:
+    explicit TLNTextLine(TComponent* AOwner);
+    ~TLNTextLine() override;
+    TTextCells* TextCells() const { return FTextCells.get(); }
+    void SetTextCells(const TTextCells* C);
+    bool TakesBandDataSet() const override { return true; }
+
+private:
+    std::unique_ptr<TTextCells> FTextCells;
+};
+
+// A line of data cells over the line's dataset.
+class TLNDataLine : public TLNCustomPrintable {
+    LG_DECLARE_CLASS(TLNDataLine)
+public:
+    explicit TLNDataLine(TComponent* AOwner);
+    ~TLNDataLine() override;
+    TTextCells* DataCells() const { return FDataCells.get(); }
+    void SetDataCells(const TTextCells* C);
+
+private:
+    std::unique_ptr<TTextCells> FDataCells;
+};
+
+}  // namespace linhagrafo

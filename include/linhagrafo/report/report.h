@@ -1,0 +1,197 @@
+#pragma once
+// The report component: a stack of bands run by one loop for printing, previewing and exporting.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/report/progress.h"
+#include "linhagrafo/report/sheet.h"
+
+namespace linhagrafo {
+
+class TLNCom;
+class TLNViewCtrl;
+class TPrinterControl;
+class TLNBarOptions;
+class TLNCustomBand;
+class TLNCustomExporter;
+
+// True during a print or preview run of a report whose ReformatMemo is set: field values then
+// print tabs and line breaks as blanks.
+extern bool MemoReformat;
+
+class TLinhagrafo : public TLNCustomSheet {
+    LG_DECLARE_CLASS(TLinhagrafo)
+public:
+    explicit TLinhagrafo(TComponent* AOwner);
+    ~TLinhagrafo() override;
+
+    // ---- published properties ----
+    TLNCharSet CharPage() const { return FCharPage; }
+    void SetCharPage(TLNCharSet V) { FCharPage = V; }
+    TDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet* V);
+    bool EjectBefore() const { return FEjectBefore; }
+    void SetEjectBefore(bool V) { FEjectBefore = V; }
+    bool EjectAfter() const { return FEjectAfter; }
+    void SetEjectAfter(bool V) { FEjectAfter = V; }
+    bool ReformatMemo() const { return FReformatMemo; }
+    void SetReformatMemo(bool V) { FReformatMemo = V; }
+    // Lines per page; 0 is continuous paper. Negative values are ignored.
+    int PageLines() const { return FPageLines; }
+    void SetPageLines(int V);
+    // Columns of the page; values below 1 are ignored.
+    int PageWidth() const { return FPageWidth; }
+    void SetPageWidth(int V);
+    TPrinterControl* Printer() const { return FPrinter.get(); }
+    void SetPrinter(const TPrinterControl* V);
+    const std::string& ReportTitle() const { return FReportTitle; }
+    void SetTitle(const std::string& V) { FReportTitle = V; }
+    bool ShowProgres() const;
+    void SetShowProgres(bool V);
+    // Printer command texts ("27;120;48") sent before the first and after the last page.
+    const std::string& StartPrnCommand() const { return FStartPrnCommand; }
+    void SetStartCmd(const std::string& V) { FStartPrnCommand = V; }
+    const std::string& EndPrnCommand() const { return FEndPrnCommand; }
+    void SetEndCmd(const std::string& V) { FEndPrnCommand = V; }
+
+    TNotifyEvent AfterPrint;
+    TNotifyEvent BeforePrint;
+    TNotifyEvent OnEndPage;
+    TLNNeedDataEvent OnNeedData;
+    TNotifyEvent OnStartPage;
+    TNotifyEvent OnShowPreview;
+
+    // ---- runs ----
+    void Print();
+    void Preview();
+    void ExportToHTM(TLNCustomExporter* Exporter);
+    void Cancel();
+    void CanceledByUser(TPersistent* Sender);
+    void PrinterSetup();
+    void ShowDefaultPreviewForm();
+    void SetProgress(const TLNBarOptions* Options);
+    void SetHtmExport(TLNCustomExporter* Exporter);
+    TLNCom* GetComDevice() const { return FChannel.get(); }
+    TLNViewCtrl* PageStore() const { return FPageStore.get(); }
+
+    // ---- called by bands and lines during a run ----
+    void NewPage();
+    void EndPage();
+    void ForceNewPage();
+    void Eject();
+    void ForceEject();
+    void PrintLine(const std::string& Text);
+    void PrintCommand(const std::string& Text);
+    void NextRecord();
+    bool HaveMoreData() const { return FMoreData || FSubMoreData; }
+    int FooterLine() const { return FFooterLineNo; }
+    bool ValidPage() const;
+    void AddHeader(TLNCustomBand* Band);
+    void RemoveHeader(TLNCustomBand* Band);
+    void AddFooter(TLNCustomBand* Band);
+    void RemoveFooter(TLNCustomBand* Band);
+    void EnableMultLine();
+    void DisableMultLine();
+    void UpDateRetaliton(TDataSet* DataSet);
+    void ClearRelation(TDataSet* DataSet);
+
+    // ---- run state, read by bands, lines and tests ----
+    TLNState State() const { return FState; }
+    bool Running() const { return FState == stPrinting || FState == stPreviewing || FState == stHtmExporting; }
+    int PageNumber() const { return FPageNumber; }
+    int LineNumber() const { return FLineNumber; }
+    TLinhagrafoLineState LineState() const { return FLineState; }
+    int FooterReserve() const { return FFooterReserve; }
+    int RecordCount() const { return FRecordCount; }
+    int RecordNo() const { return FRecordNo; }
+    bool MoreData() const { return FMoreData; }
+    void SetSubMoreData(bool V) { FSubMoreData = V; }
+    TLNCustomExporter* HtmExport() const { return FHtmExport; }
+    bool AllPages() const { return FAllPages; }
+    int FromPage() const { return FFromPage; }
+    int ToPage() const { return FToPage; }
+    // Sets the page range as the printer dialog would (FromPage = ToPage = 0: all pages).
+    void SetPageRange(int From, int To);
+    void SetPrintingFromPreview(bool V) { FPrintingFromPreview = V; }
+    ILNProgressWindow* ProgressWindow() const { return FProgressWindow.get(); }
+
+    // ---- band registry and design layout ----
+    const std::vector<TLNCustomBand*>& Bands() const { return FBands; }
+    void AddBand(TLNCustomBand* Band);
+    void RemoveBand(TLNCustomBand* Band);
+    void AlignBands();
+    void ChangePos(TLNCustomBand* Band, int From, int To);
+    void DefSizeControl();
+    int GetNextItemTop() const;
+    int GetHeightLimit() const;
+    int BandTop() const { return FBandTop; }
+    int BandLeft() const { return FBandLeft; }
+    int BandBottom() const { return FBandBottom; }
+    int BandWidth() const { return FBandWidth; }
+    void Paint(TCanvas& Canvas) override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    void Prepare();
+    void AjustRange();
+    void EndReport(bool Commit);
+    // Gives back what a run acquired when it ends by an error, and leaves the report idle.
+    void AbortRun() noexcept;
+    void RunBody();
+    void PrintSummary();
+    bool PageBreakDue() const;
+
+    // published state
+    TLNCharSet FCharPage = csASCII;
+    TDataSet* FDataSet = nullptr;
+    bool FEjectBefore = false;
+    bool FEjectAfter = false;
+    bool FReformatMemo = false;
+    int FPageLines = 57;
+    int FPageWidth = 80;
+    std::unique_ptr<TPrinterControl> FPrinter;
+    std::string FReportTitle;
+    std::string FStartPrnCommand;
+    std::string FEndPrnCommand;
+
+    // private state
+    std::unique_ptr<TLNCom> FChannel;
+    std::unique_ptr<TLNViewCtrl> FPageStore;
+    std::vector<TLNCustomBand*> FBands;
+    std::vector<TLNCustomBand*> FHeaderBands;
+    std::vector<TLNCustomBand*> FDetailBands;
+    std::vector<TLNCustomBand*> FFooterBands;
+    TLNCustomExporter* FHtmExport = nullptr;
+    TLNState FState = stNone;
+    int FFromPage = 0;
+    int FToPage = 0;
+    bool FAllPages = true;
+    int FPageNumber = 0;
+    int FLineNumber = 0;
+    int FFooterReserve = 0;
+    int FFooterLineNo = 57;
+    TLinhagrafoLineState FLineState = lsNormal;
+    int FMultLineCount = 0;
+    bool FInEndPage = false;
+    int FRecordCount = -1;
+    int FRecordNo = -1;
+    bool FMoreData = false;
+    bool FSubMoreData = false;
+    TBookmark FBookmark;
+    std::unique_ptr<TLNBarOptions> FProgressOptions;
+    std::unique_ptr<ILNProgressWindow> FProgressWindow;
+    bool FPrintingFromPreview = false;
+    bool FControlsDisabled = false;
+    int FBandTop = 15;
+    int FBandLeft = 10;
+    int FBandBottom = 0;
+    int FBandWidth = 0;
+    std::string FLineBuffer;  // reused for every line written
+};
+
+}  // namespace linhagrafo

@@ -1,0 +1,97 @@
+#include "linhagrafo/report/direct_print.h"
+
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/printer/channel.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/report/printer_setup.h"
+
+namespace linhagrafo {
+
+LG_DEFINE_ABSTRACT_CLASS(TLNCustomDirectPrint, TComponent, LG_NO_PROPS)
+
+LG_DEFINE_CLASS(TLNDirectPrint, TLNCustomDirectPrint, [](auto& c) {
+    using T = TLNDirectPrint;
+    c.Boolean("AutoFeed", &T::AutoFeed, &T::SetAutoFeed).Default(0);
+    c.String("FileName", &T::FileName, &T::SetFileName);
+    c.Object("Font", TPrinterFont::StaticClassInfo(), &T::Font);
+    c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(60);
+    c.Boolean("PrintToFile", &T::PrintToFile, &T::SetPrintToFile).Default(0);
+    c.Integer("FooterLines", &T::FooterLines, &T::SetRequestLines).Default(0);
+    c.String("Title", &T::GetTitle, &T::SetTitle);
+    c.Event("OnStartPage", &T::OnStartPage);
+    c.Event("OnEndPage", &T::OnEndPage);
+})
+
+TLNCustomDirectPrint::TLNCustomDirectPrint(TComponent* AOwner)
+    : TComponent(AOwner),
+      FChannel(std::make_unique<TLNCom>()),
+      FFont(std::make_unique<TPrinterFont>()) {
+    PrnManager().GetDriver(PrnManager().DriverName(), FDriverPage);
+}
+
+TLNCustomDirectPrint::~TLNCustomDirectPrint() = default;
+
+void TLNCustomDirectPrint::SetFont(const TPrinterFont* V) {
+    if (V) FFont->Assign(V);
+}
+
+void TLNCustomDirectPrint::SetPageLines(int V) {
+    if (V == FPageLines || Active()) return;
+    FPageLines = V;
+}
+
+bool TLNCustomDirectPrint::Active() const { return FChannel->Active(); }
+
+bool TLNCustomDirectPrint::Open() {
+    FChannel->Refresh();
+    if (!FFileName.empty() && FPrintToFile) FChannel->SetDevice(FFileName);
+    PrnManager().ClearDevice();
+    FPageNumber = 1;
+    FLineNumber = 1;
+    const bool ok = FChannel->Open(Title);
+    if (ok) OnStartPage(this);
+    return ok;
+}
+
+void TLNCustomDirectPrint::Close(bool Commit) {
+    FChannel->Close(Commit);
+    FLineNumber = 0;
+    FPageNumber = 0;
+}
+
+void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
+    if (!FChannel->Active()) return;
+    FLineBuffer.assign(Text);
+    FLineBuffer.append("\r\n", 2);
+    FChannel->Write(FLineBuffer);
+    ++FLineNumber;
+    if (FAutoFeed && !FInEject && FLineNumber >= FPageLines - FFooterLines) Eject();
+}
+
+void TLNCustomDirectPrint::Eject() {
+    FInEject = true;
+    try {
+        OnEndPage(this);
+        FChannel->Write("\f");
+    } catch (...) {
+        FInEject = false;
+        throw;
+    }
+    FInEject = false;
+    ++FPageNumber;
+    FLineNumber = 1;
+    OnStartPage(this);
+}
+
+void TLNCustomDirectPrint::InsertFont(std::string& Text) const {
+    Text = FFont->GetStartCmd(FDriverPage) + Text + FFont->GetEndCmd(FDriverPage);
+}
+
+void TLNCustomDirectPrint::PrinterSetup() {
+    TPrinterDialogData data(nullptr);
+    data.AllowPageRange = false;
+    if (ExecutePrinterDialog(data)) FChannel->Refresh();
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,572 @@
+#include "linhagrafo/report/printable.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/exporter.h"
+#include "linhagrafo/report/report.h"
+
+namespace linhagrafo {
+
+LG_DEFINE_ABSTRACT_CLASS(TLNCustomPrintable, TLNCustomSheet, [](auto& c) {
+    c.Color("HTMRowColor", &TLNCustomPrintable::HTMRowColor, &TLNCustomPrintable::SetHTMRowColor).Default(clWhite);
+})
+
+TLNCustomPrintable::TLNCustomPrintable(TComponent* AOwner)
+    : TLNCustomSheet(AOwner), FPrinterFont(std::make_unique<TPrinterFont>()) {
+    SetColor(clYellow);
+    SetCaption(" ");
+}
+
+TLNCustomPrintable::~TLNCustomPrintable() {
+    if (FBand) FBand->RemovePrintable(this);
+}
+
+void TLNCustomPrintable::PrintData() {
+    if (!FCells || !FReport || !FReport->Running()) return;
+    TLNCustomExporter* exporter = FReport->State() == stHtmExporting ? FReport->HtmExport() : nullptr;
+    if (exporter) {
+        exporter->WriteTableHeader(FHTMRowColor);
+        exporter->WriteLineHeader();
+    }
+    FReport->PrintLine(GetLineData());
+    if (exporter) {
+        exporter->WriteLineFooter();
+        exporter->WriteTableFooter();
+    }
+}
+
+bool TLNCustomPrintable::HaveDataToPrint() { return FCells && FCells->HaveDataToPrint(); }
+
+std::string TLNCustomPrintable::GetLineData() { return FCells ? FCells->GetLineData() : std::string(); }
+
+void TLNCustomPrintable::Prepare() {
+    PropertyChanged();
+    if (FCells) FCells->Prepare();
+}
+
+void TLNCustomPrintable::PropertyChanged() {
+    if (FCells) FCells->RefreshProperties();
+}
+
+void TLNCustomPrintable::SetReport(TLinhagrafo* R) {
+    FReport = R;
+    if (R) R->FreeNotification(this);
+    PropertyChanged();
+}
+
+void TLNCustomPrintable::SetDataSet(TDataSet* D) {
+    FDataSet = D;
+    if (D) D->FreeNotification(this);
+    PropertyChanged();
+}
+
+void TLNCustomPrintable::SetPrintOrder(int N) {
+    if (FBand) FBand->ChangePrintablePos(this, FPrintOrder, N);
+}
+
+void TLNCustomPrintable::SetParent(TControl* AParent) {
+    if (auto* line = dynamic_cast<TLNCustomPrintable*>(AParent)) AParent = line->Band();
+    TLNCustomSheet::SetParent(AParent);
+    if (auto* band = dynamic_cast<TLNCustomBand*>(AParent)) {
+        FBand = band;
+        band->FreeNotification(this);
+        FDataSet = band->DataSet();
+        FReport = band->Report();
+        int height = 20;
+        if (FReport) {
+            FReport->FreeNotification(this);
+            FPrinterFont->Assign(FReport->Printer()->Font());
+            height = DimFont(*FReport->Printer()->Font(), 80).cy + 3;
+        }
+        Place(0, Top(), band->Width(), height);
+        band->AddPrintable(this);
+    } else {
+        Place(Left(), Top(), AParent ? AParent->Width() : 300, 20);
+    }
+    PropertyChanged();
+}
+
+void TLNCustomPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (FPositioning) TLNCustomSheet::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TLNCustomPrintable::Place(int ALeft, int ATop, int AWidth, int AHeight) {
+    FPositioning = true;
+    UpdateBounds(ALeft, ATop, AWidth, AHeight);
+    FPositioning = false;
+}
+
+void TLNCustomPrintable::Notification(TComponent* AComponent, TOperation Operation) {
+    TLNCustomSheet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FReport) FReport = nullptr;
+    if (AComponent == FDataSet) FDataSet = nullptr;
+    if (AComponent == FBand) FBand = nullptr;
+    if (FCells) FCells->Notification(AComponent, Operation);
+}
+
+void TLNCustomPrintable::UpdateCells() {
+    ControlUpdated();
+    Invalidate();
+}
+
+void TLNCustomPrintable::ControlUpdated() {
+    int h = 0;
+    if (FCells)
+        for (int i = 0; i < FCells->Count(); ++i) h = std::max(h, FCells->GetItem(i)->GetHSize(Canvas()));
+    Place(Left(), Top(), Width(), h > 0 ? h + 4 : 21);
+}
+
+void TLNCustomPrintable::Paint(TCanvas& C) {
+    if (FCells && FCells->Count() > 0) {
+        DrawCells(C);
+        return;
+    }
+    FPrinterFont->AssignFont(&C.Font());
+    C.Font().SetColor(clBlack);
+    C.TextOut(1, 1, Name());
+}
+
+void TLNCustomPrintable::DrawCells(TCanvas& C) {
+    C.Font().SetColor(clBlack);
+    int x = 1;
+    int total = 0;
+    for (int i = 0; i < FCells->Count(); ++i) {
+        TTextCell* cell = FCells->GetItem(i);
+        if (i > 0) {
+            // The divider between two cells: light, dark and shadow strokes.
+            C.Pen().Color = clWhite;
+            C.MoveTo(x, 1);
+            C.LineTo(x, Height() - 3);
+            C.Pen().Color = clBlack;
+            C.MoveTo(x + 1, 0);
+            C.LineTo(x + 1, Height() - 1);
+            C.Pen().Color = clBtnShadow;
+            C.MoveTo(x + 2, 1);
+            C.LineTo(x + 2, Height() - 3);
+            x += 3;
+        }
+        cell->Font()->AssignFont(&C.Font());
+        C.Font().SetColor(clBlack);
+        const std::string text = cell->DisplayText().substr(0, static_cast<size_t>(std::max(0, cell->Width())));
+        const int top = Height() - C.TextHeight("A") - 2;
+        int cx = x;
+        for (char ch : text) {
+            const std::string one(1, ch);
+            C.TextOut(cx, top, one);
+            cx += C.TextWidth(one);
+        }
+        x += cell->GetWSize(C);
+        total += cell->Width();
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, " [%dC]", total);
+    FPrinterFont->AssignFont(&C.Font());
+    C.Font().SetColor(clRed);
+    C.TextOut(x, Height() - C.TextHeight("A") - 2, buf);
+}
+
+// ---------------------------------------------------------------- cells
+
+LG_DEFINE_ABSTRACT_CLASS(TTextCells, TCollection, LG_NO_PROPS)
+
+LG_DEFINE_ABSTRACT_CLASS(TTextCell, TCollectionItem, [](auto& c) {
+    using T = TTextCell;
+    c.template Enumeration<TAlignment>("Alignment", AlignmentInfo(), &T::Alignment, &T::SetAlignment)
+        .Default(taLeftJustify);
+    // Always stored: its default depends on the line the cell belongs to.
+    c.template Enumeration<TLNCellType>("DataType", LNCellTypeInfo(), &T::DataType, &T::SetDataType);
+    c.template Reference<TDataSet>("DataSet", &T::DataSet, &T::SetDataSet);
+    c.String("FieldName", &T::FieldName, &T::SetFieldName);
+    c.Object("Font", TPrinterFont::StaticClassInfo(), &T::Font);
+    c.Color("HTMFontColor", &T::HTMFontColor, &T::SetHTMFontColor).Default(0);
+    c.Boolean("MultLine", &T::MultLine, &T::SetMultLine).Default(0);
+    c.Char("ReplicateChar", &T::ReplicateChar, &T::SetReplicateChar).Default(0);
+    c.String("Text", &T::Text, &T::SetText);
+    c.Integer("Width", &T::Width, &T::SetWidth).Default(10);
+    c.Event("OnPrint", &T::OnPrint);
+})
+
+LG_DEFINE_CLASS(TLNTextLine, TLNCustomPrintable, [](auto& c) {
+    using T = TLNTextLine;
+    c.Collection("TextCells", TTextCell::StaticClassInfo(), &T::TextCells);
+    c.Integer("PrintOrder", &TLNCustomPrintable::PrintOrder, &TLNCustomPrintable::SetPrintOrder);
+})
+
+LG_DEFINE_CLASS(TLNDataLine, TLNCustomPrintable, [](auto& c) {
+    using T = TLNDataLine;
+    c.Collection("DataCells", TTextCell::StaticClassInfo(), &T::DataCells);
+    c.Integer("PrintOrder", &TLNCustomPrintable::PrintOrder, &TLNCustomPrintable::SetPrintOrder);
+})
+
+TTextCells::TTextCells(TLNCustomPrintable* Owner, TLNCellType DefaultType)
+    : TCollection(TTextCell::StaticClassInfo(), [](TCollection* c) { return new TTextCell(c); }),
+      FOwner(Owner),
+      FDefaultType(DefaultType),
+      FDefaultFont(std::make_unique<TPrinterFont>()) {
+    if (Owner && Owner->Report()) FDefaultFont->Assign(Owner->Report()->Printer()->Font());
+    FReport = Owner ? Owner->Report() : nullptr;
+}
+
+TTextCells::~TTextCells() = default;
+
+TTextCell* TTextCells::Add() { return static_cast<TTextCell*>(TCollection::Add()); }
+
+TTextCell* TTextCells::GetItem(int I) const { return static_cast<TTextCell*>(Items(I)); }
+
+void TTextCells::SetItem(int I, const TTextCell* Cell) {
+    if (TTextCell* c = GetItem(I)) c->Assign(Cell);
+}
+
+TPersistent* TTextCells::GetOwner() const { return FOwner; }
+
+void TTextCells::Update(TCollectionItem* Item) {
+    if (Item && FOwner) FOwner->UpdateCells();
+}
+
+void TTextCells::Prepare() {
+    for (int i = 0; i < Count(); ++i) GetItem(i)->Prepare();
+}
+
+std::string TTextCells::GetLineData() {
+    FLine.clear();
+    for (int i = 0; i < Count(); ++i) FLine += GetItem(i)->PrintValue();
+    return FLine;
+}
+
+bool TTextCells::HaveDataToPrint() const {
+    if (!FOwner || !FReport || !FOwner->Band()) return false;
+    const TLNBandType t = FOwner->Band()->BandType();
+    if (t != btDetail && t != btSubDetail && t != btGroup && t != btChildBand) return true;
+    if (FReport->LineState() == lsNormal) return true;
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->MultLineState()) return true;
+    return false;
+}
+
+void TTextCells::RefreshProperties() {
+    if (!FOwner) return;
+    FReport = FOwner->Report();
+    // New cells of a data line stay data cells; those of a text line are labels.
+    const bool dataLine = dynamic_cast<TLNDataLine*>(FOwner) != nullptr;
+    FDefaultType = dataLine ? ctData : ctLabel;
+    if (dataLine) FDataSet = FOwner->DataSet();
+    for (int i = 0; i < Count(); ++i) GetItem(i)->RefreshProperties();
+}
+
+void TTextCells::SetReport(TLinhagrafo* R) {
+    FReport = R;
+    RefreshProperties();
+}
+
+void TTextCells::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation != opRemove) return;
+    if (AComponent == FDataSet) FDataSet = nullptr;
+    if (AComponent == FReport) FReport = nullptr;
+    for (int i = 0; i < Count(); ++i) GetItem(i)->Notification(AComponent, Operation);
+}
+
+// ---- TTextCell
+
+TTextCell::TTextCell(TCollection* Collection) : TCollectionItem(nullptr), FFont(std::make_unique<TPrinterFont>()) {
+    auto* cells = dynamic_cast<TTextCells*>(Collection);
+    if (cells) {
+        FDataType = cells->DefaultType();
+        FFont->Assign(&cells->DefaultFont());
+        FReport = cells->Report();
+        if (cells->DefaultType() == ctLabel) FDataSet = cells->DataSet();
+    }
+    FCreatedType = FDataType;
+    FFont->OnChange = [this](TPersistent*) { Notify(); };
+    SetCollection(Collection);
+}
+
+TTextCell::~TTextCell() { FFont->OnChange = nullptr; }
+
+TTextCells* TTextCell::Cells() const { return static_cast<TTextCells*>(Collection()); }
+
+void TTextCell::SetAlignment(TAlignment V) {
+    FAlignment = V;
+    Notify();
+}
+
+void TTextCell::SetDataType(TLNCellType V) {
+    FDataType = V;
+    if (V != ctLabel) FReplicateChar = 0;
+    Notify();
+}
+
+void TTextCell::SetDataSet(TDataSet* V) {
+    FDataSet = V;
+    Notify();
+}
+
+void TTextCell::SetFieldName(const std::string& V) {
+    if (V == FFieldName) return;
+    FFieldName = V;
+    Notify();
+}
+
+void TTextCell::SetFont(const TPrinterFont* V) {
+    if (!V) return;
+    FFont->SetFontSize(V->FontSize());
+    FFont->SetFontType(V->FontType());
+    FFont->SetFontStyle(V->FontStyle());
+}
+
+void TTextCell::SetHTMFontColor(TColor V) {
+    if (V == FHTMFontColor) return;
+    FHTMFontColor = V;
+    Notify();
+}
+
+void TTextCell::SetMultLine(bool V) {
+    if (V == FMultLine) return;
+    FMultLine = V;
+    Notify();
+}
+
+void TTextCell::SetReplicateChar(char V) {
+    if (FDataType == ctLabel && V != FReplicateChar) {
+        FReplicateChar = V;
+        FText.clear();
+    }
+    Notify();
+}
+
+void TTextCell::SetText(const std::string& V) {
+    if (V == FText) return;
+    FText = V;
+    Notify();
+}
+
+void TTextCell::SetWidth(int V) {
+    if (V == FWidth) return;
+    FWidth = V;
+    Notify();
+}
+
+std::string TTextCell::PrintValue() {
+    TLinhagrafo* report = FReport;
+    if (!report) return {};
+    std::string v;
+    if (report->LineState() == lsMultLine) {
+        if (FMemoActive) {
+            ++FMemoIndex;
+            v = FMemoLines[FMemoIndex];
+            OnPrint(this, v);
+            if (FMemoIndex >= FMemoLines.Count() - 1) {
+                FMemoActive = false;
+                FMemoIndex = -1;
+                FMemoLines.Clear();
+                report->DisableMultLine();
+            }
+        } else {
+            v.assign(static_cast<size_t>(std::max(0, FWidth)), ' ');
+            OnPrint(this, v);
+        }
+    } else if (report->State() == stHtmExporting) {
+        TLNCustomExporter* e = report->HtmExport();
+        v = GetTextToPrint();
+        if (v.empty()) v = "&nbsp;";
+        OnPrint(this, v);
+        if (!e) return v;
+        v = e->HTMFont(v, *FFont, FHTMFontColor);
+        return e->GetCelHeader(FHtmWidth, FAlignment) + v + "\r\n" + e->GetCelFooter();
+    } else {
+        v = GetTextToPrint();
+        OnPrint(this, v);
+        if (FDataType == ctData && FMultLine && static_cast<int>(v.size()) > FWidth) {
+            StringToList(v, FWidth, FMemoLines);
+            FMemoIndex = 0;
+            v = FMemoLines[0];
+            FMemoActive = true;
+            report->EnableMultLine();
+        }
+    }
+    OnPrint(this, v);
+    v = AjustText(v);
+    switch (report->CharPage()) {
+        case csASCII: v = ConverToASCIIPage(v); break;
+        case csOverWrite: v = ConvertToASCIIOverWrite(v); break;
+        case csNormalChar: break;
+    }
+    if (report->State() == stPreviewing) return FMarker + v + FFont->GetEndStrFormat();
+    return FStartCmd + v + FEndCmd;
+}
+
+std::string TTextCell::GetTextToPrint() {
+    TLinhagrafo* report = FReport;
+    const bool exporting = report && report->State() == stHtmExporting;
+    std::string v = exporting ? std::string("&nbsp;") : std::string(static_cast<size_t>(std::max(0, FWidth)), ' ');
+    switch (FDataType) {
+        case ctLabel:
+            if (FReplicateChar != 0) {
+                TLNCustomExporter* e = exporting ? report->HtmExport() : nullptr;
+                v = (e && e->DisableReplicateChars()) ? std::string("&nbsp;") : RPChar(FReplicateChar, FWidth);
+            } else {
+                v = FText;
+            }
+            break;
+        case ctData: {
+            TField* field = (!FFieldName.empty() && FDataSet) ? FDataSet->FindField(FFieldName) : nullptr;
+            if (field)
+                v = FDataSet->Active() ? FieldValue(*field) : FFieldName;
+            else
+                v = GetDisplayName();
+            break;
+        }
+        case ctRptPageNum: v = FText + std::to_string(report ? report->PageNumber() : 0); break;
+        case ctSysDate: v = FText + DateToStr(Date()); break;
+        case ctSysTime: v = FText + TimeToStr(Time()); break;
+        case ctSysDateTime: v = FText + DateTimeToStr(Now()); break;
+        case ctSeparator: v = exporting ? std::string("&nbsp;") : std::string(); break;
+    }
+    return v;
+}
+
+std::string TTextCell::FieldValue(TField& Field) {
+    std::string v;
+    switch (Field.DataType()) {
+        case ftString:
+        case ftBlob:
+        case ftMemo:
+        case ftFmtMemo: v = Field.AsString(); break;
+        default: v = Field.Text(); break;
+    }
+    if (MemoReformat)
+        for (auto& ch : v)
+            if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    return v;
+}
+
+std::string TTextCell::DisplayText() {
+    std::string v = GetDisplayName();
+    switch (FDataType) {
+        case ctLabel:
+            if (FReplicateChar != 0) v = RPChar(FReplicateChar, FWidth);
+            break;
+        case ctData:
+            if (TField* field = (!FFieldName.empty() && FDataSet) ? FDataSet->FindField(FFieldName) : nullptr)
+                v = FDataSet->Active() ? field->Text() : FFieldName;
+            break;
+        case ctRptPageNum: v = FText + "1"; break;
+        case ctSysDate: v = FText + DateToStr(Date()); break;
+        case ctSysTime: v = FText + TimeToStr(Time()); break;
+        case ctSysDateTime: v = FText + DateTimeToStr(Now()); break;
+        case ctSeparator: v = " "; break;
+    }
+    return AjustText(v);
+}
+
+std::string TTextCell::AjustText(const std::string& S) const {
+    const int kind = FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? 1 : 2;
+    return JustifyText(S, FWidth, kind);
+}
+
+std::string TTextCell::GetDisplayName() const {
+    const std::string index = std::to_string(Index());
+    switch (FDataType) {
+        case ctLabel: return FText.empty() ? "TextCell[" + index + "]" : FText;
+        case ctData: return FFieldName.empty() ? "DataCell[" + index + "]" : FFieldName;
+        case ctRptPageNum: return "RprPageNumCell[" + index + "]";
+        case ctSysDate: return "SysDateCell[" + index + "]";
+        case ctSysTime: return "SysTimeCell[" + index + "]";
+        case ctSysDateTime: return "SysDateTimeCell[" + index + "]";
+        case ctSeparator: return "CellSep[" + index + "]";
+    }
+    return "NonDefCell[" + index + "]";
+}
+
+void TTextCell::Prepare() {
+    double x = FWidth * 100.0 / 80.0;
+    switch (FFont->FontSize()) {
+        case fsz5Cpp: x = x * 2; break;
+        case fsz8Cpp: x = x + x * 20 / 100; break;
+        case fsz10Cpp: break;
+        case fsz12Cpp: x = x - x * 20 / 100; break;
+        case fszCondensed: x = x / 2; break;
+    }
+    FHtmWidth = static_cast<int>(x);
+    FMemoActive = false;
+    // The commands around this cell do not change during a run: take them once.
+    FStartCmd.clear();
+    FEndCmd.clear();
+    FMarker = FFont->GetStartStrFormat();
+    if (FReport && FReport->State() == stPrinting) {
+        const TPrinterPage& page = FReport->Printer()->Page();
+        FStartCmd = FFont->GetStartCmd(page);
+        FEndCmd = FFont->GetEndCmd(page);
+    }
+}
+
+void TTextCell::RefreshProperties() {
+    TTextCells* cells = Cells();
+    if (!cells) return;
+    if (FCreatedType == ctData && !FDataSet) FDataSet = cells->DataSet();
+    FReport = cells->Report();
+}
+
+void TTextCell::Assign(const TPersistent* Source) {
+    if (const auto* c = dynamic_cast<const TTextCell*>(Source)) {
+        SetText(c->FText);
+        SetWidth(c->FWidth);
+        SetAlignment(c->FAlignment);
+        SetFieldName(c->FFieldName);
+        SetDataSet(c->FDataSet);
+        SetDataType(c->FDataType);
+        SetFont(c->FFont.get());
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
+int TTextCell::GetHSize(TCanvas& Canvas) {
+    FFont->AssignFont(&Canvas.Font());
+    return Canvas.TextHeight("Q");
+}
+
+int TTextCell::GetWSize(TCanvas& Canvas) {
+    FFont->AssignFont(&Canvas.Font());
+    return Canvas.TextWidth("W") * FWidth;
+}
+
+void TTextCell::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation != opRemove) return;
+    if (AComponent == FDataSet) FDataSet = nullptr;
+    if (AComponent == FReport) FReport = nullptr;
+}
+
+// ---- lines
+
+TLNTextLine::TLNTextLine(TComponent* AOwner)
+    : TLNCustomPrintable(AOwner), FTextCells(std::make_unique<TTextCells>(this, ctLabel)) {
+    CellsDefine(FTextCells.get());
+}
+
+TLNTextLine::~TLNTextLine() { CellsDefine(nullptr); }
+
+void TLNTextLine::SetTextCells(const TTextCells* C) {
+    FTextCells->Assign(C);
+    CellsDefine(FTextCells.get());
+}
+
+TLNDataLine::TLNDataLine(TComponent* AOwner)
+    : TLNCustomPrintable(AOwner), FDataCells(std::make_unique<TTextCells>(this, ctData)) {
+    CellsDefine(FDataCells.get());
+}
+
+TLNDataLine::~TLNDataLine() { CellsDefine(nullptr); }
+
+void TLNDataLine::SetDataCells(const TTextCells* C) {
+    FDataCells->Assign(C);
+    CellsDefine(FDataCells.get());
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,679 @@
+#include "linhagrafo/report/report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/platform/ui.h"
+#include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/printer/bar_options.h"
+#include "linhagrafo/printer/channel.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/exporter.h"
+#include "linhagrafo/report/printer_setup.h"
+
+namespace linhagrafo {
+
+bool MemoReformat = false;
+
+namespace {
+// The dataset that DataSet follows through its master data source, if any.
+TDataSet* MasterOf(TDataSet* DataSet) {
+    TDataSource* source = DataSet ? DataSet->MasterDataSource() : nullptr;
+    return source ? source->DataSet() : nullptr;
+}
+}  // namespace
+
+LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
+    using T = TLinhagrafo;
+    c.template Enumeration<TLNCharSet>("CharPage", LNCharSetInfo(), &T::CharPage, &T::SetCharPage).Default(csASCII);
+    c.template Reference<TDataSet>("DataSet", &T::DataSet, &T::SetDataSet);
+    c.Boolean("EjectBefore", &T::EjectBefore, &T::SetEjectBefore).Default(0);
+    c.Boolean("EjectAfter", &T::EjectAfter, &T::SetEjectAfter).Default(0);
+    c.Boolean("ReformatMemo", &T::ReformatMemo, &T::SetReformatMemo).Default(0);
+    c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(57);
+    c.Integer("PageWidth", &T::PageWidth, &T::SetPageWidth).Default(80);
+    c.Object("Printer", TPrinterControl::StaticClassInfo(), &T::Printer);
+    c.String("ReportTitle", &T::ReportTitle, &T::SetTitle);
+    c.Boolean("ShowProgres", &T::ShowProgres, &T::SetShowProgres).Default(0);
+    c.String("StartPrnCommand", &T::StartPrnCommand, &T::SetStartCmd);
+    c.String("EndPrnCommand", &T::EndPrnCommand, &T::SetEndCmd);
+    c.Event("AfterPrint", &T::AfterPrint);
+    c.Event("BeforePrint", &T::BeforePrint);
+    c.Event("OnEndPage", &T::OnEndPage);
+    c.Event("OnNeedData", &T::OnNeedData);
+    c.Event("OnStartPage", &T::OnStartPage);
+    c.Event("OnShowPreview", &T::OnShowPreview);
+})
+
+TLinhagrafo::TLinhagrafo(TComponent* AOwner)
+    : TLNCustomSheet(AOwner),
+      FPrinter(std::make_unique<TPrinterControl>()),
+      FChannel(std::make_unique<TLNCom>()),
+      FPageStore(std::make_unique<TLNViewCtrl>()),
+      FProgressOptions(std::make_unique<TLNBarOptions>()) {
+    SetColor(clWhite);
+    // A report dropped on a control shows inside it.
+    if (auto* owner = dynamic_cast<TControl*>(AOwner)) SetParent(owner);
+}
+
+TLinhagrafo::~TLinhagrafo() {
+    Cancel();
+    // Bands unregister themselves while this object is still whole.
+    while (!ControlList().empty()) delete ControlList().back();
+    try {
+        FPageStore->ClearPreview();
+    } catch (...) {
+        // A page file that cannot be removed must not stop the destruction.
+    }
+}
+
+void TLinhagrafo::SetDataSet(TDataSet* V) {
+    FDataSet = V;
+    if (V) V->FreeNotification(this);
+}
+
+void TLinhagrafo::SetPageLines(int V) {
+    if (V < 0 || V == FPageLines) return;
+    FPageLines = V;
+    DefSizeControl();
+}
+
+void TLinhagrafo::SetPageWidth(int V) {
+    if (V < 1 || V == FPageWidth) return;
+    FPageWidth = V;
+    DefSizeControl();
+}
+
+void TLinhagrafo::SetPrinter(const TPrinterControl* V) {
+    if (V) FPrinter->Assign(V);
+}
+
+bool TLinhagrafo::ShowProgres() const { return FProgressOptions->ShowProgress(); }
+
+void TLinhagrafo::SetShowProgres(bool V) { FProgressOptions->SetShowProgress(V); }
+
+// ---------------------------------------------------------------- runs
+
+void TLinhagrafo::Print() {
+    if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
+    PrnManager().ClearDevice();
+    FChannel->Refresh();
+    FState = stPrinting;
+    try {
+        Prepare();
+        if (!FChannel->Active()) {
+            const std::string device = FChannel->Device();
+            AbortRun();
+            throw Exception("Dispositivo de saida não encontrado [" + device + "] !");
+        }
+        FPageNumber = 0;
+        FLineNumber = 1;
+        if (FDataSet) {
+            FDataSet->DisableControls();
+            FControlsDisabled = true;
+        }
+        if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
+        RunBody();
+        if (FooterLine() >= FLineNumber) EndPage();
+        if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
+        if (FEjectAfter) ForceEject();
+        EndReport(FState != stCanceled);
+    } catch (...) {
+        AbortRun();
+        throw;
+    }
+}
+
+void TLinhagrafo::Preview() {
+    if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
+    FState = stPreviewing;
+    try {
+        Prepare();
+        if (!FPrintingFromPreview) FPageStore->ClearPreview();
+        FPageStore->SetStartPage(FAllPages ? 1 : FFromPage);
+        FPageStore->StartPreview();
+        FPageNumber = 0;
+        FLineNumber = 1;
+        if (FDataSet) {
+            FDataSet->DisableControls();
+            FControlsDisabled = true;
+        }
+        RunBody();
+        if (FPageLines != 0) {
+            if (FooterLine() >= FLineNumber) EndPage();
+        } else {
+            EndPage();
+        }
+        EndReport(FState != stCanceled);
+    } catch (...) {
+        AbortRun();
+        throw;
+    }
+}
+
+void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
+    if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
+    SetHtmExport(Exporter);
+    FState = stHtmExporting;
+    try {
+        Prepare();
+        FPageNumber = 0;
+        FLineNumber = 1;
+        if (FDataSet) {
+            FDataSet->DisableControls();
+            FControlsDisabled = true;
+        }
+        RunBody();
+        if (FooterLine() >= FLineNumber || FPageLines == 0) EndPage();
+        EndReport(FState != stCanceled);
+        FState = stNone;
+        SetHtmExport(nullptr);
+    } catch (...) {
+        AbortRun();
+        throw;
+    }
+}
+
+// The part every run shares: the first page, the main iteration and the summary.
+void TLinhagrafo::RunBody() {
+    NewPage();
+    if (!FDetailBands.empty()) FDetailBands.front()->PrintData();
+    PrintSummary();
+}
+
+void TLinhagrafo::PrintSummary() {
+    if (FState == stCanceled || FMoreData) return;
+    for (auto* b : FFooterBands)
+        if (b->BandType() == btSumary) {
+            b->PrintData();
+            return;
+        }
+}
+
+void TLinhagrafo::Prepare() {
+    // 1. A print run opens its device and takes the driver chosen in the printer dialog.
+    if (FState == stPrinting) {
+        auto& manager = PrnManager();
+        if (manager.PrinterIndex() != -1 && manager.ValidPort()) {
+            FChannel->Open(FReportTitle);
+            FPrinter->SetPrnDriver(manager.DriverName());
+        }
+    }
+    AjustRange();
+    FHeaderBands.clear();
+    FDetailBands.clear();
+    FFooterBands.clear();
+    BeforePrint(this);
+    for (auto* b : FBands) b->Prepare();
+    for (auto* b : FBands) {
+        const TLNBandType t = b->BandType();
+        if (t == btTitle || t == btPageHeader) FHeaderBands.push_back(b);
+        if (t == btDetail) FDetailBands.push_back(b);
+        if (t == btPageFooter) FFooterBands.push_back(b);
+    }
+    for (auto* b : FBands)
+        if (b->BandType() == btSumary) FFooterBands.push_back(b);
+    FFooterReserve = 0;
+    for (auto* b : FFooterBands) FFooterReserve += b->NeedLines();
+    // Without footer bands the footer line is the last line of the page, so the run ends the last
+    // page exactly when it is still open (a page with body lines on it).
+    if (!FFooterBands.empty())
+        FFooterLineNo = FPageLines - FFooterBands.front()->NeedLines() + 1;
+    else
+        FFooterLineNo = FPageLines != 0 ? FPageLines : 60;
+    FLineNumber = 0;
+    FPageNumber = 0;
+    FLineState = lsNormal;
+    FMultLineCount = 0;
+    FSubMoreData = false;
+    if (FDataSet) {
+        FRecordCount = FDataSet->RecordCount();
+        FRecordNo = 1;
+        FBookmark = FDataSet->GetBookmark();
+        FMoreData = FRecordCount > 0;
+        FDataSet->First();
+    } else {
+        SetShowProgres(false);
+        if (OnNeedData) {
+            FMoreData = false;
+            OnNeedData(this, FMoreData);
+            FRecordCount = -1;
+            FRecordNo = -1;
+        } else {
+            FRecordCount = 1;
+            FRecordNo = 1;
+            FMoreData = true;
+        }
+    }
+    if (ShowProgres()) {
+        FProgressWindow = CreateProgressWindow(FProgressOptions->ProgressType());
+        if (FProgressWindow) {
+            FProgressWindow->OnCancel = [this] { CanceledByUser(this); };
+            FProgressWindow->Initialize();
+            FProgressWindow->SetTitle(FReportTitle);
+            FProgressWindow->Show();
+        }
+    }
+    MemoReformat = FState != stHtmExporting && FReformatMemo;
+}
+
+void TLinhagrafo::AjustRange() {
+    if (FFromPage < 0) FFromPage = 0;
+    if (FToPage < 0) FToPage = 0;
+    if (FFromPage + FToPage != 0) {
+        if (FToPage < FFromPage) std::swap(FFromPage, FToPage);
+        FAllPages = false;
+    } else {
+        FAllPages = true;
+    }
+}
+
+bool TLinhagrafo::ValidPage() const {
+    return Running() && (FAllPages || (FFromPage <= FPageNumber && FPageNumber <= FToPage));
+}
+
+void TLinhagrafo::SetPageRange(int From, int To) {
+    FFromPage = From;
+    FToPage = To;
+    FAllPages = From == 0 && To == 0;
+}
+
+void TLinhagrafo::NewPage() {
+    if (!FMoreData) return;
+    OnStartPage(this);
+    ++FPageNumber;
+    FLineNumber = 1;
+    if (FState == stHtmExporting && ValidPage()) FHtmExport->NewPage();
+    if (FState == stPreviewing && ValidPage()) {
+        // The page file is made afresh (never a leftover or a planted link), then written
+        // through the channel like every other output. A page that cannot be made cancels.
+        bool opened = false;
+        try {
+            ::close(FPageStore->CreateNewPage());
+            FChannel->SetDevice(FPageStore->GetNewPage());
+            opened = FChannel->Open(FReportTitle, false);
+        } catch (const EPageFileError&) {
+        }
+        if (opened)
+            FChannel->Write(FormatPageHeader(FPageLines, FPageWidth) + "\r\n");
+        else
+            Cancel();
+    }
+    // Copy: a band may add a column header while the list is walked.
+    const std::vector<TLNCustomBand*> headers = FHeaderBands;
+    for (auto* b : headers)
+        if (b->EachPage() || FPageNumber == 1) b->PrintData();
+}
+
+bool TLinhagrafo::PageBreakDue() const {
+    if (FPageLines > 0) return FLineNumber >= FPageLines - FFooterReserve + 1;
+    return FState == stPreviewing && FLineNumber >= 61 - FFooterReserve;
+}
+
+void TLinhagrafo::PrintLine(const std::string& Text) {
+    if (!Running()) return;
+    if (FState == stHtmExporting) {
+        FHtmExport->WriteData(Text);
+    } else if (ValidPage()) {
+        FLineBuffer.assign(Text);
+        FLineBuffer.append("\r\n", 2);
+        FChannel->Write(FLineBuffer);
+    }
+    ++FLineNumber;
+    FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
+    if (!FInEndPage && PageBreakDue()) {
+        EndPage();
+        if (FMoreData) NewPage();
+    }
+}
+
+void TLinhagrafo::EndPage() {
+    FInEndPage = true;
+    try {
+        if (FState == stCanceled) {
+            ForceEject();
+        } else {
+            OnEndPage(this);
+            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary)
+                FFooterBands.front()->PrintData();
+            if (FState == stPreviewing) {
+                FChannel->Close(true);
+                FPageStore->PostPage();
+            } else if (FMoreData) {
+                Eject();
+            } else {
+                ForceEject();
+            }
+        }
+    } catch (...) {
+        FInEndPage = false;
+        throw;
+    }
+    FInEndPage = false;
+}
+
+void TLinhagrafo::Eject() {
+    if (FState == stPrinting && ValidPage())
+        FChannel->Write("\f");
+    else if (FState == stHtmExporting)
+        FHtmExport->EndPage();
+}
+
+void TLinhagrafo::ForceEject() {
+    if (FState == stHtmExporting)
+        FHtmExport->EndPage();
+    else
+        FChannel->Write("\f");
+}
+
+void TLinhagrafo::ForceNewPage() {
+    if (FState == stHtmExporting && FHtmExport && !FHtmExport->MultiplePages()) return;
+    EndPage();
+    if (FMoreData) NewPage();
+}
+
+void TLinhagrafo::PrintCommand(const std::string& Text) {
+    if (!Text.empty()) FChannel->Write(Text);
+}
+
+void TLinhagrafo::NextRecord() {
+    if (FDataSet) {
+        FDataSet->Next();
+        ++FRecordNo;
+        FMoreData = FRecordNo <= FRecordCount;
+    } else if (OnNeedData) {
+        OnNeedData(this, FMoreData);
+    } else {
+        ++FRecordNo;
+        FMoreData = FRecordNo <= FRecordCount;
+    }
+    if (ShowProgres() && FProgressWindow && FRecordCount > 0) FProgressWindow->Percent(FRecordNo * 100 / FRecordCount);
+    if (!FAllPages && FPageNumber > FToPage) FMoreData = false;
+    UI().ProcessMessages();
+}
+
+void TLinhagrafo::AddHeader(TLNCustomBand* Band) {
+    if (Band && Band->EachPage()) FHeaderBands.push_back(Band);
+}
+
+void TLinhagrafo::RemoveHeader(TLNCustomBand* Band) {
+    FHeaderBands.erase(std::remove(FHeaderBands.begin(), FHeaderBands.end(), Band), FHeaderBands.end());
+}
+
+void TLinhagrafo::AddFooter(TLNCustomBand* Band) {
+    if (Band && Band->EachPage()) {
+        FFooterBands.push_back(Band);
+        FFooterReserve += Band->NeedLines();
+    }
+}
+
+void TLinhagrafo::RemoveFooter(TLNCustomBand* Band) {
+    for (auto it = FFooterBands.begin(); it != FFooterBands.end();) {
+        if (*it == Band) {
+            FFooterReserve -= Band->NeedLines();
+            it = FFooterBands.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TLinhagrafo::EnableMultLine() {
+    ++FMultLineCount;
+    if (FLineState == lsNormal) FLineState = lsStartingMultLine;
+}
+
+void TLinhagrafo::DisableMultLine() { --FMultLineCount; }
+
+void TLinhagrafo::UpDateRetaliton(TDataSet* DataSet) {
+    if (TDataSet* master = MasterOf(DataSet)) {
+        master->EnableControls();
+        UI().ProcessMessages();
+    }
+}
+
+void TLinhagrafo::ClearRelation(TDataSet* DataSet) {
+    if (TDataSet* master = MasterOf(DataSet)) {
+        master->DisableControls();
+        UI().ProcessMessages();
+    }
+}
+
+void TLinhagrafo::EndReport(bool Commit) {
+    const TLNState ending = FState;
+    if (FDataSet) {
+        FDataSet->GotoBookmark(FBookmark);
+        FDataSet->FreeBookmark(FBookmark);
+        if (FControlsDisabled) FDataSet->EnableControls();
+        FControlsDisabled = false;
+        FRecordCount = -1;
+        FRecordNo = -1;
+    }
+    FLineNumber = 0;
+    FPageNumber = 0;
+    FLineState = lsNormal;
+    FMultLineCount = -1;
+    FHeaderBands.clear();
+    FDetailBands.clear();
+    FFooterBands.clear();
+    if (ending == stHtmExporting) {
+        if (FHtmExport) FHtmExport->EndExport();
+    } else {
+        FChannel->Close(Commit);
+    }
+    FPrintingFromPreview = false;
+    FState = stNone;
+    MemoReformat = false;
+    if (FProgressWindow) {
+        if (!FProgressWindow->Canceled()) FProgressWindow->Close();
+        FProgressWindow.reset();
+    }
+    AfterPrint(this);
+    if (ending == stPreviewing) {
+        if (OnShowPreview)
+            OnShowPreview(this);
+        else
+            ShowDefaultPreviewForm();
+    }
+}
+
+// A run that ends by an error gives back everything it took: the device is closed without
+// commit (a spool entry is discarded), the dataset returns to where it was with its controls
+// enabled, the progress window closes, and the report is ready for the next run. AfterPrint does
+// not fire: the run did not end.
+void TLinhagrafo::AbortRun() noexcept {
+    if (FState == stNone && !FControlsDisabled && !FProgressWindow && !FChannel->Active()) return;
+    const bool exporting = FState == stHtmExporting || FHtmExport != nullptr;
+    if (FDataSet) {
+        try {
+            if (!FBookmark.IsEmpty()) {
+                FDataSet->GotoBookmark(FBookmark);
+                FDataSet->FreeBookmark(FBookmark);
+            }
+        } catch (...) {
+        }
+        if (FControlsDisabled) {
+            try {
+                FDataSet->EnableControls();
+            } catch (...) {
+            }
+        }
+    }
+    FControlsDisabled = false;
+    FBookmark = TBookmark();
+    FRecordCount = -1;
+    FRecordNo = -1;
+    try {
+        if (exporting && FHtmExport) FHtmExport->EndExport();
+    } catch (...) {
+    }
+    try {
+        FChannel->Close(false);
+    } catch (...) {
+    }
+    if (FProgressWindow) {
+        try {
+            if (!FProgressWindow->Canceled()) FProgressWindow->Close();
+        } catch (...) {
+        }
+        FProgressWindow.reset();
+    }
+    FHeaderBands.clear();
+    FDetailBands.clear();
+    FFooterBands.clear();
+    FLineNumber = 0;
+    FPageNumber = 0;
+    FLineState = lsNormal;
+    FMultLineCount = 0;
+    FInEndPage = false;
+    FPrintingFromPreview = false;
+    FHtmExport = nullptr;
+    FState = stNone;
+    MemoReformat = false;
+}
+
+void TLinhagrafo::Cancel() {
+    if (FState == stPrinting || FState == stPreviewing) FState = stCanceled;
+}
+
+void TLinhagrafo::CanceledByUser(TPersistent*) { Cancel(); }
+
+void TLinhagrafo::PrinterSetup() {
+    if (FState != stNone) return;
+    TPrinterDialogData data(nullptr);
+    data.AllPages = FAllPages;
+    data.FromPage = FFromPage;
+    data.ToPage = FToPage;
+    if (!ExecutePrinterDialog(data)) return;
+    FChannel->Refresh();
+    if (data.AllPages) {
+        FAllPages = true;
+        FFromPage = FToPage = 0;
+    } else {
+        FAllPages = false;
+        FToPage = data.ToPage;
+        FFromPage = data.FromPage;
+    }
+}
+
+void TLinhagrafo::ShowDefaultPreviewForm() { UI().ShowForm("TLNPreviewForm", this); }
+
+void TLinhagrafo::SetProgress(const TLNBarOptions* Options) {
+    if (FState == stNone && Options) FProgressOptions->Assign(Options);
+}
+
+void TLinhagrafo::SetHtmExport(TLNCustomExporter* Exporter) {
+    FHtmExport = Exporter;
+    if (Exporter) Exporter->FreeNotification(this);
+}
+
+// ---------------------------------------------------------------- design surface
+
+void TLinhagrafo::DefSizeControl() {
+    if (HasState(csDestroying)) return;
+    const int w = DimFont(*FPrinter->Font(), FPageWidth).cx;
+    const int h = GetHeightLimit();
+    FBandTop = 15;
+    FBandLeft = 10;
+    FBandBottom = h - 26;
+    FBandWidth = w + 79;
+    UpdateBounds(Left(), Top(), w + 100, h);
+}
+
+int TLinhagrafo::GetHeightLimit() const {
+    int value = 15;
+    for (auto* c : ControlList())
+        if (auto* b = dynamic_cast<TLNCustomBand*>(c))
+            if (b->Top() + b->Height() > value) value = b->Top() + b->Height() + 10;
+    return value < 385 ? 385 : value + 60;
+}
+
+int TLinhagrafo::GetNextItemTop() const {
+    int value = 16;
+    const auto& controls = ControlList();
+    for (size_t i = 0; i + 1 < controls.size(); ++i)
+        if (auto* b = dynamic_cast<TLNCustomBand*>(controls[i]))
+            if (b->Top() + b->Height() > value) value = b->Top() + b->Height() + 1;
+    return value;
+}
+
+void TLinhagrafo::AddBand(TLNCustomBand* Band) {
+    if (!Band || std::find(FBands.begin(), FBands.end(), Band) != FBands.end()) return;
+    Band->SetBounds(FBandLeft, GetNextItemTop(), FBandWidth, Band->Height());
+    Band->SetListOrder(static_cast<int>(FBands.size()));
+    FBands.push_back(Band);
+    Band->FreeNotification(this);
+    AlignBands();
+}
+
+void TLinhagrafo::RemoveBand(TLNCustomBand* Band) {
+    auto it = std::find(FBands.rbegin(), FBands.rend(), Band);
+    if (it == FBands.rend()) return;
+    FBands.erase(std::next(it).base());
+    if (!FBands.empty()) AlignBands();
+}
+
+void TLinhagrafo::AlignBands() {
+    int top = FBandTop;
+    for (size_t i = 0; i < FBands.size(); ++i) {
+        TLNCustomBand* b = FBands[i];
+        b->SetListOrder(static_cast<int>(i));
+        b->SetAligningBounds(FBandLeft, top, FBandWidth, b->Height());
+        top += b->Height() + 1;
+    }
+    DefSizeControl();
+}
+
+void TLinhagrafo::ChangePos(TLNCustomBand* Band, int From, int To) {
+    if (From == To) return;
+    const int count = static_cast<int>(FBands.size());
+    if (From < 0 || From >= count || FBands[static_cast<size_t>(From)] != Band) {
+        auto it = std::find(FBands.begin(), FBands.end(), Band);
+        if (it == FBands.end()) return;
+        From = static_cast<int>(it - FBands.begin());
+    }
+    To = std::clamp(To, 0, count - 1);
+    while (From < To) {
+        std::swap(FBands[static_cast<size_t>(From)], FBands[static_cast<size_t>(From + 1)]);
+        ++From;
+    }
+    while (From > To) {
+        std::swap(FBands[static_cast<size_t>(From)], FBands[static_cast<size_t>(From - 1)]);
+        --From;
+    }
+    for (size_t i = 0; i < FBands.size(); ++i) FBands[i]->SetListOrder(static_cast<int>(i));
+    AlignBands();
+}
+
+void TLinhagrafo::Paint(TCanvas& Canvas) {
+    // An outline only: the sheet stays white inside.
+    Canvas.Brush().Color = clGray;
+    Canvas.Brush().Style = bsClear;
+    Canvas.Rectangle(10, 15, Width() - 11, Height() - 11);
+    Canvas.Brush().Style = bsClear;
+    Canvas.Font().SetSize(8);
+    Canvas.Font().SetColor(clSilver);
+    Canvas.TextOut(1, 1, Name());
+    Canvas.TextOut(1, Height() - Canvas.TextHeight("Q"), Name());
+}
+
+void TLinhagrafo::Notification(TComponent* AComponent, TOperation Operation) {
+    TLNCustomSheet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    // Only addresses are compared: the component may be half destroyed already.
+    if (AComponent == FDataSet) FDataSet = nullptr;
+    if (AComponent == FHtmExport) FHtmExport = nullptr;
+    for (auto it = FBands.rbegin(); it != FBands.rend(); ++it)
+        if (static_cast<TComponent*>(*it) == AComponent) {
+            FBands.erase(std::next(it).base());
+            if (!FBands.empty()) AlignBands();
+            break;
+        }
+}
+
+}  // namespace linhagrafo

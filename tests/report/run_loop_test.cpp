@@ -1,0 +1,237 @@
+// Whole printer streams of small reports, byte for byte. Lines are real label lines; the driver is
+// "PREVIEW" unless a test says otherwise, so the streams hold only the text the run loop placed.
+#include <gtest/gtest.h>
+
+#include "linhagrafo/printer/channel.h"
+#include "report_fixture.h"
+
+namespace linhagrafo {
+namespace {
+
+using testing::Bytes;
+
+class RunLoop : public testing::ReportFixture {};
+
+TEST_F(RunLoop, ReportWithoutBandsPrintsOneEmptyPage) {
+    std::vector<std::string> events;
+    report->OnStartPage = [&](TPersistent*) { events.push_back("start"); };
+    report->OnEndPage = [&](TPersistent*) { events.push_back("end"); };
+    report->AfterPrint = [&](TPersistent*) { events.push_back("after"); };
+    report->Print();
+    EXPECT_EQ(Printed(), "\f");
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "end", "after"}));
+    EXPECT_EQ(report->State(), stNone);
+}
+
+TEST_F(RunLoop, EmptyDataSetPrintsOnlyTheSummary) {
+    auto* data = Rows(0);
+    report->SetDataSet(data);
+    AddTextBand(btPageHeader, {"HEADER"});
+    AddDetail(data, {"ROW"});
+    AddTextBand(btSumary, {"TOTAL"});
+    report->Print();
+    // No page is started (MoreData is false from the start), so no header prints; the summary
+    // still does, and the open page ends with its form feed.
+    EXPECT_EQ(Printed(), "TOTAL\r\n\f");
+}
+
+TEST_F(RunLoop, NeedDataStreamEndsWhenTheHandlerSaysSo) {
+    struct Case {
+        int Records;
+        const char* Expected;
+        const char* Why;
+    } cases[] = {
+        {0, "TOTAL\r\n\f", "false at once behaves as an empty dataset"},
+        {2, "H\r\nR\r\nR\r\nTOTAL\r\n\f", "two records, then the summary and the page end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Reset();
+        int given = 0;
+        report->OnNeedData = [&, n = c.Records](TPersistent*, bool& More) { More = given++ < n; };
+        AddTextBand(btPageHeader, {"H"});
+        // A detail band with a dataset of its own follows the report's record stream.
+        AddDetail(Rows(1), {"R"});
+        AddTextBand(btSumary, {"TOTAL"});
+        report->Print();
+        EXPECT_EQ(Printed(), c.Expected);
+    }
+}
+
+TEST_F(RunLoop, SixtySixLinesWithAThreeLineFooterBreakAfterSixtyThreeBodyLines) {
+    report->SetPageLines(66);
+    auto* data = Rows(70);
+    report->SetDataSet(data);
+    AddTextBand(btPageFooter, {"F1", "F2", "F3"});
+    AddDetail(data, {"R"});
+    report->Print();
+    std::string page1;
+    for (int i = 0; i < 63; ++i) page1 += "R\r\n";
+    page1 += "F1\r\nF2\r\nF3\r\n\f";
+    std::string page2;
+    for (int i = 0; i < 7; ++i) page2 += "R\r\n";
+    for (int i = 0; i < 56; ++i) page2 += " \r\n";  // filler down to the footer line 64
+    page2 += "F1\r\nF2\r\nF3\r\n\f";
+    EXPECT_EQ(Bytes(Printed()), Bytes(page1 + page2));
+}
+
+TEST_F(RunLoop, ContinuousPaperNeverBreaksInPrintAndBreaksEverySixtyLinesInPreview) {
+    report->SetPageLines(0);
+    auto* data = Rows(130);
+    report->SetDataSet(data);
+    AddDetail(data, {"R"});
+    report->Print();
+    std::string all;
+    for (int i = 0; i < 130; ++i) all += "R\r\n";
+    // Continuous paper: no page ends, so no form feed at all.
+    EXPECT_EQ(Bytes(Printed()), Bytes(all));
+
+    report->OnShowPreview = [](TPersistent*) {};
+    report->Preview();
+    const auto pages = PreviewPages();
+    ASSERT_EQ(pages.size(), 3u) << "60 + 60 + 10 lines";
+    EXPECT_EQ(pages[0].substr(0, 32), "#!LinhagrafoFile!##!Page(60,80)!");
+}
+
+TEST_F(RunLoop, PageRangeWritesOnlyItsPagesAndStopsAfterIt) {
+    report->SetPageLines(5);
+    auto* data = Rows(40);
+    report->SetDataSet(data);
+    AddTextBand(btPageHeader, {"P"}, /*PageNumber=*/true);
+    AddDetail(data, {"R"});
+    report->SetPageRange(3, 5);
+    report->Print();
+    // Five-line pages: the header and four records each. Pages 1 and 2 are laid out, not
+    // written; page 6 starts (unwritten) and the data stops at the next record; the last page end
+    // still feeds, as ForceEject ignores the range.
+    std::string expected;
+    for (int p = 3; p <= 5; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\n\f";
+    expected += "\f";
+    EXPECT_EQ(Bytes(Printed()), Bytes(expected));
+
+    report->SetPageRange(4, 0);  // becomes 0 to 4
+    report->Print();
+    expected.clear();
+    for (int p = 1; p <= 4; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\n\f";
+    expected += "\f";
+    EXPECT_EQ(Bytes(Printed()), Bytes(expected));
+    EXPECT_EQ(report->FromPage(), 0);
+    EXPECT_EQ(report->ToPage(), 4);
+}
+
+TEST_F(RunLoop, StartAndEndCommandsAndEjectAfter) {
+    report->SetStartCmd("27;120;48");
+    report->SetEndCmd("27;64");
+    report->SetEjectAfter(true);
+    AddTextBand(btTitle, {"T"});
+    report->Print();
+    EXPECT_EQ(Bytes(Printed()), Bytes("\x1bx0T\r\n\f\x1b@\f"));
+}
+
+TEST_F(RunLoop, CancelInTheMiddleOfAPageFeedsAndDiscards) {
+    report->SetPageLines(10);
+    auto* data = Rows(20);
+    report->SetDataSet(data);
+    int n = 0;
+    auto* detail = AddDetail(data, {"R"});
+    detail->AfterPrint = [&](TPersistent*) {
+        if (++n == 3) report->Cancel();
+    };
+    bool after = false;
+    report->AfterPrint = [&](TPersistent*) { after = true; };
+    report->SetEndCmd("65");
+    report->Print();
+    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nR\r\nR\r\n\fA"));
+    EXPECT_TRUE(after) << "AfterPrint still fires for a cancelled run";
+    EXPECT_EQ(report->State(), stNone);
+}
+
+TEST_F(RunLoop, ForcedPageBreaksInBothModes) {
+    struct Case {
+        TLNForcePageMode Mode;
+        const char* Expected;
+    } cases[] = {
+        // Every record starts a page, the first included: page 1 is ended before any line.
+        {fpAways, "H\r\n\fH\r\nR\r\n\fH\r\nR\r\n\f"},
+        {fpAfterFirstPrint, "H\r\nR\r\n\fH\r\nR\r\n\f"},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        auto* data = Rows(2);
+        report->SetDataSet(data);
+        AddTextBand(btPageHeader, {"H"});
+        auto* d = AddDetail(data, {"R"});
+        d->SetForceNewPage(true);
+        d->SetForcePageMode(c.Mode);
+        report->Print();
+        EXPECT_EQ(Bytes(Printed()), Bytes(c.Expected)) << LNForcePageModeInfo().NameOf(c.Mode);
+    }
+}
+
+TEST_F(RunLoop, GroupsWithAndWithoutFooters) {
+    // Groups by the first letter of the row text; the handler compares with the previous record.
+    for (bool withFooter : {true, false}) {
+        SCOPED_TRACE(withFooter ? "with footer" : "without footer");
+        Reset();
+        auto* data = Strings({"a1", "a2", "b1"});
+        report->SetDataSet(data);
+        auto* detail = AddDetailField(data, "V", 2);
+        auto* group = AddGroup(detail, {"G"});
+        std::string last;
+        group->OnEvaluateExpression = [&, withFooter](TPersistent*, bool& Accept) {
+            // After the data a footer closes the last group; without a footer nothing follows.
+            if (!report->MoreData()) {
+                Accept = withFooter;
+                return;
+            }
+            const std::string first = data->FieldByName("V")->AsString().substr(0, 1);
+            Accept = first != last;
+            last = first;
+        };
+        if (withFooter) AddGroupFooter(group, {"F"});
+        report->Print();
+        EXPECT_EQ(Bytes(Printed()),
+                  Bytes(withFooter ? "G\r\na1\r\na2\r\nF\r\nG\r\nb1\r\nF\r\n\f" : "G\r\na1\r\na2\r\nG\r\nb1\r\n\f"));
+    }
+}
+
+TEST_F(RunLoop, TwoPageFootersReserveBothButOnlyTheFirstPrints) {
+    report->SetPageLines(8);
+    auto* data = Rows(3);
+    report->SetDataSet(data);
+    AddTextBand(btPageFooter, {"F1"});
+    AddTextBand(btPageFooter, {"X1", "X2"});
+    AddDetail(data, {"R"});
+    report->Print();
+    // Reserve 3: five body lines a page; the footer line is 8 (the first footer's one line).
+    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nR\r\nR\r\n \r\n \r\n \r\n \r\nF1\r\n\f"));
+}
+
+TEST_F(RunLoop, HandlerErrorLeavesTheReportReadyAndNothingHeld) {
+    auto* data = Rows(5);
+    report->SetDataSet(data);
+    auto* d = AddDetail(data, {"R"});
+    data->First();
+    data->Next();
+    const int before = data->RecNo();
+    int n = 0;
+    d->AfterPrint = [&](TPersistent*) {
+        if (++n == 2) throw std::runtime_error("handler failed");
+    };
+    bool after = false;
+    report->AfterPrint = [&](TPersistent*) { after = true; };
+    EXPECT_THROW(report->Print(), std::runtime_error);
+    EXPECT_EQ(report->State(), stNone);
+    EXPECT_FALSE(report->GetComDevice()->Active()) << "the device is closed";
+    EXPECT_FALSE(data->ControlsDisabled());
+    EXPECT_EQ(data->RecNo(), before) << "back at its bookmark";
+    EXPECT_FALSE(after) << "the run did not end: AfterPrint does not fire";
+    EXPECT_FALSE(MemoReformat);
+
+    d->AfterPrint = nullptr;
+    report->Print();
+    EXPECT_EQ(Printed(), "R\r\nR\r\nR\r\nR\r\nR\r\n\f");
+}
+
+}  // namespace
+}  // namespace linhagrafo
