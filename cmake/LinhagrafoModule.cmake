@@ -39,5 +39,7 @@ function(linhagrafo_module_tests name)
   target_compile_definitions(test_${name} PRIVATE
     LG_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     LG_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # A test that skips (a server program missing) shows as skipped, not as passed.
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
