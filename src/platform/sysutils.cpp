@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -734,7 +735,30 @@ int DayOfWeek(TDateTime DateTime) {
     return static_cast<int>(((d + 6) % 7 + 7) % 7) + 1;
 }
 
+namespace {
+// LINHAGRAFO_FIXED_DATE as "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS"; false when unset or malformed.
+bool FixedNow(TDateTime& Result) {
+    const char* v = std::getenv("LINHAGRAFO_FIXED_DATE");
+    if (!v || !*v) return false;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    const size_t len = std::strlen(v);
+    if (std::sscanf(v, "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) == 6 &&
+        static_cast<size_t>(used) == len) {
+    } else if (std::sscanf(v, "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 && static_cast<size_t>(used) == len) {
+        h = mi = s = 0;
+    } else {
+        return false;
+    }
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, s, 0, time)) return false;
+    Result = date + time;
+    return true;
+}
+}  // namespace
+
 TDateTime Now() {
+    TDateTime fixed = 0;
+    if (FixedNow(fixed)) return fixed;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     tm t{};

@@ -72,6 +72,9 @@ void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
 int DayOfWeek(TDateTime DateTime);
 
 // The local date and time, with milliseconds; Date() is today at 0:00, Time() the time alone.
+// LINHAGRAFO_FIXED_DATE ("2026-01-31T10:20:30" or "2026-01-31") replaces the clock for all three,
+// so that printed dates can be compared with expected files; a value of any other form, or a date
+// that does not exist, is ignored and the clock is read.
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
