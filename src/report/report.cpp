@@ -158,6 +158,7 @@ void TLinhagrafo::Preview() {
 
 void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
     if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
+    if (!Exporter) throw Exception("Linhagrafo Erro: nenhum exportador informado !");
     SetHtmExport(Exporter);
     FState = stHtmExporting;
     try {

@@ -235,3 +235,28 @@ TEST_F(RunLoop, HandlerErrorLeavesTheReportReadyAndNothingHeld) {
 
 }  // namespace
 }  // namespace linhagrafo
+
+namespace linhagrafo {
+namespace {
+
+class RunGuards : public testing::ReportFixture {};
+
+TEST_F(RunGuards, ASecondRunWhileRunningAndAnExportWithoutExporterAreRefused) {
+    auto* band = AddTextBand(btTitle, {"T"});
+    std::string inner;
+    band->AfterPrint = [&](TPersistent*) {
+        try {
+            report->Preview();
+        } catch (const Exception& e) {
+            inner = e.what();
+        }
+    };
+    report->Print();
+    EXPECT_EQ(inner, "Linhagrafo Erro: o relatório já está em execução !");
+    EXPECT_EQ(Printed(), "T\r\n\f") << "the refused run changed nothing";
+    EXPECT_THROW(report->ExportToHTM(nullptr), Exception);
+    EXPECT_EQ(report->State(), stNone);
+}
+
+}  // namespace
+}  // namespace linhagrafo
