@@ -1,0 +1,529 @@
+// The benchmark report, its limit loops, and the benchmarks of the print and preview runs.
+#include "bench_report.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/report.h"
+
+namespace lgbench {
+
+using namespace linhagrafo;
+
+namespace {
+
+bool GFailed = false;
+
+// Names of customers, some longer than the cell (cut), with the accents of Portuguese text.
+const std::vector<std::string>& Names() {
+    static const std::vector<std::string> N = {
+        "Jo\xE3o da Concei\xE7\xE3o",  "Ant\xF4nio Ara\xFAjo",          "Maria Jos\xE9 Gon\xE7\x61lves",
+        "S\xE3o Paulo Com\xE9rcio Ltda", "Ot\xE1vio Magalh\xE3\x65s",   "In\xEAs Guimar\xE3\x65s Pe\xE7\x61nha",
+        "\xC1gua Clara Distribui\xE7\xE3o", "Lu\xED\x73 C\xE9sar", "Z\xE9 Man\xE9",
+        "Cora\xE7\xE3o de Jesus \xC9poca Nova S.A."};
+    return N;
+}
+
+// Cell widths of the detail line.
+constexpr int WLabel1 = 5, WNumber = 8, WLabel2 = 3, WName = 24, WDate = 12, WPage = 8;
+constexpr int WTitle = 50, WTitlePage = 12, WFooter = 62;
+const char* const Title = "RELAT\xD3RIO DE VENDAS";
+const char* const TitlePage = "P\xE1gina ";
+
+TTextCell* AddCell(TTextCells* Cells, TLNCellType Type, const std::string& TextOrField, int Width,
+                   TAlignment Align = taLeftJustify) {
+    TTextCell* c = Cells->Add();
+    c->SetDataType(Type);
+    if (Type == ctData)
+        c->SetFieldName(TextOrField);
+    else
+        c->SetText(TextOrField);
+    c->SetWidth(Width);
+    c->SetAlignment(Align);
+    return c;
+}
+
+}  // namespace
+
+void MarkFailed() { GFailed = true; }
+bool Failed() { return GFailed; }
+
+bool TamperRequested() {
+    const char* v = std::getenv("LINHAGRAFO_BENCH_TAMPER");
+    return v && std::strcmp(v, "1") == 0;
+}
+
+int64_t RecordNumber(int Index) { return 1000 + static_cast<int64_t>(Index) * 7; }
+const std::string& RecordName(int Index) { return Names()[static_cast<size_t>(Index) % Names().size()]; }
+double RecordDate(int Index) { return 44927.0 + Index % 3650; }  // from 1 Jan 2023 on
+
+TBenchFolder::TBenchFolder() {
+    char tmpl[] = "/tmp/lg-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("cannot create a folder in /tmp");
+    FPath = tmpl;
+}
+
+TBenchFolder::~TBenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+}
+
+TBenchReport::TBenchReport(const std::string& Folder) : FOutput(Folder + "/engine.prn") {
+    ::setenv("LINHAGRAFO_SYSDIR", (Folder + "/sys").c_str(), 1);
+    SetFormatSettings(BrazilianFormatSettings());
+    FManager = std::make_unique<TScopedPrnManager>(Folder + "/config");
+    auto& m = FManager->Manager();
+    m.SetUseSpool(false);
+    m.SetOutFileName(FOutput);
+    m.RefresPrinters();                       // the file entry takes the output file as its port
+    m.SetPrinterIndex(m.PrinterCount() - 1);  // the file entry, last in the list
+    m.SetDriverName(DefaultDriverName);
+
+    FForm = std::make_unique<TComponent>(nullptr);
+    FReport = new TLinhagrafo(FForm.get());
+    FReport->SetName("Report1");
+    FReport->SetPageLines(PageLines);
+    FReport->OnShowPreview = [](TPersistent*) {};
+
+    FData = new TGeneratedDataSet(FForm.get());
+    FData->AddFieldDef("NUMERO", ftInteger);
+    FData->AddFieldDef("NOME", ftString, 40);
+    FData->AddFieldDef("DATA", ftDate);
+    FData->SetGenerator([](int Index, std::vector<TFieldValue>& Values) {
+        Values[0] = RecordNumber(Index);
+        Values[1] = RecordName(Index);
+        Values[2] = static_cast<long double>(RecordDate(Index));
+    });
+    FReport->SetDataSet(FData);
+
+    auto* header = new TLNTextBand(FForm.get());
+    header->SetBandType(btPageHeader);
+    header->SetParent(FReport);
+    auto* headerLine = new TLNTextLine(FForm.get());
+    headerLine->SetParent(header);
+    AddCell(headerLine->TextCells(), ctLabel, Title, WTitle);
+    AddCell(headerLine->TextCells(), ctRptPageNum, TitlePage, WTitlePage, taRightJustify);
+
+    auto* footer = new TLNTextBand(FForm.get());
+    footer->SetBandType(btPageFooter);
+    footer->SetParent(FReport);
+    auto* footerLine = new TLNTextLine(FForm.get());
+    footerLine->SetParent(footer);
+    TTextCell* rule = footerLine->TextCells()->Add();
+    rule->SetWidth(WFooter);
+    rule->SetReplicateChar('-');
+
+    auto* detail = new TLNDetailBand(FForm.get());
+    detail->SetParent(FReport);
+    detail->SetDataSet(FData);
+    auto* line = new TLNDataLine(FForm.get());
+    line->SetParent(detail);
+    TTextCells* cells = line->DataCells();
+    AddCell(cells, ctLabel, "Item ", WLabel1);
+    AddCell(cells, ctData, "NUMERO", WNumber, taRightJustify);
+    AddCell(cells, ctLabel, " - ", WLabel2);
+    AddCell(cells, ctData, "NOME", WName);
+    AddCell(cells, ctData, "DATA", WDate, taCenter);
+    AddCell(cells, ctRptPageNum, "p.", WPage, taRightJustify);
+}
+
+TBenchReport::~TBenchReport() {
+    FForm.reset();
+    FManager.reset();
+}
+
+void TBenchReport::SetRecords(int N) {
+    FData->Close();
+    FData->SetRowCount(N);
+    FData->Open();
+}
+
+void TBenchReport::Print() { FReport->Print(); }
+void TBenchReport::Preview() { FReport->Preview(); }
+
+std::string TBenchReport::CellStartCmd() const {
+    TPrinterControl printer;
+    return printer.Font()->GetStartCmd(printer.Page());
+}
+
+std::string TBenchReport::CellEndCmd() const {
+    TPrinterControl printer;
+    return printer.Font()->GetEndCmd(printer.Page());
+}
+
+std::string TBenchReport::CellMarker() const { return FReport->Printer()->Font()->GetStartStrFormat(); }
+
+// ---------------------------------------------------------------- the limit
+
+namespace {
+
+// The base letter of each accented Windows-1252 letter; other bytes map to themselves.
+struct TAccentTable {
+    unsigned char Map[256];
+    TAccentTable() {
+        for (int i = 0; i < 256; ++i) Map[i] = static_cast<unsigned char>(i);
+        auto set = [&](const char* From, char To) {
+            for (const char* p = From; *p; ++p) Map[static_cast<unsigned char>(*p)] = static_cast<unsigned char>(To);
+        };
+        set("\xC0\xC1\xC2\xC3\xC4", 'A');
+        set("\xE0\xE1\xE2\xE3\xE4", 'a');
+        set("\xC8\xC9\xCA\xCB", 'E');
+        set("\xE8\xE9\xEA\xEB", 'e');
+        set("\xCC\xCD\xCE\xCF", 'I');
+        set("\xEC\xED\xEE\xEF", 'i');
+        set("\xD2\xD3\xD4\xD5\xD6", 'O');
+        set("\xF2\xF3\xF4\xF5\xF6", 'o');
+        set("\xD9\xDA\xDB\xDC", 'U');
+        set("\xF9\xFA\xFB\xFC", 'u');
+        set("\xC7", 'C');
+        set("\xE7", 'c');
+        set("\xD1", 'N');
+        set("\xF1", 'n');
+    }
+};
+
+// A line under construction in a fixed buffer.
+class TLineOut {
+public:
+    void Reset() { FLen = 0; }
+    void Raw(const std::string& S) { Raw(S.data(), S.size()); }
+    void Raw(const char* S, size_t N) {
+        std::memcpy(FBuf + FLen, S, N);
+        FLen += N;
+    }
+    // S fitted into W columns: Kind 0 left, 1 centre, 2 right; accents taken to base letters.
+    void Fit(const char* S, size_t Len, int W, int Kind) {
+        static const TAccentTable Table;
+        size_t from = 0, pad = 0;
+        const size_t w = static_cast<size_t>(W);
+        if (Len > w) {
+            if (Kind == 1) from = static_cast<size_t>(std::max(static_cast<int>(Len) / 2 - W / 2, 1) - 1);
+            if (Kind == 2) from = Len - w;
+            Len = w;
+        } else {
+            if (Kind == 1) pad = w / 2 - Len / 2;
+            if (Kind == 2) pad = w - Len;
+        }
+        std::memset(FBuf + FLen, ' ', w);
+        for (size_t i = 0; i < Len; ++i) FBuf[FLen + pad + i] = static_cast<char>(Table.Map[static_cast<unsigned char>(S[from + i])]);
+        FLen += w;
+    }
+    const char* Data() const { return FBuf; }
+    size_t Size() const { return FLen; }
+
+private:
+    char FBuf[1024];
+    size_t FLen = 0;
+};
+
+// Day, month and year of a date in days since 30 Dec 1899 (civil calendar).
+void DecodeDays(int Days, int& D, int& M, int& Y) {
+    long z = Days - 25569 + 719468;  // days since 1 Mar 0000
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    D = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    M = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    Y = static_cast<int>(yoe + era * 400 + (M <= 2 ? 1 : 0));
+}
+
+// The lines of the benchmark report, one at a time, to a sink.
+template <class Sink>
+void ProduceLines(int N, const std::string& Start, const std::string& End, Sink&& Out) {
+    TLineOut line;
+    char num[32];
+    int page = 1, lineNo = 1;
+    auto cell = [&](const char* S, size_t Len, int W, int Kind) {
+        line.Raw(Start);
+        line.Fit(S, Len, W, Kind);
+        line.Raw(End);
+    };
+    auto header = [&] {
+        line.Reset();
+        cell(Title, std::strlen(Title), WTitle, 0);
+        const int n = std::snprintf(num, sizeof num, "%s%d", TitlePage, page);
+        cell(num, static_cast<size_t>(n), WTitlePage, 2);
+        line.Raw("\r\n", 2);
+        Out.Line(line.Data(), line.Size());
+        lineNo = 2;
+    };
+    auto footer = [&] {
+        line.Reset();
+        const std::string rule(WFooter, '-');
+        cell(rule.data(), rule.size(), WFooter, 0);
+        line.Raw("\r\n", 2);
+        Out.Line(line.Data(), line.Size());
+        Out.EndPage();
+    };
+    // The footer line: the page's last line (one footer line).
+    const int footerLine = PageLines;
+    header();
+    for (int i = 0; i < N; ++i) {
+        line.Reset();
+        cell("Item ", 5, WLabel1, 0);
+        int n = std::snprintf(num, sizeof num, "%lld", static_cast<long long>(RecordNumber(i)));
+        cell(num, static_cast<size_t>(n), WNumber, 2);
+        cell(" - ", 3, WLabel2, 0);
+        const std::string& name = RecordName(i);
+        cell(name.data(), name.size(), WName, 0);
+        int d, m, y;
+        DecodeDays(static_cast<int>(RecordDate(i)), d, m, y);
+        n = std::snprintf(num, sizeof num, "%02d/%02d/%04d", d, m, y);
+        cell(num, static_cast<size_t>(n), WDate, 1);
+        n = std::snprintf(num, sizeof num, "p.%d", page);
+        cell(num, static_cast<size_t>(n), WPage, 2);
+        line.Raw("\r\n", 2);
+        Out.Line(line.Data(), line.Size());
+        if (++lineNo >= footerLine) {
+            // The body is full: the footer closes the page and the next one starts at once (the
+            // run still has the record just printed as its current one).
+            footer();
+            ++page;
+            Out.NewPage();
+            header();
+        }
+    }
+    while (lineNo < footerLine) {
+        Out.Line(" \r\n", 3);
+        ++lineNo;
+    }
+    footer();
+}
+
+}  // namespace
+
+void WritePrintLimit(int N, const std::string& File, const std::string& Start, const std::string& End, bool Tamper) {
+    std::FILE* f = std::fopen(File.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + File);
+    static char buffer[1 << 16];
+    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    struct {
+        std::FILE* F;
+        void Line(const char* P, size_t N) { std::fwrite(P, 1, N, F); }
+        void EndPage() { std::fputc('\f', F); }
+        void NewPage() {}
+    } sink{f};
+    ProduceLines(N, Start, End, sink);
+    if (Tamper) std::fputc('!', f);
+    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + File);
+}
+
+int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marker, bool Tamper) {
+    struct TSink {
+        explicit TSink(const std::string& F) : Folder(F) {}
+        const std::string& Folder;
+        std::FILE* F = nullptr;
+        int Page = 0;
+        char Buffer[1 << 16];
+        void Open() {
+            char name[64];
+            std::snprintf(name, sizeof name, "/page-%06d.prn", ++Page);
+            F = std::fopen((Folder + name).c_str(), "wb");
+            if (!F) throw std::runtime_error("cannot write in " + Folder);
+            std::setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
+            const std::string head = FormatPageHeader(PageLines, 80) + "\r\n";
+            std::fwrite(head.data(), 1, head.size(), F);
+        }
+        void Line(const char* P, size_t N) { std::fwrite(P, 1, N, F); }
+        void EndPage() {
+            if (std::fclose(F) != 0) throw std::runtime_error("cannot write in " + Folder);
+            F = nullptr;
+        }
+        void NewPage() { Open(); }
+    };
+    auto sink = std::make_unique<TSink>(Folder);
+    sink->Open();
+    ProduceLines(N, Marker, std::string(), *sink);
+    if (Tamper) {
+        std::FILE* f = std::fopen((Folder + "/page-000001.prn").c_str(), "ab");
+        if (f) {
+            std::fputc('!', f);
+            std::fclose(f);
+        }
+    }
+    return sink->Page;
+}
+
+bool SameFiles(const std::string& A, const std::string& B, std::string& Where) {
+    std::FILE* fa = std::fopen(A.c_str(), "rb");
+    std::FILE* fb = std::fopen(B.c_str(), "rb");
+    bool same = fa && fb;
+    Where = same ? std::string() : "cannot read " + (fa ? B : A);
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    uint64_t offset = 0;
+    while (same) {
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+        const size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+        const size_t n = std::min(na, nb);
+        for (size_t i = 0; i < n; ++i)
+            if (ba[i] != bb[i]) {
+                Where = "byte " + std::to_string(offset + i);
+                same = false;
+                break;
+            }
+        if (same && na != nb) {
+            Where = "length differs after byte " + std::to_string(offset + n);
+            same = false;
+        }
+        offset += n;
+        if (na == 0 || !same) break;
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
+}
+
+// ---------------------------------------------------------------- benchmarks
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point From) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
+}
+
+void Fail(benchmark::State& State, const std::string& Why) {
+    MarkFailed();
+    State.SkipWithError(Why.c_str());
+}
+
+// (a) and (b): the engine's print run and the limit loop over the same N records, timed in the
+// same iteration; the bytes must be identical.
+void BM_PrintRun(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    TBenchFolder folder;
+    TBenchReport bench(folder.Path());
+    bench.SetRecords(n);
+    const std::string limitFile = folder.Path() + "/limit.prn";
+    const std::string start = bench.CellStartCmd(), end = bench.CellEndCmd();
+    double engine = 0, limit = 0;
+    for (auto _ : State) {
+        auto t0 = std::chrono::steady_clock::now();
+        bench.Print();
+        const double e = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        WritePrintLimit(n, limitFile, start, end, TamperRequested());
+        limit += Seconds(t0);
+        engine += e;
+        State.SetIterationTime(e);
+    }
+    std::string where;
+    if (!SameFiles(bench.Output(), limitFile, where)) {
+        Fail(State, "engine and limit bytes differ: " + where);
+        return;
+    }
+    State.counters["ratio"] = engine / limit;
+    State.counters["limit_ms"] = benchmark::Counter(limit * 1000 / static_cast<double>(State.iterations()));
+    State.counters["records_per_s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(State.iterations()) / engine);
+    State.counters["bytes"] = static_cast<double>(std::filesystem::file_size(bench.Output()));
+}
+BENCHMARK(BM_PrintRun)->RangeMultiplier(10)->Range(1000, 1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// (c): the preview run (one page file per page) against a loop writing the same page files.
+void BM_PreviewRun(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    TBenchFolder folder;
+    TBenchReport bench(folder.Path());
+    bench.SetRecords(n);
+    const std::string limitDir = folder.Path() + "/limit-pages";
+    std::filesystem::create_directories(limitDir);
+    const std::string marker = bench.CellMarker();
+    double engine = 0, limit = 0;
+    int pages = 0;
+    for (auto _ : State) {
+        auto t0 = std::chrono::steady_clock::now();
+        bench.Preview();
+        const double e = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        pages = WritePreviewLimit(n, limitDir, marker, TamperRequested());
+        limit += Seconds(t0);
+        engine += e;
+        State.SetIterationTime(e);
+    }
+    TLNViewCtrl* store = bench.Report().PageStore();
+    if (store->PageCount() - store->StartPage() + 1 != pages) {
+        Fail(State, "engine wrote " + std::to_string(store->PageCount()) + " pages, the limit " + std::to_string(pages));
+        return;
+    }
+    for (int p = 1; p <= pages; ++p) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/page-%06d.prn", p);
+        std::string where;
+        if (!SameFiles(store->GetPage(store->StartPage() + p - 1), limitDir + name, where)) {
+            Fail(State, "engine and limit bytes differ on page " + std::to_string(p) + ": " + where);
+            return;
+        }
+    }
+    State.counters["ratio"] = engine / limit;
+    State.counters["limit_ms"] = benchmark::Counter(limit * 1000 / static_cast<double>(State.iterations()));
+    State.counters["records_per_s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(State.iterations()) / engine);
+    State.counters["pages"] = pages;
+}
+BENCHMARK(BM_PreviewRun)->RangeMultiplier(10)->Range(1000, 1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// (d): the peak resident memory of a print run, each in a fresh process of its own so that one
+// run's pages never count for another.
+long PeakKb(int N) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const std::string n = std::to_string(N);
+        ::execl("/proc/self/exe", "bench_linhagrafo", "--lg-peak-child", n.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_PeakMemory(benchmark::State& State) {
+    long small = 0, large = 0;
+    for (auto _ : State) {
+        small = PeakKb(1000);
+        large = PeakKb(1000000);
+    }
+    if (small <= 0 || large <= 0) {
+        Fail(State, "a print run in a child process failed");
+        return;
+    }
+    State.counters["peak_kb_1e3"] = static_cast<double>(small);
+    State.counters["peak_kb_1e6"] = static_cast<double>(large);
+    State.counters["ratio"] = static_cast<double>(large) / static_cast<double>(small);
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int RunPeakChild(int N) {
+    try {
+        TBenchFolder folder;
+        TBenchReport bench(folder.Path());
+        bench.SetRecords(N);
+        bench.Print();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "print run failed: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace lgbench

@@ -1,0 +1,86 @@
+#pragma once
+// The benchmark report and its limit: a report with a page header, a page footer and a detail
+// line of six cells over a generated dataset, and a plain loop that writes the same bytes.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "linhagrafo/platform/classes.h"
+
+namespace linhagrafo {
+class TLinhagrafo;
+class TGeneratedDataSet;
+class TScopedPrnManager;
+}  // namespace linhagrafo
+
+namespace lgbench {
+
+// Lines per page of the benchmark report.
+constexpr int PageLines = 66;
+
+// A private folder (settings, system folder, outputs) removed with the object.
+class TBenchFolder {
+public:
+    TBenchFolder();
+    ~TBenchFolder();
+    TBenchFolder(const TBenchFolder&) = delete;
+    TBenchFolder& operator=(const TBenchFolder&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+// The report over a driver manager whose selected printer is the file Output.
+class TBenchReport {
+public:
+    explicit TBenchReport(const std::string& Folder);
+    ~TBenchReport();
+    TBenchReport(const TBenchReport&) = delete;
+    TBenchReport& operator=(const TBenchReport&) = delete;
+
+    void SetRecords(int N);
+    // One print run to Output().
+    void Print();
+    // One preview run; the page files stay until the next run.
+    void Preview();
+    const std::string& Output() const { return FOutput; }
+    linhagrafo::TLinhagrafo& Report() const { return *FReport; }
+    // The printer commands around every cell of the run (the same for all cells: one font).
+    std::string CellStartCmd() const;
+    std::string CellEndCmd() const;
+    // The preview marker before every cell.
+    std::string CellMarker() const;
+
+private:
+    std::string FOutput;
+    std::unique_ptr<linhagrafo::TScopedPrnManager> FManager;
+    std::unique_ptr<linhagrafo::TComponent> FForm;
+    linhagrafo::TLinhagrafo* FReport = nullptr;
+    linhagrafo::TGeneratedDataSet* FData = nullptr;
+};
+
+// The values of record Index of the generated dataset.
+int64_t RecordNumber(int Index);
+const std::string& RecordName(int Index);  // Windows-1252, with accents
+double RecordDate(int Index);               // days since 30 Dec 1899
+
+// The limit: the bytes of a print run of N records written by a plain loop (snprintf, a table
+// for the accents, one stdio buffer) to File. Tamper changes one byte, so that the comparison
+// can be shown to catch a difference.
+void WritePrintLimit(int N, const std::string& File, const std::string& StartCmd, const std::string& EndCmd,
+                     bool Tamper);
+// The limit of a preview run: one file per page in Folder (page-0001.prn, ...), each starting with
+// the page header line; returns the number of pages.
+int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marker, bool Tamper);
+
+// Whether files A and B hold the same bytes; Where gets the first differing offset.
+bool SameFiles(const std::string& A, const std::string& B, std::string& Where);
+
+// Whether the bytes should be tampered with (LINHAGRAFO_BENCH_TAMPER=1).
+bool TamperRequested();
+// Marks the whole benchmark run as failed (the program exits non-zero).
+void MarkFailed();
+bool Failed();
+
+}  // namespace lgbench

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks (Release) and runs them. Exits non-zero when a
+# benchmark stops with an error (the engine's bytes differ from the limit's, a child run fails).
+# Arguments go to the benchmark program (e.g. --benchmark_filter=PrintRun).
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+BUILD_DIR="${LINHAGRAFO_BUILD_DIR:-$ROOT/build-bench}"
+lg_install_packages
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINHAGRAFO_BENCH=ON -DLINHAGRAFO_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target bench_linhagrafo
+"$BUILD_DIR/bench/bench_linhagrafo" --benchmark_counters_tabular=true "$@"
