@@ -1,0 +1,257 @@
+#include "linhagrafo/html/font_list.h"
+
+#include <cstdio>
+
+#include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// Cell texts are escaped without the semicolon ("&lt", "&gt"): browsers read these legacy forms
+// as the characters, and pages keep the bytes this exporter has always written.
+std::string EscapeCellText(const std::string& Text) {
+    std::string r;
+    r.reserve(Text.size());
+    for (char c : Text) {
+        if (c == '<')
+            r += "&lt";
+        else if (c == '>')
+            r += "&gt";
+        else
+            r += c;
+    }
+    return r;
+}
+
+const char* const DefaultFirstPage = "P\xE1gina Inicial";
+const char* const DefaultPriorPage = "P\xE1gina Anterior";
+const char* const DefaultNextPage = "Pr\xF3xima P\xE1gina";
+const char* const DefaultLastPage = "\xDAltima P\xE1gina";
+const char* const ArrowFirstPage = "<< P\xE1gina Inicial";
+const char* const ArrowPriorPage = "< P\xE1gina Anterior";
+const char* const ArrowNextPage = "Pr\xF3xima P\xE1gina >";
+const char* const ArrowLastPage = "\xDAltima P\xE1gina >>";
+
+void SetLinkText(std::string& Field, const std::string& Text, const char* Arrow) {
+    if (Field == Text) return;
+    Field = Text.empty() ? std::string(Arrow) : Text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TFontListItem
+
+LG_DEFINE_ABSTRACT_CLASS(TFontListItem, TCollectionItem, [](auto& c) {
+    using T = TFontListItem;
+    c.Object("PrnFont", TPrinterFont::StaticClassInfo(), &T::PrnFont);
+    c.String("HTMFontName", &T::HTMFontName, &T::SetHtmFontName).DefaultText("Verdana");
+    c.Boolean("HTMFontSizeAuto", &T::HTMFontSizeAuto, &T::SetHtmFontSizeAuto).Default(0);
+    c.Integer("HTMFontSize", &T::HTMFontSize, &T::SetHtmFontSize).Default(3);
+})
+
+TFontListItem::TFontListItem(TCollection* Collection)
+    : TCollectionItem(Collection), FPrnFont(std::make_unique<TPrinterFont>()) {
+    // Edits of the font in place (the object inspector) mark the entry as changed too.
+    FPrnFont->OnChange = [this](TPersistent*) { Changed(false); };
+}
+
+TFontListItem::~TFontListItem() { FPrnFont->OnChange = nullptr; }
+
+void TFontListItem::SetPrnFont(const TPrinterFont* Font) {
+    if (!Font) return;
+    // Assign notifies once through OnChange, which reports the change of the entry.
+    FPrnFont->Assign(Font);
+}
+
+void TFontListItem::SetHtmFontName(const std::string& Name) {
+    if (Name == FHTMFontName) return;
+    FHTMFontName = Name.empty() ? std::string("Verdana") : Name;
+    Changed(false);
+}
+
+void TFontListItem::SetHtmFontSizeAuto(bool Value) {
+    if (Value == FHTMFontSizeAuto) return;
+    FHTMFontSizeAuto = Value;
+    Changed(false);
+}
+
+void TFontListItem::SetHtmFontSize(int Value) {
+    if (Value == FHTMFontSize || Value < 1 || Value > 7) return;
+    FHTMFontSize = Value;
+    Changed(false);
+}
+
+int TFontListItem::GetHTMFontSize() const {
+    switch (FPrnFont->FontSizeOrd()) {
+        case fsz5Cpp: return 5;
+        case fsz8Cpp: return 4;
+        case fsz10Cpp: return 3;
+        case fsz12Cpp: return 2;
+        case fszCondensed: return 1;
+        default: return 3;
+    }
+}
+
+bool TFontListItem::IsEqual(const TPrinterFont* Font) const {
+    return Font && Font->FontTypeOrd() == FPrnFont->FontTypeOrd() && Font->FontSizeOrd() == FPrnFont->FontSizeOrd();
+}
+
+void TFontListItem::HTMFont(std::string& Text, const TPrinterFont* Font, TColor Color) const {
+    const int size = FHTMFontSizeAuto ? GetHTMFontSize() : FHTMFontSize;
+    std::string open = "<font color=\"" + HTMColor(Color) + "\" size=\"" + std::to_string(size) + "\" face=\"" +
+                       FHTMFontName + "\">";
+    std::string close = "</font>";
+    switch (Font ? Font->FontStyleOrd() : static_cast<int>(pfsNormal)) {
+        case pfsBold:
+            open += "<strong>";
+            close.insert(0, "</strong>");
+            break;
+        case pfsItalic:
+            open += "<em>";
+            close.insert(0, "</em>");
+            break;
+        case pfsBoldItalic:
+            open += "<em><strong>";
+            close.insert(0, "</strong></em>");
+            break;
+        default: break;
+    }
+    Text = open + "\r\n" + EscapeCellText(Text) + close + "\r\n";
+}
+
+std::string TFontListItem::GetDisplayName() const {
+    static const char* const Types[] = {"Draft", "Roman", "Sans Serif", "Letter"};
+    static const char* const Pitches[] = {", 5 Cpp", ", 8 Cpp", ", 10 Cpp", ", 12 Cpp", ", Condensado"};
+    std::string r;
+    const int t = FPrnFont->FontTypeOrd();
+    const int p = FPrnFont->FontSizeOrd();
+    if (t >= 0 && t < 4) r += Types[t];
+    if (p >= 0 && p < 5) r += Pitches[p];
+    return r;
+}
+
+void TFontListItem::Assign(const TPersistent* Source) {
+    const auto* src = dynamic_cast<const TFontListItem*>(Source);
+    if (!src) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
+    if (src == this) return;
+    FPrnFont->Assign(src->FPrnFont.get());
+    FHTMFontName = src->FHTMFontName;
+    FHTMFontSizeAuto = src->FHTMFontSizeAuto;
+    FHTMFontSize = src->FHTMFontSize;
+    Changed(false);
+}
+
+// ---------------------------------------------------------------- TFontList
+
+LG_DEFINE_ABSTRACT_CLASS(TFontList, TCollection, LG_NO_PROPS)
+
+TFontList::TFontList(TComponent* Owner)
+    : TCollection(TFontListItem::StaticClassInfo(), [](TCollection* c) { return new TFontListItem(c); }),
+      FOwner(Owner) {}
+
+TFontListItem* TFontList::GetItem(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    return static_cast<TFontListItem*>(Items(Index));
+}
+
+void TFontList::SetItem(int Index, const TFontListItem* Item) {
+    TFontListItem* target = GetItem(Index);
+    if (target && Item) target->Assign(Item);
+}
+
+void TFontList::HTMFont(std::string& Text, const TPrinterFont* Font, TColor Color) const {
+    for (int i = 0; i < Count(); ++i) {
+        const TFontListItem* item = GetItem(i);
+        if (item->IsEqual(Font)) {
+            item->HTMFont(Text, Font, Color);
+            return;
+        }
+    }
+    Text = "<font size=\"3\" face=\"verdana\">" + EscapeCellText(Text) + "</font>";
+}
+
+void TFontList::Update(TCollectionItem* Item) {
+    if (OnUpdate) OnUpdate(Item);
+}
+
+// ---------------------------------------------------------------- TLNHTMLink
+
+LG_DEFINE_CLASS(TLNHTMLink, TPersistent, [](auto& c) {
+    using T = TLNHTMLink;
+    c.Object("LinkFont", TPrinterFont::StaticClassInfo(), &T::LinkFont);
+    c.String("FirstPageText", &T::FirstPageText, &T::SetFirstPageText).DefaultText(DefaultFirstPage);
+    c.String("PriorPageText", &T::PriorPageText, &T::SetPriorPageText).DefaultText(DefaultPriorPage);
+    c.String("NextPageText", &T::NextPageText, &T::SetNextPageText).DefaultText(DefaultNextPage);
+    c.String("LastPageText", &T::LastPageText, &T::SetLastPageText).DefaultText(DefaultLastPage);
+})
+
+TLNHTMLink::TLNHTMLink()
+    : FLinkFont(std::make_unique<TPrinterFont>()),
+      FFirstPageText(DefaultFirstPage),
+      FPriorPageText(DefaultPriorPage),
+      FNextPageText(DefaultNextPage),
+      FLastPageText(DefaultLastPage) {}
+
+TLNHTMLink::~TLNHTMLink() = default;
+
+void TLNHTMLink::SetLinkFont(const TPrinterFont* Font) {
+    if (Font) FLinkFont->Assign(Font);
+}
+
+void TLNHTMLink::SetFirstPageText(const std::string& Text) { SetLinkText(FFirstPageText, Text, ArrowFirstPage); }
+void TLNHTMLink::SetPriorPageText(const std::string& Text) { SetLinkText(FPriorPageText, Text, ArrowPriorPage); }
+void TLNHTMLink::SetNextPageText(const std::string& Text) { SetLinkText(FNextPageText, Text, ArrowNextPage); }
+void TLNHTMLink::SetLastPageText(const std::string& Text) { SetLinkText(FLastPageText, Text, ArrowLastPage); }
+
+std::string TLNHTMLink::GetLinkText(int Kind) const {
+    switch (Kind) {
+        case 1: return ConvertChar(FFirstPageText);
+        case 2: return ConvertChar(FPriorPageText);
+        case 3: return ConvertChar(FNextPageText);
+        case 4: return ConvertChar(FLastPageText);
+        default: return std::string();
+    }
+}
+
+std::string TLNHTMLink::ConvertChar(const std::string& Text) {
+    std::string r;
+    r.reserve(Text.size());
+    for (char c : Text) {
+        if (c == '<')
+            r += "&lt;";
+        else if (c == '>')
+            r += "&gt;";
+        else
+            r += c;
+    }
+    return r;
+}
+
+void TLNHTMLink::Assign(const TPersistent* Source) {
+    const auto* src = dynamic_cast<const TLNHTMLink*>(Source);
+    if (!src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (src == this) return;
+    FLinkFont->Assign(src->FLinkFont.get());
+    FFirstPageText = src->FFirstPageText;
+    FPriorPageText = src->FPriorPageText;
+    FNextPageText = src->FNextPageText;
+    FLastPageText = src->FLastPageText;
+}
+
+void TLNHTMLink::AssignTo(TPersistent* Dest) const {
+    if (auto* target = dynamic_cast<TLNHTMLink*>(Dest)) {
+        target->Assign(this);
+        return;
+    }
+    TPersistent::AssignTo(Dest);
+}
+
+}  // namespace linhagrafo
