@@ -1,0 +1,366 @@
+#include "linhagrafo/fiscal/nota_fiscal.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/fiscal/file_ini.h"
+#include "linhagrafo/fiscal/model_file.h"
+#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/platform/ui.h"
+
+namespace linhagrafo {
+
+namespace {
+
+const char* const kEspecificacoes = "Especificacoes";
+
+bool IsFile(const std::string& Name) {
+    std::error_code ec;
+    return !Name.empty() && std::filesystem::is_regular_file(Name, ec);
+}
+
+// The folder of Name with its final "/", or empty for a bare name: the dictionary name is put
+// behind it as it stands.
+std::string FolderOf(const std::string& Name) {
+    const auto slash = Name.rfind('/');
+    return slash == std::string::npos ? std::string() : Name.substr(0, slash + 1);
+}
+
+// The model's own name with the extension DNF. Files on this system are told apart by letter
+// case, so a lower-case "nota.dnf" beside "nota.ntf" is taken when no "nota.DNF" exists.
+std::string DefaultDictionary(const std::string& Model) {
+    std::string base = Model.substr(FolderOf(Model).size());
+    const auto dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    const std::string folder = FolderOf(Model);
+    if (!IsFile(folder + base + ".DNF") && IsFile(folder + base + ".dnf")) return base + ".dnf";
+    return base + ".DNF";
+}
+
+bool Contains(const std::string& Line, const std::string& Token) {
+    return !Token.empty() && Line.find(Token) != std::string::npos;
+}
+
+}  // namespace
+
+LG_DEFINE_ABSTRACT_CLASS(TLNCustomNotaFiscal, TLNCustomDirectPrint, LG_NO_PROPS)
+
+LG_DEFINE_CLASS(TLNNotaFiscal, TLNCustomNotaFiscal, [](auto& c) {
+    using T = TLNNotaFiscal;
+    c.Object("NTFDestinatario", TNTFDestinatario::StaticClassInfo(), &T::NTFDestinatario);
+    c.Object("NTFComplemento", TNtfComplemento::StaticClassInfo(), &T::NTFComplemento);
+    c.Object("NTFValores", TNtfValores::StaticClassInfo(), &T::NTFValores);
+    c.Object("NTFTransportador", TNtfTransportador::StaticClassInfo(), &T::NTFTransportador);
+    c.Object("NTFVolTransp", TNtfTransporte::StaticClassInfo(), &T::NTFVolTransp);
+    c.Object("NTFDadosCob", TNtfDadosCob::StaticClassInfo(), &T::NTFDadosCob);
+    // Read-only: shown, never stored, and a stored value is ignored.
+    c.Boolean("ActiveDriver", &T::ActiveDriver, [](T&, bool) {}).NotStored();
+    c.Object("NTFParametros", TNTFParams::StaticClassInfo(), &T::NTFParametros);
+    c.Object("NTFItens", TNtfItensList::StaticClassInfo(), &T::NTFItens);
+    c.Object("NTFIdent", TNtfBaseCab::StaticClassInfo(), &T::NTFIdent);
+    c.Object("NTFMsgs", TNtfMsgs::StaticClassInfo(), &T::NTFMsgs);
+    c.String("ArquivoModelo", &T::ArquivoModelo, &T::SetArquivoModelo);
+    c.Object("Moeda", TMoeda::StaticClassInfo(), &T::Moeda);
+    c.Event("OnCalcNota", &T::OnCalcNota);
+    c.Event("OnPrint", &T::OnPrint);
+})
+
+LG_DEFINE_CLASS(TLNCob, TLNCustomNotaFiscal, [](auto& c) {
+    using T = TLNCob;
+    c.Object("Titulo", TNtfDadosCob::StaticClassInfo(), &T::Titulo);
+    c.Object("Sacado", TNTFDestinatario::StaticClassInfo(), &T::Sacado);
+    c.Object("Complemento", TNtfComplemento::StaticClassInfo(), &T::Complemento);
+    c.Object("Ident", TNtfBaseCab::StaticClassInfo(), &T::Ident);
+    c.Object("Msgs", TNtfMsgs::StaticClassInfo(), &T::Msgs);
+    c.String("ArquivoModelo", &T::ArquivoModelo, &T::SetArquivoModelo);
+    c.Object("Moeda", TMoeda::StaticClassInfo(), &T::Moeda);
+    c.Event("OnPrint", &T::OnPrint);
+})
+
+TLNCustomNotaFiscal::TLNCustomNotaFiscal(TComponent* AOwner)
+    : TLNCustomDirectPrint(AOwner),
+      FTranslator(std::make_unique<TNTFTranslator>(this)),
+      FParams(std::make_unique<TNTFParams>()),
+      FIdent(std::make_unique<TNtfBaseCab>()),
+      FValores(std::make_unique<TNtfValores>()),
+      FDest(std::make_unique<TNTFDestinatario>()),
+      FComp(std::make_unique<TNtfComplemento>()),
+      FMsgs(std::make_unique<TNtfMsgs>()),
+      FTransp(std::make_unique<TNtfTransportador>()),
+      FVol(std::make_unique<TNtfTransporte>()),
+      FCob(std::make_unique<TNtfDadosCob>()),
+      FItens(std::make_unique<TNtfItensList>(this)),
+      FMoeda(std::make_unique<TMoeda>()) {
+    for (auto& f : FFaturas) f = std::make_unique<TNtfFatura>();
+}
+
+TLNCustomNotaFiscal::~TLNCustomNotaFiscal() = default;
+
+TNtfFatura* TLNCustomNotaFiscal::GetFaturas(int Index) const {
+    if (Index < 1 || Index > static_cast<int>(FFaturas.size())) return nullptr;
+    return FFaturas[static_cast<size_t>(Index - 1)].get();
+}
+
+void TLNCustomNotaFiscal::SetNTFDestinatario(const TNTFDestinatario* Value) {
+    if (Value) FDest->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFComplemento(const TNtfComplemento* Value) {
+    if (Value) FComp->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFValores(const TNtfValores* Value) {
+    if (Value) FValores->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFTransportador(const TNtfTransportador* Value) {
+    if (Value) FTransp->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFVolTransp(const TNtfTransporte* Value) {
+    if (Value) FVol->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFDadosCob(const TNtfDadosCob* Value) {
+    if (Value) FCob->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFIdent(const TNtfBaseCab* Value) {
+    if (Value) FIdent->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetNTFMsgs(const TNtfMsgs* Value) {
+    if (Value) FMsgs->Assign(Value);
+}
+void TLNCustomNotaFiscal::SetMoeda(const TMoeda* Value) {
+    if (Value) FMoeda->Assign(Value);
+}
+
+void TLNCustomNotaFiscal::SetNTFParametros(TNTFParams* Value) {
+    if (!Value) return;
+    if (Value->Parcelas() > 6) Value->SetParcelas(6);
+    FParams->Assign(Value);
+    for (int n = std::max(FParams->Parcelas(), 1); n <= 6; ++n) GetFaturas(n)->ClearData();
+}
+
+void TLNCustomNotaFiscal::SetNTFItens(const TNtfItensList* Value) {
+    if (Value) FItens->Assign(Value);
+}
+
+void TLNCustomNotaFiscal::SetArquivoModelo(const std::string& Value) {
+    if (Value.empty()) {
+        FArquivoModelo.clear();
+        FModelPath.clear();
+        FActiveDriver = false;
+        return;
+    }
+    FArquivoModelo = Value;
+    FModelPath = ResolveFormPath(Value);
+    if (IsFile(FModelPath)) LoadDrive();
+}
+
+void TLNCustomNotaFiscal::LoadDrive() {
+    FActiveDriver = false;
+    const std::string model = FModelPath.empty() ? ResolveFormPath(FArquivoModelo) : FModelPath;
+    TFileIni ini(model);
+
+    const std::string dict =
+        FolderOf(model) + ini.ReadString(kEspecificacoes, "Dicionario", DefaultDictionary(model));
+    if (IsFile(dict)) {
+        try {
+            FTranslator->SetDicionario(dict);
+        } catch (const std::exception&) {
+            // A broken dictionary leaves the translator without keys, so the model stays
+            // inactive; the person sees nothing printed rather than a half-filled form.
+        }
+        FDicionario = dict;
+    }
+
+    FActiveDriver = ini.ReadInteger(kEspecificacoes, "DeviceControlLevel", 0) >= 30 &&
+                    ini.ReadInteger(kEspecificacoes, "IntegridadeDoModelo", 0) > 0;
+
+    FItensPorNota = ini.ReadInteger(kEspecificacoes, "MaximoDeItensPorNota", 0);
+    FLinhasReservadas = ini.ReadInteger(kEspecificacoes, "LinhasReservadas", 0);
+    FSaltarAposImpressao = ini.ReadBool(kEspecificacoes, "SaltarAposImpressao", true);
+    FMargemEsquerda = ini.ReadInteger(kEspecificacoes, "MargemEsquerda", 0);
+    FSeqTop = ini.ReadInteger(kEspecificacoes, "SequenciaTopNota", 1);
+    FSeqItens = ini.ReadInteger(kEspecificacoes, "SequenciaItensNota", 2);
+    FSeqEnd = ini.ReadInteger(kEspecificacoes, "SequenciaEndNota", 3);
+    FParams->SetImprimirLinhaDeDesconto(ini.ReadBool(kEspecificacoes, "ImprimirLinhaDeDesconto", false));
+    FParams->SetCasasDecimaisParaQuantidade(ini.ReadInteger(kEspecificacoes, "CasasDecimaisParaQuantidade", 0));
+    FParams->SetCasasDecimaisParaIcms(ini.ReadInteger(kEspecificacoes, "CasasDecimaisParaIcms", 0));
+    FParams->SetCasasDecimaisParaIPI(ini.ReadInteger(kEspecificacoes, "CasasDecimaisParaIPI", 0));
+    FParams->SetCasasDecimaisParaISS(ini.ReadInteger(kEspecificacoes, "CasasDecimaisParaISS", 0));
+
+    if (!FActiveDriver) return;
+
+    TModelFile reader(model);
+    reader.ReadSection("TopNota", FTopLines);
+    TStringList items;
+    reader.ReadSection("ItensNota", items);
+    FItens->SetLinesDrv(&items);
+    reader.ReadSection("EndNota", FEndLines);
+
+    FActiveDriver = FTranslator->Active();
+}
+
+void TLNCustomNotaFiscal::AppendTranslated(const std::string& Line, TStringList& Lines) {
+    Lines.Add(RPChar(' ', FMargemEsquerda) + FTranslator->TranslateLine(Line));
+}
+
+void TLNCustomNotaFiscal::TranslateTop(TStringList& Lines) {
+    if (!FTranslator->Active()) return;
+    for (int i = 0; i < FTopLines.Count(); ++i) AppendTranslated(FTopLines[i], Lines);
+}
+
+void TLNCustomNotaFiscal::TranslateFim(TStringList& Lines) {
+    if (!FTranslator->Active()) return;
+    for (int i = 0; i < FEndLines.Count(); ++i) AppendTranslated(FEndLines[i], Lines);
+}
+
+void TLNCustomNotaFiscal::TranslateItens(TStringList& Lines) {
+    if (!FTranslator->Active() || FItens->GetItemsCount() == 0) return;
+    const bool discount = FParams->NtfTipo() == ntfSaida && FParams->ImprimirLinhaDeDesconto() &&
+                          FValores->Desconto() > 0;
+    const bool returns = FParams->NtfTipo() == ntfEntDevol;
+    const std::string discountToken = FTranslator->GetComandKey("ValorDoDescontoNaNota");
+    std::array<std::string, 4> returnTokens;
+    for (size_t n = 0; n < returnTokens.size(); ++n)
+        returnTokens[n] = FTranslator->GetComandKey("MensagemDevolucaoLinha" + std::to_string(n + 1));
+    const auto isReturnLine = [&](const std::string& Line) {
+        return std::any_of(returnTokens.begin(), returnTokens.end(),
+                           [&](const std::string& T) { return Contains(Line, T); });
+    };
+
+    const TStringList& model = FItens->LinesDrv();
+    int count = 0;
+    // The index is reset also when a translation throws, so no later key reads a stale item.
+    struct TResetIndex {
+        TNtfItensList* List;
+        ~TResetIndex() { List->SetCurrentIndex(-1); }
+    } reset{FItens.get()};
+    for (int j = 0; j < FItens->GetItemsCount() && j + 1 <= FItensPorNota; ++j) {
+        FItens->SetCurrentIndex(j);
+        for (int i = 0; i < model.Count(); ++i) {
+            const std::string& line = model[i];
+            if (Contains(line, discountToken) || isReturnLine(line)) continue;
+            AppendTranslated(line, Lines);
+            ++count;
+        }
+    }
+    FItens->SetCurrentIndex(-1);
+    if (discount)
+        for (int i = 0; i < model.Count(); ++i)
+            if (Contains(model[i], discountToken)) {
+                AppendTranslated(model[i], Lines);
+                ++count;
+            }
+    if (returns)
+        for (int i = 0; i < model.Count(); ++i)
+            if (isReturnLine(model[i])) {
+                AppendTranslated(model[i], Lines);
+                ++count;
+            }
+    for (; count < FItensPorNota + FLinhasReservadas; ++count) Lines.Add(" ");
+}
+
+void TLNCustomNotaFiscal::GetDataToPrint(TStringList& Lines) {
+    Lines.Clear();
+    for (int position = 1; position <= 3; ++position) {
+        if (FSeqTop == position)
+            TranslateTop(Lines);
+        else if (FSeqItens == position)
+            TranslateItens(Lines);
+        else if (FSeqEnd == position)
+            TranslateFim(Lines);
+    }
+    if (Lines.Count() > 0 && FSaltarAposImpressao) Lines[Lines.Count() - 1] += '\f';
+}
+
+void TLNCustomNotaFiscal::Spell(long double Value, const char* Key1, const char* Key2, std::string& Line1,
+                                std::string& Line2) {
+    FMoeda->SetValor(Value);
+    std::string text = FMoeda->Extenso();
+    CutLine(text, FTranslator->GetLenOfKey(Key1), Line1);
+    CutLine(text, FTranslator->GetLenOfKey(Key2), Line2);
+}
+
+void TLNCustomNotaFiscal::GetExtensos() {
+    Spell(FValores->TotalNota(), "EXTENSONOTA1", "EXTENSONOTA2", FExtensos.ExtensoNota1, FExtensos.ExtensoNota2);
+    const TNtfFatura* first = GetFaturas(1);
+    if (!FParams->Avista() && first->Valor() > 0)
+        Spell(first->Valor(), "EXTENSOFATURA1", "EXTENSOFATURA2", FExtensos.ExtensoFatura1, FExtensos.ExtensoFatura2);
+    if (FCob->ValTitulo() > 0)
+        Spell(FCob->ValTitulo(), "COBRANCAVALOREXTENSO1", "COBRANCAVALOREXTENSO2", FExtensos.ExtensoCobranca1,
+              FExtensos.ExtensoCobranca2);
+}
+
+void TLNCustomNotaFiscal::Clear() {
+    FExtensos = TLNExtensos{};
+    FItens->Clear();
+    FParams->ClearData();
+    FIdent->ClearData();
+    FValores->ClearData();
+    FDest->ClearData();
+    FComp->ClearData();
+    FMsgs->ClearData();
+    FTransp->ClearData();
+    FVol->ClearData();
+    FCob->ClearData();
+    for (auto& f : FFaturas) f->ClearData();
+    FMoeda->SetValor(0);
+}
+
+bool TLNCustomNotaFiscal::ProcessNota() {
+    FItens->TotalizeItems();
+    return FValores->TotalProd() > 0 || FItens->GetItemsCount() == 0;
+}
+
+bool TLNCustomNotaFiscal::PrintNota() {
+    WatchDataSet();
+    // Bind, not assignment: assigning one event to another would wrap the event in itself.
+    if (OnCalcNota)
+        FItens->OnCalcNota.Bind(OnCalcNota.Handler(), OnCalcNota.HandlerName());
+    else
+        FItens->OnCalcNota.Clear();
+    if (!ProcessNota()) return false;
+    GetExtensos();
+    TStringList lines;
+    GetDataToPrint(lines);
+    // "Nota Fiscal Nº " in Windows-1252, like every text the channel carries.
+    Title = "Nota Fiscal N\xBA " + FIdent->NtfNum();
+    if (!Open()) return false;
+    bool cancel = false;
+    try {
+        const int total = lines.Count();
+        for (int i = 0; i < total; ++i) {
+            PrintLine(lines[i]);
+            UI().ProcessMessages();
+            if (OnPrint) OnPrint(this, (i + 1) * 100 / total, cancel);
+            if (cancel) break;
+        }
+    } catch (...) {
+        // A half-sent document must not reach the printer queue as if it were whole.
+        try {
+            Close(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    Close(!cancel);
+    return !cancel;
+}
+
+void TLNCustomNotaFiscal::WatchDataSet() {
+    if (TDataSet* data = FItens->DataSet()) FreeNotification(data);
+}
+
+void TLNCustomNotaFiscal::Loaded() {
+    TLNCustomDirectPrint::Loaded();
+    // A form may hold more instalments than a document has; the setter's limit applies here too.
+    if (FParams->Parcelas() > 6) FParams->SetParcelas(6);
+    WatchDataSet();
+}
+
+void TLNCustomNotaFiscal::Notification(TComponent* AComponent, TOperation Operation) {
+    TLNCustomDirectPrint::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == FItens->DataSet()) FItens->SetDataSet(nullptr);
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,29 @@
+#include "linhagrafo/fiscal/registration.h"
+
+#include "linhagrafo/fiscal/extenso.h"
+#include "linhagrafo/fiscal/item_list.h"
+#include "linhagrafo/fiscal/nota_fiscal.h"
+#include "linhagrafo/fiscal/records.h"
+
+namespace linhagrafo {
+
+void RegisterFiscalClasses() {
+    RegisterReportClasses();
+    TNTFParams::StaticClassInfo();
+    TNtfBaseCab::StaticClassInfo();
+    TNTFDestinatario::StaticClassInfo();
+    TNtfValores::StaticClassInfo();
+    TNtfComplemento::StaticClassInfo();
+    TNtfMsgs::StaticClassInfo();
+    TNtfFatura::StaticClassInfo();
+    TNtfTransportador::StaticClassInfo();
+    TNtfTransporte::StaticClassInfo();
+    TNtfDadosCob::StaticClassInfo();
+    TMoeda::StaticClassInfo();
+    TNtfItensList::StaticClassInfo();
+    TLNCustomNotaFiscal::StaticClassInfo();
+    TLNNotaFiscal::StaticClassInfo();
+    TLNCob::StaticClassInfo();
+}
+
+}  // namespace linhagrafo

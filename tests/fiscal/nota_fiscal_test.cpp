@@ -1,0 +1,491 @@
+#include "linhagrafo/fiscal/nota_fiscal.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/fiscal/registration.h"
+#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/printer/spool_client.h"
+#include "report/report_fixture.h"
+
+namespace linhagrafo {
+namespace {
+
+using testing::Bytes;
+
+// The dictionary of every model here: item, discount and return keys, the total and its words.
+const char* const kDictionary =
+    "[Translate]\r\n"
+    "NUMERONOTAFISCAL=#NF#\r\n"
+    "PRODUTOCODIGO=#COD#\r\n"
+    "PRODUTODESCRICAO=#DESC#\r\n"
+    "PRODUTOVALORTOTAL=#VT#\r\n"
+    "VALORDODESCONTONANOTA=#DESCONTO#\r\n"
+    "MENSAGEMDEVOLUCAOLINHA1=#DEV1#\r\n"
+    "MENSAGEMDEVOLUCAOLINHA2=#DEV2#\r\n"
+    "VALORTOTALDANOTA=#TOT#\r\n"
+    "EXTENSONOTA1=#EX1#\r\n"
+    "EXTENSONOTA2=#EX2#\r\n"
+    "[Comprimentos]\r\n"
+    "NUMERONOTAFISCAL=6\r\n"
+    "PRODUTOCODIGO=4\r\n"
+    "PRODUTODESCRICAO=10\r\n"
+    "PRODUTOVALORTOTAL=8\r\n"
+    "VALORDODESCONTONANOTA=8\r\n"
+    "MENSAGEMDEVOLUCAOLINHA1=12\r\n"
+    "MENSAGEMDEVOLUCAOLINHA2=12\r\n"
+    "VALORTOTALDANOTA=10\r\n"
+    "EXTENSONOTA1=20\r\n"
+    "EXTENSONOTA2=30\r\n";
+
+// A model of one head line, one item line with the discount and two return lines, and one foot
+// line; Settings are added to the valid defaults (later keys of the same name are not read, so
+// the defaults come last).
+std::string Model(const std::string& Settings, const std::string& Foot = "TOTAL #TOT#\r\n") {
+    return "[Especificacoes]\r\n" + Settings +
+           "DeviceControlLevel=30\r\n"
+           "IntegridadeDoModelo=1\r\n"
+           "MaximoDeItensPorNota=5\r\n"
+           "LinhasReservadas=2\r\n"
+           "MargemEsquerda=2\r\n"
+           "ImprimirLinhaDeDesconto=Sim\r\n"
+           "[TopNota]\r\n"
+           "NOTA #NF#\r\n"
+           "[ItensNota]\r\n"
+           "#COD# #DESC# #VT#\r\n"
+           "DESCONTO #DESCONTO#\r\n"
+           "#DEV1#\r\n"
+           "#DEV2#\r\n"
+           "[EndNota]\r\n" +
+           Foot;
+}
+
+// Printed lines of the model above (margin of two blanks, CR LF).
+const std::string kHead = "  NOTA    123\r\n";
+std::string Item(const std::string& Code, const std::string& Desc, const std::string& Total) {
+    return "  " + Code + " " + Desc + " " + Total + "\r\n";
+}
+const std::string kItems3 = Item("0001", "PARAFUSO  ", "  100,00") + Item("0002", "PORCA     ", "   50,00") +
+                            Item("0003", "ARRUELA   ", "   25,00");
+const std::string kBlank = " \r\n";  // a filler line of the item block: one blank, no margin
+
+class NotaFiscal : public testing::ReportFixture {
+protected:
+    void SetUp() override {
+        ReportFixture::SetUp();
+        WriteFile("NOTA.DNF", kDictionary);
+        nota = new TLNNotaFiscal(form.get());
+        nota->NTFIdent()->SetNtfNum("123");
+    }
+
+    void WriteFile(const std::string& Name, const std::string& Text) {
+        std::ofstream(dir + "/" + Name, std::ios::binary) << Text;
+    }
+    // Writes NOTA.NTF (beside NOTA.DNF) and loads it.
+    void Load(const std::string& ModelText) {
+        WriteFile("NOTA.NTF", ModelText);
+        nota->SetArquivoModelo(dir + "/NOTA.NTF");
+    }
+    void AddItems(int Count) {
+        static const char* const kDesc[] = {"PARAFUSO", "PORCA", "ARRUELA", "PINO", "REBITE", "MOLA"};
+        for (int i = 0; i < Count; ++i) {
+            TNtfItem* item = nota->NTFItens()->GetItem(nota->NTFItens()->AddItem());
+            item->Codigo = "000" + std::to_string(i + 1);
+            item->Desc = kDesc[i];
+            item->St = "000";
+            item->Icms = 18;
+            item->ValTot = i == 0 ? 100 : i == 1 ? 50 : 25;
+        }
+    }
+    std::string Print() {
+        EXPECT_TRUE(nota->PrintNota());
+        return Printed();
+    }
+
+    TFormatSettingsPin pin{BrazilianFormatSettings()};
+    TLNNotaFiscal* nota = nullptr;
+};
+
+TEST_F(NotaFiscal, ThreeItemsFillAFivePlusTwoBlockAndTheTotalInWords) {
+    Load(Model("", "TOTAL #TOT#\r\n#EX1#\r\n#EX2#\r\n"));
+    ASSERT_TRUE(nota->ActiveDriver());
+    EXPECT_EQ(nota->MaxItensNota(), 5);
+    AddItems(3);
+    std::vector<int> percents;
+    nota->OnPrint = [&](TPersistent* Sender, int Percent, bool&) {
+        EXPECT_EQ(Sender, nota);
+        percents.push_back(Percent);
+    };
+    // 175 = CENTO E SETENTA E CINCO REAIS: cut at the last blank within 20 columns, the first line
+    // opens the parenthesis (right-aligned) and the second closes it (left-aligned in 30).
+    const std::string expected = kHead + kItems3 + kBlank + kBlank + kBlank + kBlank +
+                                 "  TOTAL     175,00\r\n"
+                                 "    (CENTO E SETENTA E\r\n"
+                                 "  CINCO REAIS)                  \f\r\n";
+    EXPECT_EQ(Bytes(Print()), Bytes(expected));
+    // 11 lines: the percentage of lines sent after each one.
+    EXPECT_EQ(percents, (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+    EXPECT_EQ(nota->Extensos().ExtensoNota1, "CENTO E SETENTA E");
+    EXPECT_EQ(nota->Extensos().ExtensoNota2, "CINCO REAIS");
+    EXPECT_EQ(nota->NTFItens()->CurrentIndex(), -1);
+}
+
+TEST_F(NotaFiscal, ItemsBeyondTheMaximumAreNotPrinted) {
+    Load(Model(""));
+    AddItems(6);
+    // Six items of 100, 50 and 25 each after: the total counts all six, the block shows five.
+    const std::string expected = kHead + kItems3 + Item("0004", "PINO      ", "   25,00") +
+                                 Item("0005", "REBITE    ", "   25,00") + kBlank + kBlank +
+                                 "  TOTAL     250,00\f\r\n";
+    EXPECT_EQ(Bytes(Print()), Bytes(expected));
+}
+
+// Which kinds of invoice get the discount line and the return lines after their items. Every
+// case has a discount of 10 and both return messages, so only the kind and the model decide.
+struct TBlockCase {
+    const char* Name;
+    TNtfTipo Tipo;
+    const char* Settings;
+    bool Discount;  // the discount line follows the items
+    bool Returns;   // the two return lines follow the items
+};
+
+class NotaFiscalBlocks : public NotaFiscal, public ::testing::WithParamInterface<TBlockCase> {};
+
+TEST_P(NotaFiscalBlocks, DiscountAndReturnLinesFollowTheKindOfInvoice) {
+    const TBlockCase& c = GetParam();
+    Load(Model(c.Settings));
+    AddItems(3);
+    nota->NTFParametros()->SetNtfTipo(c.Tipo);
+    nota->NTFValores()->SetDesconto(10);
+    nota->NTFMsgs()->SetMsgDevolucao1("DEVOLUCAO DA");
+    nota->NTFMsgs()->SetMsgDevolucao2("NF 456");
+    std::string block = kItems3;
+    int lines = 3;
+    if (c.Discount) {
+        block += "  DESCONTO    10,00\r\n";
+        ++lines;
+    }
+    if (c.Returns) {
+        block += "  DEVOLUCAO DA\r\n  NF 456      \r\n";
+        lines += 2;
+    }
+    for (; lines < 7; ++lines) block += kBlank;
+    // 175 less the discount of 10 (no IPI, freight or substitution): 165 whatever the kind.
+    EXPECT_EQ(Bytes(Print()), Bytes(kHead + block + "  TOTAL     165,00\f\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotaFiscalBlocks,
+    ::testing::Values(
+        // An outgoing invoice with a discount, on a model that asks for the line: printed.
+        TBlockCase{"OutgoingWithDiscount", ntfSaida, "", true, false},
+        // The same on a model that does not ask ("Nao" comes before the default "Sim").
+        TBlockCase{"OutgoingModelWithoutDiscountLine", ntfSaida, "ImprimirLinhaDeDesconto=Nao\r\n", false, false},
+        // Incoming invoices never print the discount line.
+        TBlockCase{"Incoming", ntfEntrada, "", false, false},
+        // Incoming returns print the return messages, and no discount line.
+        TBlockCase{"IncomingReturn", ntfEntDevol, "", false, true},
+        // Outgoing returns print neither.
+        TBlockCase{"OutgoingReturn", ntfSaidaDevol, "", false, false}),
+    [](const ::testing::TestParamInfo<TBlockCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(NotaFiscal, BlocksPrintInTheModelsOrderAndWithoutFormFeedOnNao) {
+    Load(Model("SequenciaTopNota=3\r\nSequenciaEndNota=1\r\nSaltarAposImpressao=Nao\r\n"));
+    AddItems(3);
+    const std::string expected =
+        "  TOTAL     175,00\r\n" + kItems3 + kBlank + kBlank + kBlank + kBlank + kHead;
+    EXPECT_EQ(Bytes(Print()), Bytes(expected));
+}
+
+TEST_F(NotaFiscal, TwoBlocksOnOnePositionPrintTheFirstAndOneOutsidePrintsNothing) {
+    // Items and foot both at 1: the items win there; the foot is at no other position. The head
+    // at 4 is outside 1 to 3.
+    Load(Model("SequenciaTopNota=4\r\nSequenciaItensNota=1\r\nSequenciaEndNota=1\r\n"));
+    AddItems(3);
+    const std::string expected = kItems3 + kBlank + kBlank + kBlank + " \f\r\n";
+    EXPECT_EQ(Bytes(Print()), Bytes(expected));
+}
+
+TEST_F(NotaFiscal, AModelBelowLevelThirtyLoadsItsSettingsButNoLines) {
+    Load("[Especificacoes]\r\nDeviceControlLevel=29\r\nIntegridadeDoModelo=1\r\n"
+         "MaximoDeItensPorNota=7\r\nCasasDecimaisParaQuantidade=3\r\n[TopNota]\r\nNOTA #NF#\r\n");
+    EXPECT_FALSE(nota->ActiveDriver());
+    EXPECT_EQ(nota->MaxItensNota(), -1);
+    EXPECT_EQ(nota->ItensPorNota(), 7);
+    EXPECT_EQ(nota->NTFParametros()->CasasDecimaisParaQuantidade(), 3);
+    EXPECT_EQ(nota->TopLines().Count(), 0);
+    // The dictionary beside it was still read; with no lines the output opens and closes empty.
+    EXPECT_TRUE(nota->Translator()->Active());
+    EXPECT_EQ(Bytes(Print()), "");
+}
+
+TEST_F(NotaFiscal, AModelWithoutDictionaryTakesOverTheDictionaryLoadedBefore) {
+    WriteFile("SEM.NTF", Model(""));  // no "Dicionario" key and no SEM.DNF beside it
+    nota->SetArquivoModelo(dir + "/SEM.NTF");
+    EXPECT_FALSE(nota->ActiveDriver());
+    EXPECT_EQ(nota->MaxItensNota(), -1);
+
+    Load(Model(""));
+    ASSERT_TRUE(nota->ActiveDriver());
+    nota->SetArquivoModelo(dir + "/SEM.NTF");
+    EXPECT_TRUE(nota->ActiveDriver());
+    EXPECT_EQ(nota->Dicionario(), dir + "/NOTA.DNF");
+
+    nota->SetArquivoModelo("");
+    EXPECT_FALSE(nota->ActiveDriver());
+    EXPECT_EQ(nota->ArquivoModelo(), "");
+}
+
+TEST_F(NotaFiscal, TheDictionaryKeyNamesAFileBesideTheModel) {
+    WriteFile("OUTRO.DIC", kDictionary);
+    WriteFile("X.NTF", Model("Dicionario=OUTRO.DIC\r\n"));
+    auto* fresh = new TLNNotaFiscal(form.get());
+    fresh->SetArquivoModelo(dir + "/X.NTF");
+    EXPECT_TRUE(fresh->ActiveDriver());
+    EXPECT_EQ(fresh->Dicionario(), dir + "/OUTRO.DIC");
+    // A missing file changes nothing.
+    fresh->SetArquivoModelo(dir + "/FALTA.NTF");
+    EXPECT_EQ(fresh->ArquivoModelo(), dir + "/FALTA.NTF");
+    EXPECT_TRUE(fresh->ActiveDriver());
+}
+
+// Records a spool server's calls; entries are written to one file.
+class TRecordingSpool : public IKRVSpool {
+public:
+    explicit TRecordingSpool(std::string File) : FFile(std::move(File)) {}
+    std::vector<std::string> Calls;
+    std::string GetEntry(const std::string& Doc, const std::string&, const std::string& Device,
+                         const std::string& Id) override {
+        Calls.push_back("GetEntry " + Doc + " " + Device);
+        return "CONECT=" + Id + "|SPLNAME=" + FFile + "|SPLSEQ=77";
+    }
+    void ConfirmEntry(const std::string& Seq) override { Calls.push_back("ConfirmEntry " + Seq); }
+    void CancelEntry(const std::string& Seq) override { Calls.push_back("CancelEntry " + Seq); }
+    int Status() override { return 1; }
+
+private:
+    std::string FFile;
+};
+
+class NotaFiscalSpool : public NotaFiscal {
+protected:
+    void SetUp() override {
+        NotaFiscal::SetUp();
+        spool = std::make_shared<TRecordingSpool>(dir + "/entry.prn");
+        SetSpoolFactory([this] { return spool; });
+        manager->Manager().SetUseSpool(true);
+        // A channel takes its server when it is created: a component made after the factory.
+        delete nota;
+        nota = new TLNNotaFiscal(form.get());
+        nota->NTFIdent()->SetNtfNum("123");
+        // A local port, so the document goes through a spool entry the channel holds.
+        nota->SetFileName("LPT1");
+        nota->SetPrintToFile(true);
+        Load(Model(""));
+        AddItems(3);
+    }
+    void TearDown() override {
+        SetSpoolFactory(nullptr);
+        NotaFiscal::TearDown();
+    }
+    std::shared_ptr<TRecordingSpool> spool;
+};
+
+TEST_F(NotaFiscalSpool, CancelAtTheFirstLineClosesTheChannelWithoutCommit) {
+    int calls = 0;
+    nota->OnPrint = [&](TPersistent*, int Percent, bool& Cancel) {
+        ++calls;
+        EXPECT_EQ(Percent, 100 / 9);  // 1 of 9 lines
+        Cancel = true;
+    };
+    EXPECT_FALSE(nota->PrintNota());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(nota->Active());
+    EXPECT_EQ(Bytes(testing::ReadFile(dir + "/entry.prn")), Bytes(kHead));
+    EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "CancelEntry 77"}));
+}
+
+TEST_F(NotaFiscalSpool, AWholeDocumentIsCommitted) {
+    EXPECT_TRUE(nota->PrintNota());
+    EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "ConfirmEntry 77"}));
+    EXPECT_EQ(Bytes(testing::ReadFile(dir + "/entry.prn")),
+              Bytes(kHead + kItems3 + kBlank + kBlank + kBlank + kBlank + "  TOTAL     175,00\f\r\n"));
+}
+
+TEST_F(NotaFiscal, TotalsThatAreNotPositiveStopBeforeTheOutputOpens) {
+    Load(Model(""));
+    AddItems(1);
+    nota->NTFItens()->GetItem(0)->ValTot = 0;
+    std::remove(outFile.c_str());
+    EXPECT_FALSE(nota->PrintNota());
+    EXPECT_FALSE(std::ifstream(outFile).good()) << "the output must not have been opened";
+}
+
+TEST_F(NotaFiscal, TheCalculationHandlerReplacesTheTotals) {
+    Load(Model(""));
+    AddItems(3);
+    TPersistent* sender = nullptr;
+    nota->OnCalcNota = [&](TPersistent* S) {
+        sender = S;
+        nota->NTFValores()->SetTotalProd(1);
+        nota->NTFValores()->SetTotalNota(999);
+    };
+    const std::string printed = Print();
+    EXPECT_EQ(sender, nota->NTFItens());
+    EXPECT_NE(printed.find("  TOTAL     999,00"), std::string::npos) << Bytes(printed);
+}
+
+TEST_F(NotaFiscal, ParametersKeepAtMostSixInstalmentsAndClearFromTheirNumberOn) {
+    for (int n = 1; n <= 6; ++n) nota->GetFaturas(n)->SetValor(n);
+    EXPECT_EQ(nota->GetFaturas(0), nullptr);
+    EXPECT_EQ(nota->GetFaturas(7), nullptr);
+
+    TNTFParams given;
+    given.SetParcelas(3);
+    given.SetAvista(false);
+    nota->SetNTFParametros(&given);
+    // Instalments 1 and 2 stay; 3 (the number of instalments itself) to 6 are cleared.
+    EXPECT_EQ(nota->GetFaturas(1)->Valor(), 1);
+    EXPECT_EQ(nota->GetFaturas(2)->Valor(), 2);
+    for (int n = 3; n <= 6; ++n) EXPECT_EQ(nota->GetFaturas(n)->Valor(), 0) << n;
+    EXPECT_FALSE(nota->NTFParametros()->Avista());
+
+    given.SetParcelas(9);
+    nota->SetNTFParametros(&given);
+    EXPECT_EQ(given.Parcelas(), 6) << "the given object is limited too";
+    EXPECT_EQ(nota->NTFParametros()->Parcelas(), 6);
+
+    nota->SetNTFParametros(nullptr);  // ignored
+    EXPECT_EQ(nota->NTFParametros()->Parcelas(), 6);
+}
+
+TEST_F(NotaFiscal, RecordSettersCopyAndTheItemListRefusesToBeCopied) {
+    TNTFDestinatario dest;
+    dest.SetRazao("CLIENTE");
+    nota->SetNTFDestinatario(&dest);
+    dest.SetRazao("OUTRO");
+    EXPECT_EQ(nota->NTFDestinatario()->Razao(), "CLIENTE");
+    TMoeda dolar;
+    dolar.SetMoedaNomeSingular("DOLAR");
+    nota->SetMoeda(&dolar);
+    EXPECT_EQ(nota->Moeda()->MoedaNomeSingular(), "DOLAR");
+    TNtfItensList other;
+    EXPECT_THROW(nota->SetNTFItens(&other), EConvertError);
+}
+
+TEST_F(NotaFiscal, ClearResetsTheDocumentAndKeepsTheIssuerAndTheKind) {
+    Load(Model(""));
+    AddItems(2);
+    nota->NTFIdent()->SetRazao("EMITENTE");
+    nota->NTFParametros()->SetNtfTipo(ntfEntrada);
+    nota->NTFParametros()->SetAvista(false);
+    nota->NTFValores()->SetTotalNota(10);
+    nota->NTFDadosCob()->SetValTitulo(10);
+    nota->GetFaturas(1)->SetValor(5);
+    nota->GetExtensos();
+    ASSERT_FALSE(nota->Extensos().ExtensoFatura1.empty());
+    ASSERT_FALSE(nota->Extensos().ExtensoCobranca1.empty());
+    nota->Clear();
+    EXPECT_EQ(nota->NTFItens()->GetItemsCount(), 0);
+    EXPECT_EQ(nota->Extensos().ExtensoNota1, "");
+    EXPECT_EQ(nota->Extensos().ExtensoFatura1, "");
+    EXPECT_EQ(nota->NTFIdent()->NtfNum(), "");
+    EXPECT_EQ(nota->NTFIdent()->Razao(), "EMITENTE");
+    EXPECT_EQ(nota->NTFParametros()->NtfTipo(), ntfEntrada);
+    EXPECT_TRUE(nota->NTFParametros()->Avista());
+    EXPECT_EQ(nota->GetFaturas(1)->Valor(), 0);
+    EXPECT_EQ(nota->Moeda()->Valor(), 0);
+    EXPECT_TRUE(nota->ActiveDriver()) << "the model stays loaded";
+}
+
+TEST_F(NotaFiscal, AmountsInWordsOfCashSalesKeepTheInstalmentPair) {
+    Load(Model(""));
+    nota->NTFValores()->SetTotalNota(1);
+    nota->GetFaturas(1)->SetValor(2);
+    nota->GetExtensos();  // a cash sale: the instalment pair stays empty
+    EXPECT_EQ(nota->Extensos().ExtensoNota1, "HUM REAL");
+    EXPECT_EQ(nota->Extensos().ExtensoFatura1, "");
+    nota->NTFParametros()->SetAvista(false);
+    nota->GetExtensos();
+    // The dictionary has no EXTENSOFATURA keys: width -1 puts the whole text on the first line.
+    EXPECT_EQ(nota->Extensos().ExtensoFatura1, "DOIS REAIS");
+    EXPECT_EQ(nota->Extensos().ExtensoFatura2, "");
+    nota->GetFaturas(1)->SetValor(0);
+    nota->GetExtensos();
+    EXPECT_EQ(nota->Extensos().ExtensoFatura1, "DOIS REAIS") << "a pair whose amount is 0 keeps its texts";
+}
+
+TEST_F(NotaFiscal, ARemovedDataSetIsNoLongerUsedByTheItems) {
+    auto other = std::make_unique<TComponent>(nullptr);  // a dataset on another form
+    auto* data = new TMemDataSet(other.get());
+    nota->NTFItens()->SetDataSet(data);
+    Load(Model(""));
+    data->AddFieldDef("V", ftFloat);
+    data->Open();
+    EXPECT_TRUE(nota->PrintNota());  // from here on the component hears of the dataset's end
+    delete data;
+    EXPECT_EQ(nota->NTFItens()->DataSet(), nullptr);
+
+    auto* sibling = new TMemDataSet(form.get());
+    nota->NTFItens()->SetDataSet(sibling);
+    delete sibling;
+    EXPECT_EQ(nota->NTFItens()->DataSet(), nullptr);
+}
+
+TEST_F(NotaFiscal, FormsStoreBothComponentsWithTheirRecordsAndAModelBesideTheForm) {
+    RegisterFiscalClasses();
+    WriteFile("NOTA.NTF", Model(""));
+    const std::string text =
+        "object Form1: TComponent\n"
+        "  object Nota1: TLNNotaFiscal\n"
+        "    NTFDestinatario.Razao = 'CLIENTE S/A'\n"
+        "    NTFParametros.NtfTipo = ntfEntDevol\n"
+        "    NTFParametros.Avista = False\n"
+        "    NTFItens.DataSet = Itens\n"
+        "    NTFItens.CodigoFieldName = 'CODIGO'\n"
+        "    NTFIdent.Razao = 'EMITENTE LTDA'\n"
+        "    ArquivoModelo = 'NOTA.NTF'\n"
+        "    Moeda.MoedaNomePlural = 'DOLARES'\n"
+        "  end\n"
+        "  object Cob1: TLNCob\n"
+        "    Titulo.NumTitulo = '55/1'\n"
+        "    Sacado.Razao = 'PAGADOR'\n"
+        "    ArquivoModelo = 'NOTA.NTF'\n"
+        "  end\n"
+        "  object Itens: TMemDataSet\n"
+        "  end\n"
+        "end\n";
+    std::unique_ptr<TComponent> root(ReadForm(text, dir + "/nota.lfm"));
+    auto* n = dynamic_cast<TLNNotaFiscal*>(root->FindComponent("Nota1"));
+    auto* c = dynamic_cast<TLNCob*>(root->FindComponent("Cob1"));
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(n->NTFDestinatario()->Razao(), "CLIENTE S/A");
+    EXPECT_EQ(n->NTFParametros()->NtfTipo(), ntfEntDevol);
+    EXPECT_EQ(n->NTFItens()->CodigoFieldName(), "CODIGO");
+    EXPECT_EQ(n->NTFItens()->DataSet(), root->FindComponent("Itens"));
+    EXPECT_EQ(n->Moeda()->MoedaNomePlural(), "DOLARES");
+    // The relative model name was found beside the form, and is kept as written.
+    EXPECT_TRUE(n->ActiveDriver());
+    EXPECT_EQ(n->ArquivoModelo(), "NOTA.NTF");
+    EXPECT_TRUE(c->ActiveDriver());
+    EXPECT_EQ(c->Titulo()->NumTitulo(), "55/1");
+    EXPECT_EQ(c->Sacado(), c->NTFDestinatario());
+
+    const std::string written = WriteForm(*root);
+    EXPECT_NE(written.find("ArquivoModelo = 'NOTA.NTF'"), std::string::npos) << written;
+    EXPECT_EQ(written.find("ActiveDriver"), std::string::npos) << "read-only, never stored";
+    EXPECT_EQ(written.find("NTFItens"), written.find("NTFItens.DataSet = Itens")) << written;
+    EXPECT_EQ(written.find("Cob1: TLNCob\n    NTF"), std::string::npos) << "the billing note has its own names";
+    std::unique_ptr<TComponent> again(ReadForm(written, dir + "/nota.lfm"));
+    EXPECT_EQ(WriteForm(*again), written);
+}
+
+}  // namespace
+}  // namespace linhagrafo
