@@ -1,0 +1,90 @@
+// linhagrafo direct: the lines of standard input printed through a direct-print component.
+#include <iostream>
+#include <string>
+
+#include "cli.h"
+#include "form_runner.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/printer/channel.h"
+#include "linhagrafo/report/direct_print.h"
+
+namespace linhagrafo::cli {
+namespace {
+
+const char* const kHelp =
+    "usage: linhagrafo direct FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
+    "                         [--driver NAME] [--no-spool] [--cp1252]\n"
+    "\n"
+    "Prints the lines of standard input through a direct-print component (TLNDirectPrint) of\n"
+    "the form file FORM: each line in the component's font, with the driver's commands, pages\n"
+    "fed by its AutoFeed, PageLines and FooterLines settings, and a form feed after the last\n"
+    "page that has lines.\n"
+    "\n"
+    "  --component NAME  the direct-print component (default: the form's first one)\n"
+    "  --file PATH       print to the file PATH instead of the component's printer or file\n"
+    "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
+    "  --driver NAME     printer driver model, e.g. PADRAO\n"
+    "  --no-spool        write straight to the device, without the spool server\n"
+    "  --cp1252          standard input is Windows-1252 already (default: UTF-8)\n";
+
+int Run(const std::vector<std::string>& Words) {
+    if (WantsHelp(Words)) {
+        std::cout << kHelp;
+        return 0;
+    }
+    const TParsedArgs args =
+        ParseArgs(Words, {"--component", "--file", "--printer", "--driver"}, {"--no-spool", "--cp1252"});
+    const std::string& formFile = SinglePositional(args, "the form file");
+    ApplyRunEnvironment();
+    // The component takes its driver when it is made, so the driver choice comes before loading.
+    TOutputChoice choice = OutputChoiceFrom(args);
+    const std::string file = choice.File;
+    choice.File.clear();
+    TRunOutput output(choice);
+    auto form = LoadRunForm(formFile);
+    auto& direct = FindFormComponent<TLNDirectPrint>(*form, args.Get("--component"), formFile);
+    if (!file.empty()) {
+        direct.SetFileName(file);
+        direct.SetPrintToFile(true);
+    } else if (!direct.PrintToFile() || direct.FileName().empty()) {
+        output.RequirePrinter();
+    }
+    if (!direct.Open()) {
+        const std::string why = direct.Channel()->LastError();
+        throw Exception("cannot open " + direct.Channel()->Device() + (why.empty() ? "" : ": " + why));
+    }
+    int lines = 0;
+    try {
+        const bool utf8 = args.Flags.count("--cp1252") == 0;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (utf8) {
+                try {
+                    line = Utf8ToCp1252(line);
+                } catch (const std::exception& e) {
+                    throw Exception("line " + std::to_string(lines + 1) + " of the input: " + e.what() +
+                                    " (use --cp1252 for Windows-1252 input)");
+                }
+            }
+            direct.InsertFont(line);
+            direct.PrintLine(line);
+            ++lines;
+        }
+        if (direct.CurrentLine() > 1) direct.Eject();
+        const int pages = direct.CurrentPage() - 1;
+        direct.Close(true);
+        std::cout << "printed " << lines << (lines == 1 ? " line" : " lines") << " on " << pages
+                  << (pages == 1 ? " page" : " pages") << " through " << Cp1252ToUtf8(direct.Name()) << '\n';
+    } catch (...) {
+        direct.Close(false);
+        throw;
+    }
+    return 0;
+}
+
+const TCommandRegistration kRegistration{{"direct", "print standard input through a direct-print component", Run}};
+
+}  // namespace
+}  // namespace linhagrafo::cli

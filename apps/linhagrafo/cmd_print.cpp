@@ -1,0 +1,65 @@
+// linhagrafo print: a report of a form file printed through the driver manager.
+#include <iostream>
+
+#include "cli.h"
+#include "form_runner.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/report/report.h"
+
+namespace linhagrafo::cli {
+namespace {
+
+const char* const kHelp =
+    "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
+    "                        [--driver NAME] [--no-spool] [--pages FROM-TO]\n"
+    "\n"
+    "Runs a report of the form file FORM against its data and prints it, with the printer\n"
+    "commands of the driver, to the current printer or to the one chosen here.\n"
+    "\n"
+    "  --report NAME     the report component to run (default: the form's first report)\n"
+    "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
+    "  --file PATH       print to the file PATH (the file entry \"Arquivo\"); written from empty\n"
+    "  --driver NAME     printer driver model (see 'linhagrafo drivers list'), e.g. PADRAO\n"
+    "  --no-spool        write straight to the device, without the spool server\n"
+    "  --pages FROM-TO   print only these pages (or one page N)\n"
+    "\n"
+    "The choices hold for this run only; the stored printer settings are left as they were.\n"
+    "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
+    "LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 pins the date and time the report prints.\n"
+    "See docs/cli.md for the generic event handlers a form may name.\n";
+
+int Run(const std::vector<std::string>& Words) {
+    if (WantsHelp(Words)) {
+        std::cout << kHelp;
+        return 0;
+    }
+    const TParsedArgs args =
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"});
+    const std::string& formFile = SinglePositional(args, "the form file");
+    const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
+    ApplyRunEnvironment();
+    TRunOutput output(OutputChoiceFrom(args));
+    output.RequirePrinter();
+    auto form = LoadRunForm(formFile);
+    auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
+    if (InstallTerminalProgress()) report.SetShowProgres(true);
+    report.SetPageRange(pages.From, pages.To);
+    int printed = 0;
+    const auto endPage = report.OnEndPage.Handler();
+    report.OnEndPage = [&](TPersistent* Sender) {
+        if (endPage) endPage(Sender);
+        if (report.ValidPage()) ++printed;
+    };
+    report.Print();
+    const TPrinterDriverManager& m = PrnManager();
+    std::cout << "printed " << printed << (printed == 1 ? " page" : " pages") << " of "
+              << Cp1252ToUtf8(report.Name()) << " to " << Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex()))
+              << " (" << Cp1252ToUtf8(m.PrinterPort()) << ") with driver " << Cp1252ToUtf8(m.DriverName()) << '\n';
+    return 0;
+}
+
+const TCommandRegistration kRegistration{{"print", "print a report of a form file", Run}};
+
+}  // namespace
+}  // namespace linhagrafo::cli

@@ -1,0 +1,442 @@
+#include "form_runner.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "cli.h"
+#include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/direct_print.h"
+#include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/progress.h"
+#include "linhagrafo/report/report.h"
+#ifdef LINHAGRAFO_HAVE_SQLITE
+#include "linhagrafo/platform/sqlite_dataset.h"
+#endif
+
+namespace linhagrafo::cli {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- command-line words
+
+std::string TParsedArgs::Get(const std::string& Name, const std::string& Default) const {
+    auto it = Values.find(Name);
+    return it == Values.end() ? Default : it->second;
+}
+
+TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
+                      const std::vector<std::string>& FlagOptions) {
+    auto listed = [](const std::vector<std::string>& L, const std::string& N) {
+        for (const auto& x : L)
+            if (x == N) return true;
+        return false;
+    };
+    TParsedArgs r;
+    bool options = true;
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const std::string& a = Args[i];
+        if (!options || a.size() < 2 || a[0] != '-') {
+            r.Positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+            continue;
+        }
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        if (r.Has(name)) throw TUsageError{name + " is given twice"};
+        if (listed(ValueOptions, name)) {
+            if (eq != std::string::npos) {
+                r.Values[name] = a.substr(eq + 1);
+            } else {
+                if (i + 1 >= Args.size()) throw TUsageError{name + " needs a value"};
+                r.Values[name] = Args[++i];
+            }
+        } else if (listed(FlagOptions, name)) {
+            if (eq != std::string::npos) throw TUsageError{name + " takes no value"};
+            r.Flags.insert(name);
+        } else {
+            throw TUsageError{"unknown option '" + name + "'"};
+        }
+    }
+    return r;
+}
+
+const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
+    if (Args.Positional.empty()) throw TUsageError{std::string("missing ") + What};
+    if (Args.Positional.size() > 1) throw TUsageError{"unexpected argument '" + Args.Positional[1] + "'"};
+    return Args.Positional.front();
+}
+
+TPageRange ParsePageRange(const std::string& Text) {
+    const auto bad = [&] { return TUsageError{"bad page range '" + Text + "': expected FROM-TO or N, pages from 1"}; };
+    const size_t dash = Text.find('-');
+    const std::string from = Text.substr(0, dash);
+    const std::string to = dash == std::string::npos ? from : Text.substr(dash + 1);
+    auto digits = [](const std::string& S) {
+        if (S.empty() || S.size() > 6) return false;
+        for (char c : S)
+            if (c < '0' || c > '9') return false;
+        return true;
+    };
+    if (!digits(from) || !digits(to)) throw bad();
+    TPageRange r{std::stoi(from), std::stoi(to)};
+    if (r.From < 1 || r.To < r.From) throw bad();
+    return r;
+}
+
+// ---------------------------------------------------------------- environment
+
+void ApplyRunEnvironment() {
+    const char* locale = std::getenv("LINHAGRAFO_LOCALE");
+    if (!locale || !*locale) return;
+    const std::string name = locale;
+    // The built-in settings need no installed locale, so a run is the same on every machine.
+    if (name == "pt_BR" || name == "pt_BR.UTF-8" || name == "pt_BR.utf8")
+        SetFormatSettings(BrazilianFormatSettings());
+    else
+        SetFormatSettings(LocaleFormatSettings(name.c_str()));
+}
+
+namespace {
+
+// A bar on one terminal line: "Vendas [#########           ]  45%". Drawn only after the run has
+// lasted half a second, so quick runs leave the terminal untouched.
+class TTerminalProgress : public ILNProgressWindow {
+public:
+    void Initialize() override {
+        FStart = std::chrono::steady_clock::now();
+        FShown = false;
+        FLast = -1;
+    }
+    void SetTitle(const std::string& Title) override { FTitle = Title; }
+    void Show() override {}
+    void Percent(int Value) override {
+        if (Value < 0) Value = 0;
+        if (Value > 100) Value = 100;
+        if (Value == FLast) return;
+        if (!FShown && std::chrono::steady_clock::now() - FStart < std::chrono::milliseconds(500)) return;
+        FShown = true;
+        FLast = Value;
+        const int width = 30, filled = Value * width / 100;
+        std::string bar(static_cast<size_t>(filled), '#');
+        bar.append(static_cast<size_t>(width - filled), ' ');
+        std::fprintf(stderr, "\r%s [%s] %3d%%", FTitle.empty() ? "linhagrafo" : FTitle.c_str(), bar.c_str(), Value);
+        std::fflush(stderr);
+    }
+    bool Canceled() const override { return false; }
+    void Close() override {
+        if (FShown) std::fputs("\n", stderr);
+        FShown = false;
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStart;
+    std::string FTitle;
+    bool FShown = false;
+    int FLast = -1;
+};
+
+}  // namespace
+
+bool InstallTerminalProgress() {
+    if (!::isatty(STDERR_FILENO)) return false;
+    SetProgressWindowFactory([](TLNProgressType) -> std::unique_ptr<ILNProgressWindow> {
+        return std::make_unique<TTerminalProgress>();
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------- generic handlers
+
+namespace {
+
+bool IsIdentChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every identifier in Text that starts with Prefix (a whole word), once each.
+std::vector<std::string> NamesWithPrefix(std::string_view Text, std::string_view Prefix) {
+    std::vector<std::string> names;
+    for (size_t p = Text.find(Prefix); p != std::string_view::npos; p = Text.find(Prefix, p + 1)) {
+        if (p > 0 && IsIdentChar(Text[p - 1])) continue;
+        size_t e = p + Prefix.size();
+        while (e < Text.size() && IsIdentChar(Text[e])) ++e;
+        if (e == p + Prefix.size()) continue;
+        std::string n(Text.substr(p, e - p));
+        bool seen = false;
+        for (const auto& x : names) seen = seen || x == n;
+        if (!seen) names.push_back(n);
+    }
+    return names;
+}
+
+TDataSet* GroupDataSet(TLNCustomBand& Band) {
+    if (auto* g = dynamic_cast<TLNGroupBand*>(&Band))
+        if (g->DataBand() && g->DataBand()->GetDataSet()) return g->DataBand()->GetDataSet();
+    return Band.GetDataSet();
+}
+
+TLNCustomBand& SenderBand(TPersistent* Sender, const std::string& Handler) {
+    auto* band = dynamic_cast<TLNCustomBand*>(Sender);
+    if (!band) throw Exception("handler " + Handler + " is bound to something that is not a band");
+    return *band;
+}
+
+TField& HandlerField(TDataSet* Data, const std::string& Field, const std::string& Handler) {
+    if (!Data) throw Exception("handler " + Handler + " has no dataset to read " + Field + " from");
+    TField* f = Data->FindField(Field);
+    if (!f) throw Exception("handler " + Handler + ": dataset " + Data->Name() + " has no field " + Field);
+    return *f;
+}
+
+void RegisterNewGroupOn(const std::string& Name) {
+    const std::string field = Name.substr(NewGroupOnPrefix.size());
+    // The value each group band saw last, by band; a band that has not printed yet in this run
+    // starts afresh, so a second run of the same report groups the same way.
+    auto last = std::make_shared<std::map<const TLNCustomBand*, std::string>>();
+    std::function<void(TPersistent*, bool&)> handler = [Name, field, last](TPersistent* Sender, bool& Accept) {
+        TLNCustomBand& band = SenderBand(Sender, Name);
+        TLinhagrafo* report = band.Report();
+        if (band.PrintCount() == 0 && !band.GroupStarted()) last->erase(&band);
+        if (report && !report->MoreData()) {
+            Accept = last->count(&band) != 0;  // close the last group, if one was opened
+            last->erase(&band);
+            return;
+        }
+        const std::string value = HandlerField(GroupDataSet(band), field, Name).AsString();
+        auto it = last->find(&band);
+        Accept = it == last->end() || it->second != value;
+        (*last)[&band] = value;
+    };
+    TEventRegistry::Instance().Register(Name, handler);
+}
+
+void RegisterPrintWhenFilled(const std::string& Name) {
+    const std::string field = Name.substr(PrintWhenFilledPrefix.size());
+    std::function<void(TPersistent*, bool&)> handler = [Name, field](TPersistent* Sender, bool& PrintBand) {
+        TLNCustomBand& band = SenderBand(Sender, Name);
+        PrintBand = !Trim(HandlerField(band.GetDataSet(), field, Name).AsString()).empty();
+    };
+    TEventRegistry::Instance().Register(Name, handler);
+}
+
+}  // namespace
+
+std::vector<std::string> RegisterGenericHandlers(std::string_view FormText) {
+    std::vector<std::string> all;
+    for (const auto& n : NamesWithPrefix(FormText, NewGroupOnPrefix)) {
+        RegisterNewGroupOn(n);
+        all.push_back(n);
+    }
+    for (const auto& n : NamesWithPrefix(FormText, PrintWhenFilledPrefix)) {
+        RegisterPrintWhenFilled(n);
+        all.push_back(n);
+    }
+    return all;
+}
+
+// ---------------------------------------------------------------- forms
+
+namespace {
+
+std::string ReadWholeFile(const std::string& FileName) {
+    std::error_code ec;
+    if (fs::is_directory(FileName, ec)) throw EFormError(FileName, 0, "is a folder, not a form file");
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) throw EFormError(FileName, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void OpenDataSet(TDataSet& Data, int Depth) {
+    if (Data.Active()) return;
+    // A detail reads its master's current record, so the master opens first; the depth bound
+    // stops a master chain that loops back on itself.
+    if (Depth > 32) throw Exception("dataset " + Data.Name() + ": its masters form a loop");
+    if (TDataSource* src = Data.MasterDataSource())
+        if (TDataSet* master = src->DataSet()) OpenDataSet(*master, Depth + 1);
+    Data.Open();
+}
+
+void PrepareData(TComponent& Form, const std::string& FormDir) {
+#ifdef LINHAGRAFO_HAVE_SQLITE
+    for (TComponent* c : Form.ComponentList())
+        if (auto* conn = dynamic_cast<TSQLiteConnection*>(c)) {
+            const std::string& db = conn->DatabaseName();
+            if (!db.empty() && db[0] != '/' && !FormDir.empty()) conn->SetDatabaseName(FormDir + "/" + db);
+        }
+#else
+    (void)FormDir;
+#endif
+    for (TComponent* c : Form.ComponentList())
+        if (auto* d = dynamic_cast<TDataSet*>(c)) OpenDataSet(*d, 0);
+}
+
+}  // namespace
+
+void RegisterRunClasses() {
+    // A class enters the registry when its table is first asked for; a form names classes the
+    // tool's code may never have touched yet.
+    const TClassInfo* classes[] = {
+        &TComponent::StaticClassInfo(),       &TLinhagrafo::StaticClassInfo(),
+        &TLNTextBand::StaticClassInfo(),      &TLNDetailBand::StaticClassInfo(),
+        &TLNSubDetailBand::StaticClassInfo(), &TLNChildBand::StaticClassInfo(),
+        &TLNGroupBand::StaticClassInfo(),     &TLNTextLine::StaticClassInfo(),
+        &TLNDataLine::StaticClassInfo(),      &TTextCell::StaticClassInfo(),
+        &TLNDirectPrint::StaticClassInfo(),   &TDataSource::StaticClassInfo(),
+        &TMemDataSet::StaticClassInfo(),
+#ifdef LINHAGRAFO_HAVE_SQLITE
+        &TSQLiteConnection::StaticClassInfo(), &TSQLiteQuery::StaticClassInfo(),
+        &TSQLiteTable::StaticClassInfo(),
+#endif
+    };
+    (void)classes;
+}
+
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
+    RegisterRunClasses();
+    const std::string text = ReadWholeFile(FileName);
+    RegisterGenericHandlers(text);
+    std::string dir = fs::path(FileName).parent_path().string();
+    if (dir.empty()) dir = ".";
+    std::unique_ptr<TComponent> form(ReadForm(text, FileName, nullptr, dir));
+    PrepareData(*form, dir);
+    return form;
+}
+
+TComponent& FindFormComponent(TComponent& Form, const std::string& Name, const TClassInfo& Class,
+                              const std::string& What) {
+    std::vector<TComponent*> all{&Form};
+    for (TComponent* c : Form.ComponentList()) all.push_back(c);
+    for (TComponent* c : all) {
+        if (!c->ClassInfo().InheritsFrom(Class)) continue;
+        if (Name.empty() || SameText(c->Name(), Name)) return *c;
+    }
+    if (Name.empty()) throw Exception(What + " has no " + Class.Name);
+    throw Exception(What + " has no " + Class.Name + " called '" + Name + "'");
+}
+
+// ---------------------------------------------------------------- output
+
+TOutputChoice OutputChoiceFrom(const TParsedArgs& Args) {
+    TOutputChoice c;
+    c.Printer = Args.Get("--printer");
+    c.File = Args.Get("--file");
+    c.Driver = Args.Get("--driver");
+    c.NoSpool = Args.Flags.count("--no-spool") != 0;
+    return c;
+}
+
+namespace {
+
+int FileEntryIndex(const TPrinterDriverManager& M) {
+    for (int i = 0; i < M.PrinterCount(); ++i)
+        if (M.PrinterInfo(i)->DeviceName == FileDeviceName) return i;
+    return -1;
+}
+
+int FindPrinter(const TPrinterDriverManager& M, const std::string& Which) {
+    if (auto n = TryStrToInt(Which)) {
+        if (*n < 0 || *n >= M.PrinterCount())
+            throw Exception("no printer number " + Which + " (the list has " + std::to_string(M.PrinterCount()) +
+                            ", see 'linhagrafo printers')");
+        return *n;
+    }
+    for (int i = 0; i < M.PrinterCount(); ++i)
+        if (SameText(M.PrinterDisplayName(i), Which) || SameText(M.PrinterInfo(i)->DeviceName, Which)) return i;
+    throw Exception("no printer called '" + Which + "' (see 'linhagrafo printers')");
+}
+
+}  // namespace
+
+TRunOutput::TRunOutput(const TOutputChoice& Choice) {
+    TPrinterDriverManager& m = PrnManager();
+    FOutFile = m.OutFile();
+    FDriver = m.DriverName();
+    FUseSpool = m.UseSpool();
+    try {
+        if (!Choice.Driver.empty()) {
+            if (!m.IsDriver(Choice.Driver))
+                throw Exception("no driver called '" + Choice.Driver + "' (see 'linhagrafo drivers list')");
+            m.SetDriverName(Choice.Driver);
+        }
+        if (Choice.NoSpool) m.SetUseSpool(false);
+        if (!Choice.File.empty()) {
+            // The file entry's port is the output file, so the list is read again after it changes.
+            m.SetOutFileName(fs::absolute(Choice.File).string());
+            m.RefresPrinters();
+            const int file = FileEntryIndex(m);
+            if (!Choice.Printer.empty() && FindPrinter(m, Choice.Printer) != file)
+                throw Exception("--file prints to the file entry; it cannot go with --printer " + Choice.Printer);
+            m.SetPrinterIndex(file);
+        } else if (!Choice.Printer.empty()) {
+            m.SetPrinterIndex(FindPrinter(m, Choice.Printer));
+        }
+    } catch (...) {
+        Restore();
+        throw;
+    }
+}
+
+TRunOutput::~TRunOutput() { Restore(); }
+
+void TRunOutput::Restore() noexcept {
+    try {
+        TPrinterDriverManager& m = PrnManager();
+        m.SetOutFileName(FOutFile);
+        m.SetDriverName(FDriver);
+        m.SetUseSpool(FUseSpool);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "linhagrafo: could not restore the printer settings: %s\n", e.what());
+    }
+}
+
+void TRunOutput::RequirePrinter() const {
+    const TPrinterDriverManager& m = PrnManager();
+    if (m.PrinterIndex() < 0) throw Exception("no printer is selected: choose one with --printer or print to a --file");
+    if (!m.ValidPort())
+        throw Exception("printer '" + m.PrinterDisplayName(m.PrinterIndex()) + "' has no usable port (" +
+                        m.PrinterPort() + ")");
+    if (m.PrinterName() == FileDeviceName && m.OutFile().empty())
+        throw Exception("the file entry has no output file: give one with --file");
+}
+
+std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {
+    std::error_code ec;
+    fs::create_directories(Dir, ec);
+    if (ec) throw Exception("cannot make folder " + Dir + ": " + ec.message());
+    std::vector<std::string> copies;
+    for (int n = Store.StartPage(); n >= 1 && n <= Store.PageCount(); ++n) {
+        const std::string page = Store.GetPage(n);
+        if (page.empty()) continue;  // a page outside the range has no file
+        const fs::path to = fs::path(Dir) / fs::path(page).filename();
+        fs::copy_file(page, to, fs::copy_options::overwrite_existing, ec);
+        if (ec) throw Exception("cannot copy page " + std::to_string(n) + " to " + to.string() + ": " + ec.message());
+        copies.push_back(to.string());
+    }
+    return copies;
+}
+
+}  // namespace linhagrafo::cli

@@ -1,0 +1,138 @@
+#pragma once
+// What the commands that run stored forms share: reading their words, loading a form with the
+// generic handlers bound and its data opened, finding a component in it, applying the output
+// choices of the command line to the driver manager for one run, and the terminal progress bar.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linhagrafo/platform/classes.h"
+
+namespace linhagrafo {
+class TLinhagrafo;
+class TLNViewCtrl;
+}  // namespace linhagrafo
+
+namespace linhagrafo::cli {
+
+// ---------------------------------------------------------------- command-line words
+
+// The words of a command split into positional words, options with a value ("--file PATH" or
+// "--file=PATH") and flags ("--no-spool"). "--" ends the options.
+struct TParsedArgs {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::string> Values;  // by option name with its dashes
+    std::set<std::string> Flags;
+
+    bool Has(const std::string& Name) const { return Values.count(Name) != 0 || Flags.count(Name) != 0; }
+    // The option's value, or Default when it was not given.
+    std::string Get(const std::string& Name, const std::string& Default = {}) const;
+};
+
+// Raises TUsageError for an unknown option, an option given twice, a value missing, or a value
+// given to a flag.
+TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
+                      const std::vector<std::string>& FlagOptions);
+
+// The only positional word (what it stands for names it in the message), or TUsageError.
+const std::string& SinglePositional(const TParsedArgs& Args, const char* What);
+
+// Pages FROM-TO (or one page N), counted from 1. 0-0 stands for every page.
+struct TPageRange {
+    int From = 0;
+    int To = 0;
+    bool All() const { return From == 0 && To == 0; }
+};
+// "3-5" or "4"; TUsageError for anything else, for 0 and for FROM above TO.
+TPageRange ParsePageRange(const std::string& Text);
+
+// ---------------------------------------------------------------- the run's environment
+
+// Settings every run command takes from the environment before it loads anything:
+//   LINHAGRAFO_LOCALE  "pt_BR" (the built-in Brazilian format settings) or a locale name whose
+//                      format settings replace the user's locale for dates and numbers.
+// The clock pin LINHAGRAFO_FIXED_DATE is honoured by the platform itself (sysutils.h).
+void ApplyRunEnvironment();
+
+// When stderr is a terminal: installs the progress window factory that draws a bar with the
+// percentage on stderr, shown once a run has lasted half a second. Returns whether it did.
+bool InstallTerminalProgress();
+
+// ---------------------------------------------------------------- forms
+
+// Prefixes of the generic handler names that a stored form may bind without code. The text of
+// the form is scanned before loading and every such name found is registered:
+//   NewGroupOn_<FIELD>   group band OnEvaluateExpression: a new group starts whenever the value of
+//                        field FIELD changes in the dataset of the group's data band (else the
+//                        group's own dataset, else the report's); after the last record it accepts
+//                        once more, so the group footer closes the last group.
+//   PrintWhenFilled_<FIELD>  band BeforePrint: the band prints only when FIELD is not empty.
+inline constexpr std::string_view NewGroupOnPrefix = "NewGroupOn_";
+inline constexpr std::string_view PrintWhenFilledPrefix = "PrintWhenFilled_";
+
+// Registers in TEventRegistry every generic handler named in FormText. Returns the names.
+std::vector<std::string> RegisterGenericHandlers(std::string_view FormText);
+
+// Puts in the class registry every class a form run by the tool may name: the report, its bands
+// and lines, direct print, data sources and datasets. Commands that run forms of further classes
+// (HTML export, fiscal documents) register theirs the same way before loading. Called by
+// LoadRunForm.
+void RegisterRunClasses();
+
+// A loaded form ready to run: its file's generic handlers registered, then read (EFormError with
+// the file name and line on a bad form), then every SQLite connection with a relative database
+// name pointed at the form's folder, then every dataset opened, masters before their details.
+// A database that cannot be opened raises EDatabaseError naming it.
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName);
+
+// The component called Name (letter case ignored; the root counts) that is a Class, or with an
+// empty Name the first component of that class in creation order (the root first). Raises
+// Exception "FORM has no TClass called 'Name'" / "FORM has no TClass" (What names the form).
+TComponent& FindFormComponent(TComponent& Form, const std::string& Name, const TClassInfo& Class,
+                              const std::string& What);
+template <class T>
+T& FindFormComponent(TComponent& Form, const std::string& Name, const std::string& What) {
+    return static_cast<T&>(FindFormComponent(Form, Name, T::StaticClassInfo(), What));
+}
+
+// ---------------------------------------------------------------- output
+
+// The printer, file, driver and spool choices of a command line.
+struct TOutputChoice {
+    std::string Printer;  // index in the printer list or a printer's name; empty: the current one
+    std::string File;     // output file through the file entry "Arquivo"; empty: none
+    std::string Driver;   // driver model; empty: the current one
+    bool NoSpool = false;
+};
+TOutputChoice OutputChoiceFrom(const TParsedArgs& Args);
+
+// Applies a choice to PrnManager() for its lifetime and puts the manager's stored settings
+// (output file, driver, spool) back when it ends, so that a run of the tool leaves the user's
+// settings as they were. Raises Exception for an unknown printer or driver and for --file with
+// --printer that names another printer.
+class TRunOutput {
+public:
+    explicit TRunOutput(const TOutputChoice& Choice);
+    ~TRunOutput();
+    TRunOutput(const TRunOutput&) = delete;
+    TRunOutput& operator=(const TRunOutput&) = delete;
+
+    // Raises Exception when no printer with a usable port is selected, instead of a run that
+    // would print nowhere.
+    void RequirePrinter() const;
+
+private:
+    void Restore() noexcept;
+    std::string FOutFile, FDriver;
+    bool FUseSpool;
+};
+
+// Copies the page files of the report's last preview run into Dir (created when missing) under
+// their own names; returns the copies' paths in page order. Raises Exception naming a file that
+// cannot be copied.
+std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir);
+
+}  // namespace linhagrafo::cli

@@ -1,0 +1,48 @@
+-- Sample sales data for the example forms (UTF-8; the engine reads it as Windows-1252).
+-- Builds from nothing: run it on an empty database file.
+CREATE TABLE clientes (
+  id      INTEGER PRIMARY KEY,
+  nome    TEXT NOT NULL,
+  cidade  TEXT NOT NULL
+);
+CREATE TABLE pedidos (
+  id          INTEGER PRIMARY KEY,
+  cliente_id  INTEGER NOT NULL REFERENCES clientes(id),
+  emissao     TEXT NOT NULL,          -- dd/mm/aaaa, as printed
+  observacao  TEXT NOT NULL DEFAULT '' -- a memo: may hold line breaks
+);
+CREATE TABLE itens_pedido (
+  pedido_id   INTEGER NOT NULL REFERENCES pedidos(id),
+  seq         INTEGER NOT NULL,
+  descricao   TEXT NOT NULL,
+  quantidade  INTEGER NOT NULL,
+  preco       REAL NOT NULL,
+  PRIMARY KEY (pedido_id, seq)
+);
+
+INSERT INTO clientes VALUES
+  (1, 'João da Conceição', 'São Paulo'),
+  (2, 'Padaria Pão de Açúcar Ltda.', 'Maceió'),
+  (3, 'Márcia Araújo Müller', 'Florianópolis');
+
+INSERT INTO pedidos VALUES
+  (101, 1, '05/01/2026', 'Entregar pela manhã.' || char(10) || 'Portão azul, tocar a campainha.'),
+  (102, 1, '12/01/2026', ''),
+  (201, 2, '07/01/2026', 'Pedido semanal.' || char(10) || 'Conferir a validade do fermento.' || char(10) || 'Nota fiscal em nome da empresa.'),
+  (202, 2, '14/01/2026', 'Urgente: a fornada começa às 4h.'),
+  (203, 2, '21/01/2026', ''),
+  (301, 3, '09/01/2026', 'Cliente nova.');
+
+INSERT INTO itens_pedido VALUES
+  (101, 1, 'Café torrado 500 g', 2, 18.90),
+  (101, 2, 'Açúcar cristal 5 kg', 1, 24.50),
+  (102, 1, 'Pão de queijo congelado 1 kg', 3, 32.00),
+  (202, 1, 'Farinha de trigo 25 kg', 4, 119.90),
+  (202, 2, 'Fermento biológico 500 g', 6, 21.35),
+  (203, 1, 'Manteiga sem sal 5 kg', 2, 189.00),
+  (301, 1, 'Chá de camomila (caixa)', 5, 7.80);
+
+-- The weekly order of the bakery is long: 60 items, so its customer runs past one page.
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO itens_pedido
+  SELECT 201, i, 'Insumo de panificação nº ' || printf('%02d', i), 1 + i % 7, 3.25 * i FROM n;
