@@ -98,6 +98,10 @@ bool TLNCom::PrinterOk(std::string& Msg) {
     return PrnState(Port, Msg) == 0;
 }
 
+bool TLNCom::StatusChecked() const {
+    return FSpoolLink.LocalPort && !FUseSpool && StatusPortIndex(FDevice) >= 0;
+}
+
 bool TLNCom::CanSendLine(std::string& Msg) {
     Msg.clear();
     if (!FSpoolLink.LocalPort || FUseSpool) return true;
@@ -161,12 +165,14 @@ bool TLNCom::Open(const std::string& DocName, bool PrinterOutput) {
 
 bool TLNCom::Write(const std::string& Line) {
     std::string Msg;
-    while (!CanSendLine(Msg)) {
-        // A message box line break; the text is for a person, not for the printer.
-        if (UI().MessageBox("Erro de impressão: \n" + Msg, "Erro", MB_RETRYCANCEL | MB_ICONWARNING) != mrRetry)
-            return false;
-    }
     try {
+        // The port's status must describe a printer that has every byte sent before this line.
+        if (StatusChecked()) FWriter.Flush();
+        while (!CanSendLine(Msg)) {
+            // A message box line break; the text is for a person, not for the printer.
+            if (UI().MessageBox("Erro de impressão: \n" + Msg, "Erro", MB_RETRYCANCEL | MB_ICONWARNING) != mrRetry)
+                return false;
+        }
         FWriter.Write(Line);
     } catch (const EOutputError&) {
         // The document is incomplete: nothing of it may be handed on as a finished job.

@@ -75,22 +75,44 @@ public:
         if (Fd < 0) throw EOutputError("cannot open " + FDevice + ": " + Reason(errno));
         // A regular file starts empty: a shorter document must not keep the tail of an older one.
         struct stat St{};
-        if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
+        const bool Regular = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
+        if (Regular && St.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
             int Err = errno;
             SystemIO().Close(Fd);
             throw EOutputError("cannot open " + FDevice + ": " + Reason(Err));
         }
+        // Only a regular file is buffered: a device (a printer port, /dev/full) and a FIFO get
+        // each line when it is written, so their errors and their readers follow the document.
+        FBuffered = Regular;
         FFd = Fd;
     }
 
     void Write(std::string_view Data) override {
         if (FFd < 0) throw EOutputError("cannot write " + FDevice + ": not open");
-        TSigPipeGuard Guard;
-        WriteFully(FDevice, Data, [this](const char* P, size_t N) { return SystemIO().Write(FFd, P, N); });
+        if (!FBuffered) {
+            Send(Data);
+            return;
+        }
+        FBuffer.Write(Data, [this](std::string_view Piece) { Send(Piece); });
+    }
+
+    void Flush() override {
+        if (FFd >= 0) FBuffer.Flush([this](std::string_view Piece) { Send(Piece); });
     }
 
     void Close(bool Commit) override {
         if (FFd < 0) return;
+        // What is still buffered belongs to the document: it is sent even when the document is
+        // abandoned (as it would have been unbuffered), but only a commit reports its failure.
+        try {
+            Flush();
+        } catch (const EOutputError&) {
+            if (Commit) {
+                SystemIO().Close(FFd);
+                FFd = -1;
+                throw;
+            }
+        }
         int Fd = FFd;
         FFd = -1;
         // A file system that defers its errors reports them at close; for a committed document
@@ -100,11 +122,22 @@ public:
     }
 
 protected:
-    void Adopt(int Fd) { FFd = Fd; }
+    // Takes a descriptor opened by a subclass; Buffered as for a regular file.
+    void Adopt(int Fd, bool Buffered) {
+        FFd = Fd;
+        FBuffered = Buffered;
+    }
 
 private:
+    void Send(std::string_view Data) {
+        TSigPipeGuard Guard;
+        WriteFully(FDevice, Data, [this](const char* P, size_t N) { return SystemIO().Write(FFd, P, N); });
+    }
+
     std::string FDevice, FPath;
     int FFd = -1;
+    bool FBuffered = false;
+    TWriteBuffer FBuffer;
 };
 
 // A printer's own TCP port (AppSocket): the bytes go straight to the socket.
@@ -134,7 +167,8 @@ public:
             while (C != 0 && errno == EINTR);
             if (C == 0) {
                 ::freeaddrinfo(List);
-                Adopt(Fd);
+                // A printer's socket is fed in large pieces, not one segment per line.
+                Adopt(Fd, true);
                 return;
             }
             LastErr = errno;
@@ -278,6 +312,16 @@ bool TIOWriter::Close(bool Commit) {
     auto T = std::move(FTransport);
     T->Close(Commit);
     return true;
+}
+
+void TIOWriter::Flush() {
+    if (!FTransport) return;
+    try {
+        FTransport->Flush();
+    } catch (const EOutputError&) {
+        Close(false);
+        throw;
+    }
 }
 
 int TIOWriter::Write(std::string_view Text) {

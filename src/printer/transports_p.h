@@ -2,10 +2,49 @@
 // Transports built only with their optional dependency.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "linhagrafo/printer/transports.h"
 
 namespace linhagrafo {
+
+// Collects the small writes of a document (a line at a time) into pieces of up to Capacity bytes,
+// for transports where every write is a system call or a request chunk. The owner flushes before
+// closing; a piece that fails is dropped from the buffer, so the error is raised once.
+class TWriteBuffer {
+public:
+    static constexpr size_t Capacity = 64 * 1024;
+
+    // Adds Data, handing the pending bytes to Send first when they would overflow; Data of the
+    // buffer's size or more goes to Send directly, after what was pending.
+    template <class TSend>
+    void Write(std::string_view Data, TSend&& Send) {
+        if (FData.size() + Data.size() > Capacity) Flush(Send);
+        if (Data.size() >= Capacity) {
+            Send(Data);
+            return;
+        }
+        if (FData.capacity() < Capacity) FData.reserve(Capacity);
+        FData.append(Data);
+    }
+    // Hands the pending bytes to Send; they are gone from the buffer whether Send raises or not.
+    template <class TSend>
+    void Flush(TSend&& Send) {
+        if (FData.empty()) return;
+        try {
+            Send(std::string_view(FData));
+        } catch (...) {
+            FData.clear();
+            throw;
+        }
+        FData.clear();
+    }
+    void Discard() { FData.clear(); }
+    bool Empty() const { return FData.empty(); }
+
+private:
+    std::string FData;
+};
 
 #if defined(LINHAGRAFO_HAVE_CUPS)
 // A raw job on queue Queue of the CUPS server Host ("localhost" means the server this process

@@ -77,8 +77,10 @@ TEST(TIOWriter, FailedWriteNamesDeviceAndReasonAndLeavesWriterClosed) {
     const std::string Name = Dir / "out.prn";
     W.SetFileName(Name);
     ASSERT_TRUE(W.Open());
+    // A regular file is buffered: the write is taken, and the failure comes with the flush.
+    EXPECT_EQ(W.Write("abcdef"), 6);
     try {
-        W.Write("abcdef");
+        W.Flush();
         FAIL() << "no error";
     } catch (const EOutputError& E) {
         EXPECT_EQ(std::string(E.what()), "cannot write " + Name + ": Input/output error");
@@ -90,6 +92,70 @@ TEST(TIOWriter, FailedWriteNamesDeviceAndReasonAndLeavesWriterClosed) {
     EXPECT_EQ(W.Write("ok"), 2);
     W.Close();
     EXPECT_EQ(lgtest::ReadFile(Name), "ok");
+}
+
+TEST(TIOWriter, RegularFileGathersLinesIntoFewWritesAndLosesNothing) {
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    TScopedSystemIO Scope(IO);
+    TIOWriter W;
+    W.SetFileName(Dir / "out.prn");
+    ASSERT_TRUE(W.Open());
+    std::string Expected;
+    for (int I = 0; I < 1000; ++I) {
+        const std::string Line = "linha " + std::to_string(I) + "\r\n";
+        W.Write(Line);
+        Expected += Line;
+    }
+    // Far less than the 64 KiB piece: nothing has reached the file before the close.
+    EXPECT_EQ(IO->WriteCalls, 0);
+    EXPECT_TRUE(W.Close());
+    EXPECT_EQ(IO->WriteCalls, 1);
+    EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), Expected);
+}
+
+TEST(TIOWriter, BufferedBytesThatCannotBeWrittenFailTheCommit) {
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    IO->Script = {-ENOSPC};
+    TScopedSystemIO Scope(IO);
+    TIOWriter W;
+    const std::string Name = Dir / "out.prn";
+    W.SetFileName(Name);
+    ASSERT_TRUE(W.Open());
+    EXPECT_EQ(W.Write("linha\r\n"), 7);
+    try {
+        W.Close(true);
+        FAIL() << "a lost document was reported as written";
+    } catch (const EOutputError& E) {
+        EXPECT_EQ(std::string(E.what()), "cannot write " + Name + ": No space left on device");
+    }
+    EXPECT_FALSE(W.IsOpen());
+}
+
+TEST(TIOWriter, AbandonedDocumentStillGetsItsBufferedBytes) {
+    // A cancelled or failed run leaves in a file what it had written, as an unbuffered one did.
+    lgtest::TTempDir Dir;
+    TIOWriter W;
+    W.SetFileName(Dir / "out.prn");
+    ASSERT_TRUE(W.Open());
+    W.Write("meia p\xE1gina\r\n");
+    EXPECT_TRUE(W.Close(false));
+    EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), "meia p\xE1gina\r\n");
+}
+
+TEST(TIOWriter, LargeWritesKeepTheirOrderAroundTheBuffer) {
+    lgtest::TTempDir Dir;
+    TIOWriter W;
+    W.SetFileName(Dir / "out.prn");
+    ASSERT_TRUE(W.Open());
+    // Small, larger than the buffer (sent directly after what was pending), small again.
+    const std::string Big(100 * 1024, 'x');
+    W.Write("a");
+    W.Write(Big);
+    W.Write("b");
+    W.Close();
+    EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), "a" + Big + "b");
 }
 
 TEST(TIOWriter, DevFullRaisesTheWriteError) {

@@ -70,7 +70,9 @@ public:
     // is refused, when the person cancels at a port that is not ready, or when the device cannot
     // be opened (LastError says why; a spool entry is cancelled).
     bool Open(const std::string& DocName, bool PrinterOutput = true);
-    // Sends Line as it is (no line end added, zero bytes included). False when the person
+    // Sends Line as it is (no line end added, zero bytes included); output to a file, a TCP port
+    // or a CUPS queue is buffered until Close (see TIOWriter), a local port's is flushed before
+    // every status check. False when the person
     // cancels at a port that is not ready (the line is dropped, the channel stays open). True
     // on a closed channel, which sends nothing. A write the device refuses closes the channel,
     // cancels a spool entry and raises EOutputError naming the device and the system's reason.
@@ -110,6 +112,9 @@ public:
     const std::string& LastError() const { return FWriter.LastError(); }
 
 private:
+    // Whether Write asks a local port for its status before every line.
+    bool StatusChecked() const;
+
     bool FActive = false;
     std::string FDevice;
     TIOWriter FWriter;

@@ -87,11 +87,17 @@ public:
     // Raises EOutputError "cannot open <device>: <reason>".
     virtual void Open() = 0;
     virtual bool IsOpen() const = 0;
-    // Sends all of Data or raises EOutputError; a failed transport stays open until Close.
+    // Takes all of Data or raises EOutputError; a failed transport stays open until Close. A
+    // buffered transport (a regular file, a TCP port, a CUPS queue) may keep the bytes until
+    // Flush or Close, and then raises the failure of any of them.
     virtual void Write(std::string_view Data) = 0;
-    // Commit true finishes the output (a CUPS job is submitted for printing); false throws away
-    // what a transport can still take back (a CUPS job is cancelled). Never raises when Commit is
-    // false; with Commit true a refused job raises EOutputError. Closed afterwards in both cases.
+    // Sends what Write kept; raises EOutputError as Write does. Unbuffered transports send at once.
+    virtual void Flush() {}
+    // Commit true sends what is still buffered and finishes the output (a CUPS job is submitted
+    // for printing); false throws away what a transport can still take back (a CUPS job is
+    // cancelled; a file still gets its buffered bytes). Never raises when Commit is false; with
+    // Commit true a refused job or buffered bytes that cannot be sent raise EOutputError. Closed
+    // afterwards in both cases.
     virtual void Close(bool Commit) = 0;
 };
 
@@ -123,10 +129,15 @@ public:
     // Closes; Commit false cancels a CUPS job. Returns whether the writer is closed. A commit the
     // device refuses raises EOutputError after the writer is closed.
     bool Close(bool Commit);
-    // -1 when closed. Otherwise sends every byte of Text (zero bytes included) and returns its
-    // length. A failed write closes the writer (cancelling what can be cancelled) and raises
-    // EOutputError naming the device and the reason.
+    // -1 when closed. Otherwise takes every byte of Text (zero bytes included) and returns its
+    // length. Output to a regular file, a TCP port or a CUPS queue is buffered (64 KiB pieces):
+    // its failure raises at a later Write, at Flush or at Close(true) at the latest. A failed
+    // write closes the writer (cancelling what can be cancelled) and raises EOutputError naming
+    // the device and the reason.
     int Write(std::string_view Text);
+    // Sends what is buffered; a failure closes the writer and raises as Write does. Nothing when
+    // closed.
+    void Flush();
     // Why the last Open failed (UTF-8), empty after a successful one.
     const std::string& LastError() const { return FLastError; }
 

@@ -47,23 +47,33 @@ public:
 
     void Write(std::string_view Data) override {
         if (FJob <= 0) throw EOutputError("cannot write " + FDevice + ": not open");
-        // The request body goes in one call per piece; the library loops over the socket itself,
-        // so a piece is either accepted whole or the request has failed.
-        WriteFully(FDevice, Data, [this](const char* P, size_t N) -> ssize_t {
-            if (cupsWriteRequestData(FHttp, P, N) != HTTP_STATUS_CONTINUE)
-                throw EOutputError("cannot write " + FDevice + ": " + ServerReason());
-            return static_cast<ssize_t>(N);
-        });
+        // Lines are gathered into large request chunks: one chunk per line would cost a chunk
+        // header and a send for every few dozen bytes.
+        FBuffer.Write(Data, [this](std::string_view Piece) { Send(Piece); });
+    }
+
+    void Flush() override {
+        if (FJob > 0) FBuffer.Flush([this](std::string_view Piece) { Send(Piece); });
     }
 
     void Close(bool Commit) override {
         if (FJob <= 0) {
+            FBuffer.Discard();
             Disconnect();
             return;
         }
         if (!Commit) {
+            // The job is cancelled: what is still buffered would only be thrown away by the server.
+            FBuffer.Discard();
             Cancel();
             return;
+        }
+        try {
+            Flush();
+        } catch (const EOutputError&) {
+            // An incomplete document must not print.
+            Cancel();
+            throw;
         }
         ipp_status_t St = cupsFinishDocument(FHttp, FQueue.c_str());
         std::string Why = St > IPP_STATUS_OK_CONFLICTING ? std::string(cupsLastErrorString()) : std::string();
@@ -73,6 +83,16 @@ public:
     }
 
 private:
+    void Send(std::string_view Data) {
+        // The request body goes in one call per piece; the library loops over the socket itself,
+        // so a piece is either accepted whole or the request has failed.
+        WriteFully(FDevice, Data, [this](const char* P, size_t N) -> ssize_t {
+            if (cupsWriteRequestData(FHttp, P, N) != HTTP_STATUS_CONTINUE)
+                throw EOutputError("cannot write " + FDevice + ": " + ServerReason());
+            return static_cast<ssize_t>(N);
+        });
+    }
+
     std::string ServerName() const { return IsThisMachine(FHost) ? std::string(cupsServer()) : FHost; }
 
     std::string ServerReason() const {
@@ -108,6 +128,7 @@ private:
     std::string FDevice, FHost, FQueue, FDocName;
     http_t* FHttp = nullptr;
     int FJob = 0;
+    TWriteBuffer FBuffer;
 };
 
 }  // namespace
