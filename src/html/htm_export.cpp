@@ -1,0 +1,422 @@
+#include "linhagrafo/html/htm_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/printer/channel.h"
+#include "linhagrafo/printer/transports.h"
+#include "linhagrafo/report/report.h"
+
+namespace linhagrafo {
+
+namespace {
+
+const char* const CRLF = "\r\n";
+const char* const ClosingLines = "</body>\r\n</html>\r\n";
+
+// HTML pages are files. A name that the output channel would read as a printer port or a
+// network printer is not one, and is never handed to the channel or opened for appending.
+bool IsPlainFileName(const std::string& Name) {
+    if (Name.empty()) return false;
+    try {
+        return ParseDevice(Name).Kind == dkFile;
+    } catch (const EOutputError&) {
+        return false;
+    }
+}
+
+// Appends Data to the existing file Name (a page file that was never created is an error, as is
+// a write the file refuses).
+void AppendToFile(const std::string& Name, const std::string& Data) {
+    const int fd = IsPlainFileName(Name) ? ::open(Name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+    if (fd < 0) throw EHtmExport("Erro gravando arquivo " + Name);
+    try {
+        WriteFully(Name, Data, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
+    } catch (const EOutputError&) {
+        ::close(fd);
+        throw EHtmExport("Erro gravando arquivo " + Name);
+    }
+    if (::close(fd) != 0) throw EHtmExport("Erro gravando arquivo " + Name);
+}
+
+// The last path component of Name.
+std::string BareName(const std::string& Name) {
+    const auto slash = Name.rfind('/');
+    return slash == std::string::npos ? Name : Name.substr(slash + 1);
+}
+
+// A file name as the target of a relative link: characters that would end the attribute, start
+// a fragment or a query, or stand for an escape are written escaped; everything else is kept.
+std::string LinkHref(const std::string& Name) {
+    std::string r;
+    for (char c : Name) {
+        switch (c) {
+            case '%': r += "%25"; break;
+            case '#': r += "%23"; break;
+            case '?': r += "%3F"; break;
+            case '"': r += "%22"; break;
+            case ' ': r += "%20"; break;
+            case '<': r += "%3C"; break;
+            case '>': r += "%3E"; break;
+            case '&': r += "&amp;"; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+LG_DEFINE_CLASS(TLNHtmExport, TLNCustomExporter, [](auto& c) {
+    using T = TLNHtmExport;
+    c.Color("BackGroundColor", &T::BackGroundColor, &T::SetBackGndColor).Default(clWhite);
+    c.String("CharSet", &T::CharSet, &T::SetHtmCharSet).DefaultText("iso-8859-1");
+    c.Boolean("DisableReplicateChars", &T::DisableReplicateChars, &T::SetDisableReplicateChars).Default(0);
+    c.Collection("FontList", TFontListItem::StaticClassInfo(), &T::FontList);
+    c.String("HtmFileName", &T::HtmFileName, &T::SetHtmFileName);
+    c.Integer("LeftMargin", &T::LeftMargin, &T::SetLeftMargin).Default(-1);
+    c.Object("LinkOptions", TLNHTMLink::StaticClassInfo(), &T::LinkOptions);
+    c.Boolean("LinkPages", &T::LinkPages, &T::SetLinkPages).Default(1);
+    c.Boolean("MultiplePages", &T::MultiplePages, &T::SetMultiplePages).Default(1);
+    c.template Reference<TLinhagrafo>("Report", &T::Report, &T::SetReport);
+    c.Color("TextColor", &T::TextColor, &T::SetTextColor).Default(clBlack);
+    c.Integer("TopMargin", &T::TopMargin, &T::SetTopMargin).Default(-1);
+})
+
+TLNHtmExport::TLNHtmExport(TComponent* AOwner)
+    : TLNCustomExporter(AOwner), FFontList(std::make_unique<TFontList>(this)), FLinkOptions(std::make_unique<TLNHTMLink>()) {}
+
+TLNHtmExport::~TLNHtmExport() {
+    FReport = nullptr;
+    FChannel = nullptr;
+}
+
+// ---------------------------------------------------------------- properties
+
+void TLNHtmExport::SetBackGndColor(TColor Value) {
+    if (!FActive) FBackGroundColor = Value;
+}
+
+void TLNHtmExport::SetHtmCharSet(const std::string& Value) {
+    if (FActive) return;
+    FCharSet = Value.empty() ? std::string("iso-8859-1") : Value;
+}
+
+void TLNHtmExport::SetDisableReplicateChars(bool Value) {
+    if (!FActive) FDisableReplicateChars = Value;
+}
+
+void TLNHtmExport::SetFontList(const TFontList* List) {
+    if (List) FFontList->Assign(List);
+}
+
+void TLNHtmExport::SetHtmFileName(const std::string& Value) {
+    if (FActive) throw EHtmExport("LNHtmExport Erro: O nome do arquivo não pode ser alterado durante o processo !");
+    if (Value == FHtmFileName) return;
+    FHtmFileName = Value;
+    // The extension starts at the last dot of the last path component.
+    const auto slash = Value.rfind('/');
+    const auto dot = Value.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        FFileBase = Value.substr(0, dot);
+        FFileExt = Value.substr(dot, 5);
+    } else {
+        FFileBase = Value;
+        FFileExt.clear();
+    }
+    FPageCount = 0;
+}
+
+void TLNHtmExport::SetLeftMargin(int Value) {
+    if (!FActive) FLeftMargin = Value;
+}
+
+void TLNHtmExport::SetTopMargin(int Value) {
+    if (!FActive) FTopMargin = Value;
+}
+
+void TLNHtmExport::SetLinkOptions(const TLNHTMLink* Options) {
+    if (Options && !FActive) FLinkOptions->Assign(Options);
+}
+
+void TLNHtmExport::SetLinkPages(bool Value) {
+    if (FActive) throw EHtmExport("LNHtmExport Erro: O modo de geração não pode ser alterado durante o processo !");
+    FLinkPages = Value;
+}
+
+void TLNHtmExport::SetMultiplePages(bool Value) {
+    if (FActive) throw EHtmExport("LNHtmExport Erro: O modo de geração não pode ser alterado durante o processo !");
+    FMultiplePages = Value;
+}
+
+void TLNHtmExport::SetReport(TLinhagrafo* Value) {
+    if (FActive) return;
+    FReport = Value;
+    FChannel = Value ? Value->GetComDevice() : nullptr;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TLNHtmExport::SetTextColor(TColor Value) {
+    if (!FActive) FTextColor = Value;
+}
+
+void TLNHtmExport::Notification(TComponent* AComponent, TOperation Operation) {
+    TLNCustomExporter::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FReport) {
+        FReport = nullptr;
+        FChannel = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- run
+
+void TLNHtmExport::Execute() {
+    if (FActive) return;
+    if (!FReport) throw EHtmExport("LNHtmExport Erro: Não foi especificado o relatório !");
+    FActive = true;
+    FCanceled = false;
+    FPageCount = 0;
+    FOpenLines.clear();
+    TLinhagrafo* report = FReport;
+    const int savedPageLines = report->PageLines();
+    // A report that is already running refuses the export; its page length is left alone.
+    if (!FMultiplePages && report->State() == stNone) report->SetPageLines(0);
+    try {
+        report->ExportToHTM(this);
+    } catch (...) {
+        // The report may have been removed during the run (its handlers may free it).
+        if (!FMultiplePages && FReport) FReport->SetPageLines(savedPageLines);
+        FActive = false;
+        throw;
+    }
+    if (!FMultiplePages && FReport) FReport->SetPageLines(savedPageLines);
+    try {
+        if (!FCanceled) WriteLinkPages();
+    } catch (...) {
+        FActive = false;
+        throw;
+    }
+    FActive = false;
+}
+
+void TLNHtmExport::Cancel() {
+    if (FReport) FReport->Cancel();
+    FCanceled = true;
+}
+
+std::string TLNHtmExport::GetHtmSeqFileName(int N) const {
+    if (N == 1) return FFileBase + FFileExt;
+    return FFileBase + std::to_string(N) + FFileExt;
+}
+
+bool TLNHtmExport::FileOpen() const { return FChannel && FChannel->Active(); }
+
+void TLNHtmExport::CloseFile() {
+    if (FileOpen()) FChannel->Close(true);
+}
+
+void TLNHtmExport::WriteRaw(const std::string& Text) {
+    if (FileOpen()) FChannel->Write(Text);
+}
+
+void TLNHtmExport::CloseOpenLine() {
+    for (auto it = FOpenLines.rbegin(); it != FOpenLines.rend(); ++it) {
+        if (it->ClosedEarly) continue;
+        it->ClosedEarly = true;
+        WriteRaw("</tr>\r\n</table>\r\n");
+    }
+}
+
+void TLNHtmExport::NewPage() {
+    if (!FActive || !FChannel) return;
+    if (!FMultiplePages && FileOpen()) return;
+    ++FPageCount;
+    const std::string name = GetHtmSeqFileName(FPageCount);
+    const std::string suffix = FPageCount == 1 ? std::string() : " Pag.:" + std::to_string(FPageCount);
+    std::string body = "<body bgcolor=\"" + HTMColor(FBackGroundColor) + "\"";
+    if (FTopMargin != -1) body += " topmargin=\"" + std::to_string(FTopMargin) + "\"";
+    if (FLeftMargin != -1) body += " leftmargin=\"" + std::to_string(FLeftMargin) + "\"";
+    if (FTextColor != 0) body += " text=\"" + HTMColor(FTextColor) + "\"";
+    body += ">";
+    body += CRLF;
+    const std::string title = FReport ? FReport->ReportTitle() : std::string();
+    CloseFile();
+    // An empty name reaches the channel, which refuses it with its own error; a name that is not
+    // a plain file leaves the page without a file, as one that cannot be created does.
+    if (!name.empty() && !IsPlainFileName(name)) return;
+    if (!name.empty()) ::unlink(name.c_str());
+    FChannel->SetDevice(name);
+    if (!FChannel->Open(title, /*PrinterOutput=*/false)) return;
+    std::string head = "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+    head += FCharSet;
+    head += "\">";
+    head += CRLF;
+    head += "<meta name=\"GENERATOR\" content=\"KRV Linhagrafo Vers\xE3o 3.0\">";
+    head += CRLF;
+    head += "<title>";
+    head += title + suffix;
+    head += "</title>";
+    head += CRLF;
+    head += "</head>";
+    head += CRLF;
+    head += body;
+    FChannel->Write(head);
+}
+
+void TLNHtmExport::EndPage() {
+    if (!FActive) return;
+    CloseOpenLine();
+    if (FMultiplePages) {
+        // With bars the closing lines come from the navigation step.
+        if (!FLinkPages) WriteData(ClosingLines);
+        CloseFile();
+    } else {
+        WriteData("<p>&nbsp;</p>\r\n<p>&nbsp;</p>\r\n");
+    }
+}
+
+void TLNHtmExport::EndExport() {
+    if (!FActive || !FileOpen()) return;
+    CloseOpenLine();
+    if (FMultiplePages) {
+        EndPage();
+    } else {
+        if (!FLinkPages) WriteData(ClosingLines);
+        CloseFile();
+    }
+}
+
+void TLNHtmExport::WriteData(const std::string& Text) {
+    if (!FOpenLines.empty() && !FOpenLines.back().ClosedEarly) {
+        // A line takes one piece, its cells; anything after them comes from outside the line.
+        if (FOpenLines.back().HasCells)
+            CloseOpenLine();
+        else
+            FOpenLines.back().HasCells = true;
+    }
+    WriteRaw(Text);
+}
+
+void TLNHtmExport::WriteTableHeader(TColor RowColor) {
+    if (!FOpenLines.empty() && FOpenLines.back().HasCells) CloseOpenLine();
+    FOpenLines.push_back(TOpenLine{});
+    WriteRaw("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"100%\" bgcolor=\"" + HTMColor(RowColor) +
+             "\">\r\n");
+}
+
+void TLNHtmExport::WriteLineHeader() { WriteRaw("<tr>\r\n"); }
+
+void TLNHtmExport::WriteLineFooter() {
+    if (FOpenLines.empty() || !FOpenLines.back().ClosedEarly) WriteRaw("</tr>\r\n");
+}
+
+void TLNHtmExport::WriteTableFooter() {
+    const bool closed = !FOpenLines.empty() && FOpenLines.back().ClosedEarly;
+    if (!FOpenLines.empty()) FOpenLines.pop_back();
+    if (!closed) WriteRaw("</table>\r\n");
+}
+
+std::string TLNHtmExport::GetCelHeader(int WidthPercent, TAlignment Alignment) {
+    std::string r = "<td";
+    if (Alignment == taRightJustify)
+        r += " align=\"right\"";
+    else if (Alignment == taCenter)
+        r += " align=\"center\"";
+    r += " valign=\"Top\" width=\"";
+    r += std::to_string(WidthPercent);
+    r += "%\">";
+    r += CRLF;
+    return r;
+}
+
+std::string TLNHtmExport::GetCelFooter() { return "</td>\r\n"; }
+
+std::string TLNHtmExport::HTMFont(const std::string& Text, const TPrinterFont& Font, TColor Color) {
+    std::string r = Text;
+    FFontList->HTMFont(r, &Font, Color);
+    return r;
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TLNHtmExport::WriteLinkPages() {
+    if (!FLinkPages) return;
+    LinkFirstPage();
+    if (FPageCount == 2) {
+        LinkLastPage();
+    } else if (FPageCount >= 3) {
+        for (int n = 2; n <= FPageCount - 1; ++n) LinkPage(n);
+        LinkLastPage();
+    }
+}
+
+void TLNHtmExport::LinkFirstPage() {
+    if (FPageCount == 0) return;
+    TBarCell cells[4];
+    if (FPageCount == 2) {
+        cells[3] = {2, 3};
+    } else if (FPageCount >= 3) {
+        cells[2] = {2, 3};
+        cells[3] = {FPageCount, 4};
+    }
+    AppendBar(1, FPageCount >= 2, cells);
+}
+
+void TLNHtmExport::LinkPage(int N) {
+    // Only a middle page has both neighbours; any other number would link to missing files.
+    if (FPageCount == 0 || N < 2 || N > FPageCount - 1) return;
+    const TBarCell cells[4] = {{1, 1}, {N - 1, 2}, {N + 1, 3}, {FPageCount, 4}};
+    AppendBar(N, true, cells);
+}
+
+void TLNHtmExport::LinkLastPage() {
+    if (FPageCount == 0) return;
+    TBarCell cells[4];
+    if (FPageCount == 2) {
+        cells[0] = {1, 2};
+    } else if (FPageCount >= 3) {
+        cells[0] = {1, 1};
+        cells[1] = {FPageCount - 1, 2};
+    }
+    AppendBar(FPageCount, FPageCount >= 2, cells);
+}
+
+std::string TLNHtmExport::LinkText(int Kind) const {
+    std::string text = FLinkOptions->GetLinkText(Kind);
+    FFontList->HTMFont(text, FLinkOptions->LinkFont(), clBlue);
+    return text;
+}
+
+// All pages of an export lie in one folder, so a page links to another by its bare file name:
+// the links hold wherever the folder is opened from, whatever folder HtmFileName names.
+std::string TLNHtmExport::LinkTarget(int N) const { return LinkHref(BareName(GetHtmSeqFileName(N))); }
+
+void TLNHtmExport::AppendBar(int N, bool HasBar, const TBarCell (&Cells)[4]) {
+    std::string out;
+    if (HasBar) {
+        out += "<p>&nbsp;</p>\r\n";
+        out += "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"100%\">\r\n";
+        out += "<tr>\r\n";
+        for (int i = 0; i < 4; ++i) {
+            const char* open = i < 2 ? "<td valign=\"top\" width=\"25%\">" : "<td align=\"right\" valign=\"top\" width=\"25%\">";
+            if (Cells[i].Target == 0) {
+                out += open;
+                out += "&nbsp;</td>\r\n";
+            } else {
+                out += open;
+                out += CRLF;
+                out += "<a href=\"" + LinkTarget(Cells[i].Target) + "\">" + LinkText(Cells[i].TextKind) + "</a>\r\n";
+                out += "</td>\r\n";
+            }
+        }
+        out += "</tr>\r\n";
+        out += "</table>\r\n";
+    }
+    out += "<p>&nbsp;</p>\r\n";
+    out += ClosingLines;
+    AppendToFile(GetHtmSeqFileName(N), out);
+}
+
+}  // namespace linhagrafo
