@@ -1,0 +1,162 @@
+// linhagrafo print, preview and direct on the examples, compared byte for byte with expected files.
+//
+// Each expected file in tests/data/apps was read once, page by page, after stripping the driver's
+// escape sequences; what was checked is said at each test.
+#include "cli_fixture.h"
+
+namespace linhagrafo::testing {
+namespace {
+
+class CliRun : public CliFixture {};
+
+// vendas.prn, checked by eye: four 66-line pages, each ending CR LF then a form feed. Page 1 has
+// the title (bold escape ESC E ... ESC F around it, "Emitido em 31/01/2026 10:20:30"), the page
+// header with "Data: 31/01/2026" and "Pagina 1", the column header, the group line of João da
+// Conceição (accents printed as plain letters, the report's csASCII mode), order 101 whose memo
+// wraps at 44 columns onto a continuation line ("campainha.") with the line break of the data
+// printed as a blank, its two items from the sub-detail, order 102 with its item, the group footer
+// "*** fim dos pedidos do cliente ***", blank lines, and the page footer at lines 65-66. The group
+// forces a new page for Márcia Araújo Müller (page 2). The bakery's 60-item order fills page 3 up
+// to the footer at line 66 and goes on on page 4 under repeated page and column headers; page 4
+// ends with the group footer, the column footer (a dashed line) and the summary.
+TEST_F(CliRun, PrintsTheSalesReportAsExpected) {
+    const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--driver", "PADRAO", "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("printed 4 pages of RelVendas"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err, "");
+    const std::string got = Slurp(Out("vendas.prn")), want = Expected("vendas.prn");
+    EXPECT_TRUE(got == want) << FirstDifference(got, want);
+}
+
+// vendas_paginas_2-3.prn, checked by eye: only pages 2 and 3 of the full report ("Pagina 2",
+// "Pagina 3" in header and footer), the same bytes as those pages of vendas.prn; the title of page
+// 1 is not there. The run ends with one more form feed after page 3: the report's end-of-run
+// eject is written although page 4 is outside the range (reported to the engine's owner).
+TEST_F(CliRun, PrintsAPageRange) {
+    const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("range.prn"), "--driver", "PADRAO",
+                           "--no-spool", "--pages", "2-3"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("printed 2 pages"), std::string::npos) << r.Out;
+    const std::string got = Slurp(Out("range.prn")), want = Expected("vendas_paginas_2-3.prn");
+    EXPECT_TRUE(got == want) << FirstDifference(got, want);
+    // Pages 2 and 3 of the whole run are these pages.
+    const std::string all = Expected("vendas.prn");
+    const size_t p2 = all.find('\f') + 1, p4 = all.find('\f', all.find('\f', p2) + 1) + 1;
+    EXPECT_EQ(want.substr(0, p4 - p2), all.substr(p2, p4 - p2));
+}
+
+// itens132.prn, checked by eye: two 66-line pages 132 columns wide; the header line with
+// "Emissao: 31/01/2026 10:20:30" and "Folha 1", column titles, a dashed line; 62 item lines on page
+// 1 up to the centred footer "- pagina 1" on line 66; page 2 has the last five items and the
+// summary (a line of '=').
+TEST_F(CliRun, PrintsTheWideItemList) {
+    const TCliRun r = Run({"print", Form("itens132.lfm"), "--file", Out("itens.prn"), "--driver", "PADRAO", "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string got = Slurp(Out("itens.prn")), want = Expected("itens132.prn");
+    EXPECT_TRUE(got == want) << FirstDifference(got, want);
+}
+
+// direto.prn, checked by eye: the twelve input lines, each wrapped in the bold commands of the
+// driver (ESC x0 ESC P ESC E ... ESC P ESC F) and ending CR LF, accents as Windows-1252 bytes (direct
+// print sends text as given); a form feed after line 9 (PageLines 12 - FooterLines 2 - 1) and one
+// after the last page.
+TEST_F(CliRun, DirectPrintsStandardInput) {
+    const TCliRun r = Run({"direct", Form("direto.lfm"), "--file", Out("direto.prn"), "--driver", "PADRAO", "--no-spool"},
+                          (ex / "data" / "direto.txt").string());
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("printed 12 lines on 2 pages"), std::string::npos) << r.Out;
+    const std::string got = Slurp(Out("direto.prn")), want = Expected("direto.prn");
+    EXPECT_TRUE(got == want) << FirstDifference(got, want);
+}
+
+// vendas_preview.004, checked by eye: the page header line "#!LinhagrafoFile!##!Page(66,80)!#",
+// then page 4's lines with a font marker before each cell (the same texts as page 4 printed), blank
+// lines padding to the footer, CR LF line ends.
+TEST_F(CliRun, PreviewKeepsThePageFiles) {
+    const TCliRun all = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("pages")});
+    ASSERT_EQ(all.Status, 0) << all.Err;
+    EXPECT_NE(all.Out.find("wrote 4 page files"), std::string::npos) << all.Out;
+    // The base name comes from the pinned time of day (10:20:30).
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(fs::exists(dir / "pages" / ("LNP102030.00" + std::to_string(n)))) << n;
+    EXPECT_EQ(Slurp(dir / "pages" / "LNP102030.004"), Expected("vendas_preview.004"));
+
+    const TCliRun one = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("one"), "--pages", "4"});
+    ASSERT_EQ(one.Status, 0) << one.Err;
+    EXPECT_FALSE(fs::exists(dir / "one" / "LNP102030.001")) << "pages outside the range have no file";
+    EXPECT_EQ(Slurp(dir / "one" / "LNP102030.004"), Expected("vendas_preview.004"));
+}
+
+TEST_F(CliRun, ARunLeavesTheStoredPrinterSettingsAsTheyWere) {
+    ASSERT_EQ(Run({"print", Form("vendas.lfm"), "--file", Out("a.prn"), "--driver", "PADRAO", "--no-spool"}).Status, 0);
+    // The run wrote its output file into the settings (the manager saves every change) and put
+    // the old, empty one back at its end.
+    const std::string settings = Slurp(dir / "config" / "machine.reg");
+    ASSERT_NE(settings.find("OutFile"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("a.prn"), std::string::npos) << settings;
+}
+
+struct TErrorCase {
+    const char* Name;
+    std::vector<std::string> Args;  // "@" is replaced by the examples folder
+    const char* FormText;           // written to bad.lfm when given
+    int Status;
+    const char* Message;  // expected in stderr
+};
+
+class CliErrors : public CliFixture, public ::testing::WithParamInterface<TErrorCase> {};
+
+TEST_P(CliErrors, FailWithAOneLineMessage) {
+    const TErrorCase& c = GetParam();
+    if (c.FormText) {
+        std::ofstream f(ex / "bad.lfm", std::ios::binary);
+        f << c.FormText;
+    }
+    std::vector<std::string> args;
+    for (std::string a : c.Args) {
+        if (const size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, ex.string());
+        args.push_back(a);
+    }
+    const TCliRun r = Run(args);
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliErrors,
+    ::testing::Values(
+        // The reader's line number reaches the user: the bad value is on line 3.
+        TErrorCase{"BadValueLine3", {"print", "@/bad.lfm", "--file", "@/x.prn"},
+                   "object R: TLinhagrafo\n  PageLines = 66\n  PageWidth = 'wide'\nend\n", 1, "bad.lfm:3:"},
+        // An unknown class, on line 2.
+        TErrorCase{"UnknownClassLine2", {"preview", "@/bad.lfm", "--pages-dir", "@/p"},
+                   "object R: TLinhagrafo\n  object B: TNoSuchBand\n  end\nend\n", 1, "bad.lfm:2: unknown class"},
+        // A handler that nobody registered, named on line 4.
+        TErrorCase{"UnknownHandlerLine4", {"print", "@/bad.lfm", "--file", "@/x.prn"},
+                   "object R: TLinhagrafo\n  object G: TLNGroupBand\n\n    OnEvaluateExpression = Whatever\n  end\nend\n",
+                   1, "bad.lfm:4: unknown event handler 'Whatever'"},
+        TErrorCase{"MissingFile", {"print", "@/nothing.lfm", "--file", "@/x.prn"}, nullptr, 1, "nothing.lfm"},
+        TErrorCase{"NoSuchReport", {"print", "@/vendas.lfm", "--file", "@/x.prn", "--report", "Outro"}, nullptr, 1,
+                   "has no TLinhagrafo called 'Outro'"},
+        TErrorCase{"NoSuchDriver", {"print", "@/vendas.lfm", "--file", "@/x.prn", "--driver", "EPSONX"}, nullptr, 1,
+                   "no driver called 'EPSONX'"},
+        TErrorCase{"NoSuchPrinter", {"print", "@/vendas.lfm", "--printer", "99"}, nullptr, 1, "no printer number 99"},
+        TErrorCase{"NoDirectPrintInAReport", {"direct", "@/vendas.lfm", "--file", "@/x.prn"}, nullptr, 1,
+                   "has no TLNDirectPrint"},
+        TErrorCase{"BadRange", {"print", "@/vendas.lfm", "--file", "@/x.prn", "--pages", "3-1"}, nullptr, 2,
+                   "bad page range '3-1'"},
+        TErrorCase{"PagesDirMissing", {"preview", "@/vendas.lfm"}, nullptr, 2, "--pages-dir DIR is needed"},
+        TErrorCase{"UnknownOption", {"print", "@/vendas.lfm", "--colour"}, nullptr, 2, "unknown option '--colour'"},
+        TErrorCase{"NoForm", {"direct"}, nullptr, 2, "missing the form file"}),
+    [](const ::testing::TestParamInfo<TErrorCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(CliRun, EveryRunCommandHasHelp) {
+    for (const char* c : {"print", "preview", "direct", "demo"}) {
+        const TCliRun r = Run({c, "--help"});
+        EXPECT_EQ(r.Status, 0) << c;
+        EXPECT_EQ(r.Out.rfind(std::string("usage: linhagrafo ") + c, 0), 0u) << r.Out;
+    }
+}
+
+}  // namespace
+}  // namespace linhagrafo::testing
