@@ -121,56 +121,73 @@ void StringToList(std::string_view S, int W, TStringList& List) {
 
 std::string ConverToASCIIPage(std::string_view S) {
     std::string r(S);
-    for (char& c : r)
-        if (const TAccent& a = AccentOf(c); a.Base != 0) c = a.Base;
+    ToASCIIPageInPlace(r, 0);
     return r;
+}
+
+void ToASCIIPageInPlace(std::string& Text, size_t From) {
+    for (size_t i = From; i < Text.size(); ++i)
+        if (const TAccent& a = AccentOf(Text[i]); a.Base != 0) Text[i] = a.Base;
 }
 
 std::string ConvertToASCIIOverWrite(std::string_view S) {
-    size_t extra = 0;
-    for (char c : S)
-        if (AccentOf(c).Base != 0) extra += 2;
     std::string r;
-    r.reserve(S.size() + extra);
-    for (char c : S) {
-        const TAccent& a = AccentOf(c);
-        if (a.Base == 0) {
-            r.push_back(c);
-        } else {
-            r.push_back(a.Base);
-            r.push_back('\b');
-            r.push_back(a.Mark);
-        }
-    }
+    AppendASCIIOverWrite(r, S);
     return r;
 }
 
+void AppendASCIIOverWrite(std::string& Out, std::string_view S) {
+    size_t extra = 0;
+    for (char c : S)
+        if (AccentOf(c).Base != 0) extra += 2;
+    Out.reserve(Out.size() + S.size() + extra);
+    for (char c : S) {
+        const TAccent& a = AccentOf(c);
+        if (a.Base == 0) {
+            Out.push_back(c);
+        } else {
+            Out.push_back(a.Base);
+            Out.push_back('\b');
+            Out.push_back(a.Mark);
+        }
+    }
+}
+
 std::string JustifyText(std::string_view S, int W, int Kind) {
-    if (Kind < 0 || Kind > 2) return std::string(S);
+    std::string r;
+    AppendJustified(r, S, W, Kind);
+    return r;
+}
+
+void AppendJustified(std::string& Out, std::string_view S, int W, int Kind) {
+    if (Kind < 0 || Kind > 2) {
+        Out.append(S);
+        return;
+    }
     const int len = static_cast<int>(S.size());
     const int w = std::max(W, 0);
-    if (len == w) return std::string(S);
-    std::string r;
-    r.reserve(static_cast<size_t>(w));
+    if (len == w) {
+        Out.append(S);
+        return;
+    }
     if (len > w) {
         switch (Kind) {
-            case 0: r.assign(S.substr(0, static_cast<size_t>(w))); break;
+            case 0: Out.append(S.substr(0, static_cast<size_t>(w))); break;
             case 1: {
                 const int from = std::max(len / 2 - w / 2, 1);
-                r.assign(S.substr(static_cast<size_t>(from - 1), static_cast<size_t>(w)));
+                Out.append(S.substr(static_cast<size_t>(from - 1), static_cast<size_t>(w)));
                 break;
             }
-            default: r.assign(S.substr(static_cast<size_t>(len - w))); break;
+            default: Out.append(S.substr(static_cast<size_t>(len - w))); break;
         }
-        return r;
+        return;
     }
     int front = 0;
     if (Kind == 1) front = w / 2 - len / 2;
     if (Kind == 2) front = w - len;
-    r.append(static_cast<size_t>(front), ' ');
-    r.append(S);
-    r.append(static_cast<size_t>(w - static_cast<int>(r.size())), ' ');
-    return r;
+    Out.append(static_cast<size_t>(front), ' ');
+    Out.append(S);
+    Out.append(static_cast<size_t>(w - front - len), ' ');
 }
 
 std::string StrToPrnCommand(std::string_view S) {

@@ -1,6 +1,7 @@
 #include "linhagrafo/report/printable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "linhagrafo/core/text_utils.h"
@@ -234,9 +235,11 @@ void TTextCells::Prepare() {
     for (int i = 0; i < Count(); ++i) GetItem(i)->Prepare();
 }
 
-std::string TTextCells::GetLineData() {
+std::string TTextCells::GetLineData() { return BuildLine(); }
+
+const std::string& TTextCells::BuildLine() {
     FLine.clear();
-    for (int i = 0; i < Count(); ++i) FLine += GetItem(i)->PrintValue();
+    for (int i = 0; i < Count(); ++i) GetItem(i)->AppendPrintValue(FLine);
     return FLine;
 }
 
@@ -304,12 +307,14 @@ void TTextCell::SetDataType(TLNCellType V) {
 
 void TTextCell::SetDataSet(TDataSet* V) {
     FDataSet = V;
+    ForgetField();
     Notify();
 }
 
 void TTextCell::SetFieldName(const std::string& V) {
     if (V == FFieldName) return;
     FFieldName = V;
+    ForgetField();
     Notify();
 }
 
@@ -353,9 +358,17 @@ void TTextCell::SetWidth(int V) {
 }
 
 std::string TTextCell::PrintValue() {
+    std::string r;
+    AppendPrintValue(r);
+    return r;
+}
+
+void TTextCell::AppendPrintValue(std::string& Out) {
     TLinhagrafo* report = FReport;
-    if (!report) return {};
-    std::string v;
+    if (!report) return;
+    // FValue keeps its storage from cell to cell and record to record: a value that fits in it
+    // costs no allocation.
+    std::string& v = FValue;
     if (report->LineState() == lsMultLine) {
         if (FMemoActive) {
             ++FMemoIndex;
@@ -373,14 +386,21 @@ std::string TTextCell::PrintValue() {
         }
     } else if (report->State() == stHtmExporting) {
         TLNCustomExporter* e = report->HtmExport();
-        v = GetTextToPrint();
+        TextToPrintInto(v);
         if (v.empty()) v = "&nbsp;";
         OnPrint(this, v);
-        if (!e) return v;
+        if (!e) {
+            Out += v;
+            return;
+        }
         v = e->HTMFont(v, *FFont, FHTMFontColor);
-        return e->GetCelHeader(FHtmWidth, FAlignment) + v + "\r\n" + e->GetCelFooter();
+        Out += e->GetCelHeader(FHtmWidth, FAlignment);
+        Out += v;
+        Out += "\r\n";
+        Out += e->GetCelFooter();
+        return;
     } else {
-        v = GetTextToPrint();
+        TextToPrintInto(v);
         OnPrint(this, v);
         if (FDataType == ctData && FMultLine && static_cast<int>(v.size()) > FWidth) {
             StringToList(v, FWidth, FMemoLines);
@@ -391,59 +411,124 @@ std::string TTextCell::PrintValue() {
         }
     }
     OnPrint(this, v);
-    v = AjustText(v);
+    const bool previewing = report->State() == stPreviewing;
+    Out += previewing ? FMarker : FStartCmd;
+    const int kind = AlignKind();
     switch (report->CharPage()) {
-        case csASCII: v = ConverToASCIIPage(v); break;
-        case csOverWrite: v = ConvertToASCIIOverWrite(v); break;
-        case csNormalChar: break;
+        case csASCII: {
+            // The accents are replaced letter for letter, so the fitted text is converted where
+            // it lies in the line.
+            const size_t from = Out.size();
+            AppendJustified(Out, v, FWidth, kind);
+            ToASCIIPageInPlace(Out, from);
+            break;
+        }
+        case csOverWrite:
+            FFitted.clear();
+            AppendJustified(FFitted, v, FWidth, kind);
+            AppendASCIIOverWrite(Out, FFitted);
+            break;
+        case csNormalChar: AppendJustified(Out, v, FWidth, kind); break;
     }
-    if (report->State() == stPreviewing) return FMarker + v + FFont->GetEndStrFormat();
-    return FStartCmd + v + FEndCmd;
+    Out += previewing ? FFont->GetEndStrFormat() : FEndCmd;
 }
 
 std::string TTextCell::GetTextToPrint() {
+    std::string v;
+    TextToPrintInto(v);
+    return v;
+}
+
+void TTextCell::TextToPrintInto(std::string& V) {
     TLinhagrafo* report = FReport;
     const bool exporting = report && report->State() == stHtmExporting;
-    std::string v = exporting ? std::string("&nbsp;") : std::string(static_cast<size_t>(std::max(0, FWidth)), ' ');
     switch (FDataType) {
         case ctLabel:
             if (FReplicateChar != 0) {
                 TLNCustomExporter* e = exporting ? report->HtmExport() : nullptr;
-                v = (e && e->DisableReplicateChars()) ? std::string("&nbsp;") : RPChar(FReplicateChar, FWidth);
+                if (e && e->DisableReplicateChars())
+                    V = "&nbsp;";
+                else
+                    V.assign(static_cast<size_t>(std::max(0, FWidth)), FReplicateChar);
             } else {
-                v = FText;
+                V = FText;
             }
             break;
         case ctData: {
-            TField* field = (!FFieldName.empty() && FDataSet) ? FDataSet->FindField(FFieldName) : nullptr;
-            if (field)
-                v = FDataSet->Active() ? FieldValue(*field) : FFieldName;
+            TField* field = CurrentField();
+            if (!field)
+                V = GetDisplayName();
+            else if (FDataSet->Active())
+                FieldValueInto(*field, V);
             else
-                v = GetDisplayName();
+                V = FFieldName;
             break;
         }
-        case ctRptPageNum: v = FText + std::to_string(report ? report->PageNumber() : 0); break;
-        case ctSysDate: v = FText + DateToStr(Date()); break;
-        case ctSysTime: v = FText + TimeToStr(Time()); break;
-        case ctSysDateTime: v = FText + DateTimeToStr(Now()); break;
-        case ctSeparator: v = exporting ? std::string("&nbsp;") : std::string(); break;
+        case ctRptPageNum: {
+            V = FText;
+            char digits[16];
+            const auto r = std::to_chars(digits, digits + sizeof digits, report ? report->PageNumber() : 0);
+            V.append(digits, r.ptr);
+            break;
+        }
+        case ctSysDate: V = FText + DateToStr(Date()); break;
+        case ctSysTime: V = FText + TimeToStr(Time()); break;
+        case ctSysDateTime: V = FText + DateTimeToStr(Now()); break;
+        case ctSeparator:
+            if (exporting)
+                V = "&nbsp;";
+            else
+                V.clear();
+            break;
     }
-    return v;
+}
+
+TField* TTextCell::CurrentField() {
+    if (FFieldName.empty() || !FDataSet) return nullptr;
+    // The field found last time is trusted only while it is still the dataset's field at the same
+    // position under the same name: a dataset that re-created its fields (closed and opened, a
+    // query run again) is searched afresh, and a field that went away is never touched, since the
+    // pointer is compared before it is read.
+    if (FCachedField && FCachedFieldSet == FDataSet && FCachedFieldIndex < FDataSet->FieldCount() &&
+        FDataSet->Fields(FCachedFieldIndex) == FCachedField && FCachedField->FieldName() == FCachedFieldName)
+        return FCachedField;
+    TField* field = FDataSet->FindField(FFieldName);
+    FCachedField = field;
+    FCachedFieldSet = field ? FDataSet : nullptr;
+    FCachedFieldIndex = field ? field->Index() : -1;
+    if (field) FCachedFieldName = field->FieldName();
+    return field;
+}
+
+void TTextCell::ForgetField() {
+    FCachedField = nullptr;
+    FCachedFieldSet = nullptr;
+    FCachedFieldIndex = -1;
 }
 
 std::string TTextCell::FieldValue(TField& Field) {
     std::string v;
+    FieldValueInto(Field, v);
+    return v;
+}
+
+void TTextCell::FieldValueInto(TField& Field, std::string& V) {
     switch (Field.DataType()) {
         case ftString:
         case ftBlob:
         case ftMemo:
-        case ftFmtMemo: v = Field.AsString(); break;
-        default: v = Field.Text(); break;
+        case ftFmtMemo:
+            // Text held as text is its own AsString: copied into V's storage without a temporary.
+            if (const auto* text = std::get_if<std::string>(&Field.Value()))
+                V.assign(*text);
+            else
+                V = Field.AsString();
+            break;
+        default: V = Field.Text(); break;
     }
     if (MemoReformat)
-        for (auto& ch : v)
+        for (auto& ch : V)
             if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-    return v;
 }
 
 std::string TTextCell::DisplayText() {
@@ -465,10 +550,9 @@ std::string TTextCell::DisplayText() {
     return AjustText(v);
 }
 
-std::string TTextCell::AjustText(const std::string& S) const {
-    const int kind = FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? 1 : 2;
-    return JustifyText(S, FWidth, kind);
-}
+int TTextCell::AlignKind() const { return FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? 1 : 2; }
+
+std::string TTextCell::AjustText(const std::string& S) const { return JustifyText(S, FWidth, AlignKind()); }
 
 std::string TTextCell::GetDisplayName() const {
     const std::string index = std::to_string(Index());
@@ -495,6 +579,7 @@ void TTextCell::Prepare() {
     }
     FHtmWidth = static_cast<int>(x);
     FMemoActive = false;
+    ForgetField();
     // The commands around this cell do not change during a run: take them once.
     FStartCmd.clear();
     FEndCmd.clear();
@@ -539,6 +624,7 @@ int TTextCell::GetWSize(TCanvas& Canvas) {
 
 void TTextCell::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
+    if (AComponent == FCachedFieldSet) ForgetField();
     if (AComponent == FDataSet) FDataSet = nullptr;
     if (AComponent == FReport) FReport = nullptr;
 }

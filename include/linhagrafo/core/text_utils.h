@@ -29,15 +29,21 @@ void StringToList(std::string_view S, int W, TStringList& List);
 // S with every accented letter (grave, acute, circumflex, tilde, diaeresis, cedilla) replaced by its
 // base letter. Rings, ligatures, eth, thorn, sharp s and stroked letters are left as they are.
 std::string ConverToASCIIPage(std::string_view S);
+// ConverToASCIIPage on Text from index From (0-based) on, in place (the length never changes).
+void ToASCIIPageInPlace(std::string& Text, size_t From);
 
 // S with every accented letter of ConverToASCIIPage replaced by three bytes: the base letter, a
 // backspace (8) and the accent mark (` ' ^ ~ " ,), which a dot-matrix printer strikes over the
 // letter. The text grows by two bytes per converted letter while keeping its printed width.
 std::string ConvertToASCIIOverWrite(std::string_view S);
+// Appends ConvertToASCIIOverWrite(S) to Out.
+void AppendASCIIOverWrite(std::string& Out, std::string_view S);
 
 // S fitted into exactly W characters (none for W <= 0): Kind 0 left, 1 centre, 2 right, cutting or
 // padding with blanks. Any other Kind returns S unchanged whatever its length.
 std::string JustifyText(std::string_view S, int W, int Kind);
+// Appends JustifyText(S, W, Kind) to Out, so that a line is built without a string per cell.
+void AppendJustified(std::string& Out, std::string_view S, int W, int Kind);
 
 // The bytes a printer command text names: decimal numbers separated by ";" ("27;120;48"), each
 // giving its low eight bits. Tokens that are not decimal numbers ("*", empty, blanks, letters,

@@ -90,6 +90,9 @@ public:
     void Prepare();
     // Every cell's PrintValue joined, in collection order.
     std::string GetLineData();
+    // The same line built in a buffer the cells keep (valid until the next call): every cell
+    // appends to it, so a line costs no string per cell.
+    const std::string& BuildLine();
     bool HaveDataToPrint() const;
     void RefreshProperties();
     TLinhagrafo* Report() const { return FReport; }
@@ -147,6 +150,8 @@ public:
     // The cell's finished text for the current run: fitted, converted and wrapped in its font's
     // commands (print), preceded by its font marker (preview), or as table-cell markup (export).
     std::string PrintValue();
+    // Appends PrintValue() to Out (what a line is built with).
+    void AppendPrintValue(std::string& Out);
     std::string GetTextToPrint();
     std::string FieldValue(TField& Field);
     std::string DisplayText();
@@ -168,6 +173,12 @@ public:
 private:
     TTextCells* Cells() const;
     void Notify() { Changed(false); }
+    void TextToPrintInto(std::string& V);
+    void FieldValueInto(TField& Field, std::string& V);
+    // The field named FieldName in DataSet, null when none; found once and kept while valid.
+    TField* CurrentField();
+    void ForgetField();
+    int AlignKind() const;
 
     TAlignment FAlignment = taLeftJustify;
     TLNCellType FDataType = ctLabel;
@@ -188,6 +199,14 @@ private:
     TLinhagrafo* FReport = nullptr;
     // The font's printer commands for the report's driver, taken once per run.
     std::string FStartCmd, FEndCmd, FMarker;
+    // Reused storage of the value being printed and of a fitted text (no string per cell).
+    std::string FValue, FFitted;
+    // The field of the last look-up, trusted while FCachedFieldSet still has it at
+    // FCachedFieldIndex under FCachedFieldName (see CurrentField).
+    TField* FCachedField = nullptr;
+    TDataSet* FCachedFieldSet = nullptr;
+    int FCachedFieldIndex = -1;
+    std::string FCachedFieldName;
 };
 
 // A line of label cells (new cells are labels); takes its band's dataset.
