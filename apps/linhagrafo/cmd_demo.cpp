@@ -1,125 +1,146 @@
-// linhagrafo demo: shows the printer fonts of the default driver with their escape sequences and
-// a sample line through each accent conversion; with --out, also writes the printer bytes.
-#include <cstdio>
+// linhagrafo demo: the examples run end to end on the sample data, in a folder of their own.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
-#include "linhagrafo/core/text_utils.h"
-#include "linhagrafo/core/types.h"
 #include "linhagrafo/platform/encoding.h"
-#include "linhagrafo/printer/printer_font.h"
-#include "linhagrafo/printer/printer_page.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/sqlite_dataset.h"
 
 namespace linhagrafo::cli {
 namespace {
 
-// "Atenção: a impressão começa às 9h, não é?" in Windows-1252, as the engine holds text.
-const std::string kSample = "Aten\xE7\xE3o: a impress\xE3o come\xE7" "a \xE0s 9h, n\xE3o \xE9?";
-
-std::string Hex(const std::string& Bytes) {
-    if (Bytes.empty()) return "(none)";
-    std::string s;
-    char b[4];
-    for (unsigned char c : Bytes) {
-        std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", c);
-        s += b;
-    }
-    return s;
-}
-
-// Windows-1252 for the UTF-8 terminal; control bytes (the backspaces of overwrite mode) are shown
-// as \xNN so that the terminal does not act on them.
-std::string Display(const std::string& Cp1252) {
-    std::string visible;
-    char b[8];
-    for (unsigned char c : Cp1252) {
-        if (c < 0x20 || c == 0x7F) {
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            visible += b;
-        } else {
-            visible += static_cast<char>(c);
-        }
-    }
-    return Cp1252ToUtf8(visible);
-}
-
-std::string Pad(std::string S, size_t W) {
-    if (S.size() < W) S.append(W - S.size(), ' ');
-    return S;
-}
+namespace fs = std::filesystem;
 
 const char kUsage[] =
-    "usage: linhagrafo demo [--out DIR] [--help]\n"
+    "usage: linhagrafo demo --examples DIR [--out DIR]\n"
     "\n"
-    "Prints every font of the default driver (PADRAO, the page of a new model) with the escape\n"
-    "bytes that start and end it, and a sample line converted by each accent mode.\n"
+    "Runs the examples end to end in the folder --out (default: linhagrafo-demo):\n"
+    "  1. builds the sample database examples/data/vendas.db from examples/data/sample.sql\n"
+    "  2. prints the sales report (vendas.lfm, 80 columns) and the item list (itens132.lfm,\n"
+    "     132 columns) to files through the driver PADRAO, escape sequences included\n"
+    "  3. writes the preview page files of the sales report\n"
+    "  4. prints examples/data/direto.txt through the direct-print example (direto.lfm)\n"
+    "and ends with an account of what it produced. The demo keeps its printer settings and its\n"
+    "system folder inside --out, so the user's own settings are not touched.\n"
     "\n"
-    "  --out DIR  also write DIR/fonts.prn: the sample line in every font, as printer bytes\n";
+    "  --examples DIR  the examples folder of the source tree\n"
+    "  --out DIR       where everything goes (made when missing)\n";
+
+std::string ReadAll(const fs::path& P) {
+    std::ifstream in(P, std::ios::binary);
+    if (!in) throw Exception("cannot read " + P.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs another command of the tool as if typed, with standard input from Stdin when given.
+void RunCommand(const std::vector<std::string>& Words, const fs::path& Stdin = {}) {
+    for (const auto& c : Commands()) {
+        if (c.Name != Words.front()) continue;
+        std::ifstream in;
+        std::streambuf* saved = nullptr;
+        if (!Stdin.empty()) {
+            in.open(Stdin, std::ios::binary);
+            if (!in) throw Exception("cannot read " + Stdin.string());
+            saved = std::cin.rdbuf(in.rdbuf());
+        }
+        std::cout << "$ linhagrafo";
+        for (const auto& w : Words) std::cout << ' ' << w;
+        std::cout << (Stdin.empty() ? "" : " < " + Stdin.string()) << '\n';
+        int status = 1;
+        try {
+            status = c.Run(std::vector<std::string>(Words.begin() + 1, Words.end()));
+        } catch (...) {
+            if (saved) std::cin.rdbuf(saved);
+            throw;
+        }
+        if (saved) std::cin.rdbuf(saved);
+        if (status != 0) throw Exception("linhagrafo " + Words.front() + " ended with status " + std::to_string(status));
+        return;
+    }
+    throw Exception("no command " + Words.front());
+}
 
 int RunDemo(const std::vector<std::string>& Args) {
     if (WantsHelp(Args)) {
         std::cout << kUsage;
         return 0;
     }
-    std::string outDir;
+    fs::path out = "linhagrafo-demo", examples;
     for (size_t i = 0; i < Args.size(); ++i) {
-        if (Args[i] == "--out") {
-            if (i + 1 >= Args.size()) throw TUsageError{"--out needs a folder"};
-            outDir = Args[++i];
-        } else {
+        if ((Args[i] == "--out" || Args[i] == "--examples") && i + 1 >= Args.size())
+            throw TUsageError{Args[i] + " needs a folder"};
+        if (Args[i] == "--out")
+            out = Args[++i];
+        else if (Args[i] == "--examples")
+            examples = Args[++i];
+        else
             throw TUsageError{"unknown argument '" + Args[i] + "'"};
-        }
     }
+    if (examples.empty()) throw TUsageError{"--examples DIR is needed (the examples folder of the source tree)"};
+    out = fs::absolute(out);
+    const fs::path ex = out / "examples";
+    fs::create_directories(ex / "data");
 
-    TPrinterPage page = NewModelPage(0);
-    page.Name.Set(DefaultDriverName);
+    // 1. Settings, spool-free output and page files stay inside the demo folder.
+    setenv("LINHAGRAFO_CONFIG_DIR", (out / "config").c_str(), 1);
+    setenv("LINHAGRAFO_SYSDIR", (out / "sys").c_str(), 1);
 
-    std::cout << "Driver \"" << page.Name.Get() << "\": fonts and their escape bytes (hex)\n\n";
-    std::cout << Pad("type", 14) << Pad("style", 15) << Pad("size", 14) << Pad("start", 30) << "end\n";
-    std::string prn;
-    const std::string prnSample = ConverToASCIIPage(kSample);  // the report's default accent mode
-    TPrinterFont font;
-    for (int t = pftDraft; t <= pftLetter; ++t)
-        for (int st = pfsNormal; st <= pfsBoldItalic; ++st)
-            for (int sz = fsz5Cpp; sz <= fszCondensed; ++sz) {
-                font.SetFontType(static_cast<TPrinterFontType>(t));
-                font.SetFontStyle(static_cast<TPrinterFontStyle>(st));
-                font.SetFontSize(static_cast<TPrinterFontSize>(sz));
-                const std::string typeName = PrinterFontTypeInfo().NameOf(t);
-                const std::string styleName = PrinterFontStyleInfo().NameOf(st);
-                const std::string sizeName = PrinterFontSizeInfo().NameOf(sz);
-                std::cout << Pad(typeName, 14) << Pad(styleName, 15) << Pad(sizeName, 14)
-                          << Pad(Hex(font.GetStartCmd(page)), 30) << Hex(font.GetEndCmd(page)) << '\n';
-                prn += typeName + " " + styleName + " " + sizeName + ": ";
-                font.AppendStartCmd(page, prn);
-                prn += prnSample;
-                font.AppendEndCmd(page, prn);
-                prn += "\r\n";
-            }
-    prn += '\f';
-
-    std::cout << "\nSample line by accent mode (CharPage):\n";
-    std::cout << "  " << Pad("csNormalChar", 14) << Display(kSample) << '\n';
-    std::cout << "  " << Pad("csASCII", 14) << Display(ConverToASCIIPage(kSample)) << '\n';
-    std::cout << "  " << Pad("csOverWrite", 14) << Display(ConvertToASCIIOverWrite(kSample)) << '\n';
-
-    if (!outDir.empty()) {
-        std::filesystem::create_directories(outDir);
-        const std::string path = (std::filesystem::path(outDir) / "fonts.prn").string();
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(prn.data(), static_cast<std::streamsize>(prn.size()));
-        f.close();
-        if (!f) throw std::runtime_error("cannot write " + path);
-        std::cout << "\nWrote " << prn.size() << " printer bytes to " << path << '\n';
+    // 2. A fresh copy of the examples and the database built from the script.
+    for (const char* f : {"vendas.lfm", "itens132.lfm", "direto.lfm"})
+        fs::copy_file(examples / f, ex / f, fs::copy_options::overwrite_existing);
+    for (const char* f : {"sample.sql", "direto.txt"})
+        fs::copy_file(examples / "data" / f, ex / "data" / f, fs::copy_options::overwrite_existing);
+    const fs::path db = ex / "data" / "vendas.db";
+    fs::remove(db);
+    { std::ofstream touch(db); }  // the connection opens existing files only
+    {
+        TSQLiteConnection conn(nullptr);
+        conn.SetDatabaseName(db.string());
+        conn.ExecSQL(Utf8ToCp1252(ReadAll(ex / "data" / "sample.sql")));
     }
+    std::cout << "built the sample database " << db.string() << "\n\n";
+
+    // 3. The runs, as a user types them.
+    const std::string pages = (out / "paginas").string();
+    fs::remove_all(pages);
+    RunCommand({"print", (ex / "vendas.lfm").string(), "--file", (out / "vendas.prn").string(), "--driver", "PADRAO",
+                "--no-spool"});
+    RunCommand({"print", (ex / "itens132.lfm").string(), "--file", (out / "itens132.prn").string(), "--driver",
+                "PADRAO", "--no-spool"});
+    RunCommand({"preview", (ex / "vendas.lfm").string(), "--pages-dir", pages});
+    RunCommand({"direct", (ex / "direto.lfm").string(), "--file", (out / "direto.prn").string(), "--driver", "PADRAO",
+                "--no-spool"},
+               ex / "data" / "direto.txt");
+
+    // 4. The account.
+    auto size = [](const fs::path& P) { return std::to_string(fs::file_size(P)) + " bytes"; };
+    int pageFiles = 0;
+    for (const auto& e : fs::directory_iterator(pages)) pageFiles += e.is_regular_file();
+    std::cout << "\nThe demo produced, in " << out.string() << ":\n"
+              << "  vendas.prn    " << size(out / "vendas.prn")
+              << ": sales by customer, 66-line pages of 80 columns, printer bytes of driver PADRAO\n"
+              << "                (title, page header and footer with page numbers and date, column header and\n"
+              << "                footer, a group per customer with its footer and a forced page break, orders\n"
+              << "                with their items as a sub-detail, wrapped memo notes, a summary)\n"
+              << "  itens132.prn  " << size(out / "itens132.prn") << ": every item sold, 66-line pages of 132 columns\n"
+              << "  paginas/      " << pageFiles << " preview page files of the sales report (text, with font markers)\n"
+              << "  direto.prn    " << size(out / "direto.prn")
+              << ": examples/data/direto.txt through the direct-print example, a page fed every 9 lines\n"
+              << "  examples/     the forms and the sample database they ran against\n"
+              << "Look at a printout with: cat -v " << (out / "vendas.prn").string() << " | less\n";
     return 0;
 }
 
-const TCommandRegistration kDemo{{"demo", "show the default driver's fonts and the accent modes", RunDemo}};
+const TCommandRegistration kDemo{{"demo", "run the examples end to end on the sample data", RunDemo}};
 
 }  // namespace
 }  // namespace linhagrafo::cli
