@@ -1,0 +1,86 @@
+// linhagrafo html: a report of a form file exported as linked HTML pages.
+#include <filesystem>
+#include <iostream>
+
+#include "cli.h"
+#include "form_runner.h"
+#include "linhagrafo/html/htm_export.h"
+#include "linhagrafo/html/registration.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/report/report.h"
+
+namespace linhagrafo::cli {
+namespace {
+
+const char* const kHelp =
+    "usage: linhagrafo html FORM [--report NAME] [--exporter NAME] --out FILE\n"
+    "                       [--single-page] [--no-links]\n"
+    "\n"
+    "Exports a report of the form file FORM as HTML: one file per report page, the first named\n"
+    "FILE and the others with the page number before the extension (vendas.htm, vendas2.htm,\n"
+    "...), linked by a navigation bar at the foot of each page. The exporter stored in the form\n"
+    "gives its font map, colours, margins and link texts; without one the defaults are used.\n"
+    "Existing files of those names are replaced.\n"
+    "\n"
+    "  --report NAME    the report to export (default: the exporter's report, else the form's\n"
+    "                   first report)\n"
+    "  --exporter NAME  the HTML exporter of the form to use (default: its first one)\n"
+    "  --out FILE       the first page file (its folder is made when missing)\n"
+    "  --single-page    the whole report as one file\n"
+    "  --no-links       no navigation bars\n"
+    "\n"
+    "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n";
+
+// The form's first exporter, or null.
+TLNHtmExport* FirstExporter(TComponent& Form) {
+    if (auto* e = dynamic_cast<TLNHtmExport*>(&Form)) return e;
+    for (TComponent* c : Form.ComponentList())
+        if (auto* e = dynamic_cast<TLNHtmExport*>(c)) return e;
+    return nullptr;
+}
+
+int Run(const std::vector<std::string>& Words) {
+    if (WantsHelp(Words)) {
+        std::cout << kHelp;
+        return 0;
+    }
+    const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out"}, {"--single-page", "--no-links"});
+    const std::string& formFile = SinglePositional(args, "the form file");
+    if (!args.Has("--out") || args.Get("--out").empty()) throw TUsageError{"--out FILE is needed"};
+    const std::string out = args.Get("--out");
+    ApplyRunEnvironment();
+    RegisterHtmlClasses();
+    auto form = LoadRunForm(formFile);
+
+    TLNHtmExport* exporter = args.Has("--exporter")
+                                 ? &FindFormComponent<TLNHtmExport>(*form, args.Get("--exporter"), formFile)
+                                 : FirstExporter(*form);
+    if (!exporter) exporter = new TLNHtmExport(form.get());  // owned by the form
+    TLinhagrafo* report = nullptr;
+    if (args.Has("--report") || !exporter->Report())
+        report = &FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
+    else
+        report = exporter->Report();
+
+    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
+    exporter->SetReport(report);
+    exporter->SetHtmFileName(out);
+    if (args.Has("--single-page")) exporter->SetMultiplePages(false);
+    if (args.Has("--no-links")) exporter->SetLinkPages(false);
+    if (InstallTerminalProgress()) report->SetShowProgres(true);
+    exporter->Execute();
+
+    const int pages = exporter->PageCount();
+    std::cout << "wrote " << pages << (pages == 1 ? " page" : " pages") << " of " << Cp1252ToUtf8(report->Name())
+              << " to " << out;
+    if (pages > 1) std::cout << " to " << exporter->GetHtmSeqFileName(pages);
+    std::cout << '\n';
+    return 0;
+}
+
+const TCommandRegistration kRegistration{{"html", "export a report of a form file as linked HTML pages", Run}};
+
+}  // namespace
+}  // namespace linhagrafo::cli
