@@ -1,0 +1,118 @@
+// The nota command of the linhagrafo tool, run as a user runs it, on the example billing note model.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+const fs::path kExamples = fs::path(LG_TEST_DATA_DIR) / ".." / ".." / "examples" / "fiscal";
+
+class CmdNota : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FBinary = std::string(LG_BINARY_DIR) + "/apps/linhagrafo/linhagrafo";
+        if (!fs::exists(FBinary)) GTEST_SKIP() << "linhagrafo not built at " << FBinary;
+        std::string tmpl = (fs::temp_directory_path() / "lg-nota-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        FDir = tmpl;
+        for (const char* f : {"DUPLICATA.DUP", "DUPLICATA.DNF"}) fs::copy_file(kExamples / f, FDir / f);
+    }
+    void TearDown() override {
+        if (!FDir.empty()) fs::remove_all(FDir);
+    }
+    void Write(const std::string& Name, const std::string& Text) {
+        std::ofstream(FDir / Name, std::ios::binary) << Text;
+    }
+    // Args are put in single quotes, so none of them is read by the shell. Settings, the clock
+    // and the locale are the test's own.
+    TRun Run(const std::vector<std::string>& Args) {
+        std::string cmd = "cd '" + FDir.string() + "' && LINHAGRAFO_CONFIG_DIR='" + (FDir / "cfg").string() +
+                          "' LINHAGRAFO_SYSDIR='" + (FDir / "sys").string() +
+                          "' LINHAGRAFO_FIXED_DATE=2026-01-14 LINHAGRAFO_LOCALE=pt_BR '" + FBinary + "' nota";
+        for (const auto& a : Args) cmd += " '" + a + "'";
+        const auto out = (FDir / "stdout").string(), err = (FDir / "stderr").string();
+        cmd += " >'" + out + "' 2>'" + err + "' </dev/null";
+        TRun r;
+        const int status = std::system(cmd.c_str());
+        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = Slurp(out);
+        r.Err = Slurp(err);
+        return r;
+    }
+    static std::string Slurp(const fs::path& Path) {
+        std::ifstream in(Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string FBinary;
+    fs::path FDir;
+};
+
+const char* const kCobForm =
+    "object Doc: TComponent\n"
+    "  object Cob1: TLNCob\n"
+    "    Titulo.ValTitulo = 1000.0\n"
+    "    Titulo.NumTitulo = '77-1'\n"
+    "    Titulo.Vencimento = 46066.0\n"
+    "    Titulo.Parcela = '1/2'\n"
+    "    Sacado.Razao = 'Jo'#227'o da Concei'#231#227'o'\n"
+    "    Sacado.Cidade = 'S'#227'o Paulo'\n"
+    "    Sacado.Uf = 'SP'\n"
+    "    Ident.NtfNum = '77'\n"
+    "    ArquivoModelo = 'DUPLICATA.DUP'\n"
+    "  end\n"
+    "end\n";
+
+TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
+    Write("cob.lfm", kCobForm);
+    const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "printed Nota Fiscal N\xC2\xBA 77 (19 lines) through Cob1\n");
+    // Issued today (the pinned date) since the form gives no date; names lose their accents;
+    // the amount in words fits the first line and closes its parenthesis there.
+    // Numbers and the title's number are right-aligned to their widths (10, 14, 10), the
+    // instalment left-aligned to 5; a blank form line (LINHAEMBRANCO) prints empty.
+    const std::string expected =
+        "\r\n"
+        "                                                             14/01/2026\r\n"
+        "\r\n"
+        "         77        1.000,00        77-1  1/2                 13/02/2026\r\n"
+        "\r\n"
+        " " + std::string(50, ' ') + "\r\n"
+        "\r\n"
+        "               Joao da Conceicao" + std::string(33, ' ') + "\r\n"
+        "               " + std::string(60, ' ') + "\r\n";
+    const std::string printed = Slurp(FDir / "cob.prn");
+    EXPECT_EQ(printed.substr(0, expected.size()), expected);
+    EXPECT_NE(printed.find("               (HUM MIL REAIS)" + std::string(45, ' ') + "\r\n"), std::string::npos);
+    EXPECT_EQ(printed.substr(printed.size() - 3), "\f\r\n");
+}
+
+TEST_F(CmdNota, AnInactiveModelIsAnErrorBeforeAnythingIsPrinted) {
+    Write("SEM.DUP", "[Especificacoes]\r\nDeviceControlLevel=29\r\nIntegridadeDoModelo=1\r\n");
+    std::string form = kCobForm;
+    form.replace(form.find("DUPLICATA.DUP"), 13, "SEM.DUP");
+    Write("cob.lfm", form);
+    const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Cob1: the model 'SEM.DUP' is missing, below level 30"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(FDir / "cob.prn"));
+}
+
+TEST_F(CmdNota, UnknownComponentIsNamed) {
+    Write("cob.lfm", kCobForm);
+    const TRun r = Run({"cob.lfm", "--component", "Nota9"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Nota9"), std::string::npos) << r.Err;
+}
+
+}  // namespace
