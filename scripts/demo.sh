@@ -6,3 +6,14 @@ lg_build
 OUT="${LINHAGRAFO_DEMO_DIR:-$BUILD_DIR/demo}"
 mkdir -p "$OUT"
 "$BUILD_DIR/apps/linhagrafo/linhagrafo" demo --examples "$ROOT/examples" --out "$OUT"
+
+# Fiscal documents: the invoice of order 202 from the sample database (its items from the order's
+# items) and its billing note, printed on their preprinted-form models through the driver PADRAO.
+cp -r "$ROOT/examples/fiscal" "$OUT/examples/"
+for doc in Nota1:nota-fiscal.prn Cob1:duplicata.prn; do
+  LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
+    "$BUILD_DIR/apps/linhagrafo/linhagrafo" nota "$OUT/examples/fiscal/nota.lfm" --component "${doc%%:*}" \
+    --file "$OUT/${doc#*:}" --driver PADRAO --no-spool
+done
+echo "  nota-fiscal.prn: the invoice of order 202 on examples/fiscal/NOTA.NTF (132 columns)"
+echo "  duplicata.prn:   its billing note on examples/fiscal/DUPLICATA.DUP (80 columns)"
