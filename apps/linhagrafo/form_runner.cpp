@@ -1,5 +1,7 @@
 #include "form_runner.h"
 
+#include "linhagrafo/fiscal/registration.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -280,16 +282,8 @@ void OpenDataSet(TDataSet& Data, int Depth) {
     Data.Open();
 }
 
-void PrepareData(TComponent& Form, const std::string& FormDir) {
-#ifdef LINHAGRAFO_HAVE_SQLITE
-    for (TComponent* c : Form.ComponentList())
-        if (auto* conn = dynamic_cast<TSQLiteConnection*>(c)) {
-            const std::string& db = conn->DatabaseName();
-            if (!db.empty() && db[0] != '/' && !FormDir.empty()) conn->SetDatabaseName(FormDir + "/" + db);
-        }
-#else
-    (void)FormDir;
-#endif
+void PrepareData(TComponent& Form) {
+    // Relative database names were resolved against the form's folder while it was read.
     for (TComponent* c : Form.ComponentList())
         if (auto* d = dynamic_cast<TDataSet*>(c)) OpenDataSet(*d, 0);
 }
@@ -297,22 +291,8 @@ void PrepareData(TComponent& Form, const std::string& FormDir) {
 }  // namespace
 
 void RegisterRunClasses() {
-    // A class enters the registry when its table is first asked for; a form names classes the
-    // tool's code may never have touched yet.
-    const TClassInfo* classes[] = {
-        &TComponent::StaticClassInfo(),       &TLinhagrafo::StaticClassInfo(),
-        &TLNTextBand::StaticClassInfo(),      &TLNDetailBand::StaticClassInfo(),
-        &TLNSubDetailBand::StaticClassInfo(), &TLNChildBand::StaticClassInfo(),
-        &TLNGroupBand::StaticClassInfo(),     &TLNTextLine::StaticClassInfo(),
-        &TLNDataLine::StaticClassInfo(),      &TTextCell::StaticClassInfo(),
-        &TLNDirectPrint::StaticClassInfo(),   &TDataSource::StaticClassInfo(),
-        &TMemDataSet::StaticClassInfo(),
-#ifdef LINHAGRAFO_HAVE_SQLITE
-        &TSQLiteConnection::StaticClassInfo(), &TSQLiteQuery::StaticClassInfo(),
-        &TSQLiteTable::StaticClassInfo(),
-#endif
-    };
-    (void)classes;
+    // A form names classes by name that the tool's own code may never have touched.
+    RegisterFiscalClasses();
 }
 
 std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
@@ -322,7 +302,7 @@ std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
     std::string dir = fs::path(FileName).parent_path().string();
     if (dir.empty()) dir = ".";
     std::unique_ptr<TComponent> form(ReadForm(text, FileName, nullptr, dir));
-    PrepareData(*form, dir);
+    PrepareData(*form);
     return form;
 }
 

@@ -4,11 +4,12 @@
 #include "linhagrafo/fiscal/item_list.h"
 #include "linhagrafo/fiscal/nota_fiscal.h"
 #include "linhagrafo/fiscal/records.h"
+#include "linhagrafo/html/registration.h"
 
 namespace linhagrafo {
 
 void RegisterFiscalClasses() {
-    RegisterReportClasses();
+    RegisterHtmlClasses();
     TNTFParams::StaticClassInfo();
     TNtfBaseCab::StaticClassInfo();
     TNTFDestinatario::StaticClassInfo();

@@ -158,3 +158,24 @@ TEST(Controls, AParentDeletesItsChildren) {
 
 }  // namespace
 }  // namespace linhagrafo
+
+namespace linhagrafo {
+namespace {
+
+TEST(Events, CopyingAnEventCopiesItsHandlerAndName) {
+    int calls = 0;
+    TNotifyEvent a;
+    a.Bind([&](TPersistent*) { ++calls; }, "OnX");
+    TNotifyEvent b;
+    b = a;  // must not wrap a inside b (that recursed when b was later copied back)
+    a = b;
+    a(nullptr);
+    b(nullptr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(b.HandlerName(), "OnX");
+    b = [](TPersistent*) {};
+    EXPECT_EQ(b.HandlerName(), "") << "a plain function has no bound name";
+}
+
+}  // namespace
+}  // namespace linhagrafo

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sqlite_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -237,6 +238,23 @@ TEST_F(SQLiteTest, InjectionAttemptsStayData) {
     two.SetConnection(&Db);
     two.SQL().SetText("SELECT 1; DELETE FROM Orders");
     EXPECT_EQ(ErrorOf([&] { two.Open(); }), "SQL error: only one statement may be run by a dataset");
+}
+
+TEST_F(SQLiteTest, ARelativeNameInAFormIsTheFormsFolderAndIsWrittenBackAsStored) {
+    TSQLiteConnection::StaticClassInfo();
+    TSQLiteQuery::StaticClassInfo();
+    const std::string form =
+        "object Db2: TSQLiteConnection\n"
+        "  DatabaseName = 'shop.db'\n"
+        "  Connected = True\n"
+        "end\n";
+    // Read from another working folder: the name must not be taken against it.
+    std::unique_ptr<TComponent> read(ReadForm(form, Dir + "/conn.lfm", nullptr, Dir));
+    auto* conn = dynamic_cast<TSQLiteConnection*>(read.get());
+    ASSERT_NE(conn, nullptr);
+    EXPECT_TRUE(conn->Connected());
+    EXPECT_EQ(conn->DatabaseName(), "shop.db");
+    EXPECT_NE(WriteForm(*conn).find("DatabaseName = 'shop.db'"), std::string::npos);
 }
 
 TEST_F(SQLiteTest, DisconnectingClosesTheDatasetsAndPropertiesArePublished) {

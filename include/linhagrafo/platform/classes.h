@@ -234,12 +234,19 @@ private:
 // Assigning a plain function clears the name.
 template <class Signature>
 class TEvent {
+    // Another event is copied as a whole (handler and name), never wrapped as a callable.
+    template <class F>
+    static constexpr bool IsHandler =
+        !std::is_same_v<std::decay_t<F>, TEvent> && std::is_constructible_v<std::function<Signature>, F>;
+
 public:
     TEvent() = default;
-    template <class F, class = std::enable_if_t<std::is_constructible_v<std::function<Signature>, F>>>
+    TEvent(const TEvent&) = default;
+    TEvent& operator=(const TEvent&) = default;
+    template <class F, class = std::enable_if_t<IsHandler<F>>>
     TEvent(F&& Fn) : FHandler(std::forward<F>(Fn)) {}  // NOLINT(google-explicit-constructor)
 
-    template <class F, class = std::enable_if_t<std::is_constructible_v<std::function<Signature>, F>>>
+    template <class F, class = std::enable_if_t<IsHandler<F>>>
     TEvent& operator=(F&& Fn) {
         FHandler = std::forward<F>(Fn);
         FHandlerName.clear();

@@ -50,6 +50,7 @@ protected:
 private:
     friend class TSQLiteDataSet;
     std::string FDatabaseName;
+    std::string FFileName;  // DatabaseName resolved against the folder of the form it was read from
     sqlite3* FHandle = nullptr;
     bool FStreamedConnected = false;
     std::vector<TSQLiteDataSet*> FDataSets;

@@ -8,6 +8,7 @@
 
 #include "dataset_p.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -139,6 +140,9 @@ void TSQLiteConnection::SetDatabaseName(const std::string& Value) {
     if (Value == FDatabaseName) return;
     SetConnected(false);
     FDatabaseName = Value;
+    // A form names its database relative to the form's own folder; the property keeps the name
+    // as written, so saving the form gives it back.
+    FFileName = ResolveFormPath(Value);
 }
 
 void TSQLiteConnection::Loaded() {
@@ -162,11 +166,11 @@ void TSQLiteConnection::SetConnected(bool Value) {
         FHandle = nullptr;
         return;
     }
-    const std::string prefix = "Cannot open database \"" + FDatabaseName + "\": ";
+    const std::string prefix = "Cannot open database \"" + FFileName + "\": ";
     if (FDatabaseName.empty()) throw EDatabaseError("Cannot open a database without a DatabaseName");
     sqlite3* db = nullptr;
     // Never created: a mistyped name must be an error, not a new empty database.
-    const int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(FFileName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
