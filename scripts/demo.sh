@@ -5,6 +5,8 @@ lg_install_packages
 lg_build
 OUT="${LINHAGRAFO_DEMO_DIR:-$BUILD_DIR/demo}"
 mkdir -p "$OUT"
+# The sample reports are Brazilian: dates and numbers in Brazilian form unless told otherwise.
+export LINHAGRAFO_LOCALE="${LINHAGRAFO_LOCALE:-pt_BR}"
 "$BUILD_DIR/apps/linhagrafo/linhagrafo" demo --examples "$ROOT/examples" --out "$OUT"
 
 # Fiscal documents: the invoice of order 202 from the sample database (its items from the order's
@@ -17,3 +19,8 @@ for doc in Nota1:nota-fiscal.prn Cob1:duplicata.prn; do
 done
 echo "  nota-fiscal.prn: the invoice of order 202 on examples/fiscal/NOTA.NTF (132 columns)"
 echo "  duplicata.prn:   its billing note on examples/fiscal/DUPLICATA.DUP (80 columns)"
+
+# HTML export of the sales report: one linked page per report page.
+LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
+  "$BUILD_DIR/apps/linhagrafo/linhagrafo" html "$OUT/examples/vendas.lfm" --out "$OUT/html/vendas.htm"
+echo "  html/:           the sales report as linked HTML pages (html/vendas.htm first)"
