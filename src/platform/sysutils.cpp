@@ -198,10 +198,22 @@ struct TParts {
     int Year, Month, Day, Hour, Min, Sec, MSec, DayOfWeek;
 };
 
+// Value in decimal, zero-padded to Digits ("%0*d"). Dates print several of these per cell, so
+// this stays clear of the printf machinery.
 void AppendNumber(std::string& Out, int Value, int Digits) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", Digits, Value);
-    Out += buf;
+    char* end = buf + sizeof buf;
+    char* p = end;
+    const bool negative = Value < 0;
+    unsigned v = negative ? 0u - static_cast<unsigned>(Value) : static_cast<unsigned>(Value);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    const int width = std::min(Digits, static_cast<int>(sizeof buf) - 2) - (negative ? 1 : 0);
+    while (end - p < width) *--p = '0';
+    if (negative) *--p = '-';
+    Out.append(p, static_cast<size_t>(end - p));
 }
 
 bool StartsWithNoCase(std::string_view S, size_t I, std::string_view Prefix) {
