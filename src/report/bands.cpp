@@ -7,6 +7,7 @@
 #include "linhagrafo/report/exporter.h"
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
+#include "ordering_p.h"
 
 namespace linhagrafo {
 
@@ -512,22 +513,7 @@ void TLNCustomBand::AlignPrintables() {
 }
 
 void TLNCustomBand::ChangePrintablePos(TLNCustomPrintable* P, int From, int To) {
-    if (From == To) return;
-    const int count = static_cast<int>(FPrintables.size());
-    if (From < 0 || From >= count || FPrintables[static_cast<size_t>(From)] != P) {
-        auto it = std::find(FPrintables.begin(), FPrintables.end(), P);
-        if (it == FPrintables.end()) return;
-        From = static_cast<int>(it - FPrintables.begin());
-    }
-    To = std::clamp(To, 0, count - 1);
-    while (From < To) {
-        std::swap(FPrintables[static_cast<size_t>(From)], FPrintables[static_cast<size_t>(From + 1)]);
-        ++From;
-    }
-    while (From > To) {
-        std::swap(FPrintables[static_cast<size_t>(From)], FPrintables[static_cast<size_t>(From - 1)]);
-        --From;
-    }
+    if (!MoveInList(FPrintables, P, From, To)) return;
     for (size_t i = 0; i < FPrintables.size(); ++i) FPrintables[i]->SetListOrder(static_cast<int>(i));
     AlignPrintables();
 }

@@ -15,6 +15,7 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/exporter.h"
 #include "linhagrafo/report/printer_setup.h"
+#include "ordering_p.h"
 
 namespace linhagrafo {
 
@@ -111,12 +112,7 @@ void TLinhagrafo::Print() {
             AbortRun();
             throw Exception("Dispositivo de saida não encontrado [" + device + "] !");
         }
-        FPageNumber = 0;
-        FLineNumber = 1;
-        if (FDataSet) {
-            FDataSet->DisableControls();
-            FControlsDisabled = true;
-        }
+        StartCounting();
         if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
         RunBody();
         if (FooterLine() >= FLineNumber) EndPage();
@@ -137,12 +133,7 @@ void TLinhagrafo::Preview() {
         if (!FPrintingFromPreview) FPageStore->ClearPreview();
         FPageStore->SetStartPage(FAllPages ? 1 : FFromPage);
         FPageStore->StartPreview();
-        FPageNumber = 0;
-        FLineNumber = 1;
-        if (FDataSet) {
-            FDataSet->DisableControls();
-            FControlsDisabled = true;
-        }
+        StartCounting();
         RunBody();
         if (FPageLines != 0) {
             if (FooterLine() >= FLineNumber) EndPage();
@@ -163,12 +154,7 @@ void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
     FState = stHtmExporting;
     try {
         Prepare();
-        FPageNumber = 0;
-        FLineNumber = 1;
-        if (FDataSet) {
-            FDataSet->DisableControls();
-            FControlsDisabled = true;
-        }
+        StartCounting();
         RunBody();
         if (FooterLine() >= FLineNumber || FPageLines == 0) EndPage();
         EndReport(FState != stCanceled);
@@ -177,6 +163,16 @@ void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
     } catch (...) {
         AbortRun();
         throw;
+    }
+}
+
+// Every run counts pages and lines from here, with the dataset's controls off until it ends.
+void TLinhagrafo::StartCounting() {
+    FPageNumber = 0;
+    FLineNumber = 1;
+    if (FDataSet) {
+        FDataSet->DisableControls();
+        FControlsDisabled = true;
     }
 }
 
@@ -631,22 +627,7 @@ void TLinhagrafo::AlignBands() {
 }
 
 void TLinhagrafo::ChangePos(TLNCustomBand* Band, int From, int To) {
-    if (From == To) return;
-    const int count = static_cast<int>(FBands.size());
-    if (From < 0 || From >= count || FBands[static_cast<size_t>(From)] != Band) {
-        auto it = std::find(FBands.begin(), FBands.end(), Band);
-        if (it == FBands.end()) return;
-        From = static_cast<int>(it - FBands.begin());
-    }
-    To = std::clamp(To, 0, count - 1);
-    while (From < To) {
-        std::swap(FBands[static_cast<size_t>(From)], FBands[static_cast<size_t>(From + 1)]);
-        ++From;
-    }
-    while (From > To) {
-        std::swap(FBands[static_cast<size_t>(From)], FBands[static_cast<size_t>(From - 1)]);
-        --From;
-    }
+    if (!MoveInList(FBands, Band, From, To)) return;
     for (size_t i = 0; i < FBands.size(); ++i) FBands[i]->SetListOrder(static_cast<int>(i));
     AlignBands();
 }

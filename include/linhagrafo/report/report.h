@@ -142,6 +142,7 @@ private:
     void EndReport(bool Commit);
     // Gives back what a run acquired when it ends by an error, and leaves the report idle.
     void AbortRun() noexcept;
+    void StartCounting();
     void RunBody();
     void PrintSummary();
     bool PageBreakDue() const;

@@ -1,0 +1,115 @@
+// The report, its bands and lines on the design surface, measured with the recording canvas:
+// Draft 10 cpp simulates as a 16-pixel font whose characters are 10 pixels wide.
+#include <gtest/gtest.h>
+
+#include "report_fixture.h"
+
+namespace linhagrafo {
+namespace {
+
+class DesignSurface : public testing::ReportFixture {
+protected:
+    TLNTextBand* Band() {
+        auto* b = new TLNTextBand(form.get());
+        b->SetParent(report);
+        return b;
+    }
+    static std::vector<int> Tops(const TLinhagrafo& R) {
+        std::vector<int> t;
+        for (auto* b : R.Bands()) t.push_back(b->Top());
+        return t;
+    }
+};
+
+TEST_F(DesignSurface, TheSheetIsSizedByThePageWidthAndItsBands) {
+    report->SetPageWidth(40);
+    // 40 characters of 10 pixels: the sheet is 100 pixels wider, the band area 79.
+    EXPECT_EQ(report->Width(), 500);
+    EXPECT_EQ(report->Height(), 385) << "the least height";
+    EXPECT_EQ(report->BandWidth(), 479);
+    EXPECT_EQ(report->BandBottom(), 385 - 26);
+    for (int i = 0; i < 6; ++i) Band();
+    // Six 65-pixel bands one pixel apart from 15: the last ends at 410, plus 10, plus 60.
+    EXPECT_EQ(report->Height(), 480);
+    EXPECT_EQ(Tops(*report), (std::vector<int>{15, 81, 147, 213, 279, 345}));
+    for (auto* b : report->Bands()) {
+        EXPECT_EQ(b->Left(), 10);
+        EXPECT_EQ(b->Width(), 479);
+    }
+}
+
+TEST_F(DesignSurface, BandsMoveOnlyThroughTheReportAndKeepTheirOrderNumbers) {
+    TLNTextBand* a = Band();
+    TLNTextBand* b = Band();
+    TLNTextBand* c = Band();
+    report->ChangePos(c, 2, 0);
+    EXPECT_EQ(report->Bands(), (std::vector<TLNCustomBand*>{c, a, b}));
+    EXPECT_EQ(c->BandOrder(), 0);
+    EXPECT_EQ(b->BandOrder(), 2);
+    a->SetBandOrder(7);  // clamped to the last place
+    EXPECT_EQ(report->Bands(), (std::vector<TLNCustomBand*>{c, b, a}));
+    report->ChangePos(b, 99, 0);  // a wrong From is replaced by the band's index
+    EXPECT_EQ(report->Bands(), (std::vector<TLNCustomBand*>{b, c, a}));
+
+    b->SetBounds(300, 300, 300, 30);  // by hand only the height is taken
+    EXPECT_EQ(b->Left(), 10);
+    EXPECT_EQ(b->Top(), 15);
+    EXPECT_EQ(b->Height(), 30);
+    EXPECT_EQ(Tops(*report), (std::vector<int>{15, 46, 112})) << "the bands below follow";
+    delete c;
+    EXPECT_EQ(report->Bands(), (std::vector<TLNCustomBand*>{b, a}));
+    EXPECT_EQ(a->BandOrder(), 1);
+}
+
+TEST_F(DesignSurface, LinesAreSizedByTheirBandAndTheirCells) {
+    TLNTextBand* band = Band();
+    auto* line = new TLNTextLine(form.get());
+    line->SetParent(band);
+    // Placed in a band of a report: the report font's height plus 3, the band's width.
+    EXPECT_EQ(line->Height(), 19);
+    EXPECT_EQ(line->Width(), band->Width());
+    EXPECT_EQ(line->Left(), 0);
+    line->SetBounds(5, 5, 5, 5);
+    EXPECT_EQ(line->Height(), 19) << "a line cannot be moved or resized by hand";
+    TTextCell* cell = line->TextCells()->Add();
+    cell->SetText("AB");  // a cell's change resizes its line
+    EXPECT_EQ(line->Height(), 20) << "the tallest cell's Q plus 4";
+    cell->SetWidth(3);
+    TTextCell* page = line->TextCells()->Add();
+    page->SetDataType(ctRptPageNum);
+    page->SetText("p");
+    page->SetWidth(2);
+
+    TRecordingCanvas canvas;
+    line->Paint(canvas);
+    const std::vector<std::string> expected = {
+        // Each character at its own x, the top 2 pixels below the line's top (20 - 16 - 2).
+        "TextOut 1,2 'A' font=Courier New,-16,0 color=#000000",
+        "TextOut 11,2 'B' font=Courier New,-16,0 color=#000000",
+        "TextOut 21,2 ' ' font=Courier New,-16,0 color=#000000",
+        // The divider after the first cell (1 + 3 x 10): light, dark and shadow strokes.
+        "MoveTo 31,1", "LineTo 31,17 pen=#FFFFFF", "MoveTo 32,0", "LineTo 32,19 pen=#000000",
+        "MoveTo 33,1", "LineTo 33,17 pen=#808080",
+        // The page-number cell shows its prefix and 1.
+        "TextOut 34,2 'p' font=Courier New,-16,0 color=#000000",
+        "TextOut 44,2 '1' font=Courier New,-16,0 color=#000000",
+        // The total of the widths, in red (the recorder writes colour values, red in the lowest byte).
+        "TextOut 54,2 ' [5C]' font=Courier New,-16,0 color=#0000FF",
+    };
+    EXPECT_EQ(canvas.Calls, expected);
+}
+
+TEST_F(DesignSurface, BandsPaintTheirNameAndType) {
+    TLNTextBand* band = Band();
+    band->SetName("Cabecalho");
+    TRecordingCanvas canvas;
+    band->Paint(canvas);
+    ASSERT_EQ(canvas.Calls.size(), 3u);
+    EXPECT_EQ(canvas.Calls[0], "Rectangle 0,0,878,64 pen=#000000 clear");
+    EXPECT_EQ(canvas.Calls[1], "TextOut 1,1 'Cabecalho [btPageHeader]' font=Times New Roman,-11,0 color=#C0C0C0 clear");
+    // At the bottom: the height of "A" and two pixels above the bottom edge.
+    EXPECT_EQ(canvas.Calls[2], "TextOut 1,52 'Cabecalho [btPageHeader]' font=Times New Roman,-11,0 color=#C0C0C0 clear");
+}
+
+}  // namespace
+}  // namespace linhagrafo
