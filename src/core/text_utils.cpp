@@ -46,6 +46,20 @@ constexpr std::array<TAccent, 256> kAccents = MakeAccentTable();
 
 const TAccent& AccentOf(char c) { return kAccents[static_cast<unsigned char>(c)]; }
 
+// Every byte to what the ASCII page prints for it: an accented letter to its base letter, any
+// other byte to itself. Converting a line is then one load and one store per byte, with no
+// test, which is what a whole report's worth of cells wants.
+constexpr std::array<unsigned char, 256> MakeASCIIPageTable() {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = kAccents[static_cast<size_t>(i)].Base != 0
+                                        ? static_cast<unsigned char>(kAccents[static_cast<size_t>(i)].Base)
+                                        : static_cast<unsigned char>(i);
+    return t;
+}
+
+constexpr std::array<unsigned char, 256> kASCIIPage = MakeASCIIPageTable();
+
 // The cutting rule on a view, so that StringToList walks its text without copying the rest after
 // every line. Rest is what remains of the text after the line.
 void CutView(std::string_view S, int W, std::string& Line, std::string_view& Rest) {
@@ -126,8 +140,9 @@ std::string ConverToASCIIPage(std::string_view S) {
 }
 
 void ToASCIIPageInPlace(std::string& Text, size_t From) {
-    for (size_t i = From; i < Text.size(); ++i)
-        if (const TAccent& a = AccentOf(Text[i]); a.Base != 0) Text[i] = a.Base;
+    if (From >= Text.size()) return;
+    for (char *p = Text.data() + From, *end = Text.data() + Text.size(); p != end; ++p)
+        *p = static_cast<char>(kASCIIPage[static_cast<unsigned char>(*p)]);
 }
 
 std::string ConvertToASCIIOverWrite(std::string_view S) {
