@@ -56,12 +56,11 @@ std::string FormatNumber(long double V, TFieldType T) {
     return FloatToStr(static_cast<double>(V));
 }
 
+// "ddddd" is the short date, "tt" the long time, "c" both (the time left out at midnight).
+std::string_view DatePictureOf(TFieldType T) { return T == ftDate ? "ddddd" : T == ftTime ? "tt" : "c"; }
+
 std::string FormatDateValue(long double V, TFieldType T) {
-    const double d = static_cast<double>(V);
-    // "ddddd" is the short date, "tt" the long time, "c" both (the time left out at midnight).
-    if (T == ftDate) return FormatDateTime("ddddd", d);
-    if (T == ftTime) return FormatDateTime("tt", d);
-    return FormatDateTime("c", d);
+    return FormatDateTime(DatePictureOf(T), static_cast<double>(V));
 }
 
 bool IsNumeric(const TFieldValue& V) {
@@ -107,6 +106,25 @@ std::string TField::AsString() const {
         return FormatNumber(*f, FDataType);
     }
     return {};
+}
+
+void TField::AppendText(std::string& Out) const {
+    const TFieldValue& v = Value();
+    if (auto* s = std::get_if<std::string>(&v)) {
+        Out += *s;
+    } else if (auto* i = std::get_if<int64_t>(&v); i && !IsFloatType(FDataType)) {
+        if (IsDateType(FDataType)) {
+            AppendFormatDateTime(Out, DatePictureOf(FDataType), static_cast<double>(*i));
+        } else {
+            char digits[24];  // an int64_t has at most 19 digits and a sign
+            const auto r = std::to_chars(digits, digits + sizeof digits, *i);
+            Out.append(digits, r.ptr);
+        }
+    } else if (auto* f = std::get_if<long double>(&v); f && IsDateType(FDataType)) {
+        AppendFormatDateTime(Out, DatePictureOf(FDataType), static_cast<double>(*f));
+    } else {
+        Out += AsString();  // booleans, floats and null: rare in a cell, not worth a second path
+    }
 }
 
 int64_t TField::AsInteger() const {

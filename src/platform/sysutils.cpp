@@ -350,11 +350,21 @@ void AppendDateTime(std::string& Out, std::string_view F, const TParts& P, const
     }
 }
 
+// What DecodeDate, DecodeTime and DayOfWeek give, from one rounding of the value: a date cell
+// of every record comes through here.
 TParts PartsOf(TDateTime D) {
+    const TStamp st = ToStamp(D);
     TParts p{};
-    DecodeDate(D, p.Year, p.Month, p.Day);
-    DecodeTime(D, p.Hour, p.Min, p.Sec, p.MSec);
-    p.DayOfWeek = DayOfWeek(D);
+    CivilFromDays(st.Day + kEpoch, p.Year, p.Month, p.Day);
+    int64_t ms = st.MSec;
+    p.MSec = static_cast<int>(ms % 1000);
+    ms /= 1000;
+    p.Sec = static_cast<int>(ms % 60);
+    ms /= 60;
+    p.Min = static_cast<int>(ms % 60);
+    p.Hour = static_cast<int>(ms / 60);
+    // Day 0, 30 December 1899, was a Saturday.
+    p.DayOfWeek = static_cast<int>(((st.Day + 6) % 7 + 7) % 7) + 1;
     return p;
 }
 
@@ -788,8 +798,13 @@ TDateTime Time() {
 
 std::string FormatDateTime(std::string_view Format, TDateTime DateTime, const TFormatSettings& Settings) {
     std::string r;
-    AppendDateTime(r, Format.empty() ? std::string_view("c") : Format, PartsOf(DateTime), Settings, 0);
+    AppendFormatDateTime(r, Format, DateTime, Settings);
     return r;
+}
+
+void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
+                          const TFormatSettings& Settings) {
+    AppendDateTime(Out, Format.empty() ? std::string_view("c") : Format, PartsOf(DateTime), Settings, 0);
 }
 
 std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings) {

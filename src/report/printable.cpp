@@ -524,7 +524,12 @@ void TTextCell::FieldValueInto(TField& Field, std::string& V) {
             else
                 V = Field.AsString();
             break;
-        default: V = Field.Text(); break;
+        default:
+            // Numbers and dates are written into V's storage, which the cell keeps from record
+            // to record.
+            V.clear();
+            Field.AppendText(V);
+            break;
     }
     if (MemoReformat)
         for (auto& ch : V)

@@ -89,6 +89,9 @@ public:
     // Text of the value: numbers through FloatToStr, dates/times in the short date and long time
     // formats of the format settings, booleans "True"/"False", null empty.
     std::string AsString() const;
+    // AsString appended to Out, which keeps what it held: text, integers and dates are written
+    // straight into Out's storage, with no string made per value. Same text and errors as AsString.
+    void AppendText(std::string& Out) const;
     // Numbers and text read as integers; text that is no number is an EDatabaseError naming the field.
     int64_t AsInteger() const;
     double AsFloat() const;

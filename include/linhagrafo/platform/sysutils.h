@@ -85,6 +85,11 @@ TDateTime Time();
 // empty format is "c".
 std::string FormatDateTime(std::string_view Format, TDateTime DateTime,
                            const TFormatSettings& Settings = FormatSettings());
+// FormatDateTime appending to Out instead of returning a new string, for callers that build a
+// line or a buffer piece by piece. Out keeps what it held; on EConvertError (no date) Out may
+// hold part of the text.
+void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
+                          const TFormatSettings& Settings = FormatSettings());
 std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 // Short date, then " " and the long time unless the time is 0:00:00.
