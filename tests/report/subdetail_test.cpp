@@ -62,6 +62,21 @@ TEST_F(SubDetails, EachMasterRecordPrintsItsOwnDetailRecords) {
     EXPECT_FALSE(detail->ControlsDisabled()) << "the sub-detail gives its controls back after each pass";
 }
 
+TEST_F(SubDetails, SQLiteFieldsPrintTheirValuesAMissingFieldItsNameAClosedQueryItsFieldName) {
+    MakeDatabase();
+    report->SetDataSet(Rows(1));
+    auto* d = AddDetailField(master, "name", 5);
+    auto* cells = static_cast<TLNDataLine*>(d->CompoList()[0])->DataCells();
+    TTextCell* missing = cells->Add();
+    missing->SetFieldName("email");
+    missing->SetWidth(6);
+    report->Print();
+    EXPECT_EQ(Printed(), "Ana  email \r\n\f") << "the first customer, then the missing field's name";
+    master->Close();
+    report->Print();
+    EXPECT_EQ(Printed(), "name email \r\n\f") << "a closed query prints the field names";
+}
+
 TEST_F(SubDetails, PreviewPagesAreNumberedFromTheFirstPageOfTheRange) {
     report->SetPageLines(3);
     auto* data = Rows(9);
