@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "linhagrafo/platform/strutils.h"
 
@@ -141,8 +142,17 @@ std::string ConverToASCIIPage(std::string_view S) {
 
 void ToASCIIPageInPlace(std::string& Text, size_t From) {
     if (From >= Text.size()) return;
-    for (char *p = Text.data() + From, *end = Text.data() + Text.size(); p != end; ++p)
-        *p = static_cast<char>(kASCIIPage[static_cast<unsigned char>(*p)]);
+    char* p = Text.data() + From;
+    char* const end = Text.data() + Text.size();
+    // Every accented letter is above 0x7F, and most cells (numbers, dates, plain labels) have no
+    // such byte: eight bytes at a time are passed over while none has its high bit set.
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080ull) == 0) continue;
+        for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(kASCIIPage[static_cast<unsigned char>(p[k])]);
+    }
+    for (; p != end; ++p) *p = static_cast<char>(kASCIIPage[static_cast<unsigned char>(*p)]);
 }
 
 std::string ConvertToASCIIOverWrite(std::string_view S) {
@@ -179,30 +189,26 @@ void AppendJustified(std::string& Out, std::string_view S, int W, int Kind) {
         Out.append(S);
         return;
     }
-    const int len = static_cast<int>(S.size());
-    const int w = std::max(W, 0);
-    if (len == w) {
-        Out.append(S);
+    const size_t len = S.size();
+    const size_t w = static_cast<size_t>(std::max(W, 0));
+    if (len >= w) {
+        // Cut to the width: the left part, the middle (counted from the 1-based position
+        // len/2 - w/2, at least 1) or the right part.
+        size_t from = 0;
+        if (Kind == 1 && len > w)
+            from = static_cast<size_t>(std::max(static_cast<int>(len / 2) - static_cast<int>(w / 2), 1) - 1);
+        if (Kind == 2) from = len - w;
+        Out.append(S.data() + from, std::min(w, len - from));
         return;
     }
-    if (len > w) {
-        switch (Kind) {
-            case 0: Out.append(S.substr(0, static_cast<size_t>(w))); break;
-            case 1: {
-                const int from = std::max(len / 2 - w / 2, 1);
-                Out.append(S.substr(static_cast<size_t>(from - 1), static_cast<size_t>(w)));
-                break;
-            }
-            default: Out.append(S.substr(static_cast<size_t>(len - w))); break;
-        }
-        return;
-    }
-    int front = 0;
+    // The blanks of both sides in one fill, the text written over them: one growth of Out per
+    // cell rather than three.
+    size_t front = 0;
     if (Kind == 1) front = w / 2 - len / 2;
     if (Kind == 2) front = w - len;
-    Out.append(static_cast<size_t>(front), ' ');
-    Out.append(S);
-    Out.append(static_cast<size_t>(w - front - len), ' ');
+    const size_t at = Out.size();
+    Out.append(w, ' ');
+    if (len > 0) std::memcpy(Out.data() + at + front, S.data(), len);
 }
 
 std::string StrToPrnCommand(std::string_view S) {

@@ -1,0 +1,69 @@
+// The appending forms of fitting and accent conversion, which cells use to write into a line
+// buffer: they must give what the string-returning forms give and leave the text before them alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "linhagrafo/core/text_utils.h"
+
+using namespace linhagrafo;
+
+namespace {
+
+struct TFitCase {
+    const char* Why;
+    std::string Text;
+    int Width;
+    int Kind;  // 0 left, 1 centre, 2 right
+    std::string Expected;
+};
+
+TEST(TextAppend, JustifiedTextIsAppendedAfterWhatTheLineHolds) {
+    const TFitCase cases[] = {
+        {"left, padded on the right", "abc", 6, 0, "abc   "},
+        {"right, padded on the left", "abc", 6, 2, "   abc"},
+        {"centre: 6/2 - 3/2 = 2 blanks in front, the odd one behind", "abc", 6, 1, "  abc "},
+        {"exact width is the text", "abcd", 4, 1, "abcd"},
+        {"left cut keeps the start", "abcdefgh", 3, 0, "abc"},
+        {"right cut keeps the end", "abcdefgh", 3, 2, "fgh"},
+        {"centre cut starts at 1-based 8/2 - 3/2 = 3", "abcdefgh", 3, 1, "cde"},
+        {"centre cut never starts before the first character", "abcd", 3, 1, "abc"},
+        {"empty text is all blanks", "", 4, 1, "    "},
+        {"zero width writes nothing", "abc", 0, 2, ""},
+        {"negative width counts as zero", "abc", -2, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = "[";
+        AppendJustified(line, c.Text, c.Width, c.Kind);
+        EXPECT_EQ(line, "[" + c.Expected) << c.Why;
+        EXPECT_EQ(JustifyText(c.Text, c.Width, c.Kind), c.Expected) << c.Why;
+    }
+}
+
+TEST(TextAppend, UnknownAlignmentAppendsTheTextAsItIs) {
+    std::string line = "x";
+    AppendJustified(line, "abcdef", 3, 7);
+    EXPECT_EQ(line, "xabcdef");
+}
+
+TEST(TextAppend, AccentsAreReplacedFromTheOffsetOnAtAnyPosition) {
+    // Long enough for both the eight-byte steps and the tail; accents at the edges of the steps
+    // (bytes 0, 7, 8 and the last one) and a plain run of eight bytes in between.
+    const std::string tail = "\xE3" "bcdefg\xC7" "\xE9" "ABCDEFGH" "xy\xFA";
+    std::string text = "\xE1\xE1" + tail;
+    ToASCIIPageInPlace(text, 2);
+    EXPECT_EQ(text, "\xE1\xE1" "abcdefgC" "eABCDEFGH" "xyu") << "the two bytes before the offset stay";
+    EXPECT_EQ(ConverToASCIIPage(tail), "abcdefgCeABCDEFGHxyu");
+}
+
+TEST(TextAppend, BytesThatAreNoAccentedLettersPassUnchanged) {
+    // High bytes without a base letter (a euro sign, a section sign, a degree sign) stay as they are.
+    std::string text = "pre\x80\xA7\xB0" "12345678" "\xE7";
+    ToASCIIPageInPlace(text, 0);
+    EXPECT_EQ(text, "pre\x80\xA7\xB0" "12345678" "c");
+    std::string none = "abc";
+    ToASCIIPageInPlace(none, 3);
+    EXPECT_EQ(none, "abc") << "an offset at the end converts nothing";
+}
+
+}  // namespace
