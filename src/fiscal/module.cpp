@@ -1,2 +1,0 @@
-// Keeps the fiscal module a real library while its sources arrive.
-namespace linhagrafo { void fiscalModuleAnchor() {} }

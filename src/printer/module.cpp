@@ -1,2 +1,0 @@
-// Keeps the printer module a real library while its sources arrive.
-namespace linhagrafo { void printerModuleAnchor() {} }
