@@ -35,7 +35,11 @@ void TLNCustomPrintable::PrintData() {
         exporter->WriteTableHeader(FHTMRowColor);
         exporter->WriteLineHeader();
     }
-    FReport->PrintLine(GetLineData());
+    // GetLineData stays the one source of the text (a line class may override it); the cells'
+    // line storage travels in the returned string and is handed back once the line is written.
+    std::string line = GetLineData();
+    FReport->PrintLineInPlace(line);
+    if (FCells) FCells->KeepLineStorage(std::move(line));
     if (exporter) {
         exporter->WriteLineFooter();
         exporter->WriteTableFooter();
@@ -235,7 +239,11 @@ void TTextCells::Prepare() {
     for (int i = 0; i < Count(); ++i) GetItem(i)->Prepare();
 }
 
-std::string TTextCells::GetLineData() { return BuildLine(); }
+std::string TTextCells::GetLineData() {
+    // The line is moved out with its storage; KeepLineStorage gives the storage back.
+    BuildLine();
+    return std::move(FLine);
+}
 
 const std::string& TTextCells::BuildLine() {
     FLine.clear();

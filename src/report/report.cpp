@@ -321,6 +321,29 @@ void TLinhagrafo::PrintLine(const std::string& Text) {
         FLineBuffer.append("\r\n", 2);
         FChannel->Write(FLineBuffer);
     }
+    LinePrinted();
+}
+
+void TLinhagrafo::PrintLineInPlace(std::string& Line) {
+    if (!Running()) return;
+    if (FState == stHtmExporting) {
+        FHtmExport->WriteData(Line);
+    } else if (ValidPage()) {
+        // The line end goes on the caller's text for the one write and comes off again, so the
+        // line reaches the channel without a copy of its own.
+        Line.append("\r\n", 2);
+        try {
+            FChannel->Write(Line);
+        } catch (...) {
+            Line.resize(Line.size() - 2);
+            throw;
+        }
+        Line.resize(Line.size() - 2);
+    }
+    LinePrinted();
+}
+
+void TLinhagrafo::LinePrinted() {
     ++FLineNumber;
     FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
     if (!FInEndPage && PageBreakDue()) {

@@ -93,6 +93,10 @@ public:
     // The same line built in a buffer the cells keep (valid until the next call): every cell
     // appends to it, so a line costs no string per cell.
     const std::string& BuildLine();
+    // Hands back a string GetLineData returned, as storage for the next line: GetLineData gives
+    // the buffer's storage away with the text, and a printed line returns it, so lines are built
+    // without an allocation each.
+    void KeepLineStorage(std::string&& Storage) { FLine = std::move(Storage); }
     bool HaveDataToPrint() const;
     void RefreshProperties();
     TLinhagrafo* Report() const { return FReport; }

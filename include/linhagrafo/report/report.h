@@ -84,6 +84,10 @@ public:
     void Eject();
     void ForceEject();
     void PrintLine(const std::string& Text);
+    // PrintLine for a line held in a buffer the caller keeps: Line is written with its CR LF
+    // appended in place and comes back as it was (also when the write raises), which spares the
+    // copy PrintLine makes.
+    void PrintLineInPlace(std::string& Line);
     void PrintCommand(const std::string& Text);
     void NextRecord();
     bool HaveMoreData() const { return FMoreData || FSubMoreData; }
@@ -146,6 +150,8 @@ private:
     void RunBody();
     void PrintSummary();
     bool PageBreakDue() const;
+    // After a line: counts it and breaks the page when the line filled it.
+    void LinePrinted();
 
     // published state
     TLNCharSet FCharPage = csASCII;
