@@ -241,7 +241,67 @@ bool TwelveHourClockAfter(std::string_view F, size_t I) {
     return false;
 }
 
-void AppendDateTime(std::string& Out, std::string_view F, const TParts& P, const TFormatSettings& S, int Depth) {
+// A picture read once into the steps that write it, so that the same picture over many values
+// (a date cell on every record) is not read again for each. Settings texts a picture names (the
+// separators, the short date inside "ddddd", the am/pm texts) are taken in while reading, so
+// steps belong to the settings they were read with.
+struct TDateStep {
+    enum TKind : uint8_t { Text, Number, Name, AmPm, SkipAtMidnight };
+    enum TPart : uint8_t { Year2, Year, Month, Day, Hour, Hour12, Min, Sec, MSec };
+    enum TNames : uint8_t { ShortMonth, LongMonth, ShortDay, LongDay };
+    TKind Kind = Text;
+    uint8_t Which = 0;   // the TPart of a Number, the TNames of a Name
+    uint8_t Digits = 0;  // Number: at least this many, zero-padded
+    uint32_t Skip = 0;   // SkipAtMidnight: the steps after it left out when the time is 0:00:00
+    std::string Str;     // Text: the text; AmPm: the text before noon
+    std::string Alt;     // AmPm: the text from noon on
+};
+
+class TDateStepWriter {
+public:
+    explicit TDateStepWriter(std::vector<TDateStep>& Steps) : FSteps(Steps) { FSteps.clear(); }
+
+    void Text(std::string_view T) {
+        // Texts next to each other are one step, but never across the end of a group that may be
+        // left out.
+        if (!FSteps.empty() && FSteps.size() > FFloor && FSteps.back().Kind == TDateStep::Text)
+            FSteps.back().Str.append(T);
+        else
+            Add(TDateStep::Text).Str.assign(T);
+    }
+    void Text(char C) { Text(std::string_view(&C, 1)); }
+    void Number(TDateStep::TPart Part, int Digits) {
+        TDateStep& st = Add(TDateStep::Number);
+        st.Which = Part;
+        st.Digits = static_cast<uint8_t>(Digits);
+    }
+    void Name(TDateStep::TNames Names) { Add(TDateStep::Name).Which = Names; }
+    void AmPm(std::string_view Am, std::string_view Pm) {
+        TDateStep& st = Add(TDateStep::AmPm);
+        st.Str.assign(Am);
+        st.Alt.assign(Pm);
+    }
+    // Steps written between these two are left out at midnight.
+    size_t BeginUnlessMidnight() {
+        Add(TDateStep::SkipAtMidnight);
+        return FSteps.size() - 1;
+    }
+    void EndUnlessMidnight(size_t At) {
+        FSteps[At].Skip = static_cast<uint32_t>(FSteps.size() - At - 1);
+        FFloor = FSteps.size();
+    }
+
+private:
+    TDateStep& Add(TDateStep::TKind Kind) {
+        FSteps.emplace_back();
+        FSteps.back().Kind = Kind;
+        return FSteps.back();
+    }
+    std::vector<TDateStep>& FSteps;
+    size_t FFloor = 0;  // texts are not joined onto steps before this index
+};
+
+void ReadDatePicture(TDateStepWriter& Out, std::string_view F, const TFormatSettings& S, int Depth) {
     // Settings formats may name each other ("c" inside a short date); two levels are enough for
     // any sensible format and stop a loop.
     if (Depth > 2) return;
@@ -262,92 +322,148 @@ void AppendDateTime(std::string& Out, std::string_view F, const TParts& P, const
             case 'Y':
                 takeCount();
                 if (count <= 2)
-                    AppendNumber(Out, P.Year % 100, 2);
+                    Out.Number(TDateStep::Year2, 2);
                 else
-                    AppendNumber(Out, P.Year, 4);
+                    Out.Number(TDateStep::Year, 4);
                 break;
             case 'M':
                 takeCount();
                 if (count <= 2)
-                    AppendNumber(Out, P.Month, static_cast<int>(count));
+                    Out.Number(TDateStep::Month, static_cast<int>(count));
                 else
-                    Out += count == 3 ? S.ShortMonthNames[P.Month - 1] : S.LongMonthNames[P.Month - 1];
+                    Out.Name(count == 3 ? TDateStep::ShortMonth : TDateStep::LongMonth);
                 break;
             case 'D':
                 takeCount();
                 if (count <= 2)
-                    AppendNumber(Out, P.Day, static_cast<int>(count));
+                    Out.Number(TDateStep::Day, static_cast<int>(count));
                 else if (count == 3)
-                    Out += S.ShortDayNames[P.DayOfWeek - 1];
+                    Out.Name(TDateStep::ShortDay);
                 else if (count == 4)
-                    Out += S.LongDayNames[P.DayOfWeek - 1];
+                    Out.Name(TDateStep::LongDay);
                 else
-                    AppendDateTime(Out, count == 5 ? S.ShortDateFormat : S.LongDateFormat, P, S, Depth + 1);
+                    ReadDatePicture(Out, count == 5 ? S.ShortDateFormat : S.LongDateFormat, S, Depth + 1);
                 break;
-            case 'H': {
+            case 'H':
                 takeCount();
-                int h = P.Hour;
-                if (TwelveHourClockAfter(F, i + count)) {
-                    if (h == 0)
-                        h = 12;
-                    else if (h > 12)
-                        h -= 12;
-                }
-                AppendNumber(Out, h, count >= 2 ? 2 : 1);
+                Out.Number(TwelveHourClockAfter(F, i + count) ? TDateStep::Hour12 : TDateStep::Hour,
+                           count >= 2 ? 2 : 1);
                 break;
-            }
             case 'N':
                 takeCount();
-                AppendNumber(Out, P.Min, count >= 2 ? 2 : 1);
+                Out.Number(TDateStep::Min, count >= 2 ? 2 : 1);
                 break;
             case 'S':
                 takeCount();
-                AppendNumber(Out, P.Sec, count >= 2 ? 2 : 1);
+                Out.Number(TDateStep::Sec, count >= 2 ? 2 : 1);
                 break;
             case 'Z':
                 takeCount();
-                AppendNumber(Out, P.MSec, count >= 3 ? 3 : 1);
+                Out.Number(TDateStep::MSec, count >= 3 ? 3 : 1);
                 break;
             case 'T':
                 takeCount();
-                AppendDateTime(Out, count == 1 ? S.ShortTimeFormat : S.LongTimeFormat, P, S, Depth + 1);
+                ReadDatePicture(Out, count == 1 ? S.ShortTimeFormat : S.LongTimeFormat, S, Depth + 1);
                 break;
-            case 'C':
+            case 'C': {
                 takeCount();
-                AppendDateTime(Out, S.ShortDateFormat, P, S, Depth + 1);
-                if (P.Hour != 0 || P.Min != 0 || P.Sec != 0) {
-                    Out += ' ';
-                    AppendDateTime(Out, S.LongTimeFormat, P, S, Depth + 1);
-                }
+                ReadDatePicture(Out, S.ShortDateFormat, S, Depth + 1);
+                const size_t group = Out.BeginUnlessMidnight();
+                Out.Text(' ');
+                ReadDatePicture(Out, S.LongTimeFormat, S, Depth + 1);
+                Out.EndUnlessMidnight(group);
                 break;
+            }
             case 'A':
                 if (StartsWithNoCase(F, i, "AM/PM")) {
-                    Out.append(F.substr(P.Hour >= 12 ? i + 3 : i, 2));
+                    Out.AmPm(F.substr(i, 2), F.substr(i + 3, 2));
                     count = 5;
                 } else if (StartsWithNoCase(F, i, "A/P")) {
-                    Out += F[P.Hour >= 12 ? i + 2 : i];
+                    Out.AmPm(F.substr(i, 1), F.substr(i + 2, 1));
                     count = 3;
                 } else if (StartsWithNoCase(F, i, "AMPM")) {
-                    Out += P.Hour >= 12 ? S.TimePMString : S.TimeAMString;
+                    Out.AmPm(S.TimeAMString, S.TimePMString);
                     count = 4;
                 } else {
-                    Out += starter;
+                    Out.Text(starter);
                 }
                 break;
-            case '/': Out += S.DateSeparator; break;
-            case ':': Out += S.TimeSeparator; break;
+            case '/': Out.Text(S.DateSeparator); break;
+            case ':': Out.Text(S.TimeSeparator); break;
             case '\'':
             case '"': {
                 const size_t end = F.find(starter, i + 1);
                 const size_t stop = end == std::string_view::npos ? F.size() : end;
-                Out.append(F.substr(i + 1, stop - i - 1));
+                Out.Text(F.substr(i + 1, stop - i - 1));
                 count = stop + 1 - i;
                 break;
             }
-            default: Out += starter; break;
+            default: Out.Text(starter); break;
         }
         i += count;
     }
+}
+
+int PartValue(const TParts& P, uint8_t Part) {
+    switch (Part) {
+        case TDateStep::Year2: return P.Year % 100;
+        case TDateStep::Year: return P.Year;
+        case TDateStep::Month: return P.Month;
+        case TDateStep::Day: return P.Day;
+        case TDateStep::Hour: return P.Hour;
+        case TDateStep::Hour12: return P.Hour == 0 ? 12 : P.Hour > 12 ? P.Hour - 12 : P.Hour;
+        case TDateStep::Min: return P.Min;
+        case TDateStep::Sec: return P.Sec;
+        default: return P.MSec;
+    }
+}
+
+void WriteDateSteps(std::string& Out, const std::vector<TDateStep>& Steps, const TParts& P, const TFormatSettings& S) {
+    for (size_t k = 0; k < Steps.size(); ++k) {
+        const TDateStep& st = Steps[k];
+        switch (st.Kind) {
+            case TDateStep::Text: Out += st.Str; break;
+            case TDateStep::Number: AppendNumber(Out, PartValue(P, st.Which), st.Digits); break;
+            case TDateStep::Name:
+                switch (st.Which) {
+                    case TDateStep::ShortMonth: Out += S.ShortMonthNames[P.Month - 1]; break;
+                    case TDateStep::LongMonth: Out += S.LongMonthNames[P.Month - 1]; break;
+                    case TDateStep::ShortDay: Out += S.ShortDayNames[P.DayOfWeek - 1]; break;
+                    default: Out += S.LongDayNames[P.DayOfWeek - 1]; break;
+                }
+                break;
+            case TDateStep::AmPm: Out += P.Hour >= 12 ? st.Alt : st.Str; break;
+            case TDateStep::SkipAtMidnight:
+                if (P.Hour == 0 && P.Min == 0 && P.Sec == 0) k += st.Skip;
+                break;
+        }
+    }
+}
+
+// Bumped by SetFormatSettings: steps read with the process-wide settings are good while it stays.
+uint64_t GSettingsGeneration = 1;
+
+// The steps of a picture with the process-wide settings, read again only when the picture is new
+// or the settings were replaced. A few pictures are kept, since a report mixes a date, a time
+// and a date-time cell on one line.
+const std::vector<TDateStep>& StepsWithGlobalSettings(std::string_view F) {
+    struct TEntry {
+        std::string Picture;
+        uint64_t Generation = 0;
+        std::vector<TDateStep> Steps;
+    };
+    static std::array<TEntry, 4> entries;
+    static size_t nextEntry = 0;
+    for (TEntry& e : entries)
+        if (e.Generation == GSettingsGeneration && e.Picture == F) return e.Steps;
+    TEntry& e = entries[nextEntry];
+    nextEntry = (nextEntry + 1) % entries.size();
+    e.Generation = 0;  // not valid while it is being read, in case reading raises
+    TDateStepWriter writer(e.Steps);
+    ReadDatePicture(writer, F, GlobalSettings(), 0);
+    e.Picture.assign(F);
+    e.Generation = GSettingsGeneration;
+    return e.Steps;
 }
 
 // What DecodeDate, DecodeTime and DayOfWeek give, from one rounding of the value: a date cell
@@ -607,7 +723,10 @@ std::string FormatFloatImpl(std::string_view Format, long double Value, int Prec
 
 const TFormatSettings& FormatSettings() { return GlobalSettings(); }
 
-void SetFormatSettings(const TFormatSettings& Settings) { GlobalSettings() = Settings; }
+void SetFormatSettings(const TFormatSettings& Settings) {
+    GlobalSettings() = Settings;
+    ++GSettingsGeneration;
+}
 
 TFormatSettings DefaultFormatSettings() {
     TFormatSettings s;
@@ -804,7 +923,16 @@ std::string FormatDateTime(std::string_view Format, TDateTime DateTime, const TF
 
 void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
                           const TFormatSettings& Settings) {
-    AppendDateTime(Out, Format.empty() ? std::string_view("c") : Format, PartsOf(DateTime), Settings, 0);
+    const std::string_view picture = Format.empty() ? std::string_view("c") : Format;
+    const TParts parts = PartsOf(DateTime);  // a value that is no date raises before anything is written
+    if (&Settings == &GlobalSettings()) {
+        WriteDateSteps(Out, StepsWithGlobalSettings(picture), parts, Settings);
+        return;
+    }
+    std::vector<TDateStep> steps;
+    TDateStepWriter writer(steps);
+    ReadDatePicture(writer, picture, Settings, 0);
+    WriteDateSteps(Out, steps, parts, Settings);
 }
 
 std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings) {
