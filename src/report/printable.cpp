@@ -438,7 +438,12 @@ void TTextCell::AppendPrintValue(std::string& Out) {
             break;
         case csNormalChar: AppendJustified(Out, v, FWidth, kind); break;
     }
-    Out += previewing ? FFont->GetEndStrFormat() : FEndCmd;
+    // Not one conditional expression: with the font's text (a new string) on one side it would
+    // copy FEndCmd into a temporary for every cell.
+    if (previewing)
+        Out += FFont->GetEndStrFormat();
+    else
+        Out += FEndCmd;
 }
 
 std::string TTextCell::GetTextToPrint() {
