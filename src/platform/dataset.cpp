@@ -337,6 +337,8 @@ void TDataSet::LoadCurrent() {
         FBuffer.clear();
         return;
     }
+    // Every value starts null, so one the source leaves alone reads as null. The vector keeps its
+    // storage from record to record.
     FBuffer.assign(FFields.size(), TFieldValue{});
     InternalGetRecord(FCurrent, FBuffer);
     FBuffer.resize(FFields.size());
@@ -856,7 +858,8 @@ void TGeneratedDataSet::SetRowCount(int Value) {
 void TGeneratedDataSet::InternalOpen() {}
 
 void TGeneratedDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    Values.assign(FDefs.size(), TFieldValue{});
+    // Values arrive as one null per field (LoadCurrent), which is what the generator is promised.
+    if (Values.size() != FDefs.size()) Values.assign(FDefs.size(), TFieldValue{});
     if (FGenerator) FGenerator(Index, Values);
     Values.resize(FDefs.size());
 }

@@ -212,6 +212,7 @@ protected:
     virtual void InternalClose() {}
     virtual int InternalRecordCount() const = 0;
     // Fills Values (one per field) for the record at Index (0 <= Index < InternalRecordCount()).
+    // Values arrives holding one null per field.
     virtual void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const = 0;
     // Stores Values: over record Index, or (Inserting) as a new record before Index, which may be
     // the count to append. Returns the index the record has afterwards. The default raises the
