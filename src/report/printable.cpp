@@ -377,6 +377,7 @@ void TTextCell::AppendPrintValue(std::string& Out) {
     // FValue keeps its storage from cell to cell and record to record: a value that fits in it
     // costs no allocation.
     std::string& v = FValue;
+    const std::string* label = nullptr;
     if (report->LineState() == lsMultLine) {
         if (FMemoActive) {
             ++FMemoIndex;
@@ -407,6 +408,9 @@ void TTextCell::AppendPrintValue(std::string& Out) {
         Out += "\r\n";
         Out += e->GetCelFooter();
         return;
+    } else if (FDataType == ctLabel && FReplicateChar == 0 && !OnPrint) {
+        // A label no handler rewrites prints its own text: fitted from FText, not from a copy.
+        label = &FText;
     } else {
         TextToPrintInto(v);
         OnPrint(this, v);
@@ -419,6 +423,7 @@ void TTextCell::AppendPrintValue(std::string& Out) {
         }
     }
     OnPrint(this, v);
+    const std::string_view shown = label ? std::string_view(*label) : std::string_view(v);
     const bool previewing = report->State() == stPreviewing;
     Out += previewing ? FMarker : FStartCmd;
     const int kind = AlignKind();
@@ -427,16 +432,16 @@ void TTextCell::AppendPrintValue(std::string& Out) {
             // The accents are replaced letter for letter, so the fitted text is converted where
             // it lies in the line.
             const size_t from = Out.size();
-            AppendJustified(Out, v, FWidth, kind);
+            AppendJustified(Out, shown, FWidth, kind);
             ToASCIIPageInPlace(Out, from);
             break;
         }
         case csOverWrite:
             FFitted.clear();
-            AppendJustified(FFitted, v, FWidth, kind);
+            AppendJustified(FFitted, shown, FWidth, kind);
             AppendASCIIOverWrite(Out, FFitted);
             break;
-        case csNormalChar: AppendJustified(Out, v, FWidth, kind); break;
+        case csNormalChar: AppendJustified(Out, shown, FWidth, kind); break;
     }
     // Not one conditional expression: with the font's text (a new string) on one side it would
     // copy FEndCmd into a temporary for every cell.
