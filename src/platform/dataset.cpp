@@ -676,8 +676,6 @@ LG_DEFINE_CLASS(TMemDataSet, TDataSet, [](TClassBuilder<TMemDataSet>& b) {
     b.String("MasterFields", &TMemDataSet::MasterFields, &TMemDataSet::SetMasterFields).DefaultText("");
 })
 
-namespace {
-
 std::vector<std::string> SplitFieldList(const std::string& List) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -690,6 +688,8 @@ std::vector<std::string> SplitFieldList(const std::string& List) {
     }
     return out;
 }
+
+namespace {
 
 // Key equality of a detail row and the master record: null matches nothing (as in SQL), numbers
 // compare by value whatever their storage, everything else by text.

@@ -1,6 +1,8 @@
 #pragma once
-// Date texts read by datasets: the ISO forms that databases store, and what a person types.
+// Helpers the datasets share: date texts (the ISO forms that databases store, and what a person
+// types) and the field lists of master/detail links.
 #include <string>
+#include <vector>
 
 #include "linhagrafo/platform/sysutils.h"
 
@@ -14,5 +16,9 @@ bool TryIsoToDateTime(const std::string& Text, TDateTime& Value);
 // the date separator; two-digit years are 20xx below 50, else 19xx) optionally followed by a blank
 // and a time with the time separator.
 bool TryTextToDateTime(const std::string& Text, TDateTime& Value, const TFormatSettings& Settings);
+
+// The names of a field list such as "CustId;Year" (MasterFields), blanks trimmed, empty names
+// dropped.
+std::vector<std::string> SplitFieldList(const std::string& List);
 
 }  // namespace linhagrafo

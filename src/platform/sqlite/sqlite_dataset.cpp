@@ -105,19 +105,6 @@ std::string QuoteIdentifier(const std::string& Name) {
     return q + "\"";
 }
 
-std::vector<std::string> SplitNames(const std::string& List) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= List.size()) {
-        size_t p = List.find(';', start);
-        if (p == std::string::npos) p = List.size();
-        std::string name = Trim(List.substr(start, p - start));
-        if (!name.empty()) out.push_back(name);
-        start = p + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -420,7 +407,7 @@ void TSQLiteTable::SetMasterFields(const std::string& Value) {
 }
 
 std::vector<std::string> TSQLiteTable::KeyFields() const {
-    return MasterSource() ? SplitNames(FMasterFields) : std::vector<std::string>{};
+    return MasterSource() ? SplitFieldList(FMasterFields) : std::vector<std::string>{};
 }
 
 std::string TSQLiteTable::SelectSQL() {
