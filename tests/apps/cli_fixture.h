@@ -14,22 +14,15 @@
 
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/sqlite_dataset.h"
+#include "tool_run.h"
 
 namespace linhagrafo::testing {
 
 namespace fs = std::filesystem;
 
-struct TCliRun {
-    int Status = -1;
-    std::string Out, Err;
-};
+using TCliRun = lgtest::TToolRun;
 
-inline std::string Slurp(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string Slurp(const fs::path& Path) { return lgtest::SlurpFile(Path); }
 
 // The first difference of two byte strings, with the line it falls on, for a readable failure.
 inline std::string FirstDifference(const std::string& A, const std::string& B) {
@@ -79,20 +72,12 @@ protected:
         conn.Close();
     }
 
-    // Runs the tool with Args (each in single quotes, so the shell reads none of them).
+    // Runs the tool with Args, with its settings, clock and locale the test's own.
     TCliRun Run(const std::vector<std::string>& Args, const std::string& Stdin = "/dev/null") {
-        std::string cmd = "env LINHAGRAFO_CONFIG_DIR='" + (dir / "config").string() + "' LINHAGRAFO_SYSDIR='" +
-                          (dir / "sys").string() +
-                          "' LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 '" LG_CLI "'";
-        for (const auto& a : Args) cmd += " '" + a + "'";
-        const auto out = (dir / "stdout").string(), err = (dir / "stderr").string();
-        cmd += " >'" + out + "' 2>'" + err + "' <'" + Stdin + "'";
-        TCliRun r;
-        const int status = std::system(cmd.c_str());
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = Slurp(out);
-        r.Err = Slurp(err);
-        return r;
+        const std::string env = "env LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "config").string()) +
+                                " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((dir / "sys").string()) +
+                                " LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 ";
+        return lgtest::RunTool(env, LG_CLI, Args, dir, Stdin);
     }
     std::string Form(const char* Name) const { return (ex / Name).string(); }
     std::string Out(const char* Name) const { return (dir / Name).string(); }

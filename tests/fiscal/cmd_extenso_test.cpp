@@ -6,14 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tool_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
+using TRun = lgtest::TToolRun;
 
 class CmdExtenso : public ::testing::Test {
 protected:
@@ -27,22 +26,10 @@ protected:
     void TearDown() override {
         if (!FDir.empty()) fs::remove_all(FDir);
     }
-    // Args are put in single quotes, so none of them is read by the shell.
     TRun Run(const std::vector<std::string>& Args) {
-        std::string cmd = "'" + FBinary + "' extenso";
-        for (const auto& a : Args) cmd += " '" + a + "'";
-        const auto out = (FDir / "out").string(), err = (FDir / "err").string();
-        cmd += " >'" + out + "' 2>'" + err + "' </dev/null";
-        TRun r;
-        const int status = std::system(cmd.c_str());
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = Slurp(out);
-        r.Err = Slurp(err);
-        return r;
-    }
-    static std::string Slurp(const std::string& Path) {
-        std::ifstream in(Path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::vector<std::string> all{"extenso"};
+        all.insert(all.end(), Args.begin(), Args.end());
+        return lgtest::RunTool("", FBinary, all, FDir);
     }
     std::string FBinary;
     fs::path FDir;

@@ -6,14 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tool_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
+using TRun = lgtest::TToolRun;
 
 const fs::path kExamples = fs::path(LG_TEST_DATA_DIR) / ".." / ".." / "examples" / "fiscal";
 
@@ -33,26 +32,17 @@ protected:
     void Write(const std::string& Name, const std::string& Text) {
         std::ofstream(FDir / Name, std::ios::binary) << Text;
     }
-    // Args are put in single quotes, so none of them is read by the shell. Settings, the clock
-    // and the locale are the test's own.
+    // Settings, the clock and the locale are the test's own.
     TRun Run(const std::vector<std::string>& Args) {
-        std::string cmd = "cd '" + FDir.string() + "' && LINHAGRAFO_CONFIG_DIR='" + (FDir / "cfg").string() +
-                          "' LINHAGRAFO_SYSDIR='" + (FDir / "sys").string() +
-                          "' LINHAGRAFO_FIXED_DATE=2026-01-14 LINHAGRAFO_LOCALE=pt_BR '" + FBinary + "' nota";
-        for (const auto& a : Args) cmd += " '" + a + "'";
-        const auto out = (FDir / "stdout").string(), err = (FDir / "stderr").string();
-        cmd += " >'" + out + "' 2>'" + err + "' </dev/null";
-        TRun r;
-        const int status = std::system(cmd.c_str());
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = Slurp(out);
-        r.Err = Slurp(err);
-        return r;
+        const std::string prefix = "cd " + lgtest::ShellQuote(FDir.string()) +
+                                   " && LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((FDir / "cfg").string()) +
+                                   " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((FDir / "sys").string()) +
+                                   " LINHAGRAFO_FIXED_DATE=2026-01-14 LINHAGRAFO_LOCALE=pt_BR ";
+        std::vector<std::string> all{"nota"};
+        all.insert(all.end(), Args.begin(), Args.end());
+        return lgtest::RunTool(prefix, FBinary, all, FDir);
     }
-    static std::string Slurp(const fs::path& Path) {
-        std::ifstream in(Path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string Slurp(const fs::path& Path) { return lgtest::SlurpFile(Path); }
     std::string FBinary;
     fs::path FDir;
 };
