@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/printer/driver_manager.h"

@@ -1,10 +1,15 @@
-# One library target per module. Sources are picked up from the module's folder;
-# files of an optional part live in a subfolder named for what they need
-# (sqlite/, cups/) and are added only when that dependency is enabled.
+# One library target per module. Sources are picked up from the module's folder and from the
+# subfolders named in FOLDERS (parts that need nothing more, such as data/memory); files of an
+# optional part live in a subfolder named for what they need (sqlite/, cups/) and are added only
+# when that dependency is enabled.
 function(linhagrafo_module name)
-  cmake_parse_arguments(M "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPENDS;FOLDERS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/src/${name})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(sub ${M_FOLDERS})
+    file(GLOB sub_srcs CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
+    list(APPEND srcs ${sub_srcs})
+  endforeach()
   if(LINHAGRAFO_WITH_SQLITE)
     file(GLOB sqlite_srcs CONFIGURE_DEPENDS ${dir}/sqlite/*.cpp)
     list(APPEND srcs ${sqlite_srcs})
@@ -27,9 +32,14 @@ function(linhagrafo_module name)
   endif()
 endfunction()
 
-# One test program per module, from every tests/<module>/*.cpp.
+# One test program per module, from every tests/<module>/*.cpp, or tests/<FOLDER>/*.cpp where the
+# module's name is taken (the data module's tests are in tests/dataset: tests/data holds golden files).
 function(linhagrafo_module_tests name)
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  cmake_parse_arguments(T "" "FOLDER" "" ${ARGN})
+  if(NOT T_FOLDER)
+    set(T_FOLDER ${name})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${T_FOLDER}/*.cpp)
   if(NOT srcs)
     return()
   endif()

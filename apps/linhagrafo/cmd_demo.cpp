@@ -11,7 +11,7 @@
 #include "cli.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 
 namespace linhagrafo::cli {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "cli.h"
 #include "linhagrafo/core/types.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
@@ -31,7 +31,7 @@
 #include "linhagrafo/report/progress.h"
 #include "linhagrafo/report/report.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 #endif
 
 namespace linhagrafo::cli {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "linhagrafo/fiscal/records.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 

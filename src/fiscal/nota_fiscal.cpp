@@ -6,7 +6,7 @@
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/fiscal/file_ini.h"
 #include "linhagrafo/fiscal/model_file.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"

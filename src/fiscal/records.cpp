@@ -1,6 +1,6 @@
 #include "linhagrafo/fiscal/records.h"
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {

@@ -11,7 +11,7 @@
 namespace linhagrafo {
 
 void RegisterReportClasses() {
-    RegisterPlatformClasses();
+    RegisterDataClasses();
     TPrinterFont::StaticClassInfo();
     TLNBarOptions::StaticClassInfo();
     TOXCustomManager::StaticClassInfo();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "linhagrafo/platform/encoding.h"
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 #include "tool_run.h"
 
 namespace linhagrafo::testing {

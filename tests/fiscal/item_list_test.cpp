@@ -11,9 +11,9 @@
 
 #include "fiscal/ntf_document_fixture.h"
 #include "linhagrafo/fiscal/records.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 #endif
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"

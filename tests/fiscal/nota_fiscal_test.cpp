@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "linhagrafo/fiscal/registration.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/printer/spool_client.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {

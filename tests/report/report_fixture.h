@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/report/bands.h"

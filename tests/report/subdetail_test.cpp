@@ -1,7 +1,7 @@
 // Sub-detail bands over a master/detail pair of SQLite queries, and preview page files.
 #include <gtest/gtest.h>
 
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "linhagrafo/core/types.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/report/sheet.h"
 
 namespace linhagrafo {

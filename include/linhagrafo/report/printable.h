@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "linhagrafo/core/types.h"
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/report/sheet.h"
 

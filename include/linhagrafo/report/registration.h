@@ -1,9 +1,9 @@
 #pragma once
-#include "linhagrafo/platform/registration.h"
+#include "linhagrafo/data/registration.h"
 
 namespace linhagrafo {
 
-// The report engine's classes, the printer classes they store, and the platform's.
+// The report engine's classes, the printer classes they store, and those of the datasets and the platform.
 void RegisterReportClasses();
 
 }  // namespace linhagrafo

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 
 using namespace linhagrafo;

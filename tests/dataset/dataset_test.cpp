@@ -1,4 +1,4 @@
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 
 #include <gtest/gtest.h>
 

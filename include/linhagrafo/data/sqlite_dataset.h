@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/dataset.h"
 
 struct sqlite3;
 

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers the datasets share: date texts (the ISO forms that databases store, and what a person
-// types) and the field lists of master/detail links.
+// Helpers the dataset backends share: date texts (the ISO forms that databases store, and what a person
+// types), the field lists of master/detail links and numeric comparison of values.
 #include <string>
 #include <vector>
 
+#include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 
 namespace linhagrafo {
@@ -20,5 +21,18 @@ bool TryTextToDateTime(const std::string& Text, TDateTime& Value, const TFormatS
 // The names of a field list such as "CustId;Year" (MasterFields), blanks trimmed, empty names
 // dropped.
 std::vector<std::string> SplitFieldList(const std::string& List);
+
+// Integers, numbers and booleans compare by value whatever their storage.
+inline bool IsNumeric(const TFieldValue& V) {
+    return std::holds_alternative<int64_t>(V) || std::holds_alternative<long double>(V) ||
+           std::holds_alternative<bool>(V);
+}
+
+inline long double NumericOf(const TFieldValue& V) {
+    if (auto* i = std::get_if<int64_t>(&V)) return static_cast<long double>(*i);
+    if (auto* f = std::get_if<long double>(&V)) return *f;
+    if (auto* b = std::get_if<bool>(&V)) return *b ? 1 : 0;
+    return 0;
+}
 
 }  // namespace linhagrafo

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "linhagrafo/platform/form_file.h"
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "linhagrafo/platform/dataset.h"
+#include "linhagrafo/data/memory_dataset.h"
 
 using namespace linhagrafo;
 

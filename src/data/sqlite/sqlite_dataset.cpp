@@ -1,4 +1,4 @@
-#include "linhagrafo/platform/sqlite_dataset.h"
+#include "linhagrafo/data/sqlite_dataset.h"
 
 #include <sqlite3.h>
 

@@ -1,0 +1,23 @@
+#include "linhagrafo/data/registration.h"
+
+#include "linhagrafo/data/memory_dataset.h"
+#ifdef LINHAGRAFO_HAVE_SQLITE
+#include "linhagrafo/data/sqlite_dataset.h"
+#endif
+
+namespace linhagrafo {
+
+void RegisterDataClasses() {
+    RegisterPlatformClasses();
+    TDataSet::StaticClassInfo();
+    TDataSource::StaticClassInfo();
+    TMemDataSet::StaticClassInfo();
+    TGeneratedDataSet::StaticClassInfo();
+#ifdef LINHAGRAFO_HAVE_SQLITE
+    TSQLiteConnection::StaticClassInfo();
+    TSQLiteQuery::StaticClassInfo();
+    TSQLiteTable::StaticClassInfo();
+#endif
+}
+
+}  // namespace linhagrafo
