@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "linhagrafo/platform/exceptions.h"
 
@@ -107,20 +108,41 @@ std::string Cp1252ToUtf8(std::string_view S) {
     return r;
 }
 
-std::string Utf8ToCp1252(std::string_view S) {
-    std::string r;
-    r.reserve(S.size());
+TCp1252Conversion TryUtf8ToCp1252(std::string_view S) {
+    TCp1252Conversion r;
+    r.Text.reserve(S.size());
     for (size_t i = 0; i < S.size();) {
         const TDecoded d = DecodeUtf8(S, i);
-        if (!d.Ok) ThrowMalformedUtf8(S, i);
-        const int b = UnicodeToCp1252(d.C);
-        if (b < 0)
-            throw EConvertError("Character " + CodePointName(d.C) + " at byte offset " + std::to_string(i) +
-                                " has no Windows-1252 form");
-        r.push_back(static_cast<char>(b));
+        const int b = d.Ok ? UnicodeToCp1252(d.C) : -1;
+        if (b < 0) {
+            r.Ok = false;
+            r.FaultOffset = i;
+            r.FaultChar = d.Ok ? d.C : 0;
+            r.Malformed = !d.Ok;
+            return r;
+        }
+        r.Text.push_back(static_cast<char>(b));
         i += d.Length;
     }
     return r;
+}
+
+bool IsValidUtf8(std::string_view S) {
+    for (size_t i = 0; i < S.size();) {
+        const TDecoded d = DecodeUtf8(S, i);
+        if (!d.Ok) return false;
+        i += d.Length;
+    }
+    return true;
+}
+
+std::string Utf8ToCp1252(std::string_view S) {
+    TCp1252Conversion r = TryUtf8ToCp1252(S);
+    if (r.Malformed) ThrowMalformedUtf8(S, r.FaultOffset);
+    if (!r.Ok)
+        throw EConvertError("Character " + CodePointName(r.FaultChar) + " at byte offset " +
+                            std::to_string(r.FaultOffset) + " has no Windows-1252 form");
+    return std::move(r.Text);
 }
 
 std::string Utf8ToCp1252Lossy(std::string_view S, char Replacement, size_t* Replaced) {

@@ -2,10 +2,12 @@
 // every malformed text ends in an EFormError naming the line, and nesting is bounded so no input
 // can run the stack out.
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "form_file_p.h"
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
 
@@ -409,9 +411,63 @@ private:
     TLexer L;
 };
 
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// Line (from 1) and column (in characters, from 1) of byte Offset of a UTF-8 text.
+std::pair<int, int> PlaceOf(std::string_view Text, size_t Offset) {
+    int line = 1, column = 1;
+    for (size_t i = 0; i < Offset; ++i) {
+        const auto b = static_cast<unsigned char>(Text[i]);
+        if (b == '\n' || (b == '\r' && (i + 1 >= Text.size() || Text[i + 1] != '\n'))) {
+            ++line;
+            column = 1;
+        } else if (b != '\r' && (b & 0xC0) != 0x80) {
+            ++column;  // continuation bytes belong to the character before
+        }
+    }
+    return {line, column};
+}
+
+// The engine reads Windows-1252. Editors on Windows save forms so; editors on Linux save UTF-8,
+// some with a byte-order mark. A text with the mark is UTF-8; so is one in which every non-ASCII
+// byte is part of well-formed UTF-8, which Windows-1252 text with accents practically never is
+// (its accented letters stand alone, not before a byte of 80-BF). Anything else stays as it is.
+// Returns whether Text was UTF-8, with its Windows-1252 form in Out.
+bool Utf8FormToCp1252(std::string_view Text, const std::string& SourceName, std::string& Out) {
+    const bool marked = Text.substr(0, Utf8Bom.size()) == Utf8Bom;
+    if (marked) {
+        Text.remove_prefix(Utf8Bom.size());
+    } else {
+        bool ascii = true;
+        for (char c : Text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii || !IsValidUtf8(Text)) return false;
+    }
+    TCp1252Conversion r = TryUtf8ToCp1252(Text);
+    if (!r.Ok) {
+        const auto [line, column] = PlaceOf(Text, r.FaultOffset);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.FaultChar));
+        if (r.Malformed) {
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(Text[r.FaultOffset]));
+            throw EFormError(SourceName, line,
+                             "column " + std::to_string(column) + ": byte " + code +
+                                 " is not UTF-8, though the text starts with a UTF-8 byte-order mark");
+        }
+        const auto lead = static_cast<unsigned char>(Text[r.FaultOffset]);
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;  // well-formed, so not ASCII
+        throw EFormError(SourceName, line,
+                         "column " + std::to_string(column) + ": character " + code + " '" +
+                             std::string(Text.substr(r.FaultOffset, length)) + "' has no Windows-1252 form");
+    }
+    Out = std::move(r.Text);
+    return true;
+}
+
 }  // namespace
 
 TFormObject ParseFormText(std::string_view Text, const std::string& SourceName) {
+    std::string converted;
+    if (Utf8FormToCp1252(Text, SourceName, converted)) return TParser(converted, SourceName).Run();
     return TParser(Text, SourceName).Run();
 }
 

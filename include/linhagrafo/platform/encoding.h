@@ -17,6 +17,20 @@ std::string Cp1252ToUtf8(std::string_view S);
 // the UTF-8 is malformed (truncated, overlong, surrogate, beyond U+10FFFF).
 std::string Utf8ToCp1252(std::string_view S);
 
+// How a UTF-8 text converts to Windows-1252, for callers that report a fault in their own terms (a
+// file's line and column) instead of a byte offset.
+struct TCp1252Conversion {
+    std::string Text;         // the Windows-1252 bytes; up to the fault when there is one
+    bool Ok = true;
+    size_t FaultOffset = 0;   // byte offset (from 0) of the first character that did not convert
+    char32_t FaultChar = 0;   // that character; meaningless when Malformed
+    bool Malformed = false;   // the fault is malformed UTF-8, not a character without a 1252 form
+};
+TCp1252Conversion TryUtf8ToCp1252(std::string_view S);
+
+// Whether S is well-formed UTF-8 throughout (plain ASCII is).
+bool IsValidUtf8(std::string_view S);
+
 // UTF-8 as Windows-1252 bytes, replacing each character without a Windows-1252 form, and each
 // malformed sequence, by Replacement. When Replaced is given it receives how many replacements
 // were made, so that a caller can tell the user that text was altered.

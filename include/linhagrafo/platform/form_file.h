@@ -25,6 +25,10 @@
 //
 // Texts are Windows-1252 bytes: the writer puts printable ASCII inside quotes and every other byte
 // as #nnn, so a written form is plain ASCII; the reader also takes raw 8-bit bytes inside quotes.
+// A text is read as UTF-8 when it starts with a UTF-8 byte-order mark, or when every non-ASCII
+// byte in it is part of well-formed UTF-8; it is then converted to Windows-1252, and a character
+// without a Windows-1252 form is an EFormError naming its line, column and code point. Any other
+// text is Windows-1252, as files from Windows are.
 // The writer ends lines with LF; the reader takes LF, CR LF or CR.
 #include <cstdint>
 #include <string>
