@@ -134,6 +134,23 @@ void StringToList(std::string_view S, int W, TStringList& List) {
     } while (!S.empty());
 }
 
+void StringToMemoLines(std::string_view S, int W, TStringList& List) {
+    List.Clear();
+    std::string line;
+    do {
+        const std::string_view whole = S;
+        CutView(S, W, line, S);
+        if (W > 0 && static_cast<int>(line.size()) > W) {
+            // Only the rule for a word without a blank up to W yields a line this wide, and it
+            // hands over the whole remainder unchanged: break it at the cell's edge instead.
+            const size_t edge = static_cast<size_t>(W);
+            line.resize(edge);
+            S = whole.substr(whole[edge] == ' ' ? edge + 1 : edge);
+        }
+        List.Add(line);
+    } while (!S.empty());
+}
+
 std::string ConverToASCIIPage(std::string_view S) {
     std::string r(S);
     ToASCIIPageInPlace(r, 0);

@@ -415,11 +415,20 @@ void TTextCell::AppendPrintValue(std::string& Out) {
         TextToPrintInto(v);
         OnPrint(this, v);
         if (FDataType == ctData && FMultLine && static_cast<int>(v.size()) > FWidth) {
-            StringToList(v, FWidth, FMemoLines);
+            // Memo lines break a word wider than the cell at its edge, so no character is cut
+            // off by the fitting below.
+            StringToMemoLines(v, FWidth, FMemoLines);
             FMemoIndex = 0;
             v = FMemoLines[0];
-            FMemoActive = true;
-            report->EnableMultLine();
+            // A value that still makes one line (a cell without width, a blank after the edge)
+            // has nothing to continue.
+            if (FMemoLines.Count() > 1) {
+                FMemoActive = true;
+                report->EnableMultLine();
+            } else {
+                FMemoLines.Clear();
+                FMemoIndex = -1;
+            }
         }
     }
     OnPrint(this, v);

@@ -96,6 +96,36 @@ TEST(StringToList, CutsTheWholeText) {
     }
 }
 
+TEST(StringToMemoLines, BreaksWordsWiderThanTheCellAndLosesNothing) {
+    struct Case {
+        std::string S;
+        int W;
+        std::vector<std::string> Lines;
+        const char* Why;
+    } cases[] = {
+        {"supercalifragilistico", 12, {"supercalifra", "gilistico"}, "one word wider than the cell"},
+        {"ver http://exemplo.com.br/caminho fim", 12, {"ver", "http://exemp", "lo.com.br/ca", "minho fim"},
+         "a long word inside a memo: the text after it is cut on as usual"},
+        {"abcdefghijkl mno", 12, {"abcdefghijkl", "mno"}, "the one blank right after the break is dropped"},
+        {"abcdefghijkl  mno", 12, {"abcdefghijkl", " mno"}, "only one blank is dropped"},
+        {"abcdefghijkl ", 12, {"abcdefghijkl"}, "a trailing blank after the break leaves nothing"},
+        {"aaa bbbbbbbbbbbbbbbb cc", 5, {"aaa", "bbbbb", "bbbbb", "bbbbb", "b cc"}, "a word of several widths"},
+        {"the quick brown fox jumps", 10, {"the quick", "brown fox", "jumps"}, "short words cut as StringToList"},
+        {"one\r\ntwo\r\nthree", 5, {"one", "two", "three"}, "line breaks as StringToList"},
+        {"", 10, {""}, "an empty text gives one empty line"},
+        {"some long text", 0, {"some long text"}, "no width: the whole text, as StringToList"},
+    };
+    for (const auto& c : cases) {
+        TStringList list{"old"};
+        StringToMemoLines(c.S, c.W, list);
+        EXPECT_EQ(list.Lines(), c.Lines) << c.Why;
+    }
+    // StringToList itself keeps its rule: the long word stays whole.
+    TStringList list;
+    StringToList("supercalifragilistico", 12, list);
+    EXPECT_EQ(list.Lines(), std::vector<std::string>{"supercalifragilistico"});
+}
+
 // Every letter of the accent table: code, base letter, mark.
 struct AccentCase {
     unsigned char Code;

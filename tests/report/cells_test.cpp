@@ -150,6 +150,55 @@ TEST_F(Cells, MemoCellsSpreadOverPasses) {
     }
 }
 
+// A word wider than a memo cell (a URL, an e-mail address) is broken at the cell's edge; the run
+// neither fails nor loses what follows it.
+TEST_F(Cells, MemoWordsWiderThanTheCellAreBrokenAtItsEdge) {
+    struct Case {
+        std::string Memo;
+        std::string Expected;
+        const char* Why;
+    } cases[] = {
+        {"supercalifragilistico", "supercalifra\r\ngilistico   \r\nx           \r\n",
+         "the value is that one word"},
+        {"ver http://exemplo.com.br/caminho fim",
+         "ver         \r\nhttp://exemp\r\nlo.com.br/ca\r\nminho fim   \r\nx           \r\n",
+         "the word inside a longer memo"},
+        {"abcdefghijkl ", "abcdefghijkl\r\nx           \r\n", "only a blank after the edge: one line, no continuation"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Reset();
+        auto* data = Strings({c.Memo, "x"});
+        report->SetDataSet(data);
+        auto* d = AddDetailField(data, "V", 12);
+        static_cast<TLNDataLine*>(d->CompoList()[0])->DataCells()->GetItem(0)->SetMultLine(true);
+        report->Print();
+        EXPECT_EQ(Bytes(Printed()), Bytes(c.Expected + "\f"));
+        report->OnShowPreview = [](TPersistent*) {};
+        report->Preview();
+        const auto pages = PreviewPages();
+        ASSERT_EQ(pages.size(), 1u);
+        std::string marked;
+        for (size_t from = 0, eol; (eol = c.Expected.find("\r\n", from)) != std::string::npos; from = eol + 2)
+            marked += "#!FontDef(0,0,2)!#" + c.Expected.substr(from, eol - from) + "\r\n";
+        EXPECT_EQ(Bytes(pages[0]), Bytes("#!LinhagrafoFile!##!Page(57,80)!#\r\n" + marked));
+    }
+}
+
+TEST_F(Cells, AMemoWordWiderThanTheCellGoesOnOnTheNextPage) {
+    report->SetPageLines(3);
+    auto* data = Strings({"a", "supercalifragilisticoexp"});
+    report->SetDataSet(data);
+    AddTextBand(btPageHeader, {"H"});
+    auto* d = AddDetailField(data, "V", 12);
+    static_cast<TLNDataLine*>(d->CompoList()[0])->DataCells()->GetItem(0)->SetMultLine(true);
+    report->Print();
+    // The page header printed inside a continuation shows blanks, as every band does there; the
+    // rest of the word follows on the new page.
+    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\n\f"
+                                      " \r\ngilisticoexp\r\n\f"));
+}
+
 TEST_F(Cells, AMemoInTheMiddleLineOfAThreeLineBand) {
     auto* data = Strings({"um dois tres", "x"});  // cut at width 5: "um", "dois", "tres"
     report->SetDataSet(data);

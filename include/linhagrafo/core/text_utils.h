@@ -26,6 +26,11 @@ void CutLine(std::string& S, int W, std::string& Line);
 // gives one empty line.
 void StringToList(std::string_view S, int W, TStringList& List);
 
+// StringToList for a memo cell, where no character may be lost: a line that CutLine leaves wider
+// than W (a word longer than the cell, such as a URL) is broken at W, and the rest, less one blank
+// that may follow the break, is cut on like any remainder. W <= 0 gives the whole of S as one line.
+void StringToMemoLines(std::string_view S, int W, TStringList& List);
+
 // S with every accented letter (grave, acute, circumflex, tilde, diaeresis, cedilla) replaced by its
 // base letter. Rings, ligatures, eth, thorn, sharp s and stroked letters are left as they are.
 std::string ConverToASCIIPage(std::string_view S);
