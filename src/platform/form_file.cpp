@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -400,6 +401,7 @@ public:
         Guard(Node.Line, "cannot name the form " + Node.Name, [&] { FRoot.SetName(Node.Name); });
         ApplyProps(FRoot, Node.Props);
         ReadChildren(Node, FRoot);
+        ForgetTheDeparted();
         Resolve();
         for (const auto& [c, line] : FLoading) {
             const int l = line;
@@ -489,12 +491,22 @@ private:
         }
     }
 
+    // One object's properties. A property given twice is refused, whatever its kind: a second
+    // collection would free the items the first one made while their references wait to be set.
     void ApplyProps(TPersistent& Obj, const std::vector<TFormProp>& Props) {
-        for (const TFormProp& p : Props) ApplyProp(Obj, p);
+        std::map<std::pair<const TPersistent*, const TPropInfo*>, int> seen;
+        for (const TFormProp& p : Props) ApplyProp(Obj, p, seen);
     }
 
     // Finds the object and property a possibly dotted name stands for, then sets the value.
-    void ApplyProp(TPersistent& Obj, const TFormProp& P) {
+    void ApplyProp(TPersistent& Obj, const TFormProp& P,
+                   std::map<std::pair<const TPersistent*, const TPropInfo*>, int>& Seen) {
+        auto once = [&](const TPersistent* Target, const TPropInfo* Prop) {
+            const auto [it, fresh] = Seen.emplace(std::make_pair(Target, Prop), P.Line);
+            if (!fresh)
+                Fail(P.Line, "property '" + P.Name + "' of " + Obj.ClassName() + " is given twice (first on line " +
+                                 std::to_string(it->second) + ")");
+        };
         TPersistent* target = &Obj;
         std::string_view rest = P.Name;
         for (;;) {
@@ -503,12 +515,14 @@ private:
             const TPropInfo* prop = target->ClassInfo().FindProp(segment);
             if (!prop) Fail(P.Line, "unknown property '" + P.Name + "' of " + Obj.ClassName());
             if (dot == std::string_view::npos) {
+                once(target, prop);
                 SetValue(*target, *prop, P.Value, P.Line);
                 return;
             }
             rest = rest.substr(dot + 1);
             // SQL.Strings = ( ... ): the list itself, as string-list properties are written.
             if (prop->Kind == TPropKind::Strings && SameText(rest, "Strings")) {
+                once(target, prop);
                 SetValue(*target, *prop, P.Value, P.Line);
                 return;
             }
@@ -640,6 +654,33 @@ private:
             throw;
         }
         Guard(Line, "cannot update " + Prop.Name, [&] { coll->EndUpdate(); });
+    }
+
+    // Every object the form holds now: its components, their published sub-objects and the items
+    // of their collections.
+    void CollectLive(const TPersistent* Obj, std::set<const TPersistent*>& Live, int Depth) const {
+        if (!Obj || Depth > MaxFormNesting || !Live.insert(Obj).second) return;
+        for (const TPropInfo* p : Obj->ClassInfo().AllProps()) {
+            if (p->Kind == TPropKind::Object) {
+                CollectLive(p->GetObj(Obj), Live, Depth + 1);
+            } else if (p->Kind == TPropKind::Collection) {
+                if (const auto* coll = dynamic_cast<const TCollection*>(p->GetObj(Obj)))
+                    for (int i = 0; i < coll->Count(); ++i) CollectLive(coll->Items(i), Live, Depth + 1);
+            }
+        }
+        if (const auto* comp = dynamic_cast<const TComponent*>(Obj))
+            for (const TComponent* c : comp->ComponentList()) CollectLive(c, Live, Depth + 1);
+    }
+
+    // A setter may free objects the text made (a collection cleared, an item list rebuilt): the
+    // references, handlers and loading calls waiting for them go with them.
+    void ForgetTheDeparted() {
+        std::set<const TPersistent*> live;
+        CollectLive(&FRoot, live, 0);
+        auto gone = [&](const TPersistent* P) { return !live.count(P); };
+        std::erase_if(FRefs, [&](const TPendingRef& r) { return gone(r.Obj); });
+        std::erase_if(FEvents, [&](const TPendingEvent& e) { return gone(e.Obj); });
+        std::erase_if(FLoading, [&](const auto& l) { return gone(l.first); });
     }
 
     TComponent* FindByName(const std::string& Name) const {

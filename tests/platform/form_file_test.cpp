@@ -50,16 +50,21 @@ public:
     int Width() const { return FWidth; }
     void SetWidth(int V) { FWidth = V; }
     TFfFont& Font() { return FFont; }
+    // A reference held by an item, as a cell holds its dataset.
+    TControl* Link() const { return FLink; }
+    void SetLink(TControl* V) { FLink = V; }
 
 private:
     std::string FText;
     int FWidth = 0;
     TFfFont FFont;
+    TControl* FLink = nullptr;
 };
 LG_DEFINE_ABSTRACT_CLASS(TFfItem, TCollectionItem, [](auto& c) {
     c.String("Text", &TFfItem::Text, &TFfItem::SetText);
     c.Integer("Width", &TFfItem::Width, &TFfItem::SetWidth).Default(0);
     c.Object("Font", TFfFont::StaticClassInfo(), &TFfItem::Font);
+    c.template Reference<TControl>("Link", &TFfItem::Link, &TFfItem::SetLink);
 })
 
 class TFfItems : public TCollection {
@@ -99,6 +104,11 @@ public:
     }
     TFfFont& Font() { return FFont; }
     TFfItems& Items() { return FItems; }
+    // A setter that frees what the form made before it: the items, with their pending links.
+    bool Emptied() const { return false; }
+    void SetEmptied(bool V) {
+        if (V) FItems.Clear();
+    }
     TStringList& Lines() { return FLines; }
     // A reference to the class's own type would make its table refer to itself while it is
     // being built; a reference to a base class avoids that.
@@ -139,6 +149,7 @@ LG_DEFINE_CLASS(TFfBox, TControl, [](auto& c) {
     c.Integer("Count", &TFfBox::Count, &TFfBox::SetCount).Default(0);
     c.Object("Font", TFfFont::StaticClassInfo(), &TFfBox::Font);
     c.Collection("Items", TFfItem::StaticClassInfo(), &TFfBox::Items);
+    c.Boolean("Emptied", &TFfBox::Emptied, &TFfBox::SetEmptied).Default(0);
     c.Strings("Lines", &TFfBox::Lines);
     c.template Reference<TControl>("Link", &TFfBox::Link, &TFfBox::SetLink);
     c.Event("OnPrint", &TFfBox::OnPrint);
@@ -459,6 +470,25 @@ const TErrorCase ErrorCases[] = {
     {"LoadedFails", "object F: TFfBox\n  object D: TFfData\n    FailInLoaded = True\n  end\nend\n", 2,
      "form.lfm:2: cannot finish loading D: database missing"},
     {"EmptyText", "", 1, "form.lfm:1: expected 'object', found the end of the text"},
+    // A property given twice is refused for every kind, the second naming the first.
+    {"IntegerTwice", "object F: TFfBox\n  Count = 1\n  Count = 2\nend\n", 3,
+     "form.lfm:3: property 'Count' of TFfBox is given twice (first on line 2)"},
+    {"TwiceInOtherLetterCase", "object F: TFfBox\n  Title = 'a'\n  TITLE = 'b'\nend\n", 3,
+     "form.lfm:3: property 'TITLE' of TFfBox is given twice (first on line 2)"},
+    {"SubPropertyTwice", "object F: TFfBox\n  Font.Size = 8\n  Font.Pitch = ffpWide\n  Font.Size = 9\nend\n", 4,
+     "form.lfm:4: property 'Font.Size' of TFfBox is given twice (first on line 2)"},
+    {"StringListBothWays", "object F: TFfBox\n  Lines = ('a')\n  Lines.Strings = ('b')\nend\n", 3,
+     "form.lfm:3: property 'Lines.Strings' of TFfBox is given twice (first on line 2)"},
+    {"ReferenceTwice", "object F: TFfBox\n  Link = F\n  Link = nil\nend\n", 3,
+     "form.lfm:3: property 'Link' of TFfBox is given twice (first on line 2)"},
+    {"EventTwice", "object F: TFfBox\n  OnPrint = BoxPrinted\n  OnPrint = BoxPrinted\nend\n", 3,
+     "form.lfm:3: property 'OnPrint' of TFfBox is given twice (first on line 2)"},
+    {"ItemPropertyTwice", "object F: TFfBox\n  Items = <\n    item\n      Width = 1\n      Width = 2\n    end>\nend\n", 5,
+     "form.lfm:5: property 'Width' of TFfItem is given twice (first on line 4)"},
+    // The second collection would free the first one's items while their links wait to be set.
+    {"CollectionTwice",
+     "object F: TFfBox\n  Items = <\n    item\n      Link = F\n    end>\n  Items = <\n    item\n    end>\nend\n", 6,
+     "form.lfm:6: property 'Items' of TFfBox is given twice (first on line 2)"},
 };
 
 class FormFileErrors : public FormFile, public ::testing::WithParamInterface<TErrorCase> {};
@@ -518,6 +548,21 @@ TEST_F(FormFile, EveryCutOfAFormIsReadOrRefusedCleanly) {
     }
     EXPECT_EQ(TFfBox::Live, boxes);
     EXPECT_GE(read, 1) << "the whole text reads";
+}
+
+TEST_F(FormFile, ReferencesOfObjectsFreedWhileReadingGoWithThem) {
+    // Emptied frees the item whose Link is still waiting for the whole tree: the link must not
+    // be set on freed memory (the sanitizer pass catches the write), and the form still reads.
+    std::unique_ptr<TComponent> form(ReadForm(
+        "object F: TFfBox\n  Items = <\n    item\n      Link = G\n    end>\n  Emptied = True\n"
+        "  object G: TFfBox\n    Link = F\n  end\nend\n",
+        "form.lfm"));
+    auto* f = dynamic_cast<TFfBox*>(form.get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Items().Count(), 0);
+    auto* g = dynamic_cast<TFfBox*>(f->FindComponent("G"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Link(), f) << "the links of objects still there are set";
 }
 
 TEST_F(FormFile, ReferencesAndLoadedComeAfterTheWholeTree) {
