@@ -2,6 +2,15 @@
 # subfolders named in FOLDERS (parts that need nothing more, such as data/memory); files of an
 # optional part live in a subfolder named for what they need (sqlite/, cups/) and are added only
 # when that dependency is enabled.
+#
+# Each module is a shared library with the major version in its SONAME
+# (liblinhagrafo-report.so.0), or a static one with -DBUILD_SHARED_LIBS=OFF.
+# Inside the tree it is lg_<module>; installed, the CMake package names it
+# Linhagrafo::<module>.
+include(GNUInstallDirs)
+
+set(LINHAGRAFO_MODULES "" CACHE INTERNAL "modules built, in dependency order")
+
 function(linhagrafo_module name)
   cmake_parse_arguments(M "" "" "DEPENDS;FOLDERS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/src/${name})
@@ -10,6 +19,7 @@ function(linhagrafo_module name)
     file(GLOB sub_srcs CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
     list(APPEND srcs ${sub_srcs})
   endforeach()
+  set(features "")
   if(LINHAGRAFO_WITH_SQLITE)
     file(GLOB sqlite_srcs CONFIGURE_DEPENDS ${dir}/sqlite/*.cpp)
     list(APPEND srcs ${sqlite_srcs})
@@ -18,17 +28,50 @@ function(linhagrafo_module name)
     file(GLOB cups_srcs CONFIGURE_DEPENDS ${dir}/cups/*.cpp)
     list(APPEND srcs ${cups_srcs})
   endif()
-  add_library(lg_${name} STATIC ${srcs})
+  add_library(lg_${name} ${srcs})
   add_library(linhagrafo::${name} ALIAS lg_${name})
-  target_include_directories(lg_${name} PUBLIC ${PROJECT_SOURCE_DIR}/include PRIVATE ${dir})
+  set_target_properties(lg_${name} PROPERTIES
+    OUTPUT_NAME linhagrafo-${name}
+    EXPORT_NAME ${name}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(lg_${name}
+    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+           $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+           $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    PRIVATE ${dir})
   target_link_libraries(lg_${name} PUBLIC ${M_DEPENDS})
+  # What a module links privately still has to be named to a program that links
+  # the static library; the package's config file finds it again (find_dependency).
   if(LINHAGRAFO_WITH_SQLITE AND sqlite_srcs)
     target_link_libraries(lg_${name} PRIVATE SQLite::SQLite3)
-    target_compile_definitions(lg_${name} PUBLIC LINHAGRAFO_HAVE_SQLITE=1)
+    list(APPEND features SQLite3)
   endif()
   if(LINHAGRAFO_WITH_CUPS AND cups_srcs)
     target_link_libraries(lg_${name} PRIVATE Cups::Cups)
-    target_compile_definitions(lg_${name} PUBLIC LINHAGRAFO_HAVE_CUPS=1)
+    list(APPEND features Cups)
+  endif()
+  set_property(TARGET lg_${name} PROPERTY LINHAGRAFO_FEATURES "${features}")
+  set_property(TARGET lg_${name} PROPERTY LINHAGRAFO_DEPENDS "${M_DEPENDS}")
+  set(LINHAGRAFO_MODULES ${LINHAGRAFO_MODULES} ${name} CACHE INTERNAL "")
+
+  install(TARGETS lg_${name} EXPORT LinhagrafoTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  # Public headers of the module; those of a part that was not built stay out
+  # (a program could include them but never link what they declare).
+  set(excl "")
+  if(NOT (LINHAGRAFO_WITH_SQLITE AND sqlite_srcs))
+    list(APPEND excl PATTERN "sqlite*" EXCLUDE)
+  endif()
+  if(NOT (LINHAGRAFO_WITH_CUPS AND cups_srcs))
+    list(APPEND excl PATTERN "cups*" EXCLUDE)
+  endif()
+  if(EXISTS ${PROJECT_SOURCE_DIR}/include/linhagrafo/${name})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/linhagrafo/${name}
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linhagrafo COMPONENT dev
+      FILES_MATCHING PATTERN "*.h" ${excl})
   endif()
 endfunction()
 
@@ -46,10 +89,33 @@ function(linhagrafo_module_tests name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/${name})
   target_link_libraries(test_${name} PRIVATE lg_${name} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Tests drive the real servers and databases through their own client libraries too.
+  if(LINHAGRAFO_WITH_SQLITE)
+    target_link_libraries(test_${name} PRIVATE SQLite::SQLite3)
+  endif()
+  if(LINHAGRAFO_WITH_CUPS)
+    target_link_libraries(test_${name} PRIVATE Cups::Cups)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     LG_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     LG_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # A test that skips (a server program missing) shows as skipped, not as passed.
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+
+# A tool of the package: installed with its manual page, which is made from the tool's own --help
+# texts when the tool is built (the settings it might look at point into the build folder).
+function(linhagrafo_tool target summary)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env HOME=${CMAKE_CURRENT_BINARY_DIR} LINHAGRAFO_CONFIG_DIR=${CMAKE_CURRENT_BINARY_DIR}/man-config
+            LANG=C.UTF-8 LANGUAGE=
+            ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${target}> -DNAME=${target} "-DSUMMARY=${summary}"
+            -DVERSION=${PROJECT_VERSION} -DOUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    BYPRODUCTS ${page}
+    COMMENT "Manual page of ${target}"
+    VERBATIM)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endfunction()

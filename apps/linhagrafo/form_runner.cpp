@@ -30,6 +30,7 @@
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/progress.h"
 #include "linhagrafo/report/report.h"
+#include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
 #include "linhagrafo/data/sqlite_dataset.h"
 #endif

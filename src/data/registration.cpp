@@ -1,6 +1,7 @@
 #include "linhagrafo/data/registration.h"
 
 #include "linhagrafo/data/memory_dataset.h"
+#include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
 #include "linhagrafo/data/sqlite_dataset.h"
 #endif

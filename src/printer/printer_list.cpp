@@ -48,6 +48,7 @@ std::unique_ptr<IPrinterListSource> DefaultPrinterListSource(const std::string& 
     return std::make_unique<TSettingsPrinterList>(Folder);
 }
 
+#include "linhagrafo/config.h"
 #ifndef LINHAGRAFO_HAVE_CUPS
 bool CupsAvailable() { return false; }
 bool CupsServerAnswers(int) { return false; }

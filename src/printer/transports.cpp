@@ -260,6 +260,7 @@ std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, con
     TDeviceAddress A = ParseDevice(Device);
     switch (A.Kind) {
         case dkCupsQueue:
+#include "linhagrafo/config.h"
 #if defined(LINHAGRAFO_HAVE_CUPS)
             return CreateCupsTransport(Device, A.Host, A.Queue, DocName);
 #else

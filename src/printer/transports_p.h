@@ -46,6 +46,7 @@ private:
     std::string FData;
 };
 
+#include "linhagrafo/config.h"
 #if defined(LINHAGRAFO_HAVE_CUPS)
 // A raw job on queue Queue of the CUPS server Host ("localhost" means the server this process
 // is configured for: CUPS_SERVER, client.conf or the local one).

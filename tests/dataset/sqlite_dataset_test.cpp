@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
 
 #include <unistd.h>

@@ -12,6 +12,7 @@
 #include "fiscal/ntf_document_fixture.h"
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/data/memory_dataset.h"
+#include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
 #include "linhagrafo/data/sqlite_dataset.h"
 #endif

@@ -6,6 +6,7 @@
 
 using namespace linhagrafo;
 
+#include "linhagrafo/config.h"
 #if defined(LINHAGRAFO_HAVE_CUPS)
 
 namespace {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_CUPS
 #include <cups/cups.h>
 #endif

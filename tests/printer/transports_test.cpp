@@ -304,6 +304,7 @@ TEST(ParseDevice, MalformedNetworkNamesAreErrors) {
         EXPECT_THROW(ParseDevice(Bad), EOutputError) << Bad;
 }
 
+#include "linhagrafo/config.h"
 #if !defined(LINHAGRAFO_HAVE_CUPS)
 TEST(TIOWriter, QueueWithoutCupsSupportIsAnError) {
     TIOWriter W;

@@ -8,6 +8,7 @@
 namespace linhagrafo {
 namespace {
 
+#include "linhagrafo/config.h"
 #if defined(LINHAGRAFO_HAVE_CUPS)
 
 TEST(DirectPrintToQueue, TheQueueReceivesTheLinesAndFormFeeds) {

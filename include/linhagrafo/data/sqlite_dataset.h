@@ -1,6 +1,6 @@
 #pragma once
 // SQLite datasets, under the component names that stored forms of database applications use.
-// Built only with LINHAGRAFO_WITH_SQLITE (LINHAGRAFO_HAVE_SQLITE is then defined).
+// Built only with LINHAGRAFO_WITH_SQLITE (linhagrafo/config.h then defines LINHAGRAFO_HAVE_SQLITE).
 //
 // Texts: SQL, table, field and parameter names are engine texts (Windows-1252) and go to SQLite as
 // UTF-8; text read from the database comes back as Windows-1252, a character without a

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "linhagrafo/config.h"
+
 namespace linhagrafo {
 
 // Base of every error the library raises.
