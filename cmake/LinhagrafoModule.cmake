@@ -7,6 +7,8 @@
 # (liblinhagrafo-report.so.0), or a static one with -DBUILD_SHARED_LIBS=OFF.
 # Inside the tree it is lg_<module>; installed, the CMake package names it
 # Linhagrafo::<module>.
+# Debian keeps a package's documents and examples under its lower-case name.
+set(CMAKE_INSTALL_DOCDIR "share/doc/linhagrafo" CACHE PATH "documents and examples")
 include(GNUInstallDirs)
 
 set(LINHAGRAFO_MODULES "" CACHE INTERNAL "modules built, in dependency order")

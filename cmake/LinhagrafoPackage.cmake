@@ -2,7 +2,6 @@
 # and the Debian package made by CPack.
 include(CMakePackageConfigHelpers)
 
-set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/linhagrafo)
 set(LINHAGRAFO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Linhagrafo)
 if(BUILD_SHARED_LIBS)
   set(LINHAGRAFO_STATIC FALSE)
