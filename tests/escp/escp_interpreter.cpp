@@ -1,0 +1,581 @@
+#include "escp/escp_interpreter.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace linhagrafo::escp {
+namespace {
+
+constexpr unsigned char ESC = 27;
+
+std::string HexByte(unsigned char C) {
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%02X", C);
+    return b;
+}
+
+// How a byte is named in messages: "ESC", "SI", "0x1C", 'W'.
+std::string ByteName(unsigned char C) {
+    static const char* const kControls[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                              "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                              "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                              "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    if (C < 32) return kControls[C];
+    if (C < 127) return std::string(1, static_cast<char>(C));
+    return HexByte(C);
+}
+
+// The iconv name of each character table the printers offer and we decode.
+const std::map<std::string, std::string, std::less<>>& IconvNames() {
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"PC437", "CP437"},         {"PC850", "CP850"},           {"PC860", "CP860"},
+        {"PC863", "CP863"},         {"PC865", "CP865"},           {"ISO8859-1", "ISO-8859-1"},
+        {"WINDOWS-1252", "CP1252"},
+    };
+    return names;
+}
+
+using TDecodeTable = std::array<std::string, 256>;
+
+TDecodeTable BuildTable(const std::string& IconvName) {
+    TDecodeTable t;
+    iconv_t cd = iconv_open("UTF-8", IconvName.c_str());
+    for (int i = 0; i < 256; ++i) {
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            t[i] = "\xEF\xBF\xBD";
+            continue;
+        }
+        char in = static_cast<char>(i);
+        char out[8];
+        char* ip = &in;
+        char* op = out;
+        size_t il = 1, ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+            t[i] = "\xEF\xBF\xBD";
+        else
+            t[i] = std::string(out, op - out);
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return t;
+}
+
+// ESC ( t assigns a table to a slot by two code bytes (ESC/P and ESC/P2 command references).
+struct TTableCode {
+    unsigned char D2, D3;
+    const char* Name;
+};
+constexpr TTableCode kEscPTables[] = {
+    {0, 0, "Italic"}, {1, 0, "PC437"}, {3, 0, "PC850"},     {4, 0, "PC863"},
+    {5, 0, "PC865"},  {7, 0, "PC860"}, {127, 1, "ISO8859-1"},
+};
+
+// ESC [ T names a code page by its IBM number (Proprinter command references).
+struct TCodePage {
+    int Number;
+    const char* Name;
+};
+constexpr TCodePage kCodePages[] = {
+    {437, "PC437"}, {850, "PC850"}, {860, "PC860"}, {863, "PC863"},
+    {865, "PC865"}, {819, "ISO8859-1"}, {1252, "WINDOWS-1252"},
+};
+
+}  // namespace
+
+int TFont::Advance() const {
+    int a = Pitch == 12 ? 30 : Pitch == 15 ? 24 : 36;
+    if (Condensed && Pitch == 10) a = 21;
+    if (Condensed && Pitch == 12) a = 18;
+    return DoubleWidth ? 2 * a : a;
+}
+
+std::string TFont::Describe() const {
+    std::string s;
+    auto add = [&](bool On, const char* Word) {
+        if (!On) return;
+        s += Word;
+        s += ' ';
+    };
+    add(LetterQuality, "letter-quality");
+    if (Typeface != 0) s += "typeface " + std::to_string(Typeface) + ' ';
+    add(Bold, "bold");
+    add(DoubleStrike, "double-strike");
+    add(Italic, "italic");
+    add(Underline, "underlined");
+    add(Proportional, "proportional");
+    add(DoubleWidth, "double-width");
+    add(Condensed && Pitch != 15, "condensed");
+    char cpi[16];
+    const double c = Cpi();
+    if (c == static_cast<int>(c))
+        std::snprintf(cpi, sizeof cpi, "%d cpi", static_cast<int>(c));
+    else
+        std::snprintf(cpi, sizeof cpi, "%.2f cpi", c);
+    return s + cpi;
+}
+
+std::string DecodeTable(std::string_view Table, unsigned char Byte) {
+    if (Table == "Italic") {
+        // The italic table prints the lower half's characters, in italics, in the upper half.
+        return std::string(1, static_cast<char>(Byte & 0x7F));
+    }
+    const auto& names = IconvNames();
+    const auto it = names.find(Table);
+    if (it == names.end()) return "\xEF\xBF\xBD";
+    static std::mutex lock;
+    static std::map<std::string, TDecodeTable> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto c = cache.find(it->first);
+    if (c == cache.end()) c = cache.emplace(it->first, BuildTable(it->second)).first;
+    return c->second[Byte];
+}
+
+std::string TCell::Utf8() const {
+    std::string s = DecodeTable(Table, Char);
+    for (unsigned char m : Marks) s += DecodeTable(Table, m);
+    return s;
+}
+
+std::string TLine::Text() const {
+    std::string s;
+    int x = 0;
+    for (const auto& c : Cells) {
+        // Gaps (after a CR that printed further right) show as blanks of the cell's own width.
+        while (x + c.Width <= c.X && c.Width > 0) {
+            s += ' ';
+            x += c.Width;
+        }
+        s += static_cast<char>(c.Char);
+        x = c.Right();
+    }
+    return s;
+}
+
+std::string TLine::Utf8() const {
+    std::string s;
+    for (const auto& c : Cells) s += DecodeTable(c.Table, c.Char);
+    return s;
+}
+
+int TLine::Width() const {
+    for (auto it = Cells.rbegin(); it != Cells.rend(); ++it)
+        if (it->Char != ' ' || !it->Marks.empty()) return it->Right();
+    return 0;
+}
+
+const TCell* TLine::At(int Column) const {
+    for (const auto& c : Cells)
+        if (c.Column == Column) return &c;
+    return nullptr;
+}
+
+const TLine* TDocument::Line(int Page, int LineNo) const {
+    if (Page < 1 || Page > static_cast<int>(Pages.size())) return nullptr;
+    const auto& lines = Pages[Page - 1].Lines;
+    if (LineNo < 1 || LineNo > static_cast<int>(lines.size())) return nullptr;
+    return &lines[LineNo - 1];
+}
+
+const TCell* TDocument::Cell(int Page, int LineNo, int Column) const {
+    const TLine* l = Line(Page, LineNo);
+    return l ? l->At(Column) : nullptr;
+}
+
+std::string TDocument::UnknownText() const {
+    std::string s;
+    for (const auto& u : Unknown) s += "at byte " + std::to_string(u.Offset) + ": " + u.Message + '\n';
+    return s;
+}
+
+TPrinter::TPrinter(TOptions Options) : FOptions(std::move(Options)) { Reset(); }
+
+void TPrinter::Reset() {
+    // ESC @ and power-on: every font attribute off, 10 cpi, the panel's table in slot 1.
+    FState = TState{};
+    FState.Table = FOptions.PanelTable;
+    FSlots[0] = "Italic";
+    FSlots[1] = FOptions.PanelTable;
+    FSlots[2] = "User-defined";
+    FSlots[3] = FOptions.PanelTable;
+    FPageLength = FOptions.PageLengthLines;
+}
+
+void TPrinter::Report(std::size_t Pos, std::size_t Len, std::string Message) {
+    FDoc.Unknown.push_back({FOffset + Pos, FPending.substr(Pos, Len), std::move(Message)});
+}
+
+TPage& TPrinter::CurrentPage() {
+    if (!FPageOpen) {
+        FDoc.Pages.emplace_back();
+        FPageOpen = true;
+        FLineIndex = 0;
+    }
+    auto& page = FDoc.Pages.back();
+    while (static_cast<int>(page.Lines.size()) <= FLineIndex) page.Lines.emplace_back();
+    return page;
+}
+
+void TPrinter::Print(unsigned char C) {
+    TLine& line = CurrentPage().Lines[FLineIndex];
+    const int adv = FState.Font.Advance();
+    // A character printed where one already is (after BS or CR) overprints it: the base keeps its
+    // font, the new byte becomes a mark. A blank over a blank adds nothing visible.
+    auto it = std::find_if(line.Cells.begin(), line.Cells.end(), [&](const TCell& c) { return c.X == FX; });
+    if (it != line.Cells.end()) {
+        if (it->Char == ' ' && C != ' ') {
+            it->Char = C;
+            it->Font = FState.Font;
+            it->Table = FState.Table;
+        } else if (C != ' ') {
+            it->Marks += static_cast<char>(C);
+        }
+    } else {
+        TCell cell;
+        cell.Column = FColumn + 1;
+        cell.X = FX;
+        cell.Width = adv;
+        cell.Char = C;
+        cell.Font = FState.Font;
+        cell.Table = FState.Table;
+        const auto pos = std::lower_bound(line.Cells.begin(), line.Cells.end(), FX,
+                                          [](const TCell& c, int X) { return c.X < X; });
+        line.Cells.insert(pos, cell);
+    }
+    ++FColumn;
+    FX += adv;
+    FLastAdvance = adv;
+}
+
+void TPrinter::NewLine() {
+    CurrentPage();
+    FX = 0;
+    FColumn = 0;
+    ++FLineIndex;
+    // Past the page length the printer is at the top of the next form.
+    if (FLineIndex >= FPageLength) EndPage(false);
+}
+
+void TPrinter::EndPage(bool ByFormFeed) {
+    if (!FPageOpen) CurrentPage();
+    TPage& page = FDoc.Pages.back();
+    page.LengthLines = FPageLength;
+    page.EndedByFormFeed = ByFormFeed;
+    DropCurrentBlankLine(page);
+    FPageOpen = false;
+    FLineIndex = 0;
+    FX = 0;
+    FColumn = 0;
+}
+
+void TPrinter::DropCurrentBlankLine(TPage& Page) const {
+    // The line the head stands on after the last LF was never printed on: it is not part of the
+    // page (lines fed blank before it are).
+    if (static_cast<int>(Page.Lines.size()) == FLineIndex + 1 && Page.Lines.back().Cells.empty())
+        Page.Lines.pop_back();
+}
+
+void TPrinter::SetMaster(unsigned char N) {
+    // ESC ! sets every attribute it has a bit for, on or off.
+    TFont& f = FState.Font;
+    f.Pitch = (N & 1) ? 12 : 10;
+    f.Proportional = N & 2;
+    f.Condensed = N & 4;
+    f.Bold = N & 8;
+    f.DoubleStrike = N & 16;
+    f.DoubleWidth = N & 32;
+    f.Italic = N & 64;
+    f.Underline = N & 128;
+}
+
+std::size_t TPrinter::Command(std::size_t Pos, bool AtEnd) {
+    const unsigned char c = static_cast<unsigned char>(FPending[Pos]);
+    const bool ibm = FOptions.Dialect == TDialect::Proprinter;
+    switch (c) {
+        case ESC:
+            return Escape(Pos, AtEnd);
+        case 8: {  // BS: back one character of the last width, never past the margin
+            FX = std::max(0, FX - (FLastAdvance ? FLastAdvance : FState.Font.Advance()));
+            FColumn = std::max(0, FColumn - 1);
+            return 1;
+        }
+        case 13:
+            FX = 0;
+            FColumn = 0;
+            return 1;
+        case 10:
+            NewLine();
+            return 1;
+        case 12:
+            if (!FPageOpen) CurrentPage();
+            EndPage(true);
+            return 1;
+        case 15:
+            FState.Font.Condensed = true;
+            return 1;
+        case 18:
+            FState.Font.Condensed = false;
+            // On the Proprinter DC2 is "10 cpi": it ends 12 cpi as well as condensed.
+            if (ibm) FState.Font.Pitch = 10;
+            return 1;
+        default:
+            break;
+    }
+    if (c < 32 || c == 127) {
+        Report(Pos, 1, "unknown control code " + ByteName(c));
+        return 1;
+    }
+    Print(c);
+    return 1;
+}
+
+std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
+    const std::size_t avail = FPending.size() - Pos;
+    // Needs N bytes in all (ESC included); 0 asks for more input unless the stream has ended.
+    auto need = [&](std::size_t N) -> bool { return avail >= N; };
+    auto incomplete = [&]() -> std::size_t {
+        if (!AtEnd) return 0;
+        Report(Pos, avail, "incomplete command at the end of the stream");
+        return avail;
+    };
+    if (!need(2)) return incomplete();
+    const unsigned char cmd = static_cast<unsigned char>(FPending[Pos + 1]);
+    const unsigned char n = avail >= 3 ? static_cast<unsigned char>(FPending[Pos + 2]) : 0;
+    const std::string name = "ESC " + ByteName(cmd);
+    const bool ibm = FOptions.Dialect == TDialect::Proprinter;
+    TFont& f = FState.Font;
+    auto bad = [&](std::size_t Len) -> std::size_t {
+        Report(Pos, Len, name + " with parameter " + std::to_string(n));
+        return Len;
+    };
+    // Parameters given either as 0/1 or as the digits '0'/'1'.
+    auto flag = [&](bool& Target) -> std::size_t {
+        if (!need(3)) return incomplete();
+        if (n == 0 || n == '0') Target = false;
+        else if (n == 1 || n == '1') Target = true;
+        else return bad(3);
+        return 3;
+    };
+    // ESC [ c and ESC ( c carry the length of their data in two bytes (low first) after c.
+    auto extended = [&](unsigned char& Sub, std::size_t& Total) -> bool {
+        if (!need(5)) return false;
+        Sub = static_cast<unsigned char>(FPending[Pos + 2]);
+        Total = 5 + static_cast<unsigned char>(FPending[Pos + 3]) +
+                256 * static_cast<unsigned char>(FPending[Pos + 4]);
+        return need(Total);
+    };
+    auto unknown = [&]() -> std::size_t {
+        Report(Pos, 2, "unknown command " + name + " (" + HexByte(cmd) + ")");
+        return 2;
+    };
+
+    // Commands both command sets share.
+    switch (cmd) {
+        case 'E': f.Bold = true; return 2;
+        case 'F': f.Bold = false; return 2;
+        case 'G': f.DoubleStrike = true; return 2;
+        case 'H': f.DoubleStrike = false; return 2;
+        case 'W': return flag(f.DoubleWidth);
+        case '-': return flag(f.Underline);
+        case 'C': {
+            if (!need(3)) return incomplete();
+            if (n == 0) {  // ESC C NUL n: length in inches
+                if (!need(4)) return incomplete();
+                const int inches = static_cast<unsigned char>(FPending[Pos + 3]);
+                if (inches < 1 || inches > 22) {
+                    Report(Pos, 4, "ESC C NUL with parameter " + std::to_string(inches));
+                    return 4;
+                }
+                FPageLength = inches * 6;
+                return 4;
+            }
+            if (n > 127) return bad(3);
+            FPageLength = n;
+            return 3;
+        }
+        case 15:  // ESC SI: condensed, as SI
+            f.Condensed = true;
+            return 2;
+        default:
+            break;
+    }
+
+    if (ibm) {
+        switch (cmd) {
+            case ':': f.Pitch = 12; return 2;
+            case 'P': return flag(f.Proportional);
+            case 'I': {  // print mode: 0 draft, 2 letter quality
+                if (!need(3)) return incomplete();
+                if (n == 0 || n == '0') f.LetterQuality = false;
+                else if (n == 2 || n == '2') f.LetterQuality = true;
+                else return bad(3);
+                return 3;
+            }
+            case '6':  // character set 2: the upper half prints (where set 1 has controls)
+            case '7':
+                return 2;
+            case '4':  // top of form here
+                return 2;
+            case '[': {
+                unsigned char sub;
+                std::size_t total;
+                if (!extended(sub, total)) return incomplete();
+                if (sub == 'T' && total == 9) {
+                    const int cp = 256 * static_cast<unsigned char>(FPending[Pos + 7]) +
+                                   static_cast<unsigned char>(FPending[Pos + 8]);
+                    for (const auto& p : kCodePages)
+                        if (p.Number == cp) {
+                            FState.Table = p.Name;
+                            return total;
+                        }
+                    Report(Pos, total, "ESC [ T with unknown code page " + std::to_string(cp));
+                    return total;
+                }
+                Report(Pos, total, "unknown command ESC [ " + ByteName(sub));
+                return total;
+            }
+            default:
+                return unknown();
+        }
+    }
+
+    switch (cmd) {
+        case 'P': f.Pitch = 10; return 2;
+        case 'M': f.Pitch = 12; return 2;
+        case 'g': f.Pitch = 15; return 2;
+        case '4': f.Italic = true; return 2;
+        case '5': f.Italic = false; return 2;
+        case '@': Reset(); return 2;
+        case '!':
+            if (!need(3)) return incomplete();
+            SetMaster(n);
+            return 3;
+        case 'x': {
+            if (!need(3)) return incomplete();
+            bool lq = f.LetterQuality;
+            const std::size_t r = flag(lq);
+            f.LetterQuality = lq;
+            return r;
+        }
+        case 'k':
+            if (!need(3)) return incomplete();
+            if (n > 11) return bad(3);
+            f.Typeface = n;
+            return 3;
+        case 'R':
+            if (!need(3)) return incomplete();
+            if (n > 13 && n != 64) return bad(3);
+            FState.Country = n;
+            return 3;
+        case 't': {
+            if (!need(3)) return incomplete();
+            const int slot = n >= '0' ? n - '0' : n;
+            if (slot < 0 || slot > 3) return bad(3);
+            FState.Table = FSlots[slot];
+            return 3;
+        }
+        case '(': {
+            // ESC ( c nL nH data: every extended command carries its length, so even one we do
+            // not know is skipped whole (and reported).
+            unsigned char sub;
+            std::size_t total;
+            if (!extended(sub, total)) return incomplete();
+            if (sub == 't' && total == 8) {
+                const unsigned char d1 = FPending[Pos + 5], d2 = FPending[Pos + 6], d3 = FPending[Pos + 7];
+                if (d1 <= 3) {
+                    for (const auto& t : kEscPTables)
+                        if (t.D2 == d2 && t.D3 == d3) {
+                            FSlots[d1] = t.Name;
+                            // Reassigning the slot in use changes the characters at once.
+                            return total;
+                        }
+                }
+                Report(Pos, total,
+                       "ESC ( t with table " + std::to_string(d1) + " " + std::to_string(d2) + " " +
+                           std::to_string(d3));
+                return total;
+            }
+            Report(Pos, total, "unknown command ESC ( " + ByteName(sub));
+            return total;
+        }
+        default:
+            return unknown();
+    }
+}
+
+void TPrinter::Feed(std::string_view Bytes) {
+    FPending.append(Bytes);
+    std::size_t pos = 0;
+    while (pos < FPending.size()) {
+        const std::size_t n = Command(pos, false);
+        if (n == 0) break;
+        pos += n;
+    }
+    FPending.erase(0, pos);
+    FOffset += pos;
+}
+
+TDocument TPrinter::Finish() {
+    std::size_t pos = 0;
+    while (pos < FPending.size()) pos += Command(pos, true);
+    FOffset += pos;
+    FPending.clear();
+    if (FPageOpen) {
+        TPage& page = FDoc.Pages.back();
+        page.LengthLines = FPageLength;
+        DropCurrentBlankLine(page);
+        // A stream that only moved the paper after its last form feed printed no page.
+        if (page.Lines.empty()) FDoc.Pages.pop_back();
+    }
+    FPageOpen = false;
+    FDoc.Final = FState;
+    TDocument d = std::move(FDoc);
+    FDoc = TDocument{};
+    return d;
+}
+
+TDocument Interpret(std::string_view Stream, const TOptions& Options) {
+    TPrinter p(Options);
+    p.Feed(Stream);
+    return p.Finish();
+}
+
+std::string Difference(const TState& From, const TState& To) {
+    std::string s;
+    auto add = [&](bool Differs, const std::string& What) {
+        if (!Differs) return;
+        if (!s.empty()) s += ", ";
+        s += What;
+    };
+    const TFont& a = From.Font;
+    const TFont& b = To.Font;
+    add(a.Pitch != b.Pitch, std::to_string(b.Pitch) + " cpi");
+    add(a.Condensed != b.Condensed, b.Condensed ? "condensed" : "not condensed");
+    add(a.DoubleWidth != b.DoubleWidth, b.DoubleWidth ? "double width" : "not double width");
+    add(a.Proportional != b.Proportional, b.Proportional ? "proportional" : "not proportional");
+    add(a.Bold != b.Bold, b.Bold ? "bold" : "not bold");
+    add(a.DoubleStrike != b.DoubleStrike, b.DoubleStrike ? "double-strike" : "not double-strike");
+    add(a.Italic != b.Italic, b.Italic ? "italic" : "not italic");
+    add(a.Underline != b.Underline, b.Underline ? "underlined" : "not underlined");
+    add(a.LetterQuality != b.LetterQuality, b.LetterQuality ? "letter quality" : "draft");
+    add(a.Typeface != b.Typeface, "typeface " + std::to_string(b.Typeface));
+    add(From.Table != To.Table, "character table " + To.Table);
+    add(From.Country != To.Country, "international set " + std::to_string(To.Country));
+    return s;
+}
+
+std::string StateChange(std::string_view Commands, const TOptions& Options, std::vector<TUnknown>* Unknown) {
+    TPrinter p(Options);
+    const TState start = p.State();
+    p.Feed(Commands);
+    TDocument d = p.Finish();
+    if (Unknown) *Unknown = d.Unknown;
+    return Difference(start, d.Final);
+}
+
+}  // namespace linhagrafo::escp

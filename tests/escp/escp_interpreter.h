@@ -1,0 +1,176 @@
+#pragma once
+// A printer of our own for the tests: it reads the byte stream that a dot-matrix printer would
+// get and lays it out as pages of character cells, each with the font the printer was in when it
+// printed it. It follows the printers' public command references (ESC/P for the 9-pin family,
+// ESC/P2 for the 24-pin family, the IBM Proprinter command set), not the code that produced the
+// stream, so a test can tell whether a driver table does what its author meant: "this cell is
+// bold 12 cpi at column 30 of line 5 of page 2, and the next one is back to 10 cpi normal".
+//
+// Only the commands that driver tables and report streams use are understood. Every other
+// command (and a known command with a parameter outside its range) is reported in Unknown,
+// never skipped in silence: a test that expects none says so with one assertion.
+//
+// Positions: horizontal positions are in 1/360 inch from the left margin, a unit in which every
+// pitch of these printers is a whole number (10 cpi = 36, 12 cpi = 30, 15 cpi = 24, condensed
+// 17.14 cpi = 21, 20 cpi = 18, doubled by double width). Pages, lines and columns count from 1.
+//
+// No dependency on the library under test; character tables are decoded with iconv (glibc).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linhagrafo::escp {
+
+enum class TDialect {
+    EscP,        // 9-pin ESC/P (FX/LX family)
+    EscP2,       // 24-pin ESC/P2 (LQ family)
+    Proprinter,  // IBM Proprinter command set (the emulation of most dot-matrix printers)
+};
+
+// The font state of the printer: what a character printed now would look like.
+struct TFont {
+    int Pitch = 10;              // base pitch chosen by ESC P / ESC M / ESC g (ESC : on a Proprinter)
+    bool Condensed = false;      // SI, ESC SI, ESC ! bit 2; cancelled by DC2
+    bool DoubleWidth = false;    // ESC W, ESC ! bit 5
+    bool Proportional = false;   // ESC ! bit 1 (ESC P n on a Proprinter)
+    bool Bold = false;           // ESC E / ESC F, ESC ! bit 3
+    bool DoubleStrike = false;   // ESC G / ESC H, ESC ! bit 4
+    bool Italic = false;         // ESC 4 / ESC 5, ESC ! bit 6
+    bool Underline = false;      // ESC -, ESC ! bit 7
+    bool LetterQuality = false;  // ESC x 1 (NLQ on 9 pins, LQ on 24); ESC I 2 on a Proprinter
+    int Typeface = 0;            // ESC k n: 0 Roman, 1 Sans Serif, ...
+
+    // Width of one character in 1/360 inch. Condensed has no effect at 15 cpi, as the printers do.
+    int Advance() const;
+    // Characters per inch of this font (17.14 for condensed 10 cpi).
+    double Cpi() const { return 360.0 / Advance(); }
+    bool IsDefault() const { return *this == TFont{}; }
+    // "bold 12 cpi", "double-width condensed 17.14 cpi", "10 cpi" for messages.
+    std::string Describe() const;
+    bool operator==(const TFont&) const = default;
+};
+
+// The whole printer state that a driver table may leave behind.
+struct TState {
+    TFont Font;
+    std::string Table = "PC437";  // character table in effect (see DecodeTable)
+    int Country = 0;              // ESC R international character set (0 USA)
+    bool operator==(const TState&) const = default;
+};
+
+// One character position of a line.
+struct TCell {
+    int Column = 0;        // 1-based: the Nth character printed on the line, whatever its width
+    int X = 0;             // left edge, 1/360 inch from the left margin
+    int Width = 0;         // advance, 1/360 inch
+    unsigned char Char = ' ';
+    TFont Font;            // of the first character printed here
+    std::string Table;     // character table it was printed with
+    std::string Marks;     // bytes printed later on the same place (after BS or CR)
+
+    int Right() const { return X + Width; }
+    // The character as UTF-8, decoded through Table (and then its marks, each through its table,
+    // which is the one of the base: a table change inside one overprint is not tracked).
+    std::string Utf8() const;
+};
+
+struct TLine {
+    std::vector<TCell> Cells;  // in the order of their X
+    // The bytes of the line, one per cell, blanks where nothing was printed.
+    std::string Text() const;
+    // The decoded text (UTF-8) of the line, marks left out.
+    std::string Utf8() const;
+    // Right edge of the last non-blank cell, 1/360 inch (0 for a blank line).
+    int Width() const;
+    const TCell* At(int Column) const;
+};
+
+struct TPage {
+    std::vector<TLine> Lines;  // every line fed on the page, blank ones included
+    int LengthLines = 66;      // page length in force when the page ended (ESC C)
+    bool EndedByFormFeed = false;
+};
+
+struct TUnknown {
+    std::size_t Offset = 0;  // of the first byte of the command in the stream
+    std::string Bytes;       // the bytes taken as that command
+    std::string Message;     // "ESC W with parameter 5", "unknown command ESC 0x6A"
+};
+
+struct TOptions {
+    TDialect Dialect = TDialect::EscP2;
+    // The table the printer's panel is set to (what ESC @ returns to, and slot 1 of ESC t).
+    std::string PanelTable = "PC437";
+    int PageLengthLines = 66;  // 11" at 6 lines per inch
+};
+
+struct TDocument {
+    std::vector<TPage> Pages;
+    std::vector<TUnknown> Unknown;
+    TState Final;  // state after the last byte
+
+    // Null when there is no such page, line or cell.
+    const TCell* Cell(int Page, int Line, int Column) const;
+    const TLine* Line(int Page, int Line) const;
+    // All unknown commands, one per line, for a failure message.
+    std::string UnknownText() const;
+};
+
+// Decodes one byte of a character table to UTF-8 ("PC437", "PC850", "PC860", "PC863", "PC865",
+// "ISO8859-1", "WINDOWS-1252", "Italic" (upper half prints the lower half in italics)). Bytes
+// that the table lacks and unknown tables give U+FFFD.
+std::string DecodeTable(std::string_view Table, unsigned char Byte);
+
+// The printer itself: feed it bytes (in any number of pieces), read the document when done.
+class TPrinter {
+public:
+    explicit TPrinter(TOptions Options = {});
+
+    void Feed(std::string_view Bytes);
+    // Ends the stream: an incomplete command at the end is reported, the last page kept.
+    TDocument Finish();
+
+    const TState& State() const { return FState; }
+    // Unknown commands so far.
+    const std::vector<TUnknown>& Unknown() const { return FDoc.Unknown; }
+
+private:
+    // Returns the length of the command starting at Pos of FPending, 0 when more bytes are needed.
+    std::size_t Command(std::size_t Pos, bool AtEnd);
+    std::size_t Escape(std::size_t Pos, bool AtEnd);
+    void Print(unsigned char C);
+    void NewLine();
+    void EndPage(bool ByFormFeed);
+    void DropCurrentBlankLine(TPage& Page) const;
+    TPage& CurrentPage();
+    void Reset();
+    void Report(std::size_t Pos, std::size_t Len, std::string Message);
+    void SetMaster(unsigned char N);
+
+    TOptions FOptions;
+    TState FState;
+    std::string FSlots[4];  // tables assigned to ESC t 0..3
+    TDocument FDoc;
+    bool FPageOpen = false;
+    int FLineIndex = 0;  // 0-based line on the current page
+    int FX = 0;          // 1/360 inch
+    int FColumn = 0;     // characters printed on the line since its start or the last CR
+    int FLastAdvance = 0;
+    int FPageLength = 66;
+    std::string FPending;       // bytes of a command split between two Feed calls
+    std::size_t FOffset = 0;    // stream offset of FPending[0]
+};
+
+// The whole stream at once.
+TDocument Interpret(std::string_view Stream, const TOptions& Options = {});
+
+// Runs Commands on a printer in its initial state and tells what they leave different from it:
+// empty when the printer is back where it started, else "double width" and the like. Unknown
+// commands come back in Unknown (when given).
+std::string StateChange(std::string_view Commands, const TOptions& Options = {},
+                        std::vector<TUnknown>* Unknown = nullptr);
+// Describes the difference between two states ("double width, bold"); empty when equal.
+std::string Difference(const TState& From, const TState& To);
+
+}  // namespace linhagrafo::escp

@@ -1,0 +1,295 @@
+#include "escp/escp_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace linhagrafo::escp {
+namespace {
+
+// Streams are written as text with "\x1b" for ESC, as a printer manual prints them.
+TDocument Lay(const std::string& Stream, TDialect Dialect = TDialect::EscP2) {
+    TOptions o;
+    o.Dialect = Dialect;
+    return Interpret(Stream, o);
+}
+
+// The font of the cell holding the character 'B' (the one printed after the command under test),
+// in a stream "A" + command + "B".
+struct TFontCase {
+    const char* Name;
+    std::string Command;
+    TFont Expected;
+};
+
+TFont With(void (*Set)(TFont&)) {
+    TFont f;
+    Set(f);
+    return f;
+}
+
+TEST(EscpInterpreter, EachFontCommandChangesTheNextCellOnly) {
+    const TFontCase cases[] = {
+        // Pitch commands of the ESC/P reference: P 10 cpi, M 12 cpi, g 15 cpi.
+        {"ESC M", "\x1bM", With([](TFont& f) { f.Pitch = 12; })},
+        {"ESC g", "\x1bg", With([](TFont& f) { f.Pitch = 15; })},
+        {"ESC M then ESC P", "\x1bM\x1bP", TFont{}},
+        {"SI", "\x0f", With([](TFont& f) { f.Condensed = true; })},
+        {"ESC SI", "\x1b\x0f", With([](TFont& f) { f.Condensed = true; })},
+        {"SI then DC2", std::string("\x0f\x12"), TFont{}},
+        {"ESC W 1", std::string("\x1bW\x01", 3), With([](TFont& f) { f.DoubleWidth = true; })},
+        // Parameters may be sent as digits: ESC W '1'.
+        {"ESC W '1'", "\x1bW1", With([](TFont& f) { f.DoubleWidth = true; })},
+        {"ESC W 1 then ESC W 0", std::string("\x1bW\x01\x1bW\x00", 6), TFont{}},
+        {"ESC E", "\x1b" "E", With([](TFont& f) { f.Bold = true; })},
+        {"ESC E then ESC F", "\x1b" "E\x1b" "F", TFont{}},
+        {"ESC 4", "\x1b" "4", With([](TFont& f) { f.Italic = true; })},
+        {"ESC 4 then ESC 5", "\x1b" "4\x1b" "5", TFont{}},
+        {"ESC - 1", std::string("\x1b-\x01", 3), With([](TFont& f) { f.Underline = true; })},
+        {"ESC x 1", std::string("\x1bx\x01", 3), With([](TFont& f) { f.LetterQuality = true; })},
+        {"ESC x '0'", "\x1bx0", TFont{}},
+        {"ESC k 1", std::string("\x1bk\x01", 3), With([](TFont& f) { f.Typeface = 1; })},
+        {"ESC k 0", std::string("\x1bk\x00", 3), TFont{}},
+        // ESC ! 32 is double width at 10 cpi; ESC ! sets all its attributes at once.
+        {"ESC ! 32", "\x1b!\x20", With([](TFont& f) { f.DoubleWidth = true; })},
+        {"ESC ! 0xFF", "\x1b!\xff", With([](TFont& f) {
+             f.Pitch = 12;
+             f.Proportional = f.Condensed = f.Bold = f.DoubleStrike = f.DoubleWidth = f.Italic = f.Underline = true;
+         })},
+        {"ESC E then ESC ! 0", std::string("\x1b" "E\x1b!\x00", 5), TFont{}},
+        // ESC P sets the pitch only: double width from ESC ! 32 stays.
+        {"ESC ! 32 then ESC P", "\x1b!\x20\x1bP", With([](TFont& f) { f.DoubleWidth = true; })},
+        {"ESC G", "\x1bG", With([](TFont& f) { f.DoubleStrike = true; })},
+        {"ESC E ESC M then ESC @", "\x1b" "E\x1bM\x1b@", TFont{}},
+    };
+    for (const auto& c : cases) {
+        const TDocument d = Lay("A" + c.Command + "B");
+        EXPECT_EQ(d.Unknown.size(), 0u) << c.Name << "\n" << d.UnknownText();
+        const TCell* a = d.Cell(1, 1, 1);
+        const TCell* b = d.Cell(1, 1, 2);
+        ASSERT_TRUE(a && b) << c.Name;
+        EXPECT_EQ(a->Char, 'A') << c.Name;
+        EXPECT_TRUE(a->Font.IsDefault()) << c.Name << ": " << a->Font.Describe();
+        EXPECT_EQ(b->Char, 'B') << c.Name;
+        EXPECT_EQ(b->Font, c.Expected) << c.Name << ": got " << b->Font.Describe() << ", want "
+                                       << c.Expected.Describe();
+    }
+}
+
+TEST(EscpInterpreter, WidthsAndPositionsFollowThePitch) {
+    struct TCase {
+        const char* Name;
+        std::string Command;
+        int Advance;  // 1/360 inch
+    } const cases[] = {
+        {"10 cpi", "", 36},
+        {"12 cpi", "\x1bM", 30},
+        {"15 cpi", "\x1bg", 24},
+        // Condensed 10 cpi is 17.14 cpi, condensed 12 cpi is 20 cpi.
+        {"condensed", "\x0f", 21},
+        {"condensed 12", "\x1bM\x0f", 18},
+        // The printers have no condensed 15 cpi: it stays 15.
+        {"condensed 15", "\x1bg\x0f", 24},
+        {"double width", "\x1b!\x20", 72},
+        {"double width condensed", "\x1b!\x24", 42},
+    };
+    for (const auto& c : cases) {
+        const TDocument d = Lay("A" + c.Command + "BC");
+        ASSERT_EQ(d.Pages.size(), 1u) << c.Name;
+        const TLine& l = d.Pages[0].Lines.at(0);
+        ASSERT_EQ(l.Cells.size(), 3u) << c.Name;
+        EXPECT_EQ(l.Cells[1].X, 36) << c.Name;
+        EXPECT_EQ(l.Cells[1].Width, c.Advance) << c.Name;
+        EXPECT_EQ(l.Cells[2].X, 36 + c.Advance) << c.Name;
+        EXPECT_EQ(l.Cells[2].Column, 3) << c.Name;
+        EXPECT_EQ(l.Width(), 36 + 2 * c.Advance) << c.Name;
+    }
+}
+
+TEST(EscpInterpreter, DescribesFontsAsPeopleSayThem) {
+    EXPECT_EQ(TFont{}.Describe(), "10 cpi");
+    TFont f;
+    f.Pitch = 12;
+    f.Bold = true;
+    EXPECT_EQ(f.Describe(), "bold 12 cpi");
+    TFont g;
+    g.Condensed = true;
+    EXPECT_EQ(g.Describe(), "condensed 17.14 cpi");
+    g.DoubleWidth = true;
+    EXPECT_EQ(g.Describe(), "double-width condensed 8.57 cpi");
+}
+
+TEST(EscpInterpreter, LinesAndPagesFromCrLfAndFormFeed) {
+    const TDocument d = Lay("one\r\ntwo\r\n\r\nfour\r\n\fpage two\r\n\f");
+    ASSERT_EQ(d.Pages.size(), 2u);
+    ASSERT_EQ(d.Pages[0].Lines.size(), 4u);
+    EXPECT_EQ(d.Pages[0].Lines[0].Text(), "one");
+    EXPECT_EQ(d.Pages[0].Lines[1].Text(), "two");
+    EXPECT_EQ(d.Pages[0].Lines[2].Text(), "");
+    EXPECT_EQ(d.Pages[0].Lines[3].Text(), "four");
+    EXPECT_TRUE(d.Pages[0].EndedByFormFeed);
+    ASSERT_EQ(d.Pages[1].Lines.size(), 1u);
+    EXPECT_EQ(d.Line(2, 1)->Text(), "page two");
+    EXPECT_EQ(d.Cell(2, 1, 6)->Char, 't');
+    EXPECT_EQ(d.Cell(3, 1, 1), nullptr);
+    EXPECT_EQ(d.Cell(2, 2, 1), nullptr);
+
+    // Two form feeds in a row feed a blank page; a stream without one still has its page.
+    EXPECT_EQ(Lay("a\f\f").Pages.size(), 2u);
+    const TDocument open = Lay("a\r\nb");
+    ASSERT_EQ(open.Pages.size(), 1u);
+    EXPECT_FALSE(open.Pages[0].EndedByFormFeed);
+    EXPECT_EQ(open.Line(1, 2)->Text(), "b");
+}
+
+TEST(EscpInterpreter, LineFeedReturnsToTheMarginAndCarriageReturnOverprints) {
+    // LF alone starts the next line at the margin (ESC/P moves to the left margin on LF).
+    const TDocument lf = Lay("ab\ncd");
+    EXPECT_EQ(lf.Cell(1, 2, 1)->Char, 'c');
+    EXPECT_EQ(lf.Cell(1, 2, 1)->X, 0);
+
+    // CR without LF: the second pass lands on the first one's cells.
+    const TDocument cr = Lay("abc\r__");
+    const TLine& l = *cr.Line(1, 1);
+    ASSERT_EQ(l.Cells.size(), 3u);
+    EXPECT_EQ(l.Cells[0].Char, 'a');
+    EXPECT_EQ(l.Cells[0].Marks, "_");
+    EXPECT_EQ(l.Cells[1].Marks, "_");
+    EXPECT_EQ(l.Cells[2].Marks, "");
+}
+
+TEST(EscpInterpreter, BackspaceOverprintsTheLastCharacter) {
+    // The accent of a letter sent as base, BS, accent (how text without a national table is
+    // printed overwritten).
+    const TDocument d = Lay("ac\b,a");
+    const TLine& l = *d.Line(1, 1);
+    ASSERT_EQ(l.Cells.size(), 3u);
+    EXPECT_EQ(l.Cells[1].Char, 'c');
+    EXPECT_EQ(l.Cells[1].Marks, ",");
+    EXPECT_EQ(l.Cells[2].Char, 'a');
+    EXPECT_EQ(l.Cells[2].Column, 3);
+    EXPECT_EQ(l.Cells[2].X, 72);
+    // BS moves back by the width of what was printed: a double-width letter is overprinted whole.
+    const TDocument w = Lay("\x1bW1M\x1bW0\b_");
+    EXPECT_EQ(w.Line(1, 1)->Cells.size(), 1u);
+    EXPECT_EQ(w.Line(1, 1)->Cells[0].Marks, "_");
+    // Never past the left margin.
+    EXPECT_EQ(Lay("\bx").Line(1, 1)->Cells[0].X, 0);
+    // A letter printed over a blank takes its place.
+    EXPECT_EQ(Lay(" \bx").Line(1, 1)->Text(), "x");
+}
+
+TEST(EscpInterpreter, PageLengthBreaksPagesWithoutFormFeed) {
+    // ESC C 3: three lines a page, so the fourth line is line 1 of page 2.
+    const TDocument d = Lay("\x1b" "C\x03" "1\r\n2\r\n3\r\n4\r\n");
+    ASSERT_EQ(d.Pages.size(), 2u);
+    EXPECT_EQ(d.Pages[0].LengthLines, 3);
+    EXPECT_EQ(d.Pages[0].Lines.size(), 3u);
+    EXPECT_FALSE(d.Pages[0].EndedByFormFeed);
+    EXPECT_EQ(d.Line(2, 1)->Text(), "4");
+    // ESC C NUL 2: two inches, 12 lines of 1/6".
+    const TDocument inches = Lay(std::string("\x1b" "C\x00\x02", 4) + "x\f");
+    EXPECT_EQ(inches.Pages[0].LengthLines, 12);
+    EXPECT_TRUE(inches.Unknown.empty()) << inches.UnknownText();
+    // Default: 66 lines of an 11" form.
+    EXPECT_EQ(Lay("x\f").Pages[0].LengthLines, 66);
+}
+
+TEST(EscpInterpreter, CharacterTablesDecodeTheUpperHalf) {
+    // 0x87 is c cedilla in PC437 and PC850; 0xE7 is c cedilla in ISO 8859-1 and Windows-1252.
+    EXPECT_EQ(Lay("\x87").Cell(1, 1, 1)->Utf8(), "\xC3\xA7");
+    EXPECT_EQ(Lay("\x87").Cell(1, 1, 1)->Table, "PC437");
+    // ESC ( t 3 0 1 3 0: PC850 into slot 1, ESC t 1 selects it.
+    const std::string pc850 = std::string("\x1b(t\x03\x00\x01\x03\x00\x1bt\x01", 11);
+    const TDocument d = Lay(pc850 + "\xa7\xf8");
+    EXPECT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    EXPECT_EQ(d.Line(1, 1)->Utf8(), "\xC2\xBA\xC2\xB0");  // º°
+    EXPECT_EQ(d.Final.Table, "PC850");
+    // ESC t 0 is the italic table: the upper half prints the lower half in italics.
+    EXPECT_EQ(Lay(std::string("\x1bt\x00\xc1", 4)).Cell(1, 1, 1)->Utf8(), "A");
+    // ISO 8859-1 (127 1) and PC860 (7 0).
+    EXPECT_EQ(Lay(std::string("\x1b(t\x03\x00\x02\x7f\x01\x1bt\x02\xe3", 12)).Cell(1, 1, 1)->Utf8(), "\xC3\xA3");
+    EXPECT_EQ(Lay(std::string("\x1b(t\x03\x00\x03\x07\x00\x1bt3\x84", 12)).Cell(1, 1, 1)->Utf8(), "\xC3\xA3");
+    // ESC @ returns to the panel's table.
+    EXPECT_EQ(Lay(pc850 + "\x1b@\x87").Final.Table, "PC437");
+    // A byte the table has no character for decodes as the replacement character.
+    EXPECT_EQ(DecodeTable("ISO8859-1", 0x81), "\xC2\x81");
+    EXPECT_EQ(DecodeTable("WINDOWS-1252", 0x81), "\xEF\xBF\xBD");
+    EXPECT_EQ(DecodeTable("EBCDIC", 'A'), "\xEF\xBF\xBD");
+}
+
+TEST(EscpInterpreter, InternationalSetIsKept) {
+    const TDocument d = Lay(std::string("\x1bR\x02#", 4));
+    EXPECT_EQ(d.Final.Country, 2);
+    EXPECT_TRUE(d.Unknown.empty());
+}
+
+TEST(EscpInterpreter, UnknownCommandsAreReportedWithTheirPlace) {
+    struct TCase {
+        const char* Name;
+        std::string Stream;
+        std::size_t Offset;
+        std::string Message;
+    } const cases[] = {
+        {"unknown escape", "ab\x1bj", 2, "unknown command ESC j (0x6A)"},
+        {"control code", "a\tb", 1, "unknown control code HT"},
+        {"parameter out of range", "\x1bW\x05", 0, "ESC W with parameter 5"},
+        {"ESC t 7", "\x1bt\x07", 0, "ESC t with parameter 7"},
+        {"cut at the end", "abc\x1b!", 3, "incomplete command at the end of the stream"},
+        {"ESC ( of unknown kind", std::string("\x1b(U\x01\x00\x0a", 6), 0, "unknown command ESC ( U"},
+        {"unknown table", std::string("\x1b(t\x03\x00\x01\x63\x00", 8), 0, "ESC ( t with table 1 99 0"},
+        // Proprinter commands are not ESC/P.
+        {"ESC : on ESC/P", "\x1b:", 0, "unknown command ESC : (0x3A)"},
+    };
+    for (const auto& c : cases) {
+        const TDocument d = Lay(c.Stream);
+        ASSERT_EQ(d.Unknown.size(), 1u) << c.Name << "\n" << d.UnknownText();
+        EXPECT_EQ(d.Unknown[0].Offset, c.Offset) << c.Name;
+        EXPECT_EQ(d.Unknown[0].Message, c.Message) << c.Name;
+    }
+    // An extended command is skipped whole, so what follows it prints where it should.
+    const TDocument d = Lay(std::string("\x1b(U\x01\x00\x0a", 6) + "x");
+    EXPECT_EQ(d.Line(1, 1)->Text(), "x");
+}
+
+TEST(EscpInterpreter, CommandsSplitBetweenFeedsAreJoined) {
+    TPrinter p;
+    p.Feed("a\x1b");
+    p.Feed("!");
+    p.Feed(std::string("\x20" "b\x1b", 3));
+    p.Feed("F");
+    const TDocument d = p.Finish();
+    EXPECT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    EXPECT_TRUE(d.Cell(1, 1, 2)->Font.DoubleWidth);
+    EXPECT_FALSE(d.Final.Font.Bold);
+}
+
+TEST(EscpInterpreter, ProprinterCommandSet) {
+    // ESC : 12 cpi; DC2 is 10 cpi and ends condensed; ESC I 2 letter quality; ESC [ T code page.
+    const std::string cp850("\x1b[T\x04\x00\x00\x00\x03\x52", 9);
+    const TDocument d = Lay("\x1b:a\x0f" "b\x12" "c" + std::string("\x1bI\x02", 3) + "d" + cp850 + "\xa7",
+                            TDialect::Proprinter);
+    EXPECT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    EXPECT_EQ(d.Cell(1, 1, 1)->Font.Pitch, 12);
+    EXPECT_EQ(d.Cell(1, 1, 2)->Width, 18);
+    EXPECT_TRUE(d.Cell(1, 1, 3)->Font.IsDefault());
+    EXPECT_TRUE(d.Cell(1, 1, 4)->Font.LetterQuality);
+    EXPECT_EQ(d.Cell(1, 1, 5)->Utf8(), "\xC2\xBA");
+    // ESC P on a Proprinter is proportional spacing, not 10 cpi; ESC ! is not a Proprinter command.
+    EXPECT_TRUE(Lay("\x1bP1x", TDialect::Proprinter).Cell(1, 1, 1)->Font.Proportional);
+    EXPECT_EQ(Lay("\x1b!\x20", TDialect::Proprinter).Unknown.size(), 1u);
+}
+
+TEST(EscpInterpreter, StateChangeTellsWhatCommandsLeaveBehind) {
+    // The commands a font's start and end send: what remains is a fault of the table.
+    EXPECT_EQ(StateChange("\x1bM\x1bP"), "");
+    EXPECT_EQ(StateChange("\x1b!\x20\x1bP"), "double width");
+    EXPECT_EQ(StateChange("\x1b" "E\x1b" "4\x1b" "5"), "bold");
+    EXPECT_EQ(StateChange(std::string("\x1bx\x01\x1bk\x01", 6)), "letter quality, typeface 1");
+    std::vector<TUnknown> unknown;
+    EXPECT_EQ(StateChange("\x1bj", {}, &unknown), "");
+    EXPECT_EQ(unknown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace linhagrafo::escp
