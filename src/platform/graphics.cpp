@@ -1,8 +1,10 @@
 #include "linhagrafo/platform/graphics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
@@ -132,6 +134,47 @@ void TRecordingCanvas::StretchDraw(const TRect& R, TBitmap& Source) {
     Calls.push_back("StretchDraw " + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," +
                     std::to_string(R.Right) + "," + std::to_string(R.Bottom) + " from " +
                     std::to_string(Source.Width()) + "x" + std::to_string(Source.Height()));
+}
+
+void TBitmap::Assign(TBitmap& Source) {
+    if (&Source == this) return;
+    SetSize(Source.Width(), Source.Height());
+    Canvas().StretchDraw({0, 0, Source.Width(), Source.Height()}, Source);
+}
+
+namespace {
+std::function<std::unique_ptr<TBitmap>()>& BitmapFactory() {
+    static std::function<std::unique_ptr<TBitmap>()> f;
+    return f;
+}
+}  // namespace
+
+std::unique_ptr<TBitmap> NewBitmap() {
+    if (auto& f = BitmapFactory()) return f();
+    return std::make_unique<TRecordingBitmap>();
+}
+
+void SetBitmapFactory(std::function<std::unique_ptr<TBitmap>()> Factory) { BitmapFactory() = std::move(Factory); }
+
+void TRecordingBitmap::SetSize(int Width, int Height) {
+    FWidth = std::max(Width, 0);
+    FHeight = std::max(Height, 0);
+    FCanvas.Calls.clear();
+}
+
+void TRecordingBitmap::Assign(TBitmap& Source) {
+    if (auto* r = dynamic_cast<TRecordingBitmap*>(&Source)) {
+        if (r == this) return;
+        FWidth = r->FWidth;
+        FHeight = r->FHeight;
+        FCanvas.Calls = r->FCanvas.Calls;
+        return;
+    }
+    TBitmap::Assign(Source);
+}
+
+void TRecordingBitmap::SaveToPNG(const std::string& FileName) {
+    throw Exception("cannot write " + FileName + ": a recording bitmap has no pixels");
 }
 
 }  // namespace linhagrafo

@@ -2,6 +2,7 @@
 // The drawing interface: colours, screen fonts, pens, brushes and canvases. The Qt layer draws on
 // real images; TRecordingCanvas measures with fixed metrics and records what is drawn, for tests.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,17 +139,25 @@ protected:
     TBrush FBrush;
 };
 
-// An off-screen picture with its own canvas.
+// An off-screen picture with its own canvas. Sizes are pixels; a size below 0 counts as 0.
 class TBitmap {
 public:
     virtual ~TBitmap() = default;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // A new size discards the picture: the bitmap is white at its new size.
     virtual void SetSize(int Width, int Height) = 0;
     virtual TCanvas& Canvas() = 0;
+    // Becomes a copy of Source, size and picture. A bitmap of another kind is copied by drawing it.
+    virtual void Assign(TBitmap& Source);
     // Writes the picture as a PNG file; raises an error naming the file when it cannot.
     virtual void SaveToPNG(const std::string& FileName) = 0;
 };
+
+// A new bitmap of the kind the program draws with: the Qt layer installs real images; without
+// it a TRecordingBitmap is made. Install null to go back to the recording kind.
+std::unique_ptr<TBitmap> NewBitmap();
+void SetBitmapFactory(std::function<std::unique_ptr<TBitmap>()> Factory);
 
 // A canvas with fixed metrics that records every drawing call as a line of text. A character is
 // (3 × |Height| + 2) / 5 pixels wide and |Height| pixels high, whatever the face.
@@ -167,6 +176,27 @@ public:
     // One entry per call: "TextOut 1,2 'abc' font=Courier New,-16,0 color=#000000" and the like.
     std::vector<std::string> Calls;
     TPoint PenPos;
+};
+
+}  // namespace linhagrafo
+
+namespace linhagrafo {
+
+// A bitmap that only records: its canvas is a TRecordingCanvas whose calls are the picture.
+// SetSize clears the calls; SaveToPNG raises an error (there are no pixels to write).
+class TRecordingBitmap : public TBitmap {
+public:
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    void SetSize(int Width, int Height) override;
+    TCanvas& Canvas() override { return FCanvas; }
+    TRecordingCanvas& Recording() { return FCanvas; }
+    void Assign(TBitmap& Source) override;
+    void SaveToPNG(const std::string& FileName) override;
+
+private:
+    int FWidth = 0, FHeight = 0;
+    TRecordingCanvas FCanvas;
 };
 
 }  // namespace linhagrafo

@@ -1,0 +1,20 @@
+#pragma once
+// The process's Qt application and the Qt graphics of the library.
+#include <QApplication>
+
+namespace linhagrafo {
+
+// Whether a display server is named in the environment (DISPLAY or WAYLAND_DISPLAY not empty).
+bool HasDisplay();
+
+// The process's QApplication, made on the first call when there is none. Without a display (and
+// without QT_QPA_PLATFORM set by the user) Qt's offscreen platform is chosen, so that pages are
+// drawn into images and PDFs on a machine that has no screen. Installs the Qt graphics
+// (InstallQtGraphics). The application lives until the process ends.
+QApplication& EnsureQtApplication();
+
+// Makes the library draw with Qt: new bitmaps (NewBitmap) are TQtBitmaps and the design surface
+// measures with the Qt fonts. Needs a QGuiApplication.
+void InstallQtGraphics();
+
+}  // namespace linhagrafo

@@ -1,0 +1,250 @@
+#include "linhagrafo/qt/canvas.h"
+
+#include <QFontInfo>
+#include <QImageWriter>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "linhagrafo/platform/strutils.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// Faces to try, in order, for a face name of the engine. Liberation Mono has the metrics of Courier
+// New; it also stands for the bitmap face Terminal of the condensed pitch, which Linux does not
+// have: at 12 pixels its cells are 7 pixels wide against 10 of the 12-point face, so condensed text
+// reads as visibly narrower, in the same letter shapes as the rest of the page.
+std::vector<QString> CandidateFaces(const std::string& Name, bool Fixed) {
+    std::vector<QString> faces;
+    if (SameText(Name, "Courier New") || SameText(Name, "Courier") || SameText(Name, "Terminal")) {
+        faces = {QStringLiteral("Liberation Mono"), Utf8ToQString(Name), QStringLiteral("DejaVu Sans Mono")};
+    } else if (SameText(Name, "MS Sans Serif") || SameText(Name, "Arial") || SameText(Name, "Tahoma")) {
+        faces = {QStringLiteral("Liberation Sans"), Utf8ToQString(Name)};
+    } else if (SameText(Name, "Times New Roman")) {
+        faces = {QStringLiteral("Liberation Serif"), Utf8ToQString(Name)};
+    } else {
+        faces = {Utf8ToQString(Name)};
+    }
+    if (Fixed) {
+        faces.push_back(QStringLiteral("Liberation Mono"));
+        faces.push_back(QStringLiteral("monospace"));
+    }
+    return faces;
+}
+
+QFont MakeFont(const QString& Face, int Pixels, TFontStyles Style, bool Fixed) {
+    QFont f(Face);
+    f.setPixelSize(Pixels);
+    f.setBold(Style & fsBold);
+    f.setItalic(Style & fsItalic);
+    f.setUnderline(Style & fsUnderline);
+    f.setStrikeOut(Style & fsStrikeOut);
+    if (Fixed) {
+        f.setFixedPitch(true);
+        f.setStyleHint(QFont::TypeWriter);
+    }
+    // Whole-pixel advances: a run of n characters is n cells wide, wherever a line is split into runs.
+    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setKerning(false);
+    return f;
+}
+
+
+}  // namespace
+
+QFont ToQFont(const TFont& Font) {
+    // Resolving a face asks the font database; a page changes fonts on every line, so resolved
+    // fonts are kept by what defines them (main thread only, as every drawing).
+    using Key = std::tuple<std::string, int, TFontStyles, bool>;
+    static std::map<Key, QFont> cache;
+    const bool fixed = Font.Pitch() == fpFixed;
+    const int pixels = Font.Height() == 0 ? 13 : std::abs(Font.Height());
+    const Key key{Font.Name(), pixels, Font.Style(), fixed};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    for (const QString& face : CandidateFaces(Font.Name(), fixed)) {
+        QFont f = MakeFont(face, pixels, Font.Style(), fixed);
+        if (fixed && !QFontInfo(f).fixedPitch()) continue;
+        return cache.emplace(key, f).first->second;
+    }
+    throw EQtError("no fixed-pitch screen face stands for \"" + Font.Name() +
+                   "\" (Liberation Mono comes with the package fonts-liberation)");
+}
+
+// ---------------------------------------------------------------- TQtCanvas
+
+TQtCanvas::TQtCanvas() : FOwnImage(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)) {
+    FOwnImage->setDotsPerMeterX(QtDotsPerMeter);
+    FOwnImage->setDotsPerMeterY(QtDotsPerMeter);
+    FDevice = FOwnImage.get();
+}
+
+TQtCanvas::TQtCanvas(QPaintDevice* Device) : FDevice(Device) {}
+
+TQtCanvas::TQtCanvas(QPainter& Painter) : FDevice(Painter.device()), FPainter(&Painter) {}
+
+TQtCanvas::~TQtCanvas() { End(); }
+
+void TQtCanvas::End() {
+    if (!FOwnPainter) return;
+    FOwnPainter->end();
+    FOwnPainter.reset();
+    FPainter = nullptr;
+    // A new painter starts from Qt's defaults.
+    FAppliedFont.reset();
+}
+
+QPainter& TQtCanvas::Painter() {
+    if (!FPainter) {
+        // An empty image cannot be painted on; drawing on it goes to a scratch pixel instead of
+        // warning on every call.
+        QPaintDevice* device = FDevice;
+        if (device->width() <= 0 || device->height() <= 0) {
+            if (!FScratch) FScratch = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+            device = FScratch.get();
+        }
+        FOwnPainter = std::make_unique<QPainter>(device);
+        FPainter = FOwnPainter.get();
+        FAppliedFont.reset();
+    }
+    return *FPainter;
+}
+
+void TQtCanvas::ApplyFont() {
+    TFontKey key{FFont.Name(), FFont.Height(), FFont.Style(), FFont.Pitch()};
+    if (FAppliedFont && *FAppliedFont == key && FMetrics) return;
+    FQFont = ToQFont(FFont);
+    FMetrics.emplace(FQFont, FDevice);
+    if (FPainter) FPainter->setFont(FQFont);
+    FAppliedFont = std::move(key);
+}
+
+const QFontMetrics& TQtCanvas::Metrics() {
+    ApplyFont();
+    return *FMetrics;
+}
+
+int TQtCanvas::TextWidth(const std::string& Text) {
+    return Metrics().horizontalAdvance(Cp1252ToQString(Text));
+}
+
+int TQtCanvas::TextHeight(const std::string& Text) {
+    (void)Text;  // the font's character height, as for every text
+    return Metrics().height();
+}
+
+void TQtCanvas::TextOut(int X, int Y, const std::string& Text) {
+    QPainter& p = Painter();
+    ApplyFont();
+    if (p.font() != FQFont) p.setFont(FQFont);
+    const QString s = Cp1252ToQString(Text);
+    const QFontMetrics& m = *FMetrics;
+    const int width = m.horizontalAdvance(s);
+    if (FBrush.Style != bsClear) p.fillRect(X, Y, width, m.height(), ToQColor(FBrush.Color));
+    p.setPen(ToQColor(FFont.Color()));
+    p.drawText(X, Y + m.ascent(), s);
+    FPenPos = {X + width, Y};
+}
+
+void TQtCanvas::ApplyPen() {
+    QPainter& p = Painter();
+    if (FPen.Style == psClear) {
+        p.setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(ToQColor(FPen.Color));
+    pen.setWidth(std::max(FPen.Width, 1));
+    pen.setCapStyle(Qt::FlatCap);
+    if (FPen.Style == psDot) {
+        pen.setDashPattern({1, 1});  // every other pixel
+    } else if (FPen.Style == psDash) {
+        pen.setDashPattern({3, 1});
+    }
+    p.setPen(pen);
+}
+
+void TQtCanvas::MoveTo(int X, int Y) { FPenPos = {X, Y}; }
+
+void TQtCanvas::LineTo(int X, int Y) {
+    if (X != FPenPos.X || Y != FPenPos.Y) {
+        QPainter& p = Painter();
+        ApplyPen();
+        // A 1-pixel pen with a flat cap leaves the end point out, as the drawing system the engine
+        // was written for does.
+        p.drawLine(FPenPos.X, FPenPos.Y, X, Y);
+    }
+    FPenPos = {X, Y};
+}
+
+void TQtCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    QPainter& p = Painter();
+    if (X2 < X1) std::swap(X1, X2);
+    if (Y2 < Y1) std::swap(Y1, Y2);
+    if (FBrush.Style != bsClear) p.fillRect(X1, Y1, X2 - X1, Y2 - Y1, ToQColor(FBrush.Color));
+    if (FPen.Style == psClear || X2 - X1 < 1 || Y2 - Y1 < 1) return;
+    ApplyPen();
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1);
+}
+
+void TQtCanvas::FillRect(const TRect& R) {
+    if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+    Painter().fillRect(R.Left, R.Top, R.Width(), R.Height(), ToQColor(FBrush.Color));
+}
+
+void TQtCanvas::StretchDraw(const TRect& Dest, TBitmap& Source) {
+    auto* q = dynamic_cast<TQtBitmap*>(&Source);
+    if (!q || Dest.Width() <= 0 || Dest.Height() <= 0) return;
+    const QImage& image = q->Image();
+    QPainter& p = Painter();
+    const QRect target(Dest.Left, Dest.Top, Dest.Width(), Dest.Height());
+    if (target.size() == image.size()) {
+        p.drawImage(target.topLeft(), image);
+        return;
+    }
+    // A zoomed-out page is still read: smooth scaling keeps thin strokes of the text visible.
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(target, image);
+    p.restore();
+}
+
+// ---------------------------------------------------------------- TQtBitmap
+
+TQtBitmap::TQtBitmap() : TQtBitmap(0, 0) {}
+
+TQtBitmap::TQtBitmap(int Width, int Height) { SetSize(Width, Height); }
+
+void TQtBitmap::SetSize(int Width, int Height) {
+    FCanvas.End();
+    FImage = QImage(std::max(Width, 0), std::max(Height, 0), QImage::Format_RGB32);
+    FImage.setDotsPerMeterX(QtDotsPerMeter);
+    FImage.setDotsPerMeterY(QtDotsPerMeter);
+    FImage.fill(Qt::white);
+}
+
+const QImage& TQtBitmap::Image() {
+    FCanvas.End();
+    return FImage;
+}
+
+void TQtBitmap::Assign(TBitmap& Source) {
+    if (auto* q = dynamic_cast<TQtBitmap*>(&Source)) {
+        if (q == this) return;
+        FCanvas.End();
+        FImage = q->Image();  // shared until one of them is drawn on
+        return;
+    }
+    TBitmap::Assign(Source);
+}
+
+void TQtBitmap::SaveToPNG(const std::string& FileName) {
+    QImageWriter writer(QString::fromStdString(FileName), "png");
+    if (!writer.write(Image()))
+        throw EQtError("cannot write " + FileName + ": " + writer.errorString().toStdString());
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,16 @@
+// The Qt tests run inside one QApplication on the offscreen platform: widgets are real, nothing is
+// shown, and the same pixels come out with or without a display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "linhagrafo/qt/application.h"
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    linhagrafo::InstallQtGraphics();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
