@@ -11,6 +11,8 @@ endif()
 
 # What each module links beyond the other modules: carried into the CMake config (for a static
 # build) and into the pkg-config files.
+file(RELATIVE_PATH PC_PREFIX_FROM_PCDIR ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" PC_PREFIX_FROM_PCDIR "${PC_PREFIX_FROM_PCDIR}")
 set(LINHAGRAFO_PRIVATE_PACKAGES "")
 set(LINHAGRAFO_QT_COMPONENTS "")
 foreach(m ${LINHAGRAFO_MODULES})
