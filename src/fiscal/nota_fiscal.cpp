@@ -136,7 +136,9 @@ void TLNCustomNotaFiscal::SetNTFParametros(TNTFParams* Value) {
     if (!Value) return;
     if (Value->Parcelas() > 6) Value->SetParcelas(6);
     FParams->Assign(Value);
-    for (int n = std::max(FParams->Parcelas(), 1); n <= 6; ++n) GetFaturas(n)->ClearData();
+    // The instalments after the last one the document has; instalment Parcelas itself is part
+    // of the document and keeps what the application filled in.
+    for (int n = std::max(FParams->Parcelas() + 1, 1); n <= 6; ++n) GetFaturas(n)->ClearData();
 }
 
 void TLNCustomNotaFiscal::SetNTFItens(const TNtfItensList* Value) {

@@ -341,28 +341,40 @@ TEST_F(NotaFiscal, TheCalculationHandlerReplacesTheTotals) {
     EXPECT_NE(printed.find("  TOTAL     999,00"), std::string::npos) << Bytes(printed);
 }
 
-TEST_F(NotaFiscal, ParametersKeepAtMostSixInstalmentsAndClearFromTheirNumberOn) {
-    for (int n = 1; n <= 6; ++n) nota->GetFaturas(n)->SetValor(n);
+TEST_F(NotaFiscal, ParametersKeepAtMostSixInstalmentsAndClearOnlyThoseAfterTheirNumber) {
+    const auto fill = [&] {
+        for (int n = 1; n <= 6; ++n) nota->GetFaturas(n)->SetValor(n);
+    };
+    const auto values = [&] {
+        std::vector<double> v;
+        for (int n = 1; n <= 6; ++n) v.push_back(nota->GetFaturas(n)->Valor());
+        return v;
+    };
     EXPECT_EQ(nota->GetFaturas(0), nullptr);
     EXPECT_EQ(nota->GetFaturas(7), nullptr);
 
+    // Three instalments filled, then the parameters set: the third one is still printed.
+    fill();
     TNTFParams given;
     given.SetParcelas(3);
     given.SetAvista(false);
     nota->SetNTFParametros(&given);
-    // Instalments 1 and 2 stay; 3 (the number of instalments itself) to 6 are cleared.
-    EXPECT_EQ(nota->GetFaturas(1)->Valor(), 1);
-    EXPECT_EQ(nota->GetFaturas(2)->Valor(), 2);
-    for (int n = 3; n <= 6; ++n) EXPECT_EQ(nota->GetFaturas(n)->Valor(), 0) << n;
+    EXPECT_EQ(values(), (std::vector<double>{1, 2, 3, 0, 0, 0}));
     EXPECT_FALSE(nota->NTFParametros()->Avista());
 
+    fill();
     given.SetParcelas(9);
     nota->SetNTFParametros(&given);
     EXPECT_EQ(given.Parcelas(), 6) << "the given object is limited too";
     EXPECT_EQ(nota->NTFParametros()->Parcelas(), 6);
+    EXPECT_EQ(values(), (std::vector<double>{1, 2, 3, 4, 5, 6})) << "six instalments: none after them";
+
+    given.SetParcelas(0);
+    nota->SetNTFParametros(&given);
+    EXPECT_EQ(values(), (std::vector<double>{0, 0, 0, 0, 0, 0})) << "no instalments: all cleared";
 
     nota->SetNTFParametros(nullptr);  // ignored
-    EXPECT_EQ(nota->NTFParametros()->Parcelas(), 6);
+    EXPECT_EQ(nota->NTFParametros()->Parcelas(), 0);
 }
 
 TEST_F(NotaFiscal, RecordSettersCopyAndTheItemListRefusesToBeCopied) {

@@ -54,8 +54,8 @@ public:
     void SetNTFMsgs(const TNtfMsgs* Value);
     void SetMoeda(const TMoeda* Value);
     // Limits Value's Parcelas to 6 (writing 6 into Value itself when it holds more), copies it,
-    // then clears the instalments from number max(Parcelas, 1) up to 6, number Parcelas included:
-    // set the parameters before filling the instalments.
+    // then clears the instalments after number Parcelas (all six when it is 0 or less); the
+    // instalments 1 to Parcelas keep what they hold.
     void SetNTFParametros(TNTFParams* Value);
     // An item list belongs to its component: any non-null Value raises EConvertError.
     void SetNTFItens(const TNtfItensList* Value);
