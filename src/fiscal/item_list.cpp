@@ -1,7 +1,6 @@
 #include "linhagrafo/fiscal/item_list.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/data/dataset.h"
@@ -139,11 +138,10 @@ std::string TNtfItensList::GetCfOpValue(int N) const {
     if (N < 1 || N > CfOpSlotCount) return std::string();
     const TCfOpSlot& slot = FCfOps[static_cast<size_t>(N - 1)];
     if (slot.Code.empty()) return std::string();
-    char sum[64];
-    std::snprintf(sum, sizeof sum, "%10.2f", slot.Value);
-    std::string text = sum;
-    for (char& ch : text)
-        if (ch == '.') ch = FormatSettings().DecimalSeparator;
+    // Rounded as every other amount of the document (half away from zero on 15 digits), not by
+    // the binary value as printf does: 2.675 prints 2,68 here as in the amount keys.
+    std::string text = FormatFloat("0.00", slot.Value);
+    if (text.size() < 10) text.insert(0, 10 - text.size(), ' ');
     return "Total CFOP " + slot.Code + ": " + text;
 }
 

@@ -279,8 +279,21 @@ void TLNCustomNotaFiscal::Spell(long double Value, const char* Key1, const char*
                                 std::string& Line2) {
     FMoeda->SetValor(Value);
     std::string text = FMoeda->Extenso();
-    CutLine(text, FTranslator->GetLenOfKey(Key1), Line1);
-    CutLine(text, FTranslator->GetLenOfKey(Key2), Line2);
+    const int w1 = FTranslator->GetLenOfKey(Key1);
+    Line2.clear();
+    // A dictionary without key 1 takes the whole text on the first line (which then prints
+    // nowhere); a text that fits key 1 with both parentheses takes one line.
+    if (w1 < 0 || static_cast<int>(text.size()) + 2 <= w1) {
+        Line1 = text;
+        return;
+    }
+    // Two lines: key 1 keeps a column for "(" and key 2 gets all the rest, so that no word is
+    // dropped; the translator refuses a pair whose rest and ")" do not fit key 2. A text that
+    // would fill key 1 alone (no room for ")") hands its last word to key 2.
+    int w = w1 - 1;
+    if (static_cast<int>(text.size()) <= w) w = static_cast<int>(text.size()) - 1;
+    CutLine(text, w, Line1);
+    Line2 = text;
 }
 
 void TLNCustomNotaFiscal::GetExtensos() {

@@ -9,6 +9,7 @@
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/fiscal/file_ini.h"
 #include "linhagrafo/fiscal/records.h"
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 
@@ -20,10 +21,12 @@ const char* const kTranslate = "Translate";
 const char* const kComprimentos = "Comprimentos";
 
 // What a key's value is computed from: the document and the key's width, which the date rule may
-// change for good.
+// change for good; the key as the dictionary writes it names the key in errors.
 struct TKeyContext {
     const TNtfDocument& Doc;
     int& Width;
+    const std::string& Key;
+    const TNTFTranslator& Translator;
 };
 
 using TKeyFn = std::function<std::string(TKeyContext&)>;
@@ -32,6 +35,16 @@ std::string L(std::string_view S, int W) { return JustifyText(S, W, 0); }
 std::string R(std::string_view S, int W) { return JustifyText(S, W, 2); }
 std::string A(std::string_view S) { return ConverToASCIIPage(S); }
 std::string Blank(int W) { return JustifyText(" ", W, 0); }
+
+// Values that must never be cut (amounts, quantities, rates, document numbers, dates, the totals
+// per CFOP): on a legal document a cut one reads as another value (1.987.654,32 in ten columns
+// would print 987.654,32), so a value wider than its key refuses the whole document instead.
+std::string Whole(TKeyContext& C, std::string_view S, int Kind) {
+    if (static_cast<int>(S.size()) > C.Width) throw ENtfModelError(KeyTooNarrow(C.Key, C.Width, S));
+    return JustifyText(S, C.Width, Kind);
+}
+std::string LWhole(TKeyContext& C, std::string_view S) { return Whole(C, S, 0); }
+std::string RWhole(TKeyContext& C, std::string_view S) { return Whole(C, S, 2); }
 
 // A number with thousands separators and Decimals decimals, rounded on 15 significant digits as
 // printed amounts always were; the separators are the locale's.
@@ -45,11 +58,11 @@ std::string N2(long double Value) { return Number(Value, 2); }
 
 // The date rule: widths above 8 print the four-digit year in 10 columns, the others a two-digit
 // year in 8; the new width stays with the key.
-std::string DateText(TDateTime Value, int& Width) {
-    Width = Width > 8 ? 10 : 8;
+std::string DateText(TKeyContext& C, TDateTime Value) {
+    C.Width = C.Width > 8 ? 10 : 8;
     std::string s = DateToStr(Value);
-    if (Width == 8 && s.size() == 10) s = s.substr(0, 6) + s.substr(8, 2);
-    return L(s, Width);
+    if (C.Width == 8 && s.size() == 10) s = s.substr(0, 6) + s.substr(8, 2);
+    return LWhole(C, s);
 }
 
 // The value of instalment key Kind (0 value, 1 due date, 2 number) of instalment N: only credit
@@ -58,28 +71,51 @@ std::string Fatura(TKeyContext& C, int N, int Kind) {
     const TNtfFatura* f = C.Doc.GetFaturas(N);
     if (C.Doc.NTFParametros()->Avista() || !f || !(f->Valor() > 0)) return Blank(C.Width);
     switch (Kind) {
-        case 0: return R(N2(f->Valor()), C.Width);
-        case 1: return L(f->Vencimento(), C.Width);
-        default: return R(f->Numero(), C.Width);
+        case 0: return RWhole(C, N2(f->Valor()));
+        case 1: return LWhole(C, f->Vencimento());
+        default: return RWhole(C, f->Numero());
     }
 }
 
 // An item key: blank when no item is being printed.
-TKeyFn Item(std::function<std::string(const TNtfItem&, const TNTFParams&, int)> Fn) {
+TKeyFn Item(std::function<std::string(const TNtfItem&, const TNTFParams&, TKeyContext&)> Fn) {
     return [Fn](TKeyContext& C) {
         const TNtfItem* item = C.Doc.NTFItens() ? C.Doc.NTFItens()->CurrentItem() : nullptr;
         if (!item) return Blank(C.Width);
-        return Fn(*item, *C.Doc.NTFParametros(), C.Width);
+        return Fn(*item, *C.Doc.NTFParametros(), C);
     };
 }
 
-// The two lines of an amount in words, enclosed in one pair of parentheses whether it takes one
-// line or two.
-std::string ExtensoLine(const std::string& First, const std::string& Second, bool FirstLine, int W) {
+// "KEY de N colunas" for the pair message, with the key as the dictionary writes it.
+std::string PairKey(const TNTFTranslator& T, const std::string& Key) {
+    for (int i = 0; i < T.KeyCount(); ++i)
+        if (SameText(T.Key(i), Key)) {
+            const int w = T.Len(i);
+            return Cp1252ToUtf8(T.Key(i)) + " de " + std::to_string(w) + (w == 1 ? " coluna" : " colunas");
+        }
+    return Key + " (ausente do dicionário)";
+}
+
+// The two lines of the amount in words of pair Key1/Key2, enclosed in one pair of parentheses
+// whether it takes one line or two. Every word and the ")" must be printed: a pair whose text does
+// not fit its two keys refuses the document (a cut one reads as another amount). An empty amount
+// prints blanks.
+std::string ExtensoLine(TKeyContext& C, const std::string& First, const std::string& Second, const char* Key1,
+                        const char* Key2, bool FirstLine) {
     const std::string f = A(First);
     const std::string s = A(Second);
-    if (FirstLine) return s.empty() ? L("(" + f + ")", W) : R("(" + f, W);
-    return s.empty() ? L(s, W) : L(s + ")", W);
+    if (f.empty() && s.empty()) return Blank(C.Width);
+    const int w1 = C.Translator.GetLenOfKey(Key1);
+    const int w2 = C.Translator.GetLenOfKey(Key2);
+    const int lf = static_cast<int>(f.size());
+    const bool fits = s.empty() ? lf + 2 <= w1 : lf + 1 <= w1 && w2 >= 0 && static_cast<int>(s.size()) + 1 <= w2;
+    if (!fits)
+        throw ENtfModelError("TNtfTranslator Erro: o valor por extenso \"" +
+                             Cp1252ToUtf8("(" + f + (s.empty() ? "" : " " + s) + ")") + "\" não cabe nas chaves " +
+                             PairKey(C.Translator, Key1) + " e " + PairKey(C.Translator, Key2) +
+                             "; alargue as chaves no modelo e no dicionário !");
+    if (FirstLine) return s.empty() ? L("(" + f + ")", C.Width) : R("(" + f, C.Width);
+    return s.empty() ? L(s, C.Width) : L(s + ")", C.Width);
 }
 
 const std::unordered_map<std::string, TKeyFn>& KeyTable() {
@@ -97,15 +133,15 @@ const std::unordered_map<std::string, TKeyFn>& KeyTable() {
         };
         // Identification of the document and its issuer.
         const auto ident = [](TKeyContext& C) { return C.Doc.NTFIdent(); };
-        t["DATADEEMISSAO"] = [ident](TKeyContext& C) { return DateText(ident(C)->DataEmissao(), C.Width); };
-        t["NUMERONOTAFISCAL"] = [ident](TKeyContext& C) { return R(ident(C)->NtfNum(), C.Width); };
+        t["DATADEEMISSAO"] = [ident](TKeyContext& C) { return DateText(C, ident(C)->DataEmissao()); };
+        t["NUMERONOTAFISCAL"] = [ident](TKeyContext& C) { return RWhole(C, ident(C)->NtfNum()); };
         t["NATUREZAOPERACAO"] = [ident](TKeyContext& C) { return L(A(ident(C)->Natureza()), C.Width); };
         t["CFOP"] = [ident](TKeyContext& C) { return L(ident(C)->CfOp(), C.Width); };
         t["INSCRICAODOSUBSTITUTOTRIBUTARIO"] = [ident](TKeyContext& C) { return L(ident(C)->InscST(), C.Width); };
         t["CGCEMITENTE"] = [ident](TKeyContext& C) { return L(ident(C)->Cgc(), C.Width); };
         t["INSCRICAOEMITENTE"] = [ident](TKeyContext& C) { return L(ident(C)->Insc(), C.Width); };
         t["RAZAOSOCIALEMITENTE"] = [ident](TKeyContext& C) { return L(ident(C)->Razao(), C.Width); };
-        t["SYSDATA"] = [](TKeyContext& C) { return DateText(Date(), C.Width); };
+        t["SYSDATA"] = [](TKeyContext& C) { return DateText(C, Date()); };
         t["SYSHORA"] = [](TKeyContext& C) {
             return L(FormatDateTime(FormatSettings().LongTimeFormat, Time()), C.Width);
         };
@@ -122,7 +158,7 @@ const std::unordered_map<std::string, TKeyFn>& KeyTable() {
         t["DESTINATARIOFONE"] = [dest](TKeyContext& C) { return R(dest(C)->Fone(), C.Width); };
         // Amounts.
         const auto amount = [&t](const char* Key, long double (TNtfValores::*Get)() const) {
-            t[Key] = [Get](TKeyContext& C) { return R(N2((C.Doc.NTFValores()->*Get)()), C.Width); };
+            t[Key] = [Get](TKeyContext& C) { return RWhole(C, N2((C.Doc.NTFValores()->*Get)())); };
         };
         amount("VALORDODESCONTONANOTA", &TNtfValores::Desconto);
         amount("VALORDODESCONTODOIPI", &TNtfValores::DescIpi);
@@ -183,65 +219,65 @@ const std::unordered_map<std::string, TKeyFn>& KeyTable() {
         t["TRANSPORTEPESOLIQUIDO"] = [vol](TKeyContext& C) { return L(vol(C)->PesoL(), C.Width); };
         // The item being printed.
         using P = const TNTFParams&;
-        t["PRODUTOCODIGO"] = Item([](const TNtfItem& I, P, int W) { return L(I.Codigo, W); });
-        t["PRODUTODESCRICAO"] = Item([](const TNtfItem& I, P, int W) { return L(A(I.Desc), W); });
-        t["PRODUTOTEXTOEXTRA"] = Item([](const TNtfItem& I, P, int W) { return L(A(I.Texto), W); });
-        t["PRODUTOCFOP"] = Item([](const TNtfItem& I, P, int W) { return L(I.CfOp, W); });
-        t["PRODUTOSITUACAOTRIBUTARIA"] = Item([](const TNtfItem& I, P, int W) { return L(I.St, W); });
-        t["PRODUTOCLASSIFICACAOFISCAL"] = Item([](const TNtfItem& I, P, int W) { return L(I.Classe, W); });
-        t["PRODUTOUNIDADE"] = Item([](const TNtfItem& I, P, int W) { return L(I.Unid, W); });
-        t["PRODUTOQUANTIDADE"] = Item([](const TNtfItem& I, P Pr, int W) {
-            return R(Number(I.Quant, Pr.CasasDecimaisParaQuantidade()), W);
+        t["PRODUTOCODIGO"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(I.Codigo, C.Width); });
+        t["PRODUTODESCRICAO"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(A(I.Desc), C.Width); });
+        t["PRODUTOTEXTOEXTRA"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(A(I.Texto), C.Width); });
+        t["PRODUTOCFOP"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(I.CfOp, C.Width); });
+        t["PRODUTOSITUACAOTRIBUTARIA"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(I.St, C.Width); });
+        t["PRODUTOCLASSIFICACAOFISCAL"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(I.Classe, C.Width); });
+        t["PRODUTOUNIDADE"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return L(I.Unid, C.Width); });
+        t["PRODUTOQUANTIDADE"] = Item([](const TNtfItem& I, P Pr, TKeyContext& C) {
+            return RWhole(C, Number(I.Quant, Pr.CasasDecimaisParaQuantidade()));
         });
-        t["PRODUTOVALORUNITARIO"] = Item([](const TNtfItem& I, P, int W) { return R(N2(I.ValUnit), W); });
-        t["PRODUTOVALORTOTAL"] = Item([](const TNtfItem& I, P, int W) { return R(N2(I.ValTot), W); });
-        t["PRODUTOICMS"] = Item([](const TNtfItem& I, P Pr, int W) {
-            return R(Number(I.Icms, Pr.CasasDecimaisParaIcms()), W);
+        t["PRODUTOVALORUNITARIO"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return RWhole(C, N2(I.ValUnit)); });
+        t["PRODUTOVALORTOTAL"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return RWhole(C, N2(I.ValTot)); });
+        t["PRODUTOICMS"] = Item([](const TNtfItem& I, P Pr, TKeyContext& C) {
+            return RWhole(C, Number(I.Icms, Pr.CasasDecimaisParaIcms()));
         });
-        t["PRODUTOIPI"] = Item([](const TNtfItem& I, P Pr, int W) {
-            return R(Number(I.Ipi, Pr.CasasDecimaisParaIPI()), W);
+        t["PRODUTOIPI"] = Item([](const TNtfItem& I, P Pr, TKeyContext& C) {
+            return RWhole(C, Number(I.Ipi, Pr.CasasDecimaisParaIPI()));
         });
-        t["PRODUTOVALORDOIPI"] = Item([](const TNtfItem& I, P, int W) { return R(N2(I.ValIpi), W); });
-        t["PRODUTOEXPANCAOISS"] = Item([](const TNtfItem& I, P Pr, int W) {
-            return R(Number(I.Iss, Pr.CasasDecimaisParaISS()), W);
+        t["PRODUTOVALORDOIPI"] = Item([](const TNtfItem& I, P, TKeyContext& C) { return RWhole(C, N2(I.ValIpi)); });
+        t["PRODUTOEXPANCAOISS"] = Item([](const TNtfItem& I, P Pr, TKeyContext& C) {
+            return RWhole(C, Number(I.Iss, Pr.CasasDecimaisParaISS()));
         });
         // Totals per CFOP code.
         for (int n = 1; n <= TNtfItensList::CfOpSlotCount; ++n)
             t["TOTALCFOP" + std::to_string(n)] = [n](TKeyContext& C) {
-                return L(C.Doc.NTFItens() ? C.Doc.NTFItens()->GetCfOpValue(n) : std::string(), C.Width);
+                return LWhole(C, C.Doc.NTFItens() ? C.Doc.NTFItens()->GetCfOpValue(n) : std::string());
             };
         // Billing title.
         const auto cob = [](TKeyContext& C) { return C.Doc.NTFDadosCob(); };
-        t["COBRANCAVALORDOTITULO"] = [cob](TKeyContext& C) { return R(N2(cob(C)->ValTitulo()), C.Width); };
-        t["COBRANCANUMERODOTITULO"] = [cob](TKeyContext& C) { return R(cob(C)->NumTitulo(), C.Width); };
-        t["COBRANCAVENCIMENTO"] = [cob](TKeyContext& C) { return DateText(cob(C)->Vencimento(), C.Width); };
+        t["COBRANCAVALORDOTITULO"] = [cob](TKeyContext& C) { return RWhole(C, N2(cob(C)->ValTitulo())); };
+        t["COBRANCANUMERODOTITULO"] = [cob](TKeyContext& C) { return RWhole(C, cob(C)->NumTitulo()); };
+        t["COBRANCAVENCIMENTO"] = [cob](TKeyContext& C) { return DateText(C, cob(C)->Vencimento()); };
         t["COBRANCAPARCELA"] = [cob](TKeyContext& C) { return L(cob(C)->Parcela(), C.Width); };
         // Amounts in words.
-        const auto ext = [](TKeyContext& C) -> const TLNExtensos& { return C.Doc.Extensos(); };
-        t["EXTENSONOTA1"] = [ext](TKeyContext& C) {
-            return ExtensoLine(ext(C).ExtensoNota1, ext(C).ExtensoNota2, true, C.Width);
+        const auto pair = [&t](const char* Key1, const char* Key2, std::string TLNExtensos::*First,
+                               std::string TLNExtensos::*Second) {
+            t[Key1] = [=](TKeyContext& C) {
+                return ExtensoLine(C, C.Doc.Extensos().*First, C.Doc.Extensos().*Second, Key1, Key2, true);
+            };
+            t[Key2] = [=](TKeyContext& C) {
+                return ExtensoLine(C, C.Doc.Extensos().*First, C.Doc.Extensos().*Second, Key1, Key2, false);
+            };
         };
-        t["EXTENSONOTA2"] = [ext](TKeyContext& C) {
-            return ExtensoLine(ext(C).ExtensoNota1, ext(C).ExtensoNota2, false, C.Width);
-        };
-        t["EXTENSOFATURA1"] = [ext](TKeyContext& C) {
-            return ExtensoLine(ext(C).ExtensoFatura1, ext(C).ExtensoFatura2, true, C.Width);
-        };
-        t["EXTENSOFATURA2"] = [ext](TKeyContext& C) {
-            return ExtensoLine(ext(C).ExtensoFatura1, ext(C).ExtensoFatura2, false, C.Width);
-        };
-        t["COBRANCAVALOREXTENSO1"] = [ext](TKeyContext& C) {
-            return ExtensoLine(ext(C).ExtensoCobranca1, ext(C).ExtensoCobranca2, true, C.Width);
-        };
-        t["COBRANCAVALOREXTENSO2"] = [ext](TKeyContext& C) {
-            return ExtensoLine(ext(C).ExtensoCobranca1, ext(C).ExtensoCobranca2, false, C.Width);
-        };
+        pair("EXTENSONOTA1", "EXTENSONOTA2", &TLNExtensos::ExtensoNota1, &TLNExtensos::ExtensoNota2);
+        pair("EXTENSOFATURA1", "EXTENSOFATURA2", &TLNExtensos::ExtensoFatura1, &TLNExtensos::ExtensoFatura2);
+        pair("COBRANCAVALOREXTENSO1", "COBRANCAVALOREXTENSO2", &TLNExtensos::ExtensoCobranca1,
+             &TLNExtensos::ExtensoCobranca2);
         return t;
     }();
     return table;
 }
 
 }  // namespace
+
+std::string KeyTooNarrow(const std::string& Key, int Width, std::string_view Text) {
+    return "TNtfTranslator Erro: o valor \"" + Cp1252ToUtf8(Text) + "\" não cabe na chave " + Cp1252ToUtf8(Key) +
+           " de " + std::to_string(Width) + (Width == 1 ? " coluna" : " colunas") +
+           "; alargue a chave no modelo e no dicionário !";
+}
 
 TNTFTranslator::TNTFTranslator(TNtfDocument* Owner) : FOwner(Owner) {}
 
@@ -356,7 +392,7 @@ std::string TNTFTranslator::Traduza(const std::string& Token) {
     const auto& table = KeyTable();
     const auto fn = table.find(UpperCase(key));
     if (fn == table.end()) return Token;
-    TKeyContext context{*FOwner, len->Len};
+    TKeyContext context{*FOwner, len->Len, key, *this};
     return fn->second(context);
 }
 

@@ -412,6 +412,18 @@ TEST(NtfItensList, CfOpValueFollowsTheLocaleAndRejectsBadSlots) {
         TFormatSettingsPin pin(DefaultFormatSettings());
         EXPECT_EQ(list.GetCfOpValue(1), "Total CFOP 512: 1234567.89");
     }
+    {
+        // Rounded half away from zero like every amount of the document: 2.675 (binary
+        // 2.67499999...) is 2,68 as in the amount keys, not printf's 2,67.
+        TFormatSettingsPin pin(BrazilianFormatSettings());
+        TNtfItensList half;
+        half.SomaCfOP("501", 2.675);
+        half.SomaCfOP("502", -0.001);
+        half.SomaCfOP("503", 12345678.9);
+        EXPECT_EQ(half.GetCfOpValue(1), "Total CFOP 501:       2,68");
+        EXPECT_EQ(half.GetCfOpValue(2), "Total CFOP 502:       0,00") << "no minus sign on a zero";
+        EXPECT_EQ(half.GetCfOpValue(3), "Total CFOP 503: 12345678,90") << "wider than ten columns: not cut";
+    }
     EXPECT_EQ(list.GetCfOpValue(0), "");
     EXPECT_EQ(list.GetCfOpValue(2), "");
     EXPECT_EQ(list.GetCfOpValue(11), "");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -375,6 +376,60 @@ TEST_F(NotaFiscal, ParametersKeepAtMostSixInstalmentsAndClearOnlyThoseAfterTheir
 
     nota->SetNTFParametros(nullptr);  // ignored
     EXPECT_EQ(nota->NTFParametros()->Parcelas(), 0);
+}
+
+TEST_F(NotaFiscal, AnAmountWiderThanItsKeyRefusesTheDocumentBeforeAByteIsWritten) {
+    Load(Model(""));
+    AddItems(1);
+    nota->NTFItens()->GetItem(0)->ValTot = 10000;  // 10.000,00: one column more than the key's 8
+    bool opened = false;
+    nota->OnPrint = [&](TPersistent*, int, bool&) { opened = true; };
+    try {
+        nota->PrintNota();
+        ADD_FAILURE() << "printed " << Bytes(Printed());
+    } catch (const ENtfModelError& e) {
+        EXPECT_EQ(e.Message(), "TNtfTranslator Erro: o valor \"10.000,00\" não cabe na chave PRODUTOVALORTOTAL de 8 "
+                               "colunas; alargue a chave no modelo e no dicionário !");
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(nota->Active()) << "the channel was never opened";
+    EXPECT_FALSE(std::filesystem::exists(outFile)) << Bytes(Printed());
+}
+
+// The total in words in keys of 20 and 30 columns: every word and the ")" are printed, or the
+// document is refused; nothing prints a complete-looking wrong amount.
+TEST_F(NotaFiscal, TheAmountInWordsIsPrintedWholeOrRefused) {
+    struct Case {
+        long double Total;
+        std::string Ex1, Ex2;  // printed lines of the two keys, behind the margin
+        const char* Why;
+    } cases[] = {
+        {101, "(CENTO E UM REAIS)  ", std::string(30, ' '), "fits key 1 with both parentheses"},
+        {301, "     (TREZENTOS E UM", "REAIS)" + std::string(24, ' '),
+         "TREZENTOS E UM REAIS is exactly as wide as key 1: its last word goes to key 2"},
+        {175, "  (CENTO E SETENTA E", "CINCO REAIS)" + std::string(18, ' '), "two lines, cut at a blank"},
+        {0.001L, std::string(20, ' '), std::string(30, ' '), "an amount that spells as nothing prints blanks, not ()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Load(Model("", "#EX1#\r\n#EX2#\r\n"));
+        nota->OnCalcNota = [&](TPersistent*) { nota->NTFValores()->SetTotalNota(c.Total); };
+        const std::string printed = Print();
+        EXPECT_EQ(Bytes(printed.substr(printed.size() - 59)), Bytes("  " + c.Ex1 + "\r\n  " + c.Ex2 + "\f\r\n"));
+    }
+    // 1.987.654,32 spelled takes far more than the 50 columns of the pair.
+    Load(Model("", "#EX1#\r\n#EX2#\r\n"));
+    nota->OnCalcNota = [&](TPersistent*) { nota->NTFValores()->SetTotalNota(1987654.32L); };
+    try {
+        nota->PrintNota();
+        ADD_FAILURE() << "printed " << Bytes(Printed());
+    } catch (const ENtfModelError& e) {
+        EXPECT_EQ(e.Message(),
+                  "TNtfTranslator Erro: o valor por extenso \"(HUM MILHAO, NOVECENTOS E OITENTA E SETE MIL SEISCENTOS E "
+                  "CINQUENTA E QUATRO REAIS E TRINTA E DOIS CENTAVOS)\" não cabe nas chaves EXTENSONOTA1 de 20 colunas e "
+                  "EXTENSONOTA2 de 30 colunas; alargue as chaves no modelo e no dicionário !");
+    }
+    EXPECT_FALSE(nota->Active());
 }
 
 TEST_F(NotaFiscal, RecordSettersCopyAndTheItemListRefusesToBeCopied) {

@@ -205,9 +205,8 @@ const TLineCase kLineCases[] = {
     // N2: thousands separators and two decimals in Brazilian form.
     {"AmountN2", kNone, "#TOT#", "    1.234,50"},
     {"NegativeAmountRoundsHalfAway", kNone, "#ISS#", "   -7,13"},
-    // Wider than its 10 columns: right alignment keeps the right end, so a model must give its
-    // amounts room.
-    {"AmountWiderThanItsKeyIsCut", kNone, "#VT#", "000.000,00"},
+    // An amount exactly as wide as its key fills it (wider ones refuse the document, below).
+    {"AmountExactlyAsWideAsItsKey", [](TTestDocument& D) { D.Cob.SetValTitulo(999999.99); }, "#VT#", "999.999,99"},
     // The item's decimals come from the parameters.
     {"QuantityNq", kNone, "#QT#", "        "},  // no current item: blank
     {"QuantityNqCurrentItem", [](TTestDocument& D) { D.Itens.SetCurrentIndex(0); }, "#QT#", "   2,500"},
@@ -244,6 +243,74 @@ const TLineCase kLineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(NtfTranslator, TranslateLineTest, ::testing::ValuesIn(kLineCases),
                          [](const ::testing::TestParamInfo<TLineCase>& Info) { return Info.param.Name; });
+
+// A cut amount, number or date reads as another one on a legal document: a value wider than its
+// key is refused, naming the key as the dictionary writes it, its width and the value.
+TEST_F(TranslatorTest, ValuesThatMustNotBeCutAreRefused) {
+    struct Case {
+        const char* Why;
+        std::function<void(TTestDocument&)> Prepare;
+        std::string Token;
+        std::string Key;
+        int Width;
+        std::string Value;
+    } cases[] = {
+        {"an amount one column too wide (R would print 987.654,32)",
+         [](TTestDocument& D) { D.Cob.SetValTitulo(1987654.32); }, "#VT#", "COBRANCAVALORDOTITULO", 10, "1.987.654,32"},
+        {"R would print 000.033,26", [](TTestDocument& D) { D.Cob.SetValTitulo(1000033.26); }, "#VT#",
+         "COBRANCAVALORDOTITULO", 10, "1.000.033,26"},
+        {"an invoice number", [](TTestDocument& D) { D.Ident.SetNtfNum("1098765"); }, "#NF#", "NUMERONOTAFISCAL", 6,
+         "1098765"},
+        {"an instalment number",
+         [](TTestDocument& D) {
+             D.Params.SetAvista(false);
+             D.Faturas[1].SetNumero("123/45");
+         },
+         "#NF2#", "NUMERODAFATURA2", 5, "123/45"},
+        {"an instalment's due date",
+         [](TTestDocument& D) {
+             D.Params.SetAvista(false);
+             D.Faturas[1].SetVencimento("10 jan 2002");
+         },
+         "#DF2#", "VENCIMENTODAFATURA2", 10, "10 jan 2002"},
+        {"an item quantity with its decimals",
+         [](TTestDocument& D) {
+             D.Itens.SetCurrentIndex(0);
+             D.Itens.GetItem(0)->Quant = 123456;
+         },
+         "#QT#", "PRODUTOQUANTIDADE", 8, "123.456,000"},
+        {"a total per CFOP", [](TTestDocument& D) { D.Itens.SomaCfOP("512", 99999999); }, "#CF1#", "TOTALCFOP1", 26,
+         "Total CFOP 512: 100000149,00"},
+    };
+    // Each case changes only what its own token reads.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        c.Prepare(FDoc);
+        try {
+            const std::string printed = FTranslator.TranslateLine("x " + c.Token);
+            ADD_FAILURE() << "printed " << printed;
+        } catch (const ENtfModelError& e) {
+            EXPECT_EQ(e.Message(), "TNtfTranslator Erro: o valor \"" + c.Value + "\" não cabe na chave " + c.Key +
+                                       " de " + std::to_string(c.Width) +
+                                       " colunas; alargue a chave no modelo e no dicionário !");
+        }
+    }
+    // Texts are still cut to their keys, and the key is named as the dictionary writes it.
+    EXPECT_EQ(FTranslator.TranslateLine("#NAT#"), "Venda de pro");
+    FTranslator.SetDicionario(FDir.Write("MISTO.DNF", "[Translate]\r\nValorTotalDaNota=#T#\r\n"));
+    EXPECT_THROW(
+        {
+            try {
+                FTranslator.TranslateLine("#T#");
+            } catch (const ENtfModelError& e) {
+                EXPECT_EQ(e.Message(), "TNtfTranslator Erro: o valor \"1.234,50\" não cabe na chave ValorTotalDaNota de "
+                                       "1 coluna; alargue a chave no modelo e no dicionário !")
+                    << "a key without a width is one column wide";
+                throw;
+            }
+        },
+        ENtfModelError);
+}
 
 TEST_F(TranslatorTest, DateRuleKeepsTheNewWidth) {
     FTranslator.TranslateLine("#DT# #VC#");
@@ -351,6 +418,9 @@ TEST(NtfTranslator, EveryKeyOfTheTableTranslates) {
 
     std::string dnf = "[Translate]\r\n";
     for (size_t i = 0; i < keys.size(); ++i) dnf += keys[i] + "=#K" + std::to_string(i) + "#\r\n";
+    // Room for the amounts, which are never cut.
+    dnf += "[Comprimentos]\r\n";
+    for (const auto& k : keys) dnf += k + "=12\r\n";
     TempDir dir;
     TTestDocument doc;
     TNTFTranslator t(&doc);
@@ -360,7 +430,7 @@ TEST(NtfTranslator, EveryKeyOfTheTableTranslates) {
         const std::string token = "#K" + std::to_string(i) + "#";
         const std::string value = t.Traduza(token);
         EXPECT_NE(value, token) << keys[i];
-        // Every value but the blank line fills its width: 1, or 8 for the dates.
+        // Every value but the blank line fills its width: 12, or 10 for the dates.
         if (keys[i] == "LINHAEMBRANCO") {
             EXPECT_EQ(value, "");
         } else {

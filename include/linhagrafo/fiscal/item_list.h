@@ -111,8 +111,9 @@ public:
     void SomaCfOP(const std::string& Code, double Value);
     // The same as SomaCfOP, for calculation handlers.
     void AddCfOPValue(const std::string& Code, double Value) { SomaCfOP(Code, Value); }
-    // "Total CFOP <code>: <sum>" with the sum in ten columns and two decimals, the locale's
-    // decimal separator and no thousands separators; empty for N outside 1..10 or a free slot.
+    // "Total CFOP <code>: <sum>" with the sum right-aligned in (at least) ten columns and two
+    // decimals, rounded half away from zero as every printed amount, with the locale's decimal
+    // separator and no thousands separators; empty for N outside 1..10 or a free slot.
     std::string GetCfOpValue(int N) const;
     // Slot N (1..10) as it stands; N outside that range is std::out_of_range.
     const TCfOpSlot& CfOpSlot(int N) const { return FCfOps.at(static_cast<size_t>(N - 1)); }

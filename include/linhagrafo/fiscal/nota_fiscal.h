@@ -106,8 +106,10 @@ public:
     // a form feed (byte 12) ends the last line.
     void GetDataToPrint(TStringList& Lines);
     // Spells the invoice total, the first instalment (credit sales) and the billing title into
-    // Extensos, each cut to the widths of its two dictionary keys; a pair whose amount is not
-    // positive keeps its texts.
+    // Extensos; a pair whose amount is not positive keeps its texts. A text that fits key 1 of
+    // its pair with both parentheses takes line 1 alone; otherwise line 1 is cut at a blank to
+    // leave a column for "(" and line 2 holds the whole rest (the translator refuses a pair whose
+    // line 2 and ")" do not fit key 2). A dictionary without key 1 puts the whole text on line 1.
     void GetExtensos();
     // Empties the amounts in words and the items and resets every record for a new document
     // (the issuer, the kind of invoice, the default rate and the model settings stay).

@@ -10,12 +10,25 @@
 // keys is accepted and leaves its token in the text as written.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/fiscal/item_list.h"
 
 namespace linhagrafo {
+
+// A model that cannot print the document as it stands: a value wider than its key where cutting
+// it would print another value (amounts, numbers, dates), an amount in words longer than its two
+// keys, or a model that is not active. Raised before a byte of the document is written.
+class ENtfModelError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The message of a value Text (Windows-1252) that does not fit in Key (as the dictionary writes
+// it) of Width columns.
+std::string KeyTooNarrow(const std::string& Key, int Width, std::string_view Text);
 
 // The width of one dictionary key, in columns.
 struct TValLen {
@@ -68,7 +81,9 @@ public:
     // The value of one token: the value of its key fitted to the key's width, or the token itself
     // when there is no owner, the dictionary lacks the token or its key is not a fixed key. Dates
     // make the key's width 8 (two-digit year) or, when it was above 8, 10, for as long as the
-    // dictionary stays loaded.
+    // dictionary stays loaded. Texts (names, addresses, codes, descriptions) are cut to the width;
+    // amounts, quantities, rates, the totals per CFOP, the invoice, title and instalment numbers
+    // and the dates never are: one wider than its key raises ENtfModelError.
     std::string Traduza(const std::string& Token);
 
 private:
