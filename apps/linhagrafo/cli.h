@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace linhagrafo::cli {
@@ -27,7 +28,20 @@ struct TUsageError {
     std::string Message;
 };
 
-// True when Args holds "--help" or "-h".
+// True when Args holds "--help" or "-h" before a "--".
 bool WantsHelp(const std::vector<std::string>& Args);
+
+// Where status lines go ("printed 4 pages of ...", "wrote ..."): standard error, or nowhere
+// after SetQuiet(true) (--quiet). Standard output carries only what a command produces (the
+// printer stream with --file -, listings, amounts in words), so any command can be piped into a
+// printer queue or a socket.
+std::ostream& Status();
+void SetQuiet(bool Quiet);
+bool Quiet();
+
+// A message for the person at the terminal, which is UTF-8: its valid UTF-8 kept, and every
+// byte outside a valid sequence read as Windows-1252 (an engine message that quotes a printer
+// name, a field value or a file's text carries the engine's bytes).
+std::string TerminalText(std::string_view Message);
 
 }  // namespace linhagrafo::cli

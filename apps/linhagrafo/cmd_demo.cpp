@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/data/sqlite_dataset.h"
@@ -52,9 +53,9 @@ void RunCommand(const std::vector<std::string>& Words, const fs::path& Stdin = {
             if (!in) throw Exception("cannot read " + Stdin.string());
             saved = std::cin.rdbuf(in.rdbuf());
         }
-        std::cout << "$ linhagrafo";
-        for (const auto& w : Words) std::cout << ' ' << w;
-        std::cout << (Stdin.empty() ? "" : " < " + Stdin.string()) << '\n';
+        Status() << "$ linhagrafo";
+        for (const auto& w : Words) Status() << ' ' << w;
+        Status() << (Stdin.empty() ? "" : " < " + Stdin.string()) << '\n';
         int status = 1;
         try {
             status = c.Run(std::vector<std::string>(Words.begin() + 1, Words.end()));
@@ -74,17 +75,9 @@ int RunDemo(const std::vector<std::string>& Args) {
         std::cout << kUsage;
         return 0;
     }
-    fs::path out = "linhagrafo-demo", examples;
-    for (size_t i = 0; i < Args.size(); ++i) {
-        if ((Args[i] == "--out" || Args[i] == "--examples") && i + 1 >= Args.size())
-            throw TUsageError{Args[i] + " needs a folder"};
-        if (Args[i] == "--out")
-            out = Args[++i];
-        else if (Args[i] == "--examples")
-            examples = Args[++i];
-        else
-            throw TUsageError{"unknown argument '" + Args[i] + "'"};
-    }
+    const TParsedArgs args = ParseArgs(Args, {"--out", "--examples"}, {});
+    if (!args.Positional.empty()) throw TUsageError{"unexpected argument '" + args.Positional[0] + "'"};
+    fs::path out = args.Get("--out", "linhagrafo-demo"), examples = args.Get("--examples");
     if (examples.empty()) throw TUsageError{"--examples DIR is needed (the examples folder of the source tree)"};
     out = fs::absolute(out);
     const fs::path ex = out / "examples";
@@ -107,7 +100,7 @@ int RunDemo(const std::vector<std::string>& Args) {
         conn.SetDatabaseName(db.string());
         conn.ExecSQL(Utf8ToCp1252(ReadAll(ex / "data" / "sample.sql")));
     }
-    std::cout << "built the sample database " << db.string() << "\n\n";
+    Status() << "built the sample database " << db.string() << "\n\n";
 
     // 3. The runs, as a user types them.
     const std::string pages = (out / "paginas").string();
@@ -125,7 +118,7 @@ int RunDemo(const std::vector<std::string>& Args) {
     auto size = [](const fs::path& P) { return std::to_string(fs::file_size(P)) + " bytes"; };
     int pageFiles = 0;
     for (const auto& e : fs::directory_iterator(pages)) pageFiles += e.is_regular_file();
-    std::cout << "\nThe demo produced, in " << out.string() << ":\n"
+    Status() << "\nThe demo produced, in " << out.string() << ":\n"
               << "  vendas.prn    " << size(out / "vendas.prn")
               << ": sales by customer, 66-line pages of 80 columns, printer bytes of driver PADRAO\n"
               << "                (title, page header and footer with page numbers and date, column header and\n"

@@ -22,7 +22,8 @@ const char* const kHelp =
     "page that has lines.\n"
     "\n"
     "  --component NAME  the direct-print component (default: the form's first one)\n"
-    "  --file PATH       print to the file PATH instead of the component's printer or file\n"
+    "  --file PATH       print to the file PATH instead of the component's printer or file; - is\n"
+    "                    standard output\n"
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
@@ -39,7 +40,7 @@ int Run(const std::vector<std::string>& Words) {
     ApplyRunEnvironment();
     // The component takes its driver when it is made, so the driver choice comes before loading.
     TOutputChoice choice = OutputChoiceFrom(args);
-    const std::string file = choice.File;
+    const std::string file = choice.File.empty() ? std::string() : OutputFilePath(choice.File);
     choice.File.clear();
     TRunOutput output(choice);
     auto form = LoadRunForm(formFile);
@@ -75,7 +76,7 @@ int Run(const std::vector<std::string>& Words) {
         if (direct.CurrentLine() > 1) direct.Eject();
         const int pages = direct.CurrentPage() - 1;
         direct.Close(true);
-        std::cout << "printed " << lines << (lines == 1 ? " line" : " lines") << " on " << pages
+        Status() << "printed " << lines << (lines == 1 ? " line" : " lines") << " on " << pages
                   << (pages == 1 ? " page" : " pages") << " through " << Cp1252ToUtf8(direct.Name()) << '\n';
     } catch (...) {
         direct.Close(false);

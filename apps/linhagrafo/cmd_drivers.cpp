@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
@@ -117,18 +118,19 @@ int Import(const std::string& Path) {
     for (const auto& s : r.Skipped) std::cerr << "linhagrafo drivers import: skipped " << Cp1252ToUtf8(s) << '\n';
     for (const auto& n : r.Imported) {
         const bool replaced = std::find(r.Replaced.begin(), r.Replaced.end(), n) != r.Replaced.end();
-        std::cout << (replaced ? "replaced " : "imported ") << Cp1252ToUtf8(n) << '\n';
+        Status() << (replaced ? "replaced " : "imported ") << Cp1252ToUtf8(n) << '\n';
     }
-    std::cout << r.Imported.size() << " driver(s) imported, " << r.Skipped.size() << " entr"
+    Status() << r.Imported.size() << " driver(s) imported, " << r.Skipped.size() << " entr"
               << (r.Skipped.size() == 1 ? "y" : "ies") << " skipped\n";
     return 0;
 }
 
-int Run(const std::vector<std::string>& Args) {
-    if (WantsHelp(Args)) {
+int Run(const std::vector<std::string>& Words) {
+    if (WantsHelp(Words)) {
         std::cout << kHelp;
         return 0;
     }
+    const std::vector<std::string> Args = ParseArgs(Words, {}, {}).Positional;
     if (Args.empty()) throw TUsageError{"a subcommand is needed: list, show, export or import"};
     const std::string& sub = Args[0];
     const size_t want = sub == "list" ? 1 : 2;

@@ -73,10 +73,10 @@ int Run(const std::vector<std::string>& Words) {
     exporter->Execute();
 
     const int pages = exporter->PageCount();
-    std::cout << "wrote " << pages << (pages == 1 ? " page" : " pages") << " of " << Cp1252ToUtf8(report->Name())
+    Status() << "wrote " << pages << (pages == 1 ? " page" : " pages") << " of " << Cp1252ToUtf8(report->Name())
               << " to " << out;
-    if (pages > 1) std::cout << " to " << exporter->GetHtmSeqFileName(pages);
-    std::cout << '\n';
+    if (pages > 1) Status() << " to " << exporter->GetHtmSeqFileName(pages);
+    Status() << '\n';
     return 0;
 }
 

@@ -25,7 +25,8 @@ const char* const kHelp =
     "A document without a date of issue is dated today (LINHAGRAFO_FIXED_DATE pins today).\n"
     "\n"
     "  --component NAME  the document component (default: the form's first one)\n"
-    "  --file PATH       print to the file PATH instead of the selected printer\n"
+    "  --file PATH       print to the file PATH instead of the selected printer; - is\n"
+    "                    standard output\n"
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n";
@@ -41,7 +42,7 @@ int Run(const std::vector<std::string>& Words) {
     RegisterFiscalClasses();
     // The component takes its driver when it is made, so the driver choice comes before loading.
     TOutputChoice choice = OutputChoiceFrom(args);
-    const std::string file = choice.File;
+    const std::string file = choice.File.empty() ? std::string() : OutputFilePath(choice.File);
     choice.File.clear();
     TRunOutput output(choice);
     auto form = LoadRunForm(formFile);
@@ -68,9 +69,9 @@ int Run(const std::vector<std::string>& Words) {
         throw Exception(name + " was not printed: the products total is not positive, the output did not open, "
                                "or the document was cancelled");
     }
-    std::cout << "printed " << Cp1252ToUtf8(nota.Title);
-    if (lines > 0) std::cout << " (" << lines << (lines == 1 ? " line" : " lines") << ")";
-    std::cout << " through " << name << '\n';
+    Status() << "printed " << Cp1252ToUtf8(nota.Title);
+    if (lines > 0) Status() << " (" << lines << (lines == 1 ? " line" : " lines") << ")";
+    Status() << " through " << name << '\n';
     return 0;
 }
 

@@ -19,8 +19,10 @@ const char* const kHelp =
     "page's lines with their font markers, as the preview window draws them.\n"
     "\n"
     "  --report NAME     the report component to run (default: the form's first report)\n"
-    "  --pages-dir DIR   where the page files go (made when missing)\n"
-    "  --pages FROM-TO   only these pages (or one page N)\n"
+    "  --pages-dir DIR   where the page files go (made when missing); page files of earlier\n"
+    "                    runs (LNP*.NNN) are removed from it first, other files are left alone\n"
+    "  --pages FROM-TO   only these pages (or one page N); pages the report does not have\n"
+    "                    are an error\n"
     "\n"
     "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n";
 
@@ -39,14 +41,9 @@ int Run(const std::vector<std::string>& Words) {
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
-    // The pages are read from the store here, so no preview window is asked for; the handler
-    // also tells a finished run from a cancelled one, which shows no preview.
-    bool finished = false;
-    report.OnShowPreview = [&](TPersistent*) { finished = true; };
-    report.Preview();
-    if (!finished) throw Exception("the preview of " + Cp1252ToUtf8(report.Name()) + " was cancelled");
+    CheckPageRange(pages, RunPreview(report), report.Name());
     const auto copies = CopyPageFiles(*report.PageStore(), dir);
-    std::cout << "wrote " << copies.size() << (copies.size() == 1 ? " page file" : " page files") << " of "
+    Status() << "wrote " << copies.size() << (copies.size() == 1 ? " page file" : " page files") << " of "
               << Cp1252ToUtf8(report.Name()) << " to " << dir << '\n';
     return 0;
 }

@@ -19,10 +19,12 @@ const char* const kHelp =
     "\n"
     "  --report NAME     the report component to run (default: the form's first report)\n"
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
-    "  --file PATH       print to the file PATH (the file entry \"Arquivo\"); written from empty\n"
+    "  --file PATH       print to the file PATH (the file entry \"Arquivo\"); written from empty;\n"
+    "                    - writes the printer stream to standard output (without the spool)\n"
     "  --driver NAME     printer driver model (see 'linhagrafo drivers list'), e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
-    "  --pages FROM-TO   print only these pages (or one page N)\n"
+    "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
+    "                    have are an error, found before anything is printed\n"
     "\n"
     "The choices hold for this run only; the stored printer settings are left as they were.\n"
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
@@ -45,6 +47,9 @@ int Run(const std::vector<std::string>& Words) {
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
+    // A range beyond the report's end would print nothing but the run's form feed: the pages
+    // are counted by a run that sends nothing to the printer first.
+    if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());
     int printed = 0;
     const auto endPage = report.OnEndPage.Handler();
     report.OnEndPage = [&](TPersistent* Sender) {
@@ -53,7 +58,7 @@ int Run(const std::vector<std::string>& Words) {
     };
     report.Print();
     const TPrinterDriverManager& m = PrnManager();
-    std::cout << "printed " << printed << (printed == 1 ? " page" : " pages") << " of "
+    Status() << "printed " << printed << (printed == 1 ? " page" : " pages") << " of "
               << Cp1252ToUtf8(report.Name()) << " to " << Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex()))
               << " (" << Cp1252ToUtf8(m.PrinterPort()) << ") with driver " << Cp1252ToUtf8(m.DriverName()) << '\n';
     return 0;

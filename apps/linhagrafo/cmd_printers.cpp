@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/printer/driver_manager.h"
 
@@ -25,10 +26,11 @@ int Run(const std::vector<std::string>& Args) {
         std::cout << kHelp;
         return 0;
     }
-    if (!Args.empty()) throw TUsageError{"unexpected argument '" + Args[0] + "'"};
+    const TParsedArgs args = ParseArgs(Args, {}, {});
+    if (!args.Positional.empty()) throw TUsageError{"unexpected argument '" + args.Positional[0] + "'"};
     TPrinterDriverManager& m = PrnManager();
     if (!m.PrinterListError().empty())
-        std::cerr << "linhagrafo printers: " << m.PrinterListError() << " (only the file entry is listed)\n";
+        std::cerr << "linhagrafo printers: " << TerminalText(m.PrinterListError()) << " (only the file entry is listed)\n";
     std::cout << "printer list from: " << m.PrinterSourceName() << '\n';
     for (int i = 0; i < m.PrinterCount(); ++i) {
         const TOxPrinterInfo* p = m.PrinterInfo(i);

@@ -2,6 +2,7 @@
 
 #include "linhagrafo/fiscal/registration.h"
 
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "cli.h"
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
@@ -25,6 +27,7 @@
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/printer/transports.h"
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/direct_print.h"
 #include "linhagrafo/report/printable.h"
@@ -57,7 +60,8 @@ TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<st
     bool options = true;
     for (size_t i = 0; i < Args.size(); ++i) {
         const std::string& a = Args[i];
-        if (!options || a.size() < 2 || a[0] != '-') {
+        // A dash before a digit is a negative number, not an option.
+        if (!options || a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) {
             r.Positional.push_back(a);
             continue;
         }
@@ -108,37 +112,90 @@ TPageRange ParsePageRange(const std::string& Text) {
     return r;
 }
 
+void CheckPageRange(const TPageRange& Range, int Pages, const std::string& ReportName) {
+    if (Range.All() || Range.To <= Pages) return;
+    const std::string asked = Range.From == Range.To ? std::to_string(Range.From)
+                                                     : std::to_string(Range.From) + "-" + std::to_string(Range.To);
+    throw Exception("--pages " + asked + ": " + Cp1252ToUtf8(ReportName) + " has " + std::to_string(Pages) +
+                    (Pages == 1 ? " page" : " pages") +
+                    (Pages > 0 ? " (choose pages from 1 to " + std::to_string(Pages) + ")" : ""));
+}
+
 // ---------------------------------------------------------------- environment
 
+namespace {
+
+bool IsBrazilian(const std::string& Name) {
+    return Name == "pt_BR" || Name.rfind("pt_BR.", 0) == 0 || Name.rfind("pt_BR@", 0) == 0;
+}
+
+bool LocaleInstalled(const std::string& Name) {
+    locale_t loc = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, Name.c_str(), static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return false;
+    freelocale(loc);
+    return true;
+}
+
+// The locale the environment names for dates or numbers, as the C library picks it: LC_ALL,
+// else the category's own variable, else LANG.
+std::string EnvironmentLocale(const char* Category) {
+    for (const char* v : {"LC_ALL", Category, "LANG"})
+        if (const char* s = std::getenv(v); s && *s) return s;
+    return {};
+}
+
+}  // namespace
+
 void ApplyRunEnvironment() {
-    const char* locale = std::getenv("LINHAGRAFO_LOCALE");
-    if (!locale || !*locale) return;
-    const std::string name = locale;
-    // The built-in settings need no installed locale, so a run is the same on every machine.
-    if (name == "pt_BR" || name == "pt_BR.UTF-8" || name == "pt_BR.utf8")
-        SetFormatSettings(BrazilianFormatSettings());
-    else
+    if (const char* locale = std::getenv("LINHAGRAFO_LOCALE"); locale && *locale) {
+        const std::string name = locale;
+        // The built-in settings need no installed locale, so a run is the same on every machine.
+        if (IsBrazilian(name)) {
+            SetFormatSettings(BrazilianFormatSettings());
+            return;
+        }
+        if (!LocaleInstalled(name))
+            throw Exception("LINHAGRAFO_LOCALE names the locale '" + name +
+                            "', which is not installed: use pt_BR (built in) or one that 'locale -a' lists");
         SetFormatSettings(LocaleFormatSettings(name.c_str()));
+        return;
+    }
+    // The user's locale, when it is installed, was read at start. One that is not would give the
+    // C library's dates (12/24/26) without a word: a Brazilian one has the built-in settings, any
+    // other is an error naming it.
+    for (const char* category : {"LC_TIME", "LC_NUMERIC"}) {
+        const std::string name = EnvironmentLocale(category);
+        if (name.empty() || name == "C" || name == "POSIX" || LocaleInstalled(name)) continue;
+        if (IsBrazilian(name)) {
+            SetFormatSettings(BrazilianFormatSettings());
+            return;
+        }
+        throw Exception("the locale '" + name + "' of the environment is not installed: install it (locale-gen) or " +
+                        "set LINHAGRAFO_LOCALE=pt_BR or another installed locale");
+    }
 }
 
 namespace {
 
 // A bar on one terminal line: "Vendas [#########           ]  45%". Drawn only after the run has
-// lasted half a second, so quick runs leave the terminal untouched.
+// lasted half a second (LINHAGRAFO_PROGRESS_DELAY milliseconds), so quick runs leave the
+// terminal untouched.
 class TTerminalProgress : public ILNProgressWindow {
 public:
+    explicit TTerminalProgress(std::chrono::milliseconds Delay) : FDelay(Delay) {}
     void Initialize() override {
         FStart = std::chrono::steady_clock::now();
         FShown = false;
         FLast = -1;
     }
-    void SetTitle(const std::string& Title) override { FTitle = Title; }
+    // The report's title is engine text (Windows-1252); the terminal is UTF-8.
+    void SetTitle(const std::string& Title) override { FTitle = Cp1252ToUtf8(Title); }
     void Show() override {}
     void Percent(int Value) override {
         if (Value < 0) Value = 0;
         if (Value > 100) Value = 100;
         if (Value == FLast) return;
-        if (!FShown && std::chrono::steady_clock::now() - FStart < std::chrono::milliseconds(500)) return;
+        if (!FShown && std::chrono::steady_clock::now() - FStart < FDelay) return;
         FShown = true;
         FLast = Value;
         const int width = 30, filled = Value * width / 100;
@@ -154,6 +211,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds FDelay;
     std::chrono::steady_clock::time_point FStart;
     std::string FTitle;
     bool FShown = false;
@@ -163,9 +221,16 @@ private:
 }  // namespace
 
 bool InstallTerminalProgress() {
-    if (!::isatty(STDERR_FILENO)) return false;
-    SetProgressWindowFactory([](TLNProgressType) -> std::unique_ptr<ILNProgressWindow> {
-        return std::make_unique<TTerminalProgress>();
+    if (Quiet() || !::isatty(STDERR_FILENO)) return false;
+    std::chrono::milliseconds delay(500);
+    if (const char* v = std::getenv("LINHAGRAFO_PROGRESS_DELAY"); v && *v) {
+        const auto ms = TryStrToInt(v);
+        if (!ms || *ms < 0)
+            throw Exception(std::string("LINHAGRAFO_PROGRESS_DELAY is '") + v + "': give milliseconds, 0 or more");
+        delay = std::chrono::milliseconds(*ms);
+    }
+    SetProgressWindowFactory([delay](TLNProgressType) -> std::unique_ptr<ILNProgressWindow> {
+        return std::make_unique<TTerminalProgress>(delay);
     });
     return true;
 }
@@ -326,8 +391,20 @@ TOutputChoice OutputChoiceFrom(const TParsedArgs& Args) {
     c.Printer = Args.Get("--printer");
     c.File = Args.Get("--file");
     c.Driver = Args.Get("--driver");
-    c.NoSpool = Args.Flags.count("--no-spool") != 0;
+    c.NoSpool = Args.Flags.count("--no-spool") != 0 || c.File == "-";
     return c;
+}
+
+std::string OutputFilePath(const std::string& File) {
+    if (File == "-") return StandardOutputPath;
+    const fs::path path = fs::absolute(File);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw Exception("--file " + File + " is a folder; give a file name in it");
+    const fs::path folder = path.parent_path();
+    if (!fs::is_directory(folder, ec))
+        throw Exception("the folder " + folder.string() + " of --file " + File +
+                        " does not exist: create it first or print to another path");
+    return path.string();
 }
 
 namespace {
@@ -366,7 +443,7 @@ TRunOutput::TRunOutput(const TOutputChoice& Choice) {
         if (Choice.NoSpool) m.SetUseSpool(false);
         if (!Choice.File.empty()) {
             // The file entry's port is the output file, so the list is read again after it changes.
-            m.SetOutFileName(fs::absolute(Choice.File).string());
+            m.SetOutFileName(OutputFilePath(Choice.File));
             m.RefresPrinters();
             const int file = FileEntryIndex(m);
             if (!Choice.Printer.empty() && FindPrinter(m, Choice.Printer) != file)
@@ -398,16 +475,57 @@ void TRunOutput::RequirePrinter() const {
     const TPrinterDriverManager& m = PrnManager();
     if (m.PrinterIndex() < 0) throw Exception("no printer is selected: choose one with --printer or print to a --file");
     if (!m.ValidPort())
-        throw Exception("printer '" + m.PrinterDisplayName(m.PrinterIndex()) + "' has no usable port (" +
-                        m.PrinterPort() + ")");
+        throw Exception("printer '" + Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())) + "' has no usable port (" +
+                        Cp1252ToUtf8(m.PrinterPort()) + ")");
     if (m.PrinterName() == FileDeviceName && m.OutFile().empty())
         throw Exception("the file entry has no output file: give one with --file");
+}
+
+int RunPreview(TLinhagrafo& Report) {
+    // The pages are read from the store afterwards, so no preview window is asked for; the
+    // handler also tells a finished run from a cancelled one, which shows no preview.
+    bool finished = false;
+    int pages = 0;
+    const auto showPreview = Report.OnShowPreview.Handler();
+    const auto endPage = Report.OnEndPage.Handler();
+    Report.OnShowPreview = [&](TPersistent*) { finished = true; };
+    Report.OnEndPage = [&](TPersistent* Sender) {
+        if (endPage) endPage(Sender);
+        ++pages;
+    };
+    try {
+        Report.Preview();
+    } catch (...) {
+        Report.OnShowPreview = showPreview;
+        Report.OnEndPage = endPage;
+        throw;
+    }
+    Report.OnShowPreview = showPreview;
+    Report.OnEndPage = endPage;
+    if (!finished) throw Exception("the preview of " + Cp1252ToUtf8(Report.Name()) + " was cancelled");
+    return pages;
+}
+
+bool IsPageFileName(std::string_view Name) {
+    if (Name.substr(0, 3) != "LNP") return false;
+    const size_t dot = Name.find('.');
+    if (dot == std::string_view::npos || dot == 3 || Name.size() - dot - 1 < 3) return false;
+    for (size_t i = 3; i < Name.size(); ++i)
+        if (i != dot && (Name[i] < '0' || Name[i] > '9')) return false;
+    return true;
 }
 
 std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {
     std::error_code ec;
     fs::create_directories(Dir, ec);
     if (ec) throw Exception("cannot make folder " + Dir + ": " + ec.message());
+    // Pages of an earlier run would read as pages of this one.
+    for (const auto& e : fs::directory_iterator(Dir, ec)) {
+        if (!IsPageFileName(e.path().filename().string()) || !e.is_regular_file()) continue;
+        if (!fs::remove(e.path(), ec) && ec)
+            throw Exception("cannot remove the earlier page file " + e.path().string() + ": " + ec.message());
+    }
+    if (ec) throw Exception("cannot read folder " + Dir + ": " + ec.message());
     std::vector<std::string> copies;
     for (int n = Store.StartPage(); n >= 1 && n <= Store.PageCount(); ++n) {
         const std::string page = Store.GetPage(n);

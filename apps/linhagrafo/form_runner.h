@@ -49,16 +49,23 @@ struct TPageRange {
 // "3-5" or "4"; TUsageError for anything else, for 0 and for FROM above TO.
 TPageRange ParsePageRange(const std::string& Text);
 
+// Raises Exception when Range asks for pages a report of Pages pages does not have, naming the
+// count ("--pages 5-9: RelVendas has 4 pages").
+void CheckPageRange(const TPageRange& Range, int Pages, const std::string& ReportName);
+
 // ---------------------------------------------------------------- the run's environment
 
 // Settings every run command takes from the environment before it loads anything:
 //   LINHAGRAFO_LOCALE  "pt_BR" (the built-in Brazilian format settings) or a locale name whose
 //                      format settings replace the user's locale for dates and numbers.
+// A locale that is not installed, named there or by LC_ALL, LC_TIME, LC_NUMERIC or LANG, raises
+// Exception naming it, except a pt_BR one, which takes the built-in Brazilian settings.
 // The clock pin LINHAGRAFO_FIXED_DATE is honoured by the platform itself (sysutils.h).
 void ApplyRunEnvironment();
 
-// When stderr is a terminal: installs the progress window factory that draws a bar with the
-// percentage on stderr, shown once a run has lasted half a second. Returns whether it did.
+// When stderr is a terminal and --quiet was not given: installs the progress window factory that draws a bar with the
+// percentage on stderr, shown once a run has lasted half a second (LINHAGRAFO_PROGRESS_DELAY
+// milliseconds; 0 shows it at once). Returns whether it did.
 bool InstallTerminalProgress();
 
 // ---------------------------------------------------------------- forms
@@ -103,11 +110,18 @@ T& FindFormComponent(TComponent& Form, const std::string& Name, const std::strin
 // The printer, file, driver and spool choices of a command line.
 struct TOutputChoice {
     std::string Printer;  // index in the printer list or a printer's name; empty: the current one
-    std::string File;     // output file through the file entry "Arquivo"; empty: none
+    std::string File;     // output file through the file entry "Arquivo"; empty: none; "-": stdout
     std::string Driver;   // driver model; empty: the current one
     bool NoSpool = false;
 };
+// The choice of the command line; --file - goes without the spool server, which would write
+// the job somewhere else than this process's standard output.
 TOutputChoice OutputChoiceFrom(const TParsedArgs& Args);
+
+// The device path a --file value prints to: "-" is the standard output (StandardOutputPath),
+// anything else the absolute path. Raises Exception naming the path when its folder is missing,
+// before a run has sent anything.
+std::string OutputFilePath(const std::string& File);
 
 // Applies a choice to PrnManager() for its lifetime and puts the manager's stored settings
 // (output file, driver, spool) back when it ends, so that a run of the tool leaves the user's
@@ -130,9 +144,19 @@ private:
     bool FUseSpool;
 };
 
+// Runs Report as a preview (its page range as set), with no window shown, and returns how many
+// pages the whole report has, those outside the range included. Raises Exception when the run
+// was cancelled.
+int RunPreview(TLinhagrafo& Report);
+
 // Copies the page files of the report's last preview run into Dir (created when missing) under
-// their own names; returns the copies' paths in page order. Raises Exception naming a file that
-// cannot be copied.
+// their own names; returns the copies' paths in page order. Page files of earlier runs in Dir
+// (IsPageFileName) are removed first, so Dir holds this run's pages only; other files stay.
+// Raises Exception naming a file that cannot be copied or removed.
 std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir);
+
+// True for the name of a page file of the page store: "LNP", the digits of a time of day, a
+// point and a page number of three digits or more ("LNP102030.004").
+bool IsPageFileName(std::string_view Name);
 
 }  // namespace linhagrafo::cli

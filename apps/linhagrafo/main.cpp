@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <streambuf>
 
 #include "cli.h"
+#include "linhagrafo/platform/encoding.h"
 
 namespace linhagrafo::cli {
 
@@ -14,13 +16,29 @@ std::vector<TCommand>& Table() {
 }
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: linhagrafo COMMAND [ARGS...]\n\ncommands:\n";
+    out << "usage: linhagrafo [--quiet] COMMAND [ARGS...]\n"
+           "       linhagrafo --version\n\ncommands:\n";
     for (const auto& c : Commands()) {
         out << "  " << c.Name;
         for (size_t i = c.Name.size(); i < 12; ++i) out << ' ';
         out << c.Summary << '\n';
     }
-    out << "\n'linhagrafo COMMAND --help' tells more about a command.\n";
+    out << "\n"
+           "Every command takes --quiet (-q), which drops its status lines; they go to standard error,\n"
+           "so standard output holds only what the command produces. '--' ends the options.\n"
+           "'linhagrafo COMMAND --help' tells more about a command.\n";
+}
+
+// A stream buffer that takes everything and keeps nothing, behind --quiet.
+class TNullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+bool& QuietFlag() {
+    static bool quiet = false;
+    return quiet;
 }
 }  // namespace
 
@@ -29,38 +47,96 @@ TCommandRegistration::TCommandRegistration(TCommand Command) { Table().push_back
 const std::vector<TCommand>& Commands() { return Table(); }
 
 bool WantsHelp(const std::vector<std::string>& Args) {
-    for (const auto& a : Args)
+    for (const auto& a : Args) {
+        if (a == "--") return false;
         if (a == "--help" || a == "-h") return true;
+    }
     return false;
+}
+
+std::ostream& Status() {
+    static TNullBuffer nothing;
+    static std::ostream none(&nothing);
+    return QuietFlag() ? none : std::cerr;
+}
+
+void SetQuiet(bool Quiet) { QuietFlag() = Quiet; }
+bool Quiet() { return QuietFlag(); }
+
+std::string TerminalText(std::string_view Message) {
+    std::string out;
+    out.reserve(Message.size());
+    size_t i = 0;
+    while (i < Message.size()) {
+        const auto b = static_cast<unsigned char>(Message[i]);
+        // The length of a well-formed UTF-8 sequence starting here, 0 when there is none.
+        size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (n > 1) {
+            if (i + n > Message.size()) n = 0;
+            for (size_t k = 1; n && k < n; ++k)
+                if ((static_cast<unsigned char>(Message[i + k]) & 0xC0) != 0x80) n = 0;
+            if (n == 3) {
+                const auto c = static_cast<unsigned char>(Message[i + 1]);
+                if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0)) n = 0;  // overlong, surrogate
+            } else if (n == 4) {
+                const auto c = static_cast<unsigned char>(Message[i + 1]);
+                if ((b == 0xF0 && c < 0x90) || (b == 0xF4 && c >= 0x90)) n = 0;  // overlong, beyond U+10FFFF
+            }
+        }
+        if (n == 0) {
+            out += Cp1252ToUtf8(Message.substr(i, 1));
+            ++i;
+        } else {
+            out.append(Message.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
 }
 
 }  // namespace linhagrafo::cli
 
 int main(int argc, char** argv) {
     using namespace linhagrafo::cli;
-    if (argc < 2) {
+    // --quiet may stand before the command or among its options (not after "--").
+    std::vector<std::string> words;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string w = argv[i];
+        if (w == "--") options = false;
+        if (options && (w == "--quiet" || w == "-q"))
+            SetQuiet(true);
+        else
+            words.push_back(w);
+    }
+    if (words.empty()) {
         PrintUsage(std::cerr);
         return 2;
     }
-    const std::string name = argv[1];
+    const std::string name = words.front();
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(std::cout);
         return 0;
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
+    if (name == "--version") {
+        std::cout << "linhagrafo " << LINHAGRAFO_VERSION << '\n';
+        return 0;
+    }
+    std::vector<std::string> args(words.begin() + 1, words.end());
     for (const auto& c : Commands()) {
         if (c.Name != name) continue;
         try {
             return c.Run(args);
         } catch (const TUsageError& e) {
-            std::cerr << "linhagrafo " << name << ": " << e.Message << " (see 'linhagrafo " << name << " --help')\n";
+            std::cerr << "linhagrafo " << name << ": " << TerminalText(e.Message) << " (see 'linhagrafo " << name
+                      << " --help')\n";
             return 2;
         } catch (const std::exception& e) {
-            std::cerr << "linhagrafo " << name << ": " << e.what() << '\n';
+            std::cerr << "linhagrafo " << name << ": " << TerminalText(e.what()) << '\n';
             return 1;
         }
     }
-    std::cerr << "linhagrafo: unknown command '" << name << "'\n";
+    std::cerr << "linhagrafo: unknown command '" << TerminalText(name) << "'\n";
     PrintUsage(std::cerr);
     return 2;
 }

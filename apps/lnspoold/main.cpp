@@ -42,6 +42,7 @@ void Usage(std::ostream& Out) {
            "  --tcp [ADDR:]PORT  also listen on TCP; ADDR defaults to 127.0.0.1 (loopback only)\n"
            "  --retry SECONDS    wait between delivery attempts of a job whose device fails (default 10)\n"
            "  --help             show this text\n"
+           "  --version          show the version\n"
            "\n"
            "Jobs for LPT1 to LPT4 are written to the port's device file; jobs for \\\\host\\queue go to\n"
            "that CUPS queue as raw jobs. A confirmed job stays in the spool folder until it is\n"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
         };
         if (A == "--help" || A == "-h") {
             Usage(std::cout);
+            return 0;
+        } else if (A == "--version") {
+            std::cout << "lnspoold " << LINHAGRAFO_VERSION << "\n";
             return 0;
         } else if (A == "--socket") {
             Opt.SocketPath = Value();
@@ -96,6 +100,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             Opt.RetrySeconds = *P;
+        } else if (A == "--") {
+            // The end of the options; the server takes no other words.
+            if (I + 1 < argc) {
+                std::cerr << "lnspoold: unexpected argument " << argv[I + 1] << " (see --help)\n";
+                return 2;
+            }
         } else {
             std::cerr << "lnspoold: unknown option " << A << " (see --help)\n";
             return 2;

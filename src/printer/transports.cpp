@@ -68,6 +68,17 @@ public:
 
     void Open() override {
         if (FFd >= 0) return;
+        if (FPath == StandardOutputPath) {
+            // The descriptor the shell gave is written as it is: reopened by name, a file behind
+            // "> out.prn" would be truncated and written from its start beside the process's
+            // own offset, ">>" would lose its appending, and a socket cannot be opened at all.
+            const int Fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (Fd < 0) throw EOutputError("cannot open " + FDevice + ": " + Reason(errno));
+            struct stat St{};
+            FBuffered = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
+            FFd = Fd;
+            return;
+        }
         // An existing device or file is opened as it is, so that a printer device is never
         // replaced by a file of its name; only a missing name is created.
         int Fd = SystemIO().Open(FPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);

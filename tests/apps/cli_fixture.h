@@ -74,10 +74,18 @@ protected:
 
     // Runs the tool with Args, with its settings, clock and locale the test's own.
     TCliRun Run(const std::vector<std::string>& Args, const std::string& Stdin = "/dev/null") {
-        const std::string env = "env LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "config").string()) +
-                                " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((dir / "sys").string()) +
-                                " LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 ";
-        return lgtest::RunTool(env, LG_CLI, Args, dir, Stdin);
+        return RunWithEnv("", Args, Stdin);
+    }
+    // The same with further settings for env, written for the shell ("LANG=pt_BR.UTF-8"); they
+    // come after the test's own, so they may replace them.
+    TCliRun RunWithEnv(const std::string& Env, const std::vector<std::string>& Args,
+                       const std::string& Stdin = "/dev/null") {
+        return lgtest::RunTool(EnvPrefix() + Env + " ", LG_CLI, Args, dir, Stdin);
+    }
+    std::string EnvPrefix() const {
+        return "env LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "config").string()) +
+               " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((dir / "sys").string()) +
+               " LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 ";
     }
     std::string Form(const char* Name) const { return (ex / Name).string(); }
     std::string Out(const char* Name) const { return (dir / Name).string(); }

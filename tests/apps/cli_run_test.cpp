@@ -22,8 +22,9 @@ class CliRun : public CliFixture {};
 TEST_F(CliRun, PrintsTheSalesReportAsExpected) {
     const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--driver", "PADRAO", "--no-spool"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("printed 4 pages of RelVendas"), std::string::npos) << r.Out;
-    EXPECT_EQ(r.Err, "");
+    // The status line is on stderr, alone; stdout stays empty for printer data.
+    EXPECT_EQ(r.Err, "printed 4 pages of RelVendas to Arquivo (" + Out("vendas.prn") + ") with driver PADRAO\n");
+    EXPECT_EQ(r.Out, "");
     const std::string got = Slurp(Out("vendas.prn")), want = Expected("vendas.prn");
     EXPECT_TRUE(got == want) << FirstDifference(got, want);
 }
@@ -36,7 +37,7 @@ TEST_F(CliRun, PrintsAPageRange) {
     const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("range.prn"), "--driver", "PADRAO",
                            "--no-spool", "--pages", "2-3"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("printed 2 pages"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("printed 2 pages"), std::string::npos) << r.Err;
     const std::string got = Slurp(Out("range.prn")), want = Expected("vendas_paginas_2-3.prn");
     EXPECT_TRUE(got == want) << FirstDifference(got, want);
     // Pages 2 and 3 of the whole run are these pages.
@@ -64,7 +65,8 @@ TEST_F(CliRun, DirectPrintsStandardInput) {
     const TCliRun r = Run({"direct", Form("direto.lfm"), "--file", Out("direto.prn"), "--driver", "PADRAO", "--no-spool"},
                           (ex / "data" / "direto.txt").string());
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("printed 12 lines on 2 pages"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("printed 12 lines on 2 pages"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
     const std::string got = Slurp(Out("direto.prn")), want = Expected("direto.prn");
     EXPECT_TRUE(got == want) << FirstDifference(got, want);
 }
@@ -75,7 +77,8 @@ TEST_F(CliRun, DirectPrintsStandardInput) {
 TEST_F(CliRun, PreviewKeepsThePageFiles) {
     const TCliRun all = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("pages")});
     ASSERT_EQ(all.Status, 0) << all.Err;
-    EXPECT_NE(all.Out.find("wrote 4 page files"), std::string::npos) << all.Out;
+    EXPECT_NE(all.Err.find("wrote 4 page files"), std::string::npos) << all.Err;
+    EXPECT_EQ(all.Out, "");
     // The base name comes from the pinned time of day (10:20:30).
     for (int n = 1; n <= 4; ++n) EXPECT_TRUE(fs::exists(dir / "pages" / ("LNP102030.00" + std::to_string(n)))) << n;
     EXPECT_EQ(Slurp(dir / "pages" / "LNP102030.004"), Expected("vendas_preview.004"));

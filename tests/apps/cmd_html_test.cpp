@@ -22,7 +22,8 @@ TEST_F(HtmlCommand, SampleReportExportsLinkedPages) {
     if (!HavePython()) GTEST_SKIP() << "python3 is not installed; the pages cannot be parsed";
     const TCliRun r = Run({"html", Form("vendas.lfm"), "--out", Out("site/vendas.htm")});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("pages of RelVendas"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("pages of RelVendas"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
     EXPECT_TRUE(fs::exists(Out("site/vendas2.htm")));
     EXPECT_EQ(CheckPages(Out("site"), 2), 0);
     EXPECT_NE(Slurp(Out("site/vendas2.htm")).find("<title>Vendas por cliente Pag.:2</title>"), std::string::npos);

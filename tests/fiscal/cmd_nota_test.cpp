@@ -66,7 +66,9 @@ TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
     Write("cob.lfm", kCobForm);
     const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "printed Nota Fiscal N\xC2\xBA 77 (19 lines) through Cob1\n");
+    // The status line goes to stderr: stdout carries printer data only.
+    EXPECT_EQ(r.Err, "printed Nota Fiscal N\xC2\xBA 77 (19 lines) through Cob1\n");
+    EXPECT_EQ(r.Out, "");
     // Issued today (the pinned date) since the form gives no date; names lose their accents;
     // the amount in words fits the first line and closes its parenthesis there.
     // Numbers and the title's number are right-aligned to their widths (10, 14, 10), the

@@ -62,6 +62,11 @@ using TChunkWriter = std::function<ssize_t(const char* Data, size_t Size)>;
 // <reason>". Chunk may raise an EOutputError of its own for failures that errno cannot carry.
 void WriteFully(const std::string& Device, std::string_view Data, const TChunkWriter& Chunk);
 
+// The device path that stands for the process's standard output: written through the
+// descriptor the process was given (not reopened, not truncated), so that printer bytes can be
+// piped into a print command or a socket, or appended to a file.
+inline constexpr const char* StandardOutputPath = "/dev/stdout";
+
 // What a device name designates.
 enum TDeviceKind { dkFile, dkLocalPort, dkCupsQueue, dkTcpPort };
 
