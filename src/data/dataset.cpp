@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "dataset_p.h"
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/data/fields.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -28,11 +30,9 @@ const TEnumInfo& DataSetStateInfo() {
 
 namespace {
 
-bool IsIntegerType(TFieldType T) {
-    return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
-}
-bool IsFloatType(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD; }
-bool IsDateType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
+bool IsIntegerType(TFieldType T) { return IsIntegerFieldType(T); }
+bool IsFloatType(TFieldType T) { return IsFloatFieldType(T); }
+bool IsDateType(TFieldType T) { return IsDateFieldType(T); }
 
 // Text of a number as typed by a person: the format settings' decimal separator or a point, an
 // optional sign and exponent, blanks around. Nothing else may follow.
@@ -51,9 +51,18 @@ bool ParseNumber(const std::string& Text, long double& Out) {
     return true;
 }
 
+// A fraction in an integer field (a column declared INTEGER may hold 89.9) prints as the number it
+// is, not rounded to a whole one.
 std::string FormatNumber(long double V, TFieldType T) {
-    if (IsIntegerType(T)) return IntToStr(static_cast<int64_t>(std::llround(static_cast<double>(V))));
+    if (IsIntegerType(T) && V == std::floor(V) && std::fabs(V) < 9.2e18L) return IntToStr(static_cast<int64_t>(V));
     return FloatToStr(static_cast<double>(V));
+}
+
+// A number written by a picture. Values read from a store are doubles and are rounded on the 15
+// digits a double holds, as they were typed; a total computed exactly is no double and keeps its 18.
+std::string FormatNumberAs(std::string_view Format, long double V) {
+    if (static_cast<long double>(static_cast<double>(V)) == V) return FormatFloat(Format, static_cast<double>(V));
+    return FormatFloat(Format, V);
 }
 
 // "ddddd" is the short date, "tt" the long time, "c" both (the time left out at midnight).
@@ -80,16 +89,17 @@ const TFieldValue& TField::Value() const {
 
 bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
 
-std::string TField::AsString() const {
-    const TFieldValue& v = Value();
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
-    if (auto* i = std::get_if<int64_t>(&v)) {
+std::string TField::AsString() const { return TextOf(Value()); }
+
+std::string TField::TextOf(const TFieldValue& V) const {
+    if (auto* s = std::get_if<std::string>(&V)) return *s;
+    if (auto* b = std::get_if<bool>(&V)) return *b ? "True" : "False";
+    if (auto* i = std::get_if<int64_t>(&V)) {
         if (IsDateType(FDataType)) return FormatDateValue(static_cast<long double>(*i), FDataType);
         if (IsFloatType(FDataType)) return FloatToStr(static_cast<double>(*i));
         return IntToStr(*i);
     }
-    if (auto* f = std::get_if<long double>(&v)) {
+    if (auto* f = std::get_if<long double>(&V)) {
         if (IsDateType(FDataType)) return FormatDateValue(*f, FDataType);
         return FormatNumber(*f, FDataType);
     }
@@ -161,13 +171,26 @@ bool TField::AsBoolean() const {
     return NumericOf(v) != 0;
 }
 
-std::string TField::DisplayText() const {
-    if (!FDisplayFormat.empty() && !IsNull()) {
-        if (IsDateType(FDataType) && IsNumeric(Value())) return FormatDateTime(FDisplayFormat, AsDateTime());
-        if ((IsFloatType(FDataType) || IsIntegerType(FDataType)) && IsNumeric(Value()))
-            return FormatFloat(FDisplayFormat, AsFloat());
+std::string TField::DisplayText() const { return DisplayTextOf(Value()); }
+
+std::string TField::DisplayTextOf(const TFieldValue& V) const {
+    if (FDisplayFormat.empty() || std::holds_alternative<std::monostate>(V)) return TextOf(V);
+    if (FDataType == ftBoolean) {
+        // "Sim;N\xE3o": the text for true, then the one for false.
+        const size_t semi = FDisplayFormat.find(';');
+        const bool truth = std::holds_alternative<std::string>(V) ? SameText(Trim(std::get<std::string>(V)), "True")
+                                                                  : NumericOf(V) != 0;
+        if (truth) return FDisplayFormat.substr(0, semi);
+        return semi == std::string::npos ? std::string() : FDisplayFormat.substr(semi + 1);
     }
-    return AsString();
+    if (IsDateType(FDataType) && IsNumeric(V)) return FormatDateTime(FDisplayFormat, static_cast<double>(NumericOf(V)));
+    if (IsFloatType(FDataType) || IsIntegerType(FDataType)) {
+        if (IsNumeric(V)) return FormatNumberAs(FDisplayFormat, NumericOf(V));
+        // Text that reads as a number (a column of amounts stored as text) is formatted as one.
+        TDecimal d;
+        if (DecimalOfValue(V, d)) return FormatNumberAs(FDisplayFormat, d.ToExtended());
+    }
+    return TextOf(V);
 }
 
 std::string TField::Text() const { return AsString(); }
@@ -260,6 +283,8 @@ TDataSet::~TDataSet() {
         s->FDataSet = nullptr;
         s->DataEvent(deUpdateState);
     }
+    for (TFieldComponent* c : FFieldComponents) c->FDataSet = nullptr;
+    FFieldComponents.clear();
 }
 
 void TDataSet::DatabaseError(const std::string& Message) const {
@@ -292,6 +317,12 @@ void TDataSet::DoOpen() {
     BeforeOpen(this);
     try {
         InternalOpen();
+        try {
+            CheckFieldComponents();
+        } catch (...) {
+            InternalClose();
+            throw;
+        }
     } catch (...) {
         FState = dsInactive;
         FBuffer.clear();
@@ -330,6 +361,14 @@ void TDataSet::LoadCurrent() {
     FBuffer.assign(FFields.size(), TFieldValue{});
     InternalGetRecord(FCurrent, FBuffer);
     FBuffer.resize(FFields.size());
+    for (int i : FConvertedFields)
+        if (static_cast<size_t>(i) < FBuffer.size())
+            ConvertToFieldType(FBuffer[static_cast<size_t>(i)], FFields[static_cast<size_t>(i)]->DataType());
+}
+
+void TDataSet::CheckFieldComponents() const {
+    for (const TFieldComponent* c : FFieldComponents)
+        if (!FindField(c->FieldName())) DatabaseError("Field '" + c->FieldName() + "' not found");
 }
 
 void TDataSet::DataEvent(TDataEvent Event) {
@@ -499,7 +538,14 @@ void TDataSet::GetFieldNames(TStringList& List) const {
 TField* TDataSet::DefineField(const std::string& Name, TFieldType Type, int Size) {
     if (FindField(Name)) DatabaseError("Duplicate field name '" + Name + "'");
     FFields.push_back(std::make_unique<TField>(this, Name, Type, Size, FieldCount()));
-    return FFields.back().get();
+    TField* f = FFields.back().get();
+    for (const TFieldComponent* c : FFieldComponents)
+        if (SameText(c->FieldName(), Name)) {
+            c->ApplyTo(*f);
+            if (f->DataType() != Type) FConvertedFields.push_back(f->Index());
+            break;
+        }
+    return f;
 }
 
 void TDataSet::Edit() {

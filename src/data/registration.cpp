@@ -1,5 +1,6 @@
 #include "linhagrafo/data/registration.h"
 
+#include "linhagrafo/data/fields.h"
 #include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
@@ -14,6 +15,7 @@ void RegisterDataClasses() {
     TDataSource::StaticClassInfo();
     TMemDataSet::StaticClassInfo();
     TGeneratedDataSet::StaticClassInfo();
+    RegisterFieldClasses();
 #ifdef LINHAGRAFO_HAVE_SQLITE
     TSQLiteConnection::StaticClassInfo();
     TSQLiteQuery::StaticClassInfo();

@@ -340,6 +340,9 @@ std::vector<const TComponent*> TopLevel(const TComponent& Root) {
         const auto* ctl = dynamic_cast<const TControl*>(c);
         const TControl* parent = ctl ? ctl->Parent() : nullptr;
         if (parent && parent != rootControl && parent->Owner() == &Root) continue;
+        // Nested in another component of the form (a field in its dataset): written there.
+        if (const TComponent* holder = c->GetParentComponent(); holder && holder != &Root && holder->Owner() == &Root)
+            continue;
         if (parent && parent == rootControl) slots.push_back(r.size());
         r.push_back(c);
     }
@@ -366,6 +369,9 @@ void AppendObject(std::string& Out, const TComponent& C, const TComponent& Root,
         children = TopLevel(Root);
     else if (const auto* ctl = dynamic_cast<const TControl*>(&C))
         children = NestedUnder(*ctl, Root);
+    if (&C != &Root)
+        for (const TComponent* c : Root.ComponentList())
+            if (c->GetParentComponent() == &C) children.push_back(c);
     for (const TComponent* child : children) AppendObject(Out, *child, Root, Level + 1);
     Indent(Out, Level);
     Out += "end\n";
@@ -487,6 +493,9 @@ private:
             if (ctl && parent)
                 Guard(child.Line, "cannot put " + child.Name + " inside " + Enclosing.Name(),
                       [&] { ctl->SetParent(parent); });
+            else if (!ctl)
+                Guard(child.Line, "cannot put " + child.Name + " inside " + Enclosing.Name(),
+                      [&] { comp->SetParentComponent(&Enclosing); });
             ReadChildren(child, *comp);
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -540,23 +541,21 @@ std::string TTextCell::FieldValue(TField& Field) {
 }
 
 void TTextCell::FieldValueInto(TField& Field, std::string& V) {
-    switch (Field.DataType()) {
-        case ftString:
-        case ftBlob:
-        case ftMemo:
-        case ftFmtMemo:
-            // Text held as text is its own AsString: copied into V's storage without a temporary.
-            if (const auto* text = std::get_if<std::string>(&Field.Value()))
-                V.assign(*text);
-            else
-                V = Field.AsString();
-            break;
-        default:
-            // Numbers and dates are written into V's storage, which the cell keeps from record
-            // to record.
-            V.clear();
-            Field.AppendText(V);
-            break;
+    if (!Field.DisplayFormat().empty()) {
+        // A field given a display format (a persistent field of the form) prints its display
+        // text: "1.324,40", "05/01/2026".
+        V = Field.DisplayText();
+    } else if (IsTextFieldType(Field.DataType()) || Field.DataType() == ftBlob) {
+        // Text held as text is its own AsString: copied into V's storage without a temporary.
+        if (const auto* text = std::get_if<std::string>(&Field.Value()))
+            V.assign(*text);
+        else
+            V = Field.AsString();
+    } else {
+        // Numbers and dates are written into V's storage, which the cell keeps from record to
+        // record.
+        V.clear();
+        Field.AppendText(V);
     }
     if (MemoReformat)
         for (auto& ch : V)

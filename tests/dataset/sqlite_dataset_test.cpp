@@ -83,7 +83,7 @@ TEST_F(SQLiteTest, FieldKindsComeFromTheDeclaredColumnTypes) {
         {"Name", ftString, "VARCHAR"},
         {"Notes", ftMemo, "MEMO"},
         {"Since", ftDate, "DATE, stored as ISO text"},
-        {"Balance", ftFloat, "NUMERIC"},
+        {"Balance", ftBCD, "NUMERIC(10,2), an exact decimal"},
     };
     for (const Case& c : cases) EXPECT_EQ(Customers.FieldByName(c.Field)->DataType(), c.Type) << c.Why;
     EXPECT_EQ(Customers.FieldByName("Name")->Size(), 40);
@@ -99,6 +99,46 @@ TEST_F(SQLiteTest, FieldKindsComeFromTheDeclaredColumnTypes) {
     count.Open();
     EXPECT_EQ(count.FieldByName("N")->AsInteger(), 3) << "an expression column takes the kind of its value";
     EXPECT_EQ(count.FieldByName("N")->DataType(), ftLargeint);
+}
+
+TEST_F(SQLiteTest, AnExpressionColumnTakesTheKindOfItsFirstValueThatIsNotNull) {
+    TFormatSettingsPin pin;
+    TSQLiteQuery q(nullptr);
+    q.SetConnection(&Db);
+    // The first row's total is NULL: a customer without orders.
+    q.SQL().SetText(
+        "SELECT c.CustId, (SELECT sum(o.Total) FROM Orders o WHERE o.CustId = c.CustId AND o.CustId > 1) AS T "
+        "FROM Customers c ORDER BY c.CustId");
+    q.Open();
+    TField* t = q.FieldByName("T");
+    EXPECT_EQ(t->DataType(), ftFloat) << "not text, from the NULL of the first row";
+    EXPECT_TRUE(t->IsNull());
+    q.Next();
+    EXPECT_EQ(t->AsString(), "7");
+    EXPECT_EQ(t->AsFloat(), 7.0);
+
+    TSQLiteQuery totals(nullptr);
+    totals.SetConnection(&Db);
+    totals.SQL().SetText("SELECT NULL AS V UNION ALL SELECT 89.9 UNION ALL SELECT 2500.0");
+    totals.Open();
+    std::string texts;
+    for (totals.First(); !totals.Eof(); totals.Next()) texts += totals.FieldByName("V")->AsString() + "|";
+    EXPECT_EQ(texts, "|89,9|2500|") << "the locale's form, not SQLite's 89.9 and 2500.0";
+}
+
+TEST_F(SQLiteTest, AValueOfAnotherKindThanItsColumnPrintsInTheLocalesForm) {
+    TFormatSettingsPin pin;
+    // SQLite keeps a fraction in an INTEGER column and a number in a column of no affinity.
+    Db.ExecSQL("CREATE TABLE Mixed (I INTEGER, N NUMERIC, B BLOB, D DATE);"
+               "INSERT INTO Mixed VALUES (89.9, 12.5, 3.25, 'amanh' || char(227));");
+    TSQLiteQuery q(nullptr);
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT I, N, D FROM Mixed");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("I")->DataType(), ftInteger);
+    EXPECT_EQ(q.FieldByName("I")->AsString(), "89,9") << "not rounded to 90";
+    EXPECT_EQ(q.FieldByName("N")->AsString(), "12,5");
+    EXPECT_EQ(q.FieldByName("D")->AsString(), "amanh\xE3") << "text that is no date stays text";
 }
 
 TEST_F(SQLiteTest, Utf8TextReachesTheEngineAsWindows1252) {

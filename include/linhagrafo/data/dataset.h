@@ -50,6 +50,7 @@ using TFieldValue = std::variant<std::monostate, std::string, int64_t, long doub
 
 class TDataSet;
 class TDataSource;
+class TFieldComponent;
 
 // A position in a dataset, kept across moves. Copyable; the default value is empty. A bookmark is
 // only meaningful to the dataset that made it and while that dataset keeps its records.
@@ -80,10 +81,17 @@ public:
     int Index() const { return FIndex; }
     // Declared size in bytes for strings (0 when not declared).
     int Size() const { return FSize; }
-    // Display format for numbers and dates (a FormatFloat/FormatDateTime pattern); empty uses the
-    // format settings' defaults.
+    // Display format: a FormatFloat pattern for numbers ("#,##0.00"), a FormatDateTime one for
+    // dates and times ("dd/mm/yyyy"), "yes;no" texts for booleans ("Sim;N\xE3o"); strings ignore it.
+    // Empty: the display text is the edit text (AsString).
     const std::string& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const std::string& Value) { FDisplayFormat = Value; }
+    // The name a person reads for the field (a column heading); the field name when none is set.
+    const std::string& DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+    void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+    // The kind the field's values are put in when a record is read (set by a persistent field
+    // whose kind differs from the column's); ftUnknown keeps them as the backend gives them.
+    void SetDataType(TFieldType Value) { FDataType = Value; }
 
     bool IsNull() const;
     const TFieldValue& Value() const;
@@ -100,8 +108,14 @@ public:
     // Days since 30 Dec 1899.
     double AsDateTime() const;
     bool AsBoolean() const;
-    // What a person reads: DisplayFormat applied when set, else AsString.
+    // What a person reads: DisplayFormat applied when set, else AsString. A value whose storage
+    // differs from the field's kind (a number in a text column, a fraction in an integer one) is
+    // written as its own storage reads, in the format settings' number form.
     std::string DisplayText() const;
+    // The display text and the edit text that V would have as this field's value (a total or the
+    // value of another record, formatted as the field formats its own).
+    std::string DisplayTextOf(const TFieldValue& V) const;
+    std::string TextOf(const TFieldValue& V) const;
     // The edit text: the value without display format (AsString).
     std::string Text() const;
 
@@ -123,6 +137,7 @@ private:
     int FSize;
     int FIndex;
     std::string FDisplayFormat;
+    std::string FDisplayLabel;
 };
 
 using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
@@ -206,6 +221,8 @@ public:
 
     // The data sources attached to this dataset, for tests and editors.
     const std::vector<TDataSource*>& DataSources() const { return FDataSources; }
+    // The persistent fields that belong to this dataset (fields.h), in the order they joined.
+    const std::vector<TFieldComponent*>& FieldComponents() const { return FFieldComponents; }
 
 protected:
     // Prepares the records and defines the fields (DefineField); raises EDatabaseError.
@@ -224,7 +241,10 @@ protected:
 
     // Field definitions, made in InternalOpen (the previous ones are cleared before it runs).
     TField* DefineField(const std::string& Name, TFieldType Type, int Size = 0);
-    void ClearFields() { FFields.clear(); }
+    void ClearFields() {
+        FFields.clear();
+        FConvertedFields.clear();
+    }
 
     // Re-reads after the source's records changed (a master moved): goes to the first record and
     // tells the data sources.
@@ -239,7 +259,10 @@ protected:
 private:
     friend class TField;
     friend class TDataSource;
+    friend class TFieldComponent;
     void LoadCurrent();
+    // Every persistent field names a field the dataset has: EDatabaseError "Field 'X' not found".
+    void CheckFieldComponents() const;
     void CheckBrowseMode();
     void DoOpen();
     void DoClose();
@@ -255,6 +278,9 @@ private:
     int FDisableCount = 0;
     bool FPendingChange = false;
     std::vector<TDataSource*> FDataSources;
+    std::vector<TFieldComponent*> FFieldComponents;
+    // Fields whose values are put into their persistent field's kind as each record is read.
+    std::vector<int> FConvertedFields;
 };
 
 class TDataLink;

@@ -104,6 +104,13 @@ public:
     TPersistent* GetOwner() const override { return FOwner; }
     std::string GetNamePath() const override { return FName; }
 
+    // The component a form nests this one in when that is not its parent control (a persistent
+    // field in its dataset), or null. A form reader calls SetParentComponent with the component
+    // it found this one nested in (the root for one at the top); the default ignores it, and an
+    // override may raise EConvertError for a place it cannot be.
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent* Parent) { (void)Parent; }
+
 protected:
     // Told of components being inserted into or removed from this one's owner, and of the
     // removal of every component this one asked FreeNotification for.

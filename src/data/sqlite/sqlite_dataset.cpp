@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dataset_p.h"
+#include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
@@ -27,61 +28,41 @@ std::string FromDb(const unsigned char* Text, int Bytes) {
     return Utf8ToCp1252Lossy(std::string_view(reinterpret_cast<const char*>(Text), static_cast<size_t>(Bytes)));
 }
 
-// The field kind of a declared column type, by the words SQLite's own affinity rules look for,
-// with the date and memo names that database applications declare.
-TFieldType TypeOfDecl(const std::string& Decl, int& Size) {
-    const std::string d = UpperCase(Decl);
-    Size = 0;
-    const size_t open = d.find('(');
-    if (open != std::string::npos) Size = StrToIntDef(d.substr(open + 1, d.find_first_of(",)", open) - open - 1), 0);
-    auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
-    if (has("MEMO") || has("CLOB")) return ftMemo;
-    if (has("DATETIME") || has("TIMESTAMP")) return ftDateTime;
-    if (has("DATE")) return ftDate;
-    if (has("TIME")) return ftTime;
-    if (has("BOOL")) return ftBoolean;
-    if (has("BIGINT")) return ftLargeint;
-    if (has("INT")) return ftInteger;
-    if (has("CHAR") || has("TEXT")) return ftString;
-    if (has("BLOB")) return ftBlob;
-    if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL") || has("MONEY") ||
-        has("CURRENCY"))
-        return ftFloat;
-    return ftUnknown;
-}
-
-// A column without a declared type (an expression) takes the kind of its first value.
+// A value without a kind of its column (an expression's) is read as what SQLite holds.
 TFieldType TypeOfValue(int SqliteType) {
     switch (SqliteType) {
-    case SQLITE_INTEGER: return ftLargeint;
-    case SQLITE_FLOAT: return ftFloat;
-    case SQLITE_BLOB: return ftBlob;
-    default: return ftString;
+        case SQLITE_INTEGER: return ftLargeint;
+        case SQLITE_FLOAT: return ftFloat;
+        case SQLITE_BLOB: return ftBlob;
+        case SQLITE_TEXT: return ftString;
+        default: return ftUnknown;
     }
 }
 
+// A column's value in the storage of its kind. SQLite lets any column hold any value: a number in
+// a TEXT column or a fraction in an INTEGER one stays a number, so it prints in the format
+// settings' form ("89,9") instead of SQLite's text of it ("89.9").
 TFieldValue ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type) {
     const int kind = sqlite3_column_type(S, Col);
     if (kind == SQLITE_NULL) return std::monostate{};
-    if (Type == ftBlob || Type == ftGraphic || Type == ftBytes || Type == ftVarBytes) {
+    if (IsBinaryFieldType(Type) || (Type == ftUnknown && kind == SQLITE_BLOB)) {
         const void* p = sqlite3_column_blob(S, Col);
         const int n = sqlite3_column_bytes(S, Col);
         return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
     }
-    if (kind == SQLITE_TEXT) {
-        const unsigned char* t = sqlite3_column_text(S, Col);
-        std::string text = FromDb(t, sqlite3_column_bytes(S, Col));
-        if (Type == ftDate || Type == ftTime || Type == ftDateTime) {
-            TDateTime v = 0;
-            if (TryIsoToDateTime(text, v)) return static_cast<long double>(v);
-        }
-        return text;
-    }
-    if (Type == ftBoolean) return sqlite3_column_int64(S, Col) != 0;
-    if (kind == SQLITE_INTEGER && Type != ftFloat && Type != ftDate && Type != ftTime && Type != ftDateTime)
-        return static_cast<int64_t>(sqlite3_column_int64(S, Col));
-    if (Type == ftString || Type == ftMemo) return FromDb(sqlite3_column_text(S, Col), sqlite3_column_bytes(S, Col));
-    return static_cast<long double>(sqlite3_column_double(S, Col));
+    TFieldValue v;
+    if (kind == SQLITE_TEXT)
+        v = FromDb(sqlite3_column_text(S, Col), sqlite3_column_bytes(S, Col));
+    else if (kind == SQLITE_INTEGER)
+        v = static_cast<int64_t>(sqlite3_column_int64(S, Col));
+    else if (kind == SQLITE_FLOAT)
+        v = static_cast<long double>(sqlite3_column_double(S, Col));
+    else
+        v = FromDb(sqlite3_column_text(S, Col), sqlite3_column_bytes(S, Col));
+    // Dates stored as ISO text, booleans as 0/1, integers in REAL columns: the kind decides. Text in
+    // a text column is never read as a number.
+    if (!IsTextFieldType(Type)) ConvertToFieldType(v, Type);
+    return v;
 }
 
 // Dates go to the database as the ISO text it stores them in.
@@ -286,21 +267,22 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
     std::vector<int> sizes(static_cast<size_t>(cols), 0);
     for (int c = 0; c < cols; ++c) {
         const char* decl = sqlite3_column_decltype(stmt.get(), c);
-        types[static_cast<size_t>(c)] = decl ? TypeOfDecl(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
+        types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
     }
-    std::vector<std::vector<int>> rawTypes;
     std::vector<std::vector<TFieldValue>> rows;
-    bool typed = false;
+    size_t untyped = 0;
+    for (auto t : types) untyped += t == ftUnknown;
     for (;;) {
         const int rc = sqlite3_step(stmt.get());
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
-        if (!typed) {
-            for (int c = 0; c < cols; ++c)
-                if (types[static_cast<size_t>(c)] == ftUnknown)
-                    types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(stmt.get(), c));
-            typed = true;
-        }
+        // A column without a declared type takes the kind of its first value that is not null: a
+        // NULL says nothing, and rows before it hold only NULLs there.
+        for (int c = 0; untyped > 0 && c < cols; ++c)
+            if (types[static_cast<size_t>(c)] == ftUnknown) {
+                types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(stmt.get(), c));
+                if (types[static_cast<size_t>(c)] != ftUnknown) --untyped;
+            }
         std::vector<TFieldValue> row(static_cast<size_t>(cols));
         for (int c = 0; c < cols; ++c) row[static_cast<size_t>(c)] = ReadColumn(stmt.get(), c, types[static_cast<size_t>(c)]);
         rows.push_back(std::move(row));

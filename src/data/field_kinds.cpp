@@ -1,0 +1,120 @@
+#include "linhagrafo/data/field_kinds.h"
+
+#include <cmath>
+
+#include "dataset_p.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
+
+namespace linhagrafo {
+
+bool IsIntegerFieldType(TFieldType T) {
+    return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
+}
+bool IsFloatFieldType(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD; }
+bool IsNumericFieldType(TFieldType T) { return IsIntegerFieldType(T) || IsFloatFieldType(T); }
+bool IsDateFieldType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
+bool IsTextFieldType(TFieldType T) { return T == ftString || T == ftMemo || T == ftFmtMemo; }
+bool IsBinaryFieldType(TFieldType T) { return T == ftBlob || T == ftGraphic || T == ftBytes || T == ftVarBytes; }
+
+TFieldType FieldTypeOfDeclaredType(std::string_view Decl, int& Size) {
+    const std::string d = UpperCase(std::string(Decl));
+    Size = 0;
+    const size_t open = d.find('(');
+    if (open != std::string::npos) Size = StrToIntDef(d.substr(open + 1, d.find_first_of(",)", open) - open - 1), 0);
+    const std::string name = Trim(d.substr(0, open));
+    auto has = [&](const char* w) { return name.find(w) != std::string::npos; };
+    // The order matters where one word holds another: DATETIME before DATE and TIME, BIGINT and
+    // INT8 before INT, INTERVAL (a span, no moment) before INT.
+    if (has("MEMO") || has("CLOB")) return ftMemo;
+    if (has("DATETIME") || has("TIMESTAMP")) return ftDateTime;
+    if (has("DATE")) return ftDate;
+    if (has("TIME")) return ftTime;
+    if (has("BOOL")) return ftBoolean;
+    if (has("INTERVAL")) return ftString;
+    if (has("BIGINT") || has("INT8") || has("BIGSERIAL")) return ftLargeint;
+    if (has("SMALLINT") || has("INT2")) return ftSmallint;
+    if (has("INT") || has("SERIAL")) return ftInteger;
+    if (has("CHAR") || has("TEXT") || has("CLOB")) return ftString;
+    if (has("BLOB") || has("BYTEA") || has("BINARY")) return ftBlob;
+    if (has("MONEY") || has("CURRENCY")) return ftCurrency;
+    if (has("NUMERIC") || has("DECIMAL")) return ftBCD;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return ftFloat;
+    return ftUnknown;
+}
+
+TFieldType FieldTypeOfValue(const TFieldValue& V) {
+    if (std::holds_alternative<std::string>(V)) return ftString;
+    if (std::holds_alternative<int64_t>(V)) return ftLargeint;
+    if (std::holds_alternative<long double>(V)) return ftFloat;
+    if (std::holds_alternative<bool>(V)) return ftBoolean;
+    return ftUnknown;
+}
+
+namespace {
+
+bool ParseDecimalText(const std::string& Text, TDecimal& Out) {
+    const char sep = FormatSettings().DecimalSeparator;
+    return TDecimal::TryParse(Text, Out, '.') || (sep != '.' && TDecimal::TryParse(Text, Out, sep));
+}
+
+}  // namespace
+
+void ConvertToFieldType(TFieldValue& V, TFieldType Type) {
+    if (std::holds_alternative<std::monostate>(V)) return;
+    if (IsNumericFieldType(Type)) {
+        if (auto* s = std::get_if<std::string>(&V)) {
+            TDecimal d;
+            if (ParseDecimalText(*s, d)) V = ValueOfDecimal(d, IsIntegerFieldType(Type) ? Type : ftFloat);
+        } else if (auto* b = std::get_if<bool>(&V)) {
+            V = static_cast<int64_t>(*b ? 1 : 0);
+        }
+        if (auto* i = std::get_if<int64_t>(&V); i && IsFloatFieldType(Type)) V = static_cast<long double>(*i);
+        if (IsIntegerFieldType(Type)) {
+            if (auto* f = std::get_if<long double>(&V); f && std::isfinite(*f) && *f == std::floor(*f) &&
+                                                        std::fabs(*f) < 9.2e18L)
+                V = static_cast<int64_t>(*f);
+        }
+    } else if (IsDateFieldType(Type)) {
+        if (auto* s = std::get_if<std::string>(&V)) {
+            TDateTime t = 0;
+            if (TryIsoToDateTime(*s, t) || TryTextToDateTime(*s, t, FormatSettings())) V = static_cast<long double>(t);
+        } else if (auto* i = std::get_if<int64_t>(&V)) {
+            V = static_cast<long double>(*i);
+        }
+    } else if (Type == ftBoolean) {
+        if (auto* s = std::get_if<std::string>(&V)) {
+            const std::string t = Trim(*s);
+            if (SameText(t, "True") || t == "1") V = true;
+            else if (SameText(t, "False") || t == "0") V = false;
+        } else if (IsNumeric(V)) {
+            V = NumericOf(V) != 0;
+        }
+    }
+}
+
+bool DecimalOfValue(const TFieldValue& V, TDecimal& Out) {
+    if (auto* i = std::get_if<int64_t>(&V)) {
+        Out = TDecimal::FromInteger(*i);
+        return true;
+    }
+    if (auto* f = std::get_if<long double>(&V)) {
+        if (!std::isfinite(*f)) return false;
+        // Stores hand numbers over as doubles; the long double holds one exactly.
+        Out = TDecimal::FromDouble(static_cast<double>(*f));
+        return true;
+    }
+    if (auto* b = std::get_if<bool>(&V)) {
+        Out = TDecimal::FromInteger(*b ? 1 : 0);
+        return true;
+    }
+    if (auto* s = std::get_if<std::string>(&V)) return ParseDecimalText(*s, Out);
+    return false;
+}
+
+TFieldValue ValueOfDecimal(const TDecimal& D, TFieldType Type) {
+    if (IsIntegerFieldType(Type) && D.IsInt64()) return D.ToInt64();
+    return D.ToExtended();
+}
+
+}  // namespace linhagrafo
