@@ -7,6 +7,7 @@
 #include "linhagrafo/fiscal/file_ini.h"
 #include "linhagrafo/fiscal/model_file.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"
@@ -150,6 +151,8 @@ void TLNCustomNotaFiscal::SetArquivoModelo(const std::string& Value) {
         FArquivoModelo.clear();
         FModelPath.clear();
         FActiveDriver = false;
+        // No model: nothing of an earlier one may print.
+        ClearBlocks();
         return;
     }
     FArquivoModelo = Value;
@@ -157,8 +160,28 @@ void TLNCustomNotaFiscal::SetArquivoModelo(const std::string& Value) {
     if (IsFile(FModelPath)) LoadDrive();
 }
 
+void TLNCustomNotaFiscal::ClearBlocks() {
+    FTopLines.Clear();
+    FEndLines.Clear();
+    const TStringList none;
+    FItens->SetLinesDrv(&none);
+    FLoadedModel.clear();
+}
+
+void TLNCustomNotaFiscal::CheckModel() const {
+    // No model named: the document opens and closes without a line, as it always did.
+    if (FArquivoModelo.empty() || (FActiveDriver && FLoadedModel == FModelPath)) return;
+    std::string why = !IsFile(FModelPath)        ? "o arquivo não foi encontrado"
+                      : !FInactiveReason.empty() ? FInactiveReason
+                                                 : "o modelo não foi carregado";
+    throw ENtfModelError(ClassName() + " Erro: o modelo [" + Cp1252ToUtf8(FArquivoModelo) + "] não está ativo: " + why +
+                         " !");
+}
+
 void TLNCustomNotaFiscal::LoadDrive() {
     FActiveDriver = false;
+    // The blocks of an earlier model go first: an inactive model prints nothing of it.
+    ClearBlocks();
     const std::string model = FModelPath.empty() ? ResolveFormPath(FArquivoModelo) : FModelPath;
     TFileIni ini(model);
 
@@ -174,8 +197,12 @@ void TLNCustomNotaFiscal::LoadDrive() {
         FDicionario = dict;
     }
 
-    FActiveDriver = ini.ReadInteger(kEspecificacoes, "DeviceControlLevel", 0) >= 30 &&
-                    ini.ReadInteger(kEspecificacoes, "IntegridadeDoModelo", 0) > 0;
+    const int level = ini.ReadInteger(kEspecificacoes, "DeviceControlLevel", 0);
+    const int integrity = level >= 30 ? ini.ReadInteger(kEspecificacoes, "IntegridadeDoModelo", 0) : 0;
+    FActiveDriver = level >= 30 && integrity > 0;
+    FInactiveReason = level < 30      ? "DeviceControlLevel " + std::to_string(level) + " é menor que 30"
+                      : integrity <= 0 ? "IntegridadeDoModelo não é maior que 0"
+                                       : std::string();
 
     FItensPorNota = ini.ReadInteger(kEspecificacoes, "MaximoDeItensPorNota", 0);
     FLinhasReservadas = ini.ReadInteger(kEspecificacoes, "LinhasReservadas", 0);
@@ -200,6 +227,13 @@ void TLNCustomNotaFiscal::LoadDrive() {
     reader.ReadSection("EndNota", FEndLines);
 
     FActiveDriver = FTranslator->Active();
+    if (FActiveDriver) {
+        FLoadedModel = model;
+    } else {
+        ClearBlocks();
+        FInactiveReason = FDicionario.empty() ? "não há dicionário (" + Cp1252ToUtf8(dict) + " não foi encontrado)"
+                                              : "o dicionário " + Cp1252ToUtf8(FDicionario) + " não tem chaves";
+    }
 }
 
 void TLNCustomNotaFiscal::AppendTranslated(const std::string& Line, TStringList& Lines) {
@@ -217,7 +251,9 @@ void TLNCustomNotaFiscal::TranslateFim(TStringList& Lines) {
 }
 
 void TLNCustomNotaFiscal::TranslateItens(TStringList& Lines) {
-    if (!FTranslator->Active() || FItens->GetItemsCount() == 0) return;
+    // An invoice without items still has its item block: the discount and return lines and the
+    // blank rest keep the foot where the preprinted form has it.
+    if (!FTranslator->Active()) return;
     const bool discount = FParams->NtfTipo() == ntfSaida && FParams->ImprimirLinhaDeDesconto() &&
                           FValores->Desconto() > 0;
     const bool returns = FParams->NtfTipo() == ntfEntDevol;
@@ -263,7 +299,10 @@ void TLNCustomNotaFiscal::TranslateItens(TStringList& Lines) {
 }
 
 void TLNCustomNotaFiscal::GetDataToPrint(TStringList& Lines) {
+    CheckModel();
     Lines.Clear();
+    // No model named: no lines, whatever a model named before left in the settings.
+    if (FArquivoModelo.empty()) return;
     for (int position = 1; position <= 3; ++position) {
         if (FSeqTop == position)
             TranslateTop(Lines);
@@ -328,6 +367,7 @@ bool TLNCustomNotaFiscal::ProcessNota() {
 }
 
 bool TLNCustomNotaFiscal::PrintNota() {
+    CheckModel();
     WatchDataSet();
     // Bind, not assignment: assigning one event to another would wrap the event in itself.
     if (OnCalcNota)

@@ -146,6 +146,24 @@ TEST_F(NotaFiscal, ItemsBeyondTheMaximumAreNotPrinted) {
     EXPECT_EQ(Bytes(Print()), Bytes(expected));
 }
 
+// Without items the item block keeps its height, so the foot prints where the form has it.
+TEST_F(NotaFiscal, AnInvoiceWithoutItemsKeepsTheHeightOfItsItemBlock) {
+    Load(Model(""));
+    std::string expected = kHead;
+    for (int i = 0; i < 7; ++i) expected += kBlank;  // five items and two reserved lines
+    expected += "  TOTAL       0,00\f\r\n";
+    EXPECT_EQ(Bytes(Print()), Bytes(expected));
+
+    // The lines printed besides the items still print inside the block.
+    nota->NTFParametros()->SetNtfTipo(ntfEntDevol);
+    nota->NTFMsgs()->SetMsgDevolucao1("DEVOLUCAO DA");
+    nota->NTFMsgs()->SetMsgDevolucao2("NF 456");
+    expected = kHead + "  DEVOLUCAO DA\r\n  NF 456      \r\n";
+    for (int i = 0; i < 5; ++i) expected += kBlank;
+    expected += "  TOTAL       0,00\f\r\n";
+    EXPECT_EQ(Bytes(Print()), Bytes(expected));
+}
+
 // Which kinds of invoice get the discount line and the return lines after their items. Every
 // case has a discount of 10 and both return messages, so only the kind and the model decide.
 struct TBlockCase {
@@ -221,8 +239,65 @@ TEST_F(NotaFiscal, AModelBelowLevelThirtyLoadsItsSettingsButNoLines) {
     EXPECT_EQ(nota->ItensPorNota(), 7);
     EXPECT_EQ(nota->NTFParametros()->CasasDecimaisParaQuantidade(), 3);
     EXPECT_EQ(nota->TopLines().Count(), 0);
-    // The dictionary beside it was still read; with no lines the output opens and closes empty.
+    // The dictionary beside it was still read, but the model is not active: the document is
+    // refused, not sent empty.
     EXPECT_TRUE(nota->Translator()->Active());
+    try {
+        nota->PrintNota();
+        ADD_FAILURE() << "an inactive model printed";
+    } catch (const ENtfModelError& e) {
+        EXPECT_EQ(e.Message(), "TLNNotaFiscal Erro: o modelo [" + dir +
+                                   "/NOTA.NTF] não está ativo: DeviceControlLevel 29 é menor que 30 !");
+    }
+    EXPECT_FALSE(std::filesystem::exists(outFile));
+}
+
+// A model that is not active, loaded after a valid one, must not print the valid one's lines
+// through its own dictionary.
+TEST_F(NotaFiscal, AnInactiveModelAfterAnActiveOneKeepsNoBlocksAndIsRefused) {
+    Load(Model(""));
+    ASSERT_TRUE(nota->ActiveDriver());
+    ASSERT_EQ(nota->TopLines().Count(), 1);
+    struct Case {
+        std::string Model;
+        std::string Why;
+    } cases[] = {
+        {"[Especificacoes]\r\nDeviceControlLevel=30\r\nIntegridadeDoModelo=0\r\n[TopNota]\r\nOUTRA #NF#\r\n",
+         "IntegridadeDoModelo não é maior que 0"},
+        {"[Especificacoes]\r\nDeviceControlLevel=12\r\n[EndNota]\r\nOUTRA\r\n", "DeviceControlLevel 12 é menor que 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Load(Model(""));
+        WriteFile("OUTRA.NTF", c.Model);
+        nota->SetArquivoModelo(dir + "/OUTRA.NTF");
+        EXPECT_FALSE(nota->ActiveDriver());
+        EXPECT_EQ(nota->TopLines().Count(), 0);
+        EXPECT_EQ(nota->EndLines().Count(), 0);
+        EXPECT_EQ(nota->NTFItens()->LinesDrv().Count(), 0);
+        const std::string message = "TLNNotaFiscal Erro: o modelo [" + dir + "/OUTRA.NTF] não está ativo: " + c.Why + " !";
+        TStringList lines;
+        try {
+            nota->GetDataToPrint(lines);
+            ADD_FAILURE() << "built " << lines.Count() << " lines";
+        } catch (const ENtfModelError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        try {
+            nota->PrintNota();
+            ADD_FAILURE() << "printed " << Bytes(Printed());
+        } catch (const ENtfModelError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
+    // A name of a missing file keeps the settings of the model before, but does not print it.
+    Load(Model(""));
+    nota->SetArquivoModelo(dir + "/FALTA.NTF");
+    EXPECT_THROW(nota->PrintNota(), ENtfModelError);
+    // With no model named at all the document opens and closes without a line.
+    Load(Model(""));
+    nota->SetArquivoModelo("");
+    EXPECT_EQ(nota->TopLines().Count(), 0);
     EXPECT_EQ(Bytes(Print()), "");
 }
 

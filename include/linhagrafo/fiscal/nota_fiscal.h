@@ -75,7 +75,8 @@ public:
     // Reads the settings, the dictionary and, for a valid model, the three blocks of the model
     // named by ArquivoModelo (taken against the form's folder while a form is read). Dictionary
     // errors are swallowed (the model then stays inactive); a model file that cannot be read
-    // raises EInOutError.
+    // raises EInOutError. The blocks of an earlier model are dropped first, so a model that is
+    // not active holds none.
     void LoadDrive();
 
     // The model's settings as loaded (0, 0, false, 0, 1, 2, 3 before any model).
@@ -98,12 +99,14 @@ public:
     // blanks; nothing while the translator has no dictionary. The item block is one pass over the
     // model's item lines per item (up to ItensPorNota items), then the discount line (outgoing
     // invoices with a discount, when the model asks for it) and the return-message lines
-    // (incoming returns), then lines of one blank up to ItensPorNota + LinhasReservadas lines.
+    // (incoming returns), then lines of one blank up to ItensPorNota + LinhasReservadas lines;
+    // without items the block keeps that height (the discount and return lines, then blanks).
     void TranslateTop(TStringList& Lines);
     void TranslateItens(TStringList& Lines);
     void TranslateFim(TStringList& Lines);
     // Empties Lines and fills them with the blocks in the model's order; with SaltarAposImpressao
-    // a form feed (byte 12) ends the last line.
+    // a form feed (byte 12) ends the last line. No model named gives no lines; a named model that
+    // is not active (or not loaded) raises ENtfModelError.
     void GetDataToPrint(TStringList& Lines);
     // Spells the invoice total, the first instalment (credit sales) and the billing title into
     // Extensos; a pair whose amount is not positive keeps its texts. A text that fits key 1 of
@@ -117,7 +120,9 @@ public:
     // Totals the items (NTFItens()->TotalizeItems); true when the products total is positive or
     // there are no items.
     bool ProcessNota();
-    // Totals, spells and builds the document and sends it line by line. False when the totals
+    // Totals, spells and builds the document and sends it line by line; nothing is written when
+    // the document is refused (ENtfModelError: a model not active, a value wider than its key, an
+    // amount in words longer than its pair). False when the totals
     // fail (ProcessNota), the channel does not open or OnPrint cancels; a cancelled document is
     // closed without commit. Raises the channel's EOutputError (no printer selected, a device
     // refusing a write); the channel is then closed without commit.
@@ -134,6 +139,10 @@ protected:
 
 private:
     void AppendTranslated(const std::string& Line, TStringList& Lines);
+    // Forgets the head, item and foot lines of the model loaded before.
+    void ClearBlocks();
+    // Raises ENtfModelError when ArquivoModelo names a model that is not the active one loaded.
+    void CheckModel() const;
     void Spell(long double Value, const char* Key1, const char* Key2, std::string& Line1, std::string& Line2);
     void WatchDataSet();
 
@@ -163,6 +172,8 @@ private:
     std::string FModelPath;  // FArquivoModelo as resolved when it was set
     std::string FDicionario;
     bool FActiveDriver = false;
+    std::string FLoadedModel;     // the model whose blocks are held; empty when none is
+    std::string FInactiveReason;  // why the last model loaded is not active (UTF-8)
     std::unique_ptr<TMoeda> FMoeda;
 };
 
