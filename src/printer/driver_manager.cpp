@@ -191,9 +191,61 @@ void TPrinterDriverManager::LoadDriverList() {
         reg.WriteBinaryData(DefaultDriverName, item->Page.ToBytes());
         FDriverList.emplace_back(DefaultDriverName, std::move(item));
     }
+    LoadCharTables(reg.File().Read());
     auto preview = std::make_unique<TDrvItem>();
     GetPreview(preview->Page);
     FDriverList.emplace_back(PreviewDriverName, std::move(preview));
+}
+
+void TPrinterDriverManager::LoadCharTables(const TSettingsTree& Tree) {
+    const TRegKey* tables = Tree.FindKey(CharTablesKey);
+    if (!tables) return;
+    const TRegKey* commands = Tree.FindKey(CharTableCommandsKey);
+    for (const auto& v : tables->Values) {
+        // A table this build does not know prints nothing wrong if it is left out: the text goes
+        // out as it is, as without a table.
+        if (v.Type != rvString) continue;
+        const TCharTableInfo* info = FindCharTable(v.Data);
+        TDrvItem* item = FindItem(v.Name);
+        if (!info || !item) continue;
+        item->CharTable.Name = info->Name;
+        const TRegValue* cmd = commands ? commands->FindValue(v.Name) : nullptr;
+        item->CharTable.SelectText = cmd && cmd->Type == rvString ? cmd->Data : info->EscPSelectText;
+    }
+}
+
+void TPrinterDriverManager::StoreCharTable(TSettingsTree& Tree, const TDrvItem& Item) {
+    const std::string name = Item.Page.Name.Get();
+    if (Item.CharTable.Empty()) {
+        if (TRegKey* k = Tree.FindKey(CharTablesKey)) k->DeleteValue(name);
+        if (TRegKey* k = Tree.FindKey(CharTableCommandsKey)) k->DeleteValue(name);
+        return;
+    }
+    Tree.EnsureKey(CharTablesKey).SetValue({name, rvString, Item.CharTable.Name, false});
+    Tree.EnsureKey(CharTableCommandsKey).SetValue({name, rvString, Item.CharTable.SelectText, false});
+}
+
+TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->CharTable : TDriverCharTable{};
+}
+
+bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverCharTable& Table) {
+    TDrvItem* item = FindItem(Name);
+    if (!item || SameText(Name, PreviewDriverName)) return false;
+    TDriverCharTable t = Table;
+    if (!t.Name.empty()) {
+        const TCharTableInfo* info = FindCharTable(t.Name);
+        if (!info) throw Exception("unknown character table \"" + t.Name + "\"");
+        t.Name = info->Name;
+        if (t.SelectText.empty()) t.SelectText = info->EscPSelectText;
+    } else {
+        t.SelectText.clear();
+    }
+    item->CharTable = t;
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([&](TSettingsTree& tree) { StoreCharTable(tree, *item); });
+    return true;
 }
 
 void TPrinterDriverManager::SaveDriverList() {
@@ -206,6 +258,14 @@ void TPrinterDriverManager::SaveDriverList() {
             if (name == PreviewDriverName) continue;
             k.SetValue({item->Page.Name.Get(), rvBinary, item->Page.ToBytes(), false});
         }
+        // The character tables follow the list too: a renamed model keeps its table under its
+        // new name, a deleted one loses it. Without any table named, nothing of this is written.
+        if (t.FindKey(CharTablesKey) || t.FindKey(CharTableCommandsKey)) {
+            t.DeleteKey(CharTablesKey);
+            t.DeleteKey(CharTableCommandsKey);
+        }
+        for (const auto& [name, item] : FDriverList)
+            if (name != PreviewDriverName && !item->CharTable.Empty()) StoreCharTable(t, *item);
     });
 }
 
@@ -217,6 +277,8 @@ void TPrinterDriverManager::RemoveFromRegistry(const std::string& Name) {
     TRegistry reg(srMachine, FConfigFolder);
     reg.OpenKey(DriversKey, true);
     reg.DeleteValue(Name);
+    for (const char* key : {CharTablesKey, CharTableCommandsKey})
+        if (reg.OpenKey(key, false)) reg.DeleteValue(Name);
 }
 
 void TPrinterDriverManager::ClearModelos() { FDriverList.clear(); }
@@ -376,12 +438,16 @@ LG_DEFINE_CLASS(TOXCustomManager, TPersistent, [](auto& c) {
         .Stored([](const TPersistent*) { return true; });
 })
 
-TOXCustomManager::TOXCustomManager() { PrnManager().GetDriver(DefaultDriverName, FPage); }
+TOXCustomManager::TOXCustomManager() {
+    PrnManager().GetDriver(DefaultDriverName, FPage);
+    FCharTable = PrnManager().GetCharTable(DefaultDriverName);
+}
 
 void TOXCustomManager::SetPrnDriver(const std::string& Name) {
     if (Name == FPrnDriverName || !PrnManager().IsDriver(Name)) return;
     FPrnDriverName = Name;
     PrnManager().GetDriver(Name, FPage);
+    FCharTable = PrnManager().GetCharTable(Name);
 }
 
 LG_DEFINE_CLASS(TPrinterControl, TOXCustomManager, [](auto& c) {

@@ -1,5 +1,8 @@
 #include "linhagrafo/printer/driver_transfer.h"
 
+#include <algorithm>
+
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -10,12 +13,22 @@ namespace {
 
 // Key paths a .reg file may give the driver key under: the machine root in its long or short
 // name, and the folder 64-bit Windows keeps 32-bit programs' keys in.
-bool IsDriverKeyPath(const std::string& Path) {
+bool IsKeyPath(const std::string& Path, const char* Key) {
     const std::string p = UpperCase(NormalizeKeyPath(Path));
+    const std::string tail = UpperCase(std::string(Key).substr(std::string("\\SOFTWARE").size()));
     for (const char* root : {"HKEY_LOCAL_MACHINE", "HKLM"})
-        for (const char* key : {"\\SOFTWARE\\KRV\\ENUM\\PRINTERS", "\\SOFTWARE\\WOW6432NODE\\KRV\\ENUM\\PRINTERS"})
-            if (p == std::string(root) + key) return true;
+        for (const char* software : {"\\SOFTWARE", "\\SOFTWARE\\WOW6432NODE"})
+            if (p == std::string(root) + software + tail) return true;
     return false;
+}
+
+bool IsDriverKeyPath(const std::string& Path) { return IsKeyPath(Path, DriversKey); }
+
+// Which of the two character-table keys Path is: 1 the table names, 2 their commands, 0 neither.
+int CharTableKeyKind(const std::string& Path) {
+    if (IsKeyPath(Path, CharTablesKey)) return 1;
+    if (IsKeyPath(Path, CharTableCommandsKey)) return 2;
+    return 0;
 }
 
 }  // namespace
@@ -29,6 +42,18 @@ std::string ExportDrivers(const TPrinterDriverManager& Manager) {
         key.SetValue({item->Page.Name.Get(), rvBinary, item->Page.ToBytes(), false});
     }
     doc.Keys.push_back(std::move(key));
+    // The character tables only when a model names one: a store without any exports as before.
+    TRegKey tables{RootKeyName(srMachine) + CharTablesKey, {}, false};
+    TRegKey commands{RootKeyName(srMachine) + CharTableCommandsKey, {}, false};
+    for (const auto& [name, item] : Manager.DriverList()) {
+        if (name == PreviewDriverName || item->CharTable.Empty()) continue;
+        tables.SetValue({item->Page.Name.Get(), rvString, item->CharTable.Name, false});
+        commands.SetValue({item->Page.Name.Get(), rvString, item->CharTable.SelectText, false});
+    }
+    if (!tables.Values.empty()) {
+        doc.Keys.push_back(std::move(tables));
+        doc.Keys.push_back(std::move(commands));
+    }
     return FormatRegFile(doc);
 }
 
@@ -36,8 +61,15 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
     TRegDocument doc = ParseRegFile(Bytes, FileName);
     TDriverImportResult result;
     std::vector<TRegValue> taken;
+    // Character-table values, by key kind (1 names, 2 commands), checked once the drivers are known.
+    std::vector<std::pair<int, TRegValue>> tableValues;
     bool sawKey = false;
     for (const auto& k : doc.Keys) {
+        const int tableKind = CharTableKeyKind(k.Path);
+        if (tableKind != 0 && !k.Deleted) {
+            for (const auto& v : k.Values) tableValues.emplace_back(tableKind, v);
+            continue;
+        }
         if (!IsDriverKeyPath(k.Path)) {
             result.Skipped.push_back("key [" + k.Path + "]: not the driver key");
             continue;
@@ -66,6 +98,23 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
     }
     if (!sawKey)
         throw ESettingsError(FileName + ": no key [" + RootKeyName(srMachine) + DriversKey + "] in the file");
+    // A character table goes with a driver of the same file: the tables of a file belong to the
+    // drivers it carries, and one for a model that is not imported would name another printer.
+    std::vector<std::pair<int, TRegValue>> takenTables;
+    for (auto& [kind, v] : tableValues) {
+        const std::string shown = "character table \"" + v.Name + "\"";
+        const bool forTaken = std::any_of(taken.begin(), taken.end(), [&](const TRegValue& t) { return SameText(t.Name, v.Name); });
+        if (v.Deleted)
+            result.Skipped.push_back(shown + ": deletions are not imported");
+        else if (v.Type != rvString)
+            result.Skipped.push_back(shown + ": not a string");
+        else if (!forTaken)
+            result.Skipped.push_back(shown + ": no driver of that name in the file");
+        else if (kind == 1 && !FindCharTable(v.Data))
+            result.Skipped.push_back(shown + ": unknown table \"" + v.Data + "\"");
+        else
+            takenTables.emplace_back(kind, std::move(v));
+    }
     if (taken.empty()) return result;  // nothing to take: the store is left as it is
     TSettingsFile file(ConfigFolder, srMachine);
     file.Modify([&](TSettingsTree& t) {
@@ -74,6 +123,13 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
             if (key.FindValue(v.Name)) result.Replaced.push_back(v.Name);
             result.Imported.push_back(v.Name);
             key.SetValue(v);
+            // An imported driver comes with its file's table or none, not with the old one's.
+            for (const char* k : {CharTablesKey, CharTableCommandsKey})
+                if (TRegKey* tk = t.FindKey(k)) tk->DeleteValue(v.Name);
+        }
+        for (auto& [kind, v] : takenTables) {
+            if (kind == 1) v.Data = FindCharTable(v.Data)->Name;
+            t.EnsureKey(kind == 1 ? CharTablesKey : CharTableCommandsKey).SetValue(v);
         }
     });
     return result;

@@ -1,5 +1,7 @@
 #include "linhagrafo/report/direct_print.h"
 
+#include <algorithm>
+
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/printer/channel.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -28,6 +30,7 @@ TLNCustomDirectPrint::TLNCustomDirectPrint(TComponent* AOwner)
       FChannel(std::make_unique<TLNCom>()),
       FFont(std::make_unique<TPrinterFont>()) {
     PrnManager().GetDriver(PrnManager().DriverName(), FDriverPage);
+    FDriverCharTable = PrnManager().GetCharTable(PrnManager().DriverName());
 }
 
 TLNCustomDirectPrint::~TLNCustomDirectPrint() = default;
@@ -50,8 +53,41 @@ bool TLNCustomDirectPrint::Open() {
     FPageNumber = 1;
     FLineNumber = 1;
     const bool ok = FChannel->Open(Title);
-    if (ok) OnStartPage(this);
-    return ok;
+    if (!ok) return false;
+    FConverter.reset();
+    FHighCommands.clear();
+    if (!FDriverCharTable.Empty()) {
+        FConverter = std::make_unique<TCharTableConverter>(FDriverCharTable.Name);
+        for (std::size_t i = 0; i < PrinterPageFieldCount; ++i) {
+            const std::string field = GetPrinterPageField(FDriverPage, i);
+            if (std::string(PrinterPageFieldInfo(i).Name).ends_with("Cmd") &&
+                std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+                FHighCommands.push_back(field);
+        }
+        if (const std::string select = FDriverCharTable.SelectCmd(); !select.empty()) FChannel->Write(select);
+    }
+    OnStartPage(this);
+    return true;
+}
+
+void TLNCustomDirectPrint::ConvertLine(std::string& Line) const {
+    if (!FConverter || FConverter->Identity()) return;
+    if (FHighCommands.empty()) {
+        FConverter->ConvertInPlace(Line);
+        return;
+    }
+    for (std::size_t i = 0; i < Line.size();) {
+        // A command of the driver starting here is skipped whole, the longest that matches.
+        std::size_t skip = 0;
+        for (const auto& c : FHighCommands)
+            if (c.size() > skip && Line.compare(i, c.size(), c) == 0) skip = c.size();
+        if (skip) {
+            i += skip;
+            continue;
+        }
+        Line[i] = static_cast<char>(FConverter->Convert(static_cast<unsigned char>(Line[i])));
+        ++i;
+    }
 }
 
 void TLNCustomDirectPrint::Close(bool Commit) {
@@ -63,6 +99,7 @@ void TLNCustomDirectPrint::Close(bool Commit) {
 void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
     if (!FChannel->Active()) return;
     FLineBuffer.assign(Text);
+    ConvertLine(FLineBuffer);
     FLineBuffer.append("\r\n", 2);
     FChannel->Write(FLineBuffer);
     ++FLineNumber;

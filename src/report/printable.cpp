@@ -437,15 +437,14 @@ void TTextCell::AppendPrintValue(std::string& Out) {
     const bool previewing = report->State() == stPreviewing;
     Out += previewing ? FMarker : FStartCmd;
     const int kind = AlignKind();
+    const size_t from = Out.size();
     switch (report->CharPage()) {
-        case csASCII: {
+        case csASCII:
             // The accents are replaced letter for letter, so the fitted text is converted where
             // it lies in the line.
-            const size_t from = Out.size();
             AppendJustified(Out, shown, FWidth, kind);
             ToASCIIPageInPlace(Out, from);
             break;
-        }
         case csOverWrite:
             FFitted.clear();
             AppendJustified(FFitted, shown, FWidth, kind);
@@ -453,6 +452,9 @@ void TTextCell::AppendPrintValue(std::string& Out) {
             break;
         case csNormalChar: AppendJustified(Out, shown, FWidth, kind); break;
     }
+    // The printer's own table gets what is left above 127 (every letter with csNormalChar; signs
+    // such as "º" with the other two) in its own codes.
+    if (const TCharTableConverter* table = report->CharTableConverter()) table->ConvertInPlace(Out, from);
     // Not one conditional expression: with the font's text (a new string) on one side it would
     // copy FEndCmd into a temporary for every cell.
     if (previewing)

@@ -114,6 +114,8 @@ void TLinhagrafo::Print() {
         }
         StartCounting();
         if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
+        // After the start command, which may reset the printer (ESC @) and so its table.
+        if (const std::string select = FPrinter->CharTable().SelectCmd(); !select.empty()) PrintCommand(select);
         RunBody();
         if (FooterLine() >= FLineNumber) EndPage();
         if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
@@ -201,6 +203,9 @@ void TLinhagrafo::Prepare() {
             FPrinter->SetPrnDriver(manager.DriverName());
         }
     }
+    FCharTableConverter.reset();
+    if (FState == stPrinting && !FPrinter->CharTable().Empty())
+        FCharTableConverter = std::make_unique<TCharTableConverter>(FPrinter->CharTable().Name);
     AjustRange();
     FHeaderBands.clear();
     FDetailBands.clear();

@@ -508,3 +508,97 @@ TEST_F(DriverManagerTest, UnicodeRegeditExportImportsItsDriversAndReportsTheRest
     m->GetDriver("epson \xC3", p);
     EXPECT_EQ(p.ToBytes(), page);
 }
+
+TEST_F(DriverManagerTest, CharacterTablesAreKeptBesideThePagesAndFollowTheList) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    StoreDriver("LQ", Page("LQ").ToBytes());
+    auto m = Make();
+    // A store without tables loads none and gets no table key from loading or saving.
+    EXPECT_TRUE(m->GetCharTable("EPSON").Empty());
+    m->SaveDriverList();
+    {
+        TSettingsFile f(Folder, srMachine);
+        EXPECT_EQ(f.Read().FindKey(CharTablesKey), nullptr);
+        EXPECT_EQ(f.Read().FindKey(CharTableCommandsKey), nullptr);
+    }
+
+    // The ESC/P command is the default; an explicit one is kept as typed; aliases are stored by
+    // the table's own name.
+    ASSERT_TRUE(m->SetCharTable("epson", {"cp850", ""}));
+    ASSERT_TRUE(m->SetCharTable("LQ", {"PC860", "27;116;1"}));
+    EXPECT_EQ(m->GetCharTable("EPSON"), (TDriverCharTable{"PC850", "27;40;116;3;0;1;3;0;27;116;1"}));
+    EXPECT_FALSE(m->SetCharTable("NAO EXISTE", {"PC850", ""}));
+    EXPECT_FALSE(m->SetCharTable("PREVIEW", {"PC850", ""}));
+    EXPECT_THROW(m->SetCharTable("EPSON", {"PC999", ""}), Exception);
+    // The pages' bytes are what they were: the table is a value of its own.
+    {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(DriversKey, false);
+        EXPECT_EQ(r.ReadBinaryData("EPSON"), Page("EPSON").ToBytes());
+        r.OpenKey(CharTablesKey, false);
+        EXPECT_EQ(r.ReadString("EPSON"), "PC850");
+        r.OpenKey(CharTableCommandsKey, false);
+        EXPECT_EQ(r.ReadString("LQ"), "27;116;1");
+    }
+
+    // Another process sees them; a report's printer settings take them with the page.
+    {
+        TScopedPrnManager scoped(Folder);
+        EXPECT_EQ(PrnManager().GetCharTable("LQ"), (TDriverCharTable{"PC860", "27;116;1"}));
+        TPrinterControl c;
+        c.SetPrnDriver("EPSON");
+        EXPECT_EQ(c.CharTable().Name, "PC850");
+        EXPECT_EQ(Hex(c.CharTable().SelectCmd()), "1B 28 74 03 00 01 03 00 1B 74 01");
+    }
+
+    // Rewriting the list keeps them; deleting a model drops its table; clearing one drops it.
+    m->SaveDriverList();
+    EXPECT_EQ(Make()->GetCharTable("EPSON").Name, "PC850");
+    m->Delete("LQ");
+    EXPECT_TRUE(Make()->GetCharTable("LQ").Empty());
+    ASSERT_TRUE(m->SetCharTable("EPSON", {}));
+    auto reloaded = Make();
+    EXPECT_TRUE(reloaded->GetCharTable("EPSON").Empty());
+    // A stored table this build does not know is left out, not guessed.
+    {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(CharTablesKey, true);
+        r.WriteString("EPSON", "KLINGON");
+    }
+    EXPECT_TRUE(Make()->GetCharTable("EPSON").Empty());
+}
+
+TEST_F(DriverManagerTest, CharacterTablesTravelWithTheirDriversInRegFiles) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    auto m = Make();
+    // Without a table the export is the driver key alone, as before.
+    EXPECT_EQ(ExportDrivers(*m).find("CharTables"), std::string::npos);
+    m->SetCharTable("EPSON", {"PC850", ""});
+    const std::string exported = ExportDrivers(*m);
+    EXPECT_NE(exported.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\CharTables]\r\n\"EPSON\"=\"PC850\""),
+              std::string::npos)
+        << exported;
+
+    char tmpl[] = "/tmp/lg-import-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string other = tmpl;
+    TDriverImportResult r = ImportDrivers(exported, "drivers.reg", other);
+    EXPECT_EQ(r.Imported, std::vector<std::string>{"EPSON"});
+    EXPECT_TRUE(r.Skipped.empty());
+    auto o = std::make_unique<TPrinterDriverManager>(other, std::make_unique<TFixedPrinterList>(TSystemPrinterList{}));
+    EXPECT_EQ(o->GetCharTable("EPSON"), m->GetCharTable("EPSON"));
+    EXPECT_EQ(ExportDrivers(*o), exported);
+
+    // A table for a driver the file does not carry, or of an unknown name, is reported.
+    const std::string stray =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\Printers]\r\n"
+        "\"X\"=hex:00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\CharTables]\r\n\"EPSON\"=\"PC437\"\r\n"
+        "\"X\"=\"PC999\"\r\n";
+    r = ImportDrivers(stray, "stray.reg", other);
+    EXPECT_TRUE(r.Imported.empty());
+    EXPECT_EQ(r.Skipped, (std::vector<std::string>{"\"X\": 1 bytes, a driver has 1469",
+                                                   "character table \"EPSON\": no driver of that name in the file",
+                                                   "character table \"X\": no driver of that name in the file"}));
+    EXPECT_EQ(o->GetCharTable("EPSON").Name, "PC850");
+    fs::remove_all(other);
+}

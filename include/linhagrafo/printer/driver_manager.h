@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/printer/printer_info.h"
@@ -23,13 +24,16 @@
 namespace linhagrafo {
 
 class TStringList;
+class TSettingsTree;
 
-// One driver: a copy of its command page.
+// One driver: a copy of its command page, and the character table its printer is set to (kept
+// apart from the page, so the page keeps the 1469-byte layout that Windows installations share).
 class TDrvItem {
 public:
     TDrvItem() = default;
     explicit TDrvItem(const TPrinterPage& APage) : Page(APage) {}
     TPrinterPage Page;
+    TDriverCharTable CharTable;
 };
 
 // What the driver editor form ("TFmPrnEdit") works on: the manager fills it, shows the form
@@ -57,6 +61,10 @@ public:
 inline constexpr const char* DriverEditorFormClass = "TFmPrnEdit";
 inline constexpr const char* DriversKey = "\\SOFTWARE\\KRV\\Enum\\Printers";
 inline constexpr const char* PrinterSettingsKey = "\\SOFTWARE\\KRV\\Enum\\Printer";
+// The character table of each driver that names one: a string value named by the model, holding
+// the table's name ("PC850"), and one holding the command text that selects it ("27;40;...").
+inline constexpr const char* CharTablesKey = "\\SOFTWARE\\KRV\\Enum\\CharTables";
+inline constexpr const char* CharTableCommandsKey = "\\SOFTWARE\\KRV\\Enum\\CharTableCommands";
 // Device name of the file entry of the printer list, and its display name.
 inline constexpr const char* FileDeviceName = "FILE:";
 inline constexpr const char* FileEntryName = "Arquivo";
@@ -144,6 +152,13 @@ public:
     // 50 bytes.
     static void Translate(TPrinterPage& Page);
     void TranslateAll();
+    // The character table of model Name (letter case ignored); empty when it names none or the
+    // model is missing.
+    TDriverCharTable GetCharTable(const std::string& Name) const;
+    // Names (or, with an empty Table.Name, clears) the character table of an existing model and
+    // saves it at once; false when there is no such model. "PREVIEW" prints plain text and takes
+    // none. Raises Exception for a table name that FindCharTable does not know.
+    bool SetCharTable(const std::string& Name, const TDriverCharTable& Table);
     // Removes the model and its stored value; "PREVIEW" and unknown names do nothing.
     void Delete(const std::string& Name);
     // Runs the driver editor to create a model. NewName gets the new model's name, or empty when
@@ -155,6 +170,8 @@ public:
 
 private:
     TDrvItem* FindItem(const std::string& Name) const;
+    void LoadCharTables(const TSettingsTree& Tree);
+    static void StoreCharTable(TSettingsTree& Tree, const TDrvItem& Item);
     void ReplaceDriverList(const TDriverEditorState& Editor);
 
     std::vector<TDriverEntry> FDriverList;
@@ -209,10 +226,13 @@ public:
     void SetPrnDriverName(const std::string& Name) { SetPrnDriver(Name); }
     // The snapshot of the driver's page (empty fields while no existing driver was named).
     const TPrinterPage& Page() const { return FPage; }
+    // The snapshot of the driver's character table, taken with the page.
+    const TDriverCharTable& CharTable() const { return FCharTable; }
 
 protected:
     std::string FPrnDriverName = DefaultDriverName;
     TPrinterPage FPage;
+    TDriverCharTable FCharTable;
 };
 
 // The printer settings of a report: a driver choice and a printer font.

@@ -3,7 +3,9 @@
 // an optional automatic form feed and page events. The fiscal documents print through this base.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/printer/printer_page.h"
 
@@ -19,12 +21,15 @@ public:
     ~TLNCustomDirectPrint() override;
 
     // Opens the channel for a new document; false when it cannot be opened (no message here).
-    // Raises the channel's error when no printer is selected and no file is given.
+    // Raises the channel's error when no printer is selected and no file is given. When the
+    // driver names a character table, the command that selects it is the document's first bytes.
     bool Open();
     // Closes the channel; Commit false discards a spool entry. The counters return to 0.
     void Close(bool Commit);
     // Sends Text and CR LF; nothing while closed. With AutoFeed the page is fed after
-    // PageLines - FooterLines - 1 lines.
+    // PageLines - FooterLines - 1 lines. When the driver names a character table, the text's
+    // bytes above 127 are converted to it; the driver's own commands inside Text (InsertFont)
+    // are sent as they are.
     void PrintLine(const std::string& Text);
     // Ends the page: OnEndPage, a form feed, then OnStartPage of the next page.
     void Eject();
@@ -38,6 +43,7 @@ public:
 
     TLNCom* Channel() const { return FChannel.get(); }
     const TPrinterPage& DriverPage() const { return FDriverPage; }
+    const TDriverCharTable& DriverCharTable() const { return FDriverCharTable; }
 
     // ---- settings (published by TLNDirectPrint) ----
     bool AutoFeed() const { return FAutoFeed; }
@@ -58,9 +64,16 @@ public:
     TNotifyEvent OnEndPage;
 
 protected:
+    void ConvertLine(std::string& Line) const;
+
     std::unique_ptr<TLNCom> FChannel;
     std::unique_ptr<TPrinterFont> FFont;
     TPrinterPage FDriverPage;
+    TDriverCharTable FDriverCharTable;
+    // Made at Open when the driver names a table; the driver's commands that hold a byte above
+    // 127 (rare) are kept out of the conversion.
+    std::unique_ptr<TCharTableConverter> FConverter;
+    std::vector<std::string> FHighCommands;
     std::string FFileName;
     bool FPrintToFile = false;
     int FPageLines = 60;

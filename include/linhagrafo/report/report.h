@@ -17,6 +17,7 @@ class TPrinterControl;
 class TLNBarOptions;
 class TLNCustomBand;
 class TLNCustomExporter;
+class TCharTableConverter;
 
 // True during a print or preview run of a report whose ReformatMemo is set: field values then
 // print tabs and line breaks as blanks.
@@ -58,6 +59,11 @@ public:
     void SetEndCmd(const std::string& V) { FEndPrnCommand = V; }
 
     TNotifyEvent AfterPrint;
+
+    // During a print run through a driver that names a character table: the conversion of the
+    // cells' Windows-1252 text to that table (of every byte above 127 that CharPage leaves in a
+    // cell). Null otherwise, and in preview and export runs.
+    const TCharTableConverter* CharTableConverter() const { return FCharTableConverter.get(); }
     TNotifyEvent BeforePrint;
     TNotifyEvent OnEndPage;
     TLNNeedDataEvent OnNeedData;
@@ -168,6 +174,7 @@ private:
 
     // private state
     std::unique_ptr<TLNCom> FChannel;
+    std::unique_ptr<TCharTableConverter> FCharTableConverter;
     std::unique_ptr<TLNViewCtrl> FPageStore;
     std::vector<TLNCustomBand*> FBands;
     std::vector<TLNCustomBand*> FHeaderBands;

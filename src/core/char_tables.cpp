@@ -1,0 +1,120 @@
+#include "linhagrafo/core/char_tables.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/strutils.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// ESC ( t 3 0 1 d2 d3 puts the table of code d2 d3 into slot 1, ESC t 1 prints with slot 1.
+// ESC 6 lets a Proprinter print the upper half; ESC [ T 4 0 0 0 h l picks code page h*256+l.
+const std::vector<TCharTableInfo> kTables = {
+    {"PC437", "CP437", "27;40;116;3;0;1;1;0;27;116;1", "27;54;27;91;84;4;0;0;0;1;181",
+     "USA, the factory setting of most printers; few accented capitals"},
+    {"PC850", "CP850", "27;40;116;3;0;1;3;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;82",
+     "Multilingual: every Portuguese letter, the usual choice in Brazil"},
+    {"PC860", "CP860", "27;40;116;3;0;1;7;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;92",
+     "Portuguese: every Portuguese letter, few other symbols"},
+    {"ISO8859-1", "ISO-8859-1", "27;40;116;3;0;1;127;1;27;116;1", "27;54;27;91;84;4;0;0;0;3;51",
+     "ISO Latin 1: Windows-1252 less the characters from 128 to 159"},
+    // The ESC/P references give Windows-1252 no table code: it is chosen on the printer's panel.
+    {"WINDOWS-1252", "CP1252", "*", "27;54;27;91;84;4;0;0;0;4;228",
+     "Windows-1252 itself: text is sent unchanged"},
+};
+
+struct TAlias {
+    const char* Alias;
+    const char* Name;
+};
+const TAlias kAliases[] = {
+    {"CP437", "PC437"},           {"IBM437", "PC437"},     {"CP850", "PC850"},      {"IBM850", "PC850"},
+    {"CP860", "PC860"},           {"IBM860", "PC860"},     {"ISO-8859-1", "ISO8859-1"},
+    {"ISO_8859-1", "ISO8859-1"},  {"LATIN1", "ISO8859-1"}, {"CP1252", "WINDOWS-1252"},
+    {"WINDOWS1252", "WINDOWS-1252"},
+};
+
+}  // namespace
+
+const std::vector<TCharTableInfo>& CharTables() { return kTables; }
+
+const TCharTableInfo* FindCharTable(std::string_view Name) {
+    std::string name = UpperCase(Name);
+    for (const auto& a : kAliases)
+        if (name == a.Alias) name = a.Name;
+    for (const auto& t : kTables)
+        if (name == t.Name) return &t;
+    return nullptr;
+}
+
+TCharTableConverter::TCharTableConverter(std::string_view TableName) {
+    const TCharTableInfo* info = FindCharTable(TableName);
+    if (!info) throw Exception("unknown character table \"" + std::string(TableName) + "\"");
+    FName = info->Name;
+    FIdentity = FName == "WINDOWS-1252";
+    for (int i = 0; i < 128; ++i) {
+        FMap[i] = static_cast<unsigned char>(i);
+        FHas[i] = true;
+    }
+    if (FIdentity) {
+        // Bytes go out as they are; the five that Windows-1252 leaves unassigned have no
+        // character to have.
+        for (int i = 128; i < 256; ++i) {
+            FMap[i] = static_cast<unsigned char>(i);
+            FHas[i] = i != 0x81 && i != 0x8D && i != 0x8F && i != 0x90 && i != 0x9D;
+        }
+        return;
+    }
+    iconv_t cd = iconv_open(info->IconvName, "CP1252");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Exception(std::string("cannot convert Windows-1252 to ") + info->IconvName + ": " + std::strerror(errno));
+    for (int i = 128; i < 256; ++i) {
+        char in = static_cast<char>(i);
+        char out[8];
+        char* ip = &in;
+        char* op = out;
+        size_t il = 1, ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && op - out == 1;
+        if (ok) {
+            FMap[i] = static_cast<unsigned char>(out[0]);
+            FHas[i] = true;
+            continue;
+        }
+        // Not in the table: the base letter of the csASCII conversion, else a question mark, so
+        // that no byte prints as a glyph it does not mean.
+        std::string base(1, static_cast<char>(i));
+        ToASCIIPageInPlace(base, 0);
+        const unsigned char b = static_cast<unsigned char>(base[0]);
+        FMap[i] = b < 128 ? b : static_cast<unsigned char>('?');
+        FHas[i] = false;
+    }
+    iconv_close(cd);
+}
+
+void TCharTableConverter::ConvertInPlace(std::string& Text, std::size_t From) const {
+    if (FIdentity) return;
+    for (std::size_t i = From; i < Text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(Text[i]);
+        if (c >= 128) Text[i] = static_cast<char>(FMap[c]);
+    }
+}
+
+std::string TCharTableConverter::Convert(std::string_view Text) const {
+    std::string s(Text);
+    ConvertInPlace(s);
+    return s;
+}
+
+std::string TDriverCharTable::SelectCmd() const {
+    if (Name.empty()) return {};
+    return StrToPrnCommand(SelectText);
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,121 @@
+#include "linhagrafo/core/char_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "escp/escp_interpreter.h"
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/platform/encoding.h"
+
+namespace linhagrafo {
+namespace {
+
+// Every byte of Windows-1252 from 128 up, converted to each table and read back as the printer
+// reads it (the test printer's decoding, which knows nothing of the converter): the character
+// itself where the table has it, else its plain base letter or "?", and never another glyph.
+TEST(CharTables, EveryWindows1252CharacterPrintsAsItselfOrItsBaseLetter) {
+    for (const auto& info : CharTables()) {
+        const TCharTableConverter conv(info.Name);
+        int kept = 0;
+        for (int b = 128; b < 256; ++b) {
+            const std::string original(1, static_cast<char>(b));
+            const unsigned char out = conv.Convert(static_cast<unsigned char>(b));
+            const std::string utf8 = Cp1252ToUtf8(original);
+            // Five bytes (81 8D 8F 90 9D) are no character of Windows-1252 at all.
+            const bool assigned = !(utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0);
+            if (!assigned) {
+                EXPECT_FALSE(conv.Has(static_cast<unsigned char>(b))) << info.Name << " byte " << b;
+                if (!conv.Identity()) EXPECT_EQ(out, '?') << info.Name << " byte " << b;
+                continue;
+            }
+            const std::string printed = escp::DecodeTable(info.Name, out);
+            if (conv.Has(static_cast<unsigned char>(b))) {
+                EXPECT_EQ(printed, utf8) << info.Name << " byte " << b;
+                ++kept;
+                continue;
+            }
+            const std::string base = ConverToASCIIPage(original);
+            const unsigned char want = static_cast<unsigned char>(base[0]) < 128 ? base[0] : '?';
+            EXPECT_EQ(out, want) << info.Name << " byte " << b;
+        }
+        // Each table has at least the Portuguese letters but no table of the printers has all of
+        // Windows-1252 but itself; a table that "has" nothing would mean iconv did not convert.
+        EXPECT_GT(kept, 40) << info.Name;
+        EXPECT_EQ(kept == 123, conv.Identity()) << info.Name;
+    }
+}
+
+TEST(CharTables, PortugueseTextInTheUsualTables) {
+    // "Nº" and "Ação" as Windows-1252 bytes.
+    const std::string text = "N\xBA A\xE7\xE3o \xC9 \xC0 \xF4";
+    struct TCase {
+        const char* Table;
+        const char* Expected;  // bytes in that table
+    } const cases[] = {
+        // PC850 and PC860 have every Portuguese letter and the ordinal sign.
+        {"PC850", "N\xA7 A\x87\xC6o \x90 \xB7 \x93"},
+        {"PC860", "N\xA7 A\x87\x84o \x90 \x91 \x93"},
+        // PC437 lacks ã and the capitals with grave: base letters; it has º, ç, É and ô.
+        {"PC437", "N\xA7 A\x87" "ao \x90 A \x93"},
+        {"ISO8859-1", "N\xBA A\xE7\xE3o \xC9 \xC0 \xF4"},
+        {"WINDOWS-1252", "N\xBA A\xE7\xE3o \xC9 \xC0 \xF4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TCharTableConverter(c.Table).Convert(text), c.Expected) << c.Table;
+}
+
+TEST(CharTables, SignsATableLacksBecomeAQuestionMark) {
+    // The euro sign is in none of the PC tables nor in ISO 8859-1; the per mille sign neither.
+    for (const char* t : {"PC437", "PC850", "PC860", "ISO8859-1"}) {
+        const TCharTableConverter c(t);
+        EXPECT_EQ(c.Convert("\x80\x89"), "??") << t;
+        EXPECT_FALSE(c.Has(0x80)) << t;
+    }
+    // The lower half never changes, control codes included.
+    std::string low;
+    for (int i = 0; i < 128; ++i) low += static_cast<char>(i);
+    EXPECT_EQ(TCharTableConverter("PC850").Convert(low), low);
+}
+
+TEST(CharTables, NamesAndAliases) {
+    struct TCase {
+        const char* Given;
+        const char* Name;
+    } const cases[] = {
+        {"PC850", "PC850"},     {"pc850", "PC850"},         {"CP850", "PC850"},
+        {"IBM437", "PC437"},    {"latin1", "ISO8859-1"},     {"ISO-8859-1", "ISO8859-1"},
+        {"cp1252", "WINDOWS-1252"}, {"Windows-1252", "WINDOWS-1252"}, {"PC860", "PC860"},
+    };
+    for (const auto& c : cases) {
+        const TCharTableInfo* t = FindCharTable(c.Given);
+        ASSERT_NE(t, nullptr) << c.Given;
+        EXPECT_STREQ(t->Name, c.Name) << c.Given;
+    }
+    EXPECT_EQ(FindCharTable("PC858"), nullptr);
+    EXPECT_EQ(FindCharTable(""), nullptr);
+    EXPECT_THROW(TCharTableConverter("EBCDIC"), Exception);
+}
+
+TEST(CharTables, SelectCommandsChooseTheTableOnTheTestPrinter) {
+    // The ESC/P command of each table, run through the test printer, leaves that table in force;
+    // the Proprinter command does the same in that command set.
+    for (const auto& info : CharTables()) {
+        TDriverCharTable escp{info.Name, info.EscPSelectText};
+        const escp::TDocument d = escp::Interpret(escp.SelectCmd());
+        EXPECT_TRUE(d.Unknown.empty()) << info.Name << "\n" << d.UnknownText();
+        // Windows-1252 has no ESC/P code: the panel's table stays.
+        EXPECT_EQ(d.Final.Table, std::string(info.Name) == "WINDOWS-1252" ? "PC437" : info.Name) << info.Name;
+
+        TDriverCharTable ibm{info.Name, info.ProprinterSelectText};
+        escp::TOptions o;
+        o.Dialect = escp::TDialect::Proprinter;
+        const escp::TDocument p = escp::Interpret(ibm.SelectCmd(), o);
+        EXPECT_TRUE(p.Unknown.empty()) << info.Name << "\n" << p.UnknownText();
+        EXPECT_EQ(p.Final.Table, info.Name);
+    }
+    EXPECT_EQ(TDriverCharTable{}.SelectCmd(), "");
+    EXPECT_EQ((TDriverCharTable{"PC850", "*"}.SelectCmd()), "");
+}
+
+}  // namespace
+}  // namespace linhagrafo
