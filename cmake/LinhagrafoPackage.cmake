@@ -82,10 +82,12 @@ set(CPACK_PACKAGE_VENDOR "Linhagrafo developers")
 set(CPACK_PACKAGE_CONTACT "Linhagrafo developers <maintainers@users.noreply.c-seed-4c714889.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode reports for character (dot-matrix) printers")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Linhagrafo lays reports out as bands of fixed-width text cells fed by datasets and prints them as\n raw bytes with the printer's escape sequences; it previews pages, exports linked HTML pages and\n prints Brazilian fiscal documents on preprinted forms. This package holds the linhagrafo tool,\n the lnspoold spool server, the libraries, their headers and the CMake and pkg-config files.")
+  "Linhagrafo lays reports out as bands of fixed-width text cells fed by datasets and prints them as\nraw bytes with the printer's escape sequences; it previews pages, exports linked HTML pages and\nprints Brazilian fiscal documents on preprinted forms. This package holds the linhagrafo tool,\nthe lnspoold spool server, the libraries, their headers and the CMake and pkg-config files.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The preview draws Courier New as its metric twin; printing to queues goes through CUPS.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, cups-client")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_STRIP_FILES ON)

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kUsage[] =
-    "usage: linhagrafo demo --examples DIR [--out DIR]\n"
+    "usage: linhagrafo demo [--examples DIR] [--out DIR]\n"
     "\n"
     "Runs the examples end to end in the folder --out (default: linhagrafo-demo):\n"
     "  1. builds the sample database examples/data/vendas.db from examples/data/sample.sql\n"
@@ -31,7 +31,8 @@ const char kUsage[] =
     "and ends with an account of what it produced. The demo keeps its printer settings and its\n"
     "system folder inside --out, so the user's own settings are not touched.\n"
     "\n"
-    "  --examples DIR  the examples folder of the source tree\n"
+    "  --examples DIR  the examples folder of the source tree (default: the installed examples,\n"
+    "                  " LINHAGRAFO_EXAMPLES_DIR ")\n"
     "  --out DIR       where everything goes (made when missing)\n";
 
 std::string ReadAll(const fs::path& P) {
@@ -78,7 +79,11 @@ int RunDemo(const std::vector<std::string>& Args) {
     const TParsedArgs args = ParseArgs(Args, {"--out", "--examples"}, {});
     if (!args.Positional.empty()) throw TUsageError{"unexpected argument '" + args.Positional[0] + "'"};
     fs::path out = args.Get("--out", "linhagrafo-demo"), examples = args.Get("--examples");
-    if (examples.empty()) throw TUsageError{"--examples DIR is needed (the examples folder of the source tree)"};
+    // An installed tool finds the examples the package put beside its documents.
+    if (examples.empty() && fs::is_directory(LINHAGRAFO_EXAMPLES_DIR)) examples = LINHAGRAFO_EXAMPLES_DIR;
+    if (examples.empty())
+        throw TUsageError{"--examples DIR is needed (the examples folder of the source tree; installed: " +
+                          std::string(LINHAGRAFO_EXAMPLES_DIR) + ")"};
     out = fs::absolute(out);
     const fs::path ex = out / "examples";
     fs::create_directories(ex / "data");
