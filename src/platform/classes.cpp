@@ -40,6 +40,17 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 
 // ---- TComponent ----
 
+namespace {
+
+// Removes Item (held at most once) from List. Components mostly leave in the reverse order of
+// their coming (an owner deletes the last created first), so the search starts at the end.
+void EraseFromEnd(std::vector<TComponent*>& List, const TComponent* Item) {
+    auto it = std::find(List.rbegin(), List.rend(), Item);
+    if (it != List.rend()) List.erase(std::next(it).base());
+}
+
+}  // namespace
+
 LG_DEFINE_CLASS(TComponent, TPersistent, [](auto& c) {
     c.String("Name", &TComponent::Name, &TComponent::SetName).NotStored();
     c.Integer("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
@@ -50,13 +61,12 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-    FComponentState |= csDestroying;
+    Destroying();
     // Everyone holding a reference to this component learns of its removal first.
     while (!FFreeNotifies.empty()) {
         TComponent* other = FFreeNotifies.back();
         FFreeNotifies.pop_back();
-        auto& back = other->FFreeNotifies;
-        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        EraseFromEnd(other->FFreeNotifies, this);
         other->Notification(this, opRemove);
     }
     // Owned components go, last created first.
@@ -92,44 +102,57 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
     if (HasState(csDesigning)) AComponent->SetDesigning(true);
-    Notification(AComponent, opInsert);
+    // A form being read brings its components by the thousand, and their references are resolved
+    // once it is read: an insertion notice to every sibling then would make reading quadratic.
+    if (!HasState(csLoading)) Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner != this) return;
-    Notification(AComponent, opRemove);
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    // While this owner is being destroyed every component it owns goes too, and those that hold
+    // a reference to the one leaving asked for its removal notice (FreeNotification), which
+    // its destructor has sent: telling every sibling as well would make the teardown quadratic.
+    if (!HasState(csDestroying)) Notification(AComponent, opRemove);
+    EraseFromEnd(FComponents, AComponent);
     AComponent->FOwner = nullptr;
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
     if (!AComponent || AComponent == this) return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-        FFreeNotifies.push_back(AComponent);
-    auto& other = AComponent->FFreeNotifies;
-    if (std::find(other.begin(), other.end(), this) == other.end()) other.push_back(this);
+    // The pair is in both lists or in neither, so the shorter list answers (a report is asked by
+    // every band and line of its form; each of those asks few).
+    const bool shorter = FFreeNotifies.size() <= AComponent->FFreeNotifies.size();
+    const auto& look = shorter ? FFreeNotifies : AComponent->FFreeNotifies;
+    const TComponent* other = shorter ? AComponent : this;
+    if (std::find(look.rbegin(), look.rend(), other) != look.rend()) return;
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FFreeNotifies.push_back(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
-    if (AComponent) {
-        auto& other = AComponent->FFreeNotifies;
-        other.erase(std::remove(other.begin(), other.end(), this), other.end());
-    }
+    if (!AComponent) return;
+    EraseFromEnd(FFreeNotifies, AComponent);
+    EraseFromEnd(AComponent->FFreeNotifies, this);
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-    NotifyAll(AComponent, Operation);
+    // What this component owns goes with it, and each of those was told directly of the removal
+    // of any component it holds (FreeNotification).
+    if (!HasState(csDestroying)) NotifyAll(AComponent, Operation);
 }
 
 void TComponent::NotifyAll(TComponent* AComponent, TOperation Operation) {
-    // A handler may delete components of this owner: walk a copy and skip the ones gone.
-    const std::vector<TComponent*> owned = FComponents;
-    for (auto* c : owned)
-        if (c != AComponent &&
-            std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
-            c->Notification(AComponent, Operation);
+    // Last first, by position, with no copy of the list: a handler may delete components of this
+    // owner, so the position is brought back within the list after each call. A deletion below the
+    // position shifts the rest down, which can tell one component twice but never skips one; a
+    // notice is safe to repeat.
+    for (size_t i = FComponents.size(); i > 0;) {
+        --i;
+        TComponent* c = FComponents[i];
+        if (c != AComponent) c->Notification(AComponent, Operation);
+        if (i > FComponents.size()) i = FComponents.size();
+    }
 }
 
 // ---- TCollectionItem ----

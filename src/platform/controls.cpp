@@ -16,6 +16,7 @@ LG_DEFINE_CLASS(TControl, TComponent, [](auto& c) {
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
+    Destroying();
     while (!FControls.empty()) delete FControls.back();
     AttachTo(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "form_file_p.h"
@@ -460,6 +461,20 @@ private:
         }
     }
 
+    // Whether the root owns a component of that name. Components come one by one and are named
+    // right after they are made, so those added since the last question are taken in first; a
+    // hit is confirmed on the list itself, in case one went away meanwhile.
+    bool NameTaken(const std::string& Name) {
+        const auto& list = FRoot.ComponentList();
+        if (FNamesScanned > list.size()) {
+            FNames.clear();
+            FNamesScanned = 0;
+        }
+        for (; FNamesScanned < list.size(); ++FNamesScanned)
+            if (!list[FNamesScanned]->Name().empty()) FNames.insert(UpperCase(list[FNamesScanned]->Name()));
+        return FNames.count(UpperCase(Name)) != 0 && FRoot.FindComponent(Name) != nullptr;
+    }
+
     void StartLoading(TComponent& C, int Line) {
         C.BeginLoading();
         FLoading.emplace_back(&C, Line);
@@ -472,7 +487,7 @@ private:
             if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
                 Fail(child.Line, "class " + cls->Name + " is not a component");
             if (!cls->Create) Fail(child.Line, "class " + cls->Name + " cannot be created from a form");
-            if (!child.Name.empty() && (FRoot.FindComponent(child.Name) || SameText(FRoot.Name(), child.Name)))
+            if (!child.Name.empty() && (NameTaken(child.Name) || SameText(FRoot.Name(), child.Name)))
                 Fail(child.Line, "duplicate component name '" + child.Name + "'");
             TPersistent* made = nullptr;
             Guard(child.Line, "cannot create a " + cls->Name, [&] { made = cls->Create(&FRoot); });
@@ -729,6 +744,10 @@ private:
     const std::string& FSource;
     TComponent& FRoot;
     std::vector<std::pair<TComponent*, int>> FLoading;  // creation order, with the line of each object
+    // Names (upper case) of the root's components up to FNamesScanned, so that the duplicate check
+    // of each new object is not a walk over all the objects before it.
+    std::unordered_set<std::string> FNames;
+    size_t FNamesScanned = 0;
     std::vector<TPendingRef> FRefs;
     std::vector<TPendingEvent> FEvents;
     size_t FEnded = 0;  // components whose EndLoading was called

@@ -89,6 +89,7 @@ TLNCustomBand::TLNCustomBand(TComponent* AOwner) : TLNCustomSheet(AOwner) {
 }
 
 TLNCustomBand::~TLNCustomBand() {
+    Destroying();
     // Lines unregister themselves while the band is still whole.
     while (!ControlList().empty()) delete ControlList().back();
     FDataSet = nullptr;

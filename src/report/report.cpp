@@ -63,6 +63,7 @@ TLinhagrafo::TLinhagrafo(TComponent* AOwner)
 }
 
 TLinhagrafo::~TLinhagrafo() {
+    Destroying();
     Cancel();
     // Bands unregister themselves while this object is still whole.
     while (!ControlList().empty()) delete ControlList().back();
@@ -628,8 +629,13 @@ int TLinhagrafo::GetNextItemTop() const {
 }
 
 void TLinhagrafo::AddBand(TLNCustomBand* Band) {
-    if (!Band || std::find(FBands.begin(), FBands.end(), Band) != FBands.end()) return;
-    Band->SetBounds(FBandLeft, GetNextItemTop(), FBandWidth, Band->Height());
+    if (!Band || std::find(FBands.rbegin(), FBands.rend(), Band) != FBands.rend()) return;
+    // While loading, the band takes its left and width now (its lines are made as wide as it) and
+    // its top from the layout at the end (GetNextItemTop walks every band before it).
+    if (HasState(csLoading))
+        Band->SetAligningBounds(FBandLeft, Band->Top(), FBandWidth, Band->Height());
+    else
+        Band->SetBounds(FBandLeft, GetNextItemTop(), FBandWidth, Band->Height());
     Band->SetListOrder(static_cast<int>(FBands.size()));
     FBands.push_back(Band);
     Band->FreeNotification(this);
@@ -644,6 +650,12 @@ void TLinhagrafo::RemoveBand(TLNCustomBand* Band) {
 }
 
 void TLinhagrafo::AlignBands() {
+    if (HasState(csDestroying)) return;
+    if (HasState(csLoading)) {
+        FAlignPending = true;
+        return;
+    }
+    FAlignPending = false;
     int top = FBandTop;
     for (size_t i = 0; i < FBands.size(); ++i) {
         TLNCustomBand* b = FBands[i];
@@ -670,6 +682,11 @@ void TLinhagrafo::Paint(TCanvas& Canvas) {
     Canvas.Font().SetColor(clSilver);
     Canvas.TextOut(1, 1, Name());
     Canvas.TextOut(1, Height() - Canvas.TextHeight("Q"), Name());
+}
+
+void TLinhagrafo::Loaded() {
+    TLNCustomSheet::Loaded();
+    if (FAlignPending) AlignBands();
 }
 
 void TLinhagrafo::Notification(TComponent* AComponent, TOperation Operation) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "linhagrafo/platform/controls.h"
 #include "linhagrafo/platform/typinfo.h"
 
@@ -59,6 +62,88 @@ TEST(Components, DeletingTheHolderFirstLeavesNoDanglingNotification) {
     holder->SetRef(target);
     delete holder;
     delete target;  // would touch the deleted holder if the link were kept
+}
+
+// Counts the notices it gets; with Victim set, deletes that sibling when told of any removal.
+class TCounter : public TComponent {
+public:
+    explicit TCounter(TComponent* Owner, int* Total) : TComponent(Owner), FTotal(Total) {}
+    int Removals = 0;
+    TComponent* Victim = nullptr;
+
+protected:
+    void Notification(TComponent* C, TOperation Op) override {
+        TComponent::Notification(C, Op);
+        ++*FTotal;
+        if (Op != opRemove) return;
+        ++Removals;
+        if (Victim && Victim != C) {
+            TComponent* v = Victim;
+            Victim = nullptr;
+            delete v;
+        }
+    }
+
+private:
+    int* FTotal;
+};
+
+// A holder that reads its reference as it goes: were it not told of the referenced one's removal,
+// this would read freed memory (the sanitizer run catches that).
+class TTouchingHolder : public TRefHolder {
+public:
+    using TRefHolder::TRefHolder;
+    ~TTouchingHolder() override {
+        if (Ref()) Touched = Ref()->Name();
+    }
+    std::string Touched;
+};
+
+TEST(Components, FreeingAnOwnerSendsNoNoticePerPairOfSiblings) {
+    // Were every removal told to every sibling, 1000 components would get about 500 000 notices.
+    constexpr int N = 1000;
+    int total = 0;
+    auto* form = new TComponent(nullptr);
+    for (int i = 0; i < N; ++i) new TCounter(form, &total);
+    EXPECT_EQ(total, N * (N - 1) / 2) << "each insertion is told to the siblings already there";
+    total = 0;
+    delete form;
+    EXPECT_EQ(total, 0);
+}
+
+TEST(Components, FreeingAnOwnerStillTellsEveryHolderOfItsReference) {
+    auto* form = new TComponent(nullptr);
+    auto* holder = new TTouchingHolder(form);  // made first, so freed after its target
+    auto* target = new TComponent(form);
+    target->SetName("Target");
+    holder->SetRef(target);
+    auto* outsider = new TRefHolder(nullptr);
+    outsider->SetRef(holder);
+    delete form;
+    EXPECT_EQ(outsider->Ref(), nullptr) << "a holder on another form learns that the form's component went";
+    delete outsider;
+}
+
+TEST(Components, ARemovalFromALiveOwnerReachesEverySiblingOnce) {
+    int total = 0;
+    TComponent form(nullptr);
+    std::vector<TCounter*> c;
+    for (int i = 0; i < 5; ++i) c.push_back(new TCounter(&form, &total));
+    delete c[2];
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(c[static_cast<size_t>(i)]->Removals, 1) << "sibling " << i;
+}
+
+TEST(Components, ASiblingDeletedByAHandlerDuringANoticeIsSkippedAndNoSurvivorMissed) {
+    int total = 0;
+    TComponent form(nullptr);
+    std::vector<TCounter*> c;
+    for (int i = 0; i < 6; ++i) c.push_back(new TCounter(&form, &total));
+    // Told last first: c[4] hears of c[5]'s removal first and deletes c[1], below it.
+    c[4]->Victim = c[1];
+    delete c[5];
+    EXPECT_EQ(form.ComponentCount(), 4);
+    // c[1]'s own removal is told as well, so each survivor heard of at least the first one.
+    for (int i : {0, 2, 3, 4}) EXPECT_GE(c[static_cast<size_t>(i)]->Removals, 1) << "sibling " << i;
 }
 
 TEST(PropertyTables, DescribeClassesAndInheritedProperties) {

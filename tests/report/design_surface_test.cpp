@@ -2,6 +2,8 @@
 // Draft 10 cpp simulates as a 16-pixel font whose characters are 10 pixels wide.
 #include <gtest/gtest.h>
 
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/report/registration.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {
@@ -36,6 +38,44 @@ TEST_F(DesignSurface, TheSheetIsSizedByThePageWidthAndItsBands) {
         EXPECT_EQ(b->Left(), 10);
         EXPECT_EQ(b->Width(), 479);
     }
+}
+
+// The sheet's size, every band as (left, top, width, height) and every line as (left, width).
+// (Line heights are left out: a line read from a form is not resized by its cells' fonts as one
+// whose cells are set by code is, which is a matter of the cells, not of the layout.)
+std::vector<std::vector<int>> Geometry(const TLinhagrafo& R) {
+    std::vector<std::vector<int>> g{{R.Width(), R.Height()}};
+    for (auto* b : R.Bands()) {
+        g.push_back({b->Left(), b->Top(), b->Width(), b->Height()});
+        for (auto* c : b->ControlList()) g.push_back({c->Left(), c->Width()});
+    }
+    return g;
+}
+
+TEST_F(DesignSurface, AReadFormIsLaidOutAsTheSameFormBuiltByCode) {
+    // Reading lays the bands out once at the end instead of once per band: the places must be
+    // those that building the form band by band gives.
+    RegisterReportClasses();
+    report->SetName("Report1");
+    report->SetPageWidth(40);
+    for (int b = 0; b < 5; ++b) {
+        TLNTextBand* band = Band();
+        band->SetName("Band" + std::to_string(b));
+        for (int l = 0; l <= b % 3; ++l) {
+            auto* line = new TLNTextLine(form.get());
+            line->SetName("Line" + std::to_string(b) + "_" + std::to_string(l));
+            line->SetParent(band);
+            line->TextCells()->Add()->SetText(std::string(static_cast<size_t>(l + 1), 'X'));
+        }
+    }
+    const auto built = Geometry(*report);
+    std::unique_ptr<TComponent> read(ReadForm(WriteForm(*form), "surface.lfm"));
+    TLinhagrafo* copy = nullptr;
+    for (auto* c : read->ComponentList())
+        if (auto* r = dynamic_cast<TLinhagrafo*>(c)) copy = r;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->Bands().size(), 5u);
+    EXPECT_EQ(Geometry(*copy), built);
 }
 
 TEST_F(DesignSurface, BandsMoveOnlyThroughTheReportAndKeepTheirOrderNumbers) {

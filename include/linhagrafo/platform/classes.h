@@ -68,7 +68,9 @@ enum TComponentStateFlag : unsigned {
 // A component owns the components created with it as owner and deletes them when it is deleted.
 // Components that hold references to others ask for a removal notification (FreeNotification)
 // and clear the reference in Notification(.., opRemove). An owner passes every notification on to
-// the components it owns, so siblings on one form learn of each other's removal.
+// the components it owns, so siblings on one form learn of each other's removal; except while the
+// owner is going away (its components go too and were told directly what they asked for) and
+// insertions while it is being read from a form. Both keep teardown and reading linear.
 class TComponent : public TPersistent {
     LG_DECLARE_CLASS(TComponent)
 public:
@@ -117,6 +119,10 @@ protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Called once all properties of a component read from a form are set and resolved.
     virtual void Loaded() {}
+    // Marks the component as going away (csDestroying). A destructor that deletes components
+    // before the base destructor runs calls it first, so that what this component owns leaves
+    // without a removal notice to each sibling (see RemoveComponent).
+    void Destroying() { FComponentState |= csDestroying; }
 
 private:
     void NotifyAll(TComponent* AComponent, TOperation Operation);

@@ -132,6 +132,8 @@ public:
     const std::vector<TLNCustomBand*>& Bands() const { return FBands; }
     void AddBand(TLNCustomBand* Band);
     void RemoveBand(TLNCustomBand* Band);
+    // Lays the bands out one below the other. While a form is being read this waits until it is
+    // read (one layout, not one per band), and a report going away lays out nothing.
     void AlignBands();
     void ChangePos(TLNCustomBand* Band, int From, int To);
     void DefSizeControl();
@@ -145,6 +147,7 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
 
 private:
     void Prepare();
@@ -201,6 +204,7 @@ private:
     std::unique_ptr<ILNProgressWindow> FProgressWindow;
     bool FPrintingFromPreview = false;
     bool FControlsDisabled = false;
+    bool FAlignPending = false;  // AlignBands asked for while loading
     int FBandTop = 15;
     int FBandLeft = 10;
     int FBandBottom = 0;
