@@ -6,8 +6,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +249,58 @@ void DecodeDays(int Days, int& D, int& M, int& Y) {
     Y = static_cast<int>(yoe + era * 400 + (M <= 2 ? 1 : 0));
 }
 
+// The digits of V at Out (std::to_chars: no locale, no format string); returns the end.
+char* Decimal(char* Out, int64_t V) { return std::to_chars(Out, Out + 20, V).ptr; }
+
+// V (0..99) as two digits.
+void TwoDigits(char* Out, int V) {
+    Out[0] = static_cast<char>('0' + V / 10);
+    Out[1] = static_cast<char>('0' + V % 10);
+}
+
+// One output file written through a buffer of its own straight to write(2): the file is created
+// new (the caller unlinks the old one, for both sides alike) and written in 64 KiB pieces.
+class TOutFile {
+public:
+    TOutFile() = default;
+    TOutFile(const TOutFile&) = delete;
+    TOutFile& operator=(const TOutFile&) = delete;
+    ~TOutFile() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    void Open(const std::string& Name) {
+        FName = Name;
+        FFd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (FFd < 0) throw std::runtime_error("cannot write " + Name);
+    }
+    void Put(const char* P, size_t N) {
+        if (FLen + N > sizeof FBuf) Flush();
+        std::memcpy(FBuf + FLen, P, N);
+        FLen += N;
+    }
+    void Put(char C) { Put(&C, 1); }
+    void Close() {
+        Flush();
+        if (::close(FFd) != 0) throw std::runtime_error("cannot write " + FName);
+        FFd = -1;
+    }
+
+private:
+    void Flush() {
+        for (size_t done = 0; done < FLen;) {
+            const ssize_t n = ::write(FFd, FBuf + done, FLen - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw std::runtime_error("cannot write " + FName);
+            done += static_cast<size_t>(n);
+        }
+        FLen = 0;
+    }
+    std::string FName;
+    int FFd = -1;
+    size_t FLen = 0;
+    char FBuf[1 << 16];
+};
+
 // The lines of the benchmark report, one at a time, to a sink.
 template <class Sink>
 void ProduceLines(int N, const std::string& Start, const std::string& End, Sink&& Out) {
@@ -260,16 +315,18 @@ void ProduceLines(int N, const std::string& Start, const std::string& End, Sink&
     auto header = [&] {
         line.Reset();
         cell(Title, std::strlen(Title), WTitle, 0);
-        const int n = std::snprintf(num, sizeof num, "%s%d", TitlePage, page);
-        cell(num, static_cast<size_t>(n), WTitlePage, 2);
+        const size_t prefix = std::strlen(TitlePage);
+        std::memcpy(num, TitlePage, prefix);
+        cell(num, static_cast<size_t>(Decimal(num + prefix, page) - num), WTitlePage, 2);
         line.Raw("\r\n", 2);
         Out.Line(line.Data(), line.Size());
         lineNo = 2;
     };
+    char rule[WFooter];
+    std::memset(rule, '-', sizeof rule);
     auto footer = [&] {
         line.Reset();
-        const std::string rule(WFooter, '-');
-        cell(rule.data(), rule.size(), WFooter, 0);
+        cell(rule, sizeof rule, WFooter, 0);
         line.Raw("\r\n", 2);
         Out.Line(line.Data(), line.Size());
         Out.EndPage();
@@ -280,17 +337,22 @@ void ProduceLines(int N, const std::string& Start, const std::string& End, Sink&
     for (int i = 0; i < N; ++i) {
         line.Reset();
         cell("Item ", 5, WLabel1, 0);
-        int n = std::snprintf(num, sizeof num, "%lld", static_cast<long long>(RecordNumber(i)));
-        cell(num, static_cast<size_t>(n), WNumber, 2);
+        cell(num, static_cast<size_t>(Decimal(num, RecordNumber(i)) - num), WNumber, 2);
         cell(" - ", 3, WLabel2, 0);
         const std::string& name = RecordName(i);
         cell(name.data(), name.size(), WName, 0);
         int d, m, y;
         DecodeDays(static_cast<int>(RecordDate(i)), d, m, y);
-        n = std::snprintf(num, sizeof num, "%02d/%02d/%04d", d, m, y);
-        cell(num, static_cast<size_t>(n), WDate, 1);
-        n = std::snprintf(num, sizeof num, "p.%d", page);
-        cell(num, static_cast<size_t>(n), WPage, 2);
+        TwoDigits(num, d);
+        num[2] = '/';
+        TwoDigits(num + 3, m);
+        num[5] = '/';
+        TwoDigits(num + 6, y / 100);
+        TwoDigits(num + 8, y % 100);
+        cell(num, 10, WDate, 1);
+        num[0] = 'p';
+        num[1] = '.';
+        cell(num, static_cast<size_t>(Decimal(num + 2, page) - num), WPage, 2);
         line.Raw("\r\n", 2);
         Out.Line(line.Data(), line.Size());
         if (++lineNo >= footerLine) {
@@ -312,52 +374,49 @@ void ProduceLines(int N, const std::string& Start, const std::string& End, Sink&
 }  // namespace
 
 void WritePrintLimit(int N, const std::string& File, const std::string& Start, const std::string& End, bool Tamper) {
-    std::FILE* f = std::fopen(File.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + File);
-    static char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    auto out = std::make_unique<TOutFile>();
+    out->Open(File);
     struct {
-        std::FILE* F;
-        void Line(const char* P, size_t N) { std::fwrite(P, 1, N, F); }
-        void EndPage() { std::fputc('\f', F); }
+        TOutFile& F;
+        void Line(const char* P, size_t N) { F.Put(P, N); }
+        void EndPage() { F.Put('\f'); }
         void NewPage() {}
-    } sink{f};
+    } sink{*out};
     ProduceLines(N, Start, End, sink);
-    if (Tamper) std::fputc('!', f);
-    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + File);
+    if (Tamper) out->Put('!');
+    out->Close();
+}
+
+std::string PreviewLimitPage(const std::string& Folder, int Page) {
+    // "/page-000001.prn": six digits by hand.
+    char name[] = "/page-000000.prn";
+    for (int i = 11, v = Page; i >= 6 && v > 0; --i, v /= 10) name[i] = static_cast<char>('0' + v % 10);
+    return Folder + name;
 }
 
 int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marker, bool Tamper) {
     struct TSink {
-        explicit TSink(const std::string& F) : Folder(F) {}
+        TSink(const std::string& F, std::string H) : Folder(F), Head(std::move(H)) {}
         const std::string& Folder;
-        std::FILE* F = nullptr;
+        const std::string Head;
+        TOutFile F;
         int Page = 0;
-        char Buffer[1 << 16];
         void Open() {
-            char name[64];
-            std::snprintf(name, sizeof name, "/page-%06d.prn", ++Page);
-            F = std::fopen((Folder + name).c_str(), "wb");
-            if (!F) throw std::runtime_error("cannot write in " + Folder);
-            std::setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
-            const std::string head = FormatPageHeader(PageLines, 80) + "\r\n";
-            std::fwrite(head.data(), 1, head.size(), F);
+            F.Open(PreviewLimitPage(Folder, ++Page));
+            F.Put(Head.data(), Head.size());
         }
-        void Line(const char* P, size_t N) { std::fwrite(P, 1, N, F); }
-        void EndPage() {
-            if (std::fclose(F) != 0) throw std::runtime_error("cannot write in " + Folder);
-            F = nullptr;
-        }
+        void Line(const char* P, size_t N) { F.Put(P, N); }
+        void EndPage() { F.Close(); }
         void NewPage() { Open(); }
     };
-    auto sink = std::make_unique<TSink>(Folder);
+    auto sink = std::make_unique<TSink>(Folder, FormatPageHeader(PageLines, 80) + "\r\n");
     sink->Open();
     ProduceLines(N, Marker, std::string(), *sink);
     if (Tamper) {
-        std::FILE* f = std::fopen((Folder + "/page-000001.prn").c_str(), "ab");
-        if (f) {
-            std::fputc('!', f);
-            std::fclose(f);
+        const int fd = ::open(PreviewLimitPage(Folder, 1).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::write(fd, "!", 1) != 1) std::perror("tamper");
+            ::close(fd);
         }
     }
     return sink->Page;
@@ -416,6 +475,9 @@ void BM_PrintRun(benchmark::State& State) {
     const std::string start = bench.CellStartCmd(), end = bench.CellEndCmd();
     double engine = 0, limit = 0;
     for (auto _ : State) {
+        // Both sides write a file that does not exist yet, so neither pays for truncating one.
+        ::unlink(bench.Output().c_str());
+        ::unlink(limitFile.c_str());
         auto t0 = std::chrono::steady_clock::now();
         bench.Print();
         const double e = Seconds(t0);
@@ -449,6 +511,10 @@ void BM_PreviewRun(benchmark::State& State) {
     double engine = 0, limit = 0;
     int pages = 0;
     for (auto _ : State) {
+        // Both sides create every page file afresh: the engine's pages of the run before are
+        // removed here (the run would remove them itself, timed) and so are the limit's.
+        bench.Report().PageStore()->ClearPreview();
+        for (int p = 1; p <= pages; ++p) ::unlink(PreviewLimitPage(limitDir, p).c_str());
         auto t0 = std::chrono::steady_clock::now();
         bench.Preview();
         const double e = Seconds(t0);
@@ -464,10 +530,8 @@ void BM_PreviewRun(benchmark::State& State) {
         return;
     }
     for (int p = 1; p <= pages; ++p) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/page-%06d.prn", p);
         std::string where;
-        if (!SameFiles(store->GetPage(store->StartPage() + p - 1), limitDir + name, where)) {
+        if (!SameFiles(store->GetPage(store->StartPage() + p - 1), PreviewLimitPage(limitDir, p), where)) {
             Fail(State, "engine and limit bytes differ on page " + std::to_string(p) + ": " + where);
             return;
         }

@@ -65,14 +65,17 @@ int64_t RecordNumber(int Index);
 const std::string& RecordName(int Index);  // Windows-1252, with accents
 double RecordDate(int Index);               // days since 30 Dec 1899
 
-// The limit: the bytes of a print run of N records written by a plain loop (snprintf, a table
-// for the accents, one stdio buffer) to File. Tamper changes one byte, so that the comparison
-// can be shown to catch a difference.
+// The limit: the bytes of a print run of N records written by a plain loop to File, which should
+// not exist (it is created): digits by std::to_chars and by hand, a table for the accents, one
+// 64 KiB buffer written with write(2). Tamper adds one byte, so that the comparison can be shown
+// to catch a difference.
 void WritePrintLimit(int N, const std::string& File, const std::string& StartCmd, const std::string& EndCmd,
                      bool Tamper);
-// The limit of a preview run: one file per page in Folder (page-0001.prn, ...), each starting with
-// the page header line; returns the number of pages.
+// The limit of a preview run: one new file per page in Folder (PreviewLimitPage), each starting
+// with the page header line, written as the print limit is; returns the number of pages.
 int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marker, bool Tamper);
+// The file of page Page (from 1) of the preview limit: Folder/page-000001.prn, ...
+std::string PreviewLimitPage(const std::string& Folder, int Page);
 
 // Whether files A and B hold the same bytes; Where gets the first differing offset.
 bool SameFiles(const std::string& A, const std::string& B, std::string& Where);
