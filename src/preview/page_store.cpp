@@ -17,6 +17,7 @@
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/text_file.h"
 
 namespace linhagrafo {
 
@@ -113,17 +114,101 @@ TPageSize ReadPageSize(const std::string& HeaderLine) {
     return size;
 }
 
+TPageFileReader::TPageFileReader(std::string_view Bytes) : FData(Bytes), FEnd(true) {}
+
+TPageFileReader::TPageFileReader(int Fd, std::string FileName) : FFd(Fd), FFileName(std::move(FileName)) {}
+
+TPageFileReader::TPageFileReader(TPageFileReader&& Other) noexcept
+    : FFd(Other.FFd), FFileName(std::move(Other.FFileName)), FEnd(Other.FEnd), FScanned(Other.FScanned) {
+    // The unread bytes may point into the other reader's buffer, which moves with it.
+    if (Other.FFd >= 0) {
+        const size_t offset =
+            Other.FData.empty() ? 0 : static_cast<size_t>(Other.FData.data() - Other.FBuffer.data());
+        const size_t size = Other.FData.size();
+        FBuffer = std::move(Other.FBuffer);
+        FData = std::string_view(FBuffer).substr(offset, size);
+    } else {
+        FData = Other.FData;
+    }
+    Other.FFd = -1;
+    Other.FData = {};
+}
+
+TPageFileReader::~TPageFileReader() {
+    if (FFd >= 0) close(FFd);
+}
+
+std::optional<TPageFileReader> TPageFileReader::Open(const std::string& FileName) {
+    const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    // A folder or a device is no page: reading it would fail or never end.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    return TPageFileReader(fd, FileName);
+}
+
+bool TPageFileReader::Fill() {
+    if (FEnd) return false;
+    // The unread tail moves to the front (lines handed out are dropped) and the next block is
+    // appended after it; the string's own growth keeps a long line linear in its length.
+    const size_t size = FData.size();
+    FBuffer.erase(0, size == 0 ? FBuffer.size() : static_cast<size_t>(FData.data() - FBuffer.data()));
+    constexpr size_t kBlock = 64 * 1024;
+    FBuffer.resize(size + kBlock);
+    ssize_t n;
+    do {
+        n = read(FFd, FBuffer.data() + size, kBlock);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        const int err = errno;
+        FBuffer.resize(size);
+        FData = FBuffer;
+        throw EInOutError("cannot read " + FFileName + ": " + std::strerror(err));
+    }
+    FBuffer.resize(size + static_cast<size_t>(n));
+    FData = FBuffer;
+    if (n == 0) FEnd = true;
+    return n > 0;
+}
+
+bool TPageFileReader::ReadLine(std::string& Line) {
+    // Grow the unread bytes until they hold a line end; FScanned remembers how far they are known
+    // to hold none. A CR at their very end may be the first half of a CR LF: one more block decides.
+    size_t end;
+    for (;;) {
+        end = FData.find_first_of("\r\n", FScanned);
+        if (end != std::string_view::npos && !(FData[end] == '\r' && end + 1 == FData.size())) break;
+        FScanned = end == std::string_view::npos ? FData.size() : end;
+        if (!Fill()) break;
+    }
+    FScanned = 0;
+    if (FData.empty()) return false;
+    if (end == std::string_view::npos) {
+        Line.assign(FData);
+        FData = {};
+        return true;
+    }
+    Line.assign(FData.substr(0, end));
+    const size_t skip = (FData[end] == '\r' && end + 1 < FData.size() && FData[end + 1] == '\n') ? 2 : 1;
+    FData.remove_prefix(end + skip);
+    return true;
+}
+
 std::optional<TPageFile> ReadPageFile(const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream data;
-    data << in.rdbuf();
-    TStringList lines;
-    lines.SetText(data.str());
-    if (lines.Count() == 0 || !IsPageFileHeader(lines[0])) return std::nullopt;
+    auto reader = TPageFileReader::Open(FileName);
+    if (!reader) return std::nullopt;
     TPageFile page;
-    page.Size = ReadPageSize(lines[0]);
-    page.Lines.assign(lines.Lines().begin() + 1, lines.Lines().end());
+    std::string line;
+    try {
+        if (!reader->ReadLine(line) || !IsPageFileHeader(line)) return std::nullopt;
+        page.Size = ReadPageSize(line);
+        while (reader->ReadLine(line)) page.Lines.push_back(line);
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
     return page;
 }
 

@@ -1,5 +1,6 @@
 #include "linhagrafo/qt/application.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +21,17 @@ bool HasDisplay() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
 QApplication& EnsureQtApplication() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
     if (!HasDisplay() && !Set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt notes on stderr that it falls back to a runtime folder of its own when the session has
+    // none (as under cron or ssh); the tool's stderr carries its own status lines, so that note goes.
+    static QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+            if (Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+            if (previous) {
+                previous(Type, Context, Message);
+            } else {
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
+            }
+        });
     // QApplication keeps argc and argv for its whole life.
     static int argc = 1;
     static char name[] = "linhagrafo";

@@ -157,7 +157,7 @@ void TQtCanvas::ApplyPen() {
     }
     QPen pen(ToQColor(FPen.Color));
     pen.setWidth(std::max(FPen.Width, 1));
-    pen.setCapStyle(Qt::FlatCap);
+    pen.setCapStyle(Qt::SquareCap);  // a 1-pixel line covers both of its end points
     if (FPen.Style == psDot) {
         pen.setDashPattern({1, 1});  // every other pixel
     } else if (FPen.Style == psDash) {
@@ -169,14 +169,29 @@ void TQtCanvas::ApplyPen() {
 void TQtCanvas::MoveTo(int X, int Y) { FPenPos = {X, Y}; }
 
 void TQtCanvas::LineTo(int X, int Y) {
-    if (X != FPenPos.X || Y != FPenPos.Y) {
-        QPainter& p = Painter();
-        ApplyPen();
-        // A 1-pixel pen with a flat cap leaves the end point out, as the drawing system the engine
-        // was written for does.
-        p.drawLine(FPenPos.X, FPenPos.Y, X, Y);
-    }
+    const int x1 = FPenPos.X, y1 = FPenPos.Y;
     FPenPos = {X, Y};
+    if (X == x1 && Y == y1) return;
+    QPainter& p = Painter();
+    ApplyPen();
+    // The end point is left out, as the drawing system the engine was written for does, whatever
+    // the direction: a closed outline then covers each corner once. Qt drops the last pixel of a
+    // flat-capped line only in its own drawing direction, so the line is shortened here by a pixel
+    // along its major axis and drawn with both ends.
+    const int dx = X - x1, dy = Y - y1;
+    int ex = X, ey = Y;
+    if (std::abs(dx) >= std::abs(dy)) {
+        ex -= (dx > 0) - (dx < 0);
+        ey = y1 + static_cast<int>(static_cast<long long>(dy) * (ex - x1) / dx);
+    } else {
+        ey -= (dy > 0) - (dy < 0);
+        ex = x1 + static_cast<int>(static_cast<long long>(dx) * (ey - y1) / dy);
+    }
+    if (ex == x1 && ey == y1) {
+        p.drawPoint(x1, y1);
+    } else {
+        p.drawLine(x1, y1, ex, ey);
+    }
 }
 
 void TQtCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {

@@ -104,15 +104,43 @@ TEST(QtCanvas, TextStaysInsideItsCellsOnTheBrush) {
     EXPECT_EQ(b.Image().pixel(150, 10), kWhite) << "a clear brush leaves the background";
 }
 
-TEST(QtCanvas, LinesLeaveOutTheirEndPoint) {
-    TQtBitmap b(10, 10);
+TEST(QtCanvas, LinesLeaveOutTheirEndPointInEveryDirection) {
+    struct Case {
+        const char* Name;
+        TPoint From, To, LastDrawn, Left;
+    } cases[] = {
+        {"rightward", {0, 0}, {5, 0}, {4, 0}, {5, 0}},
+        {"leftward", {5, 2}, {0, 2}, {1, 2}, {0, 2}},
+        {"downward", {3, 1}, {3, 6}, {3, 5}, {3, 6}},
+        {"upward", {3, 8}, {3, 2}, {3, 3}, {3, 2}},
+        {"one pixel long", {7, 7}, {8, 7}, {7, 7}, {8, 7}},
+    };
+    for (const auto& c : cases) {
+        TQtBitmap b(10, 10);
+        TCanvas& canvas = b.Canvas();
+        canvas.Pen().Color = clGray;
+        canvas.MoveTo(c.From.X, c.From.Y);
+        canvas.LineTo(c.To.X, c.To.Y);
+        const QImage& img = b.Image();
+        EXPECT_EQ(img.pixel(c.From.X, c.From.Y), qRgb(128, 128, 128)) << c.Name;
+        EXPECT_EQ(img.pixel(c.LastDrawn.X, c.LastDrawn.Y), qRgb(128, 128, 128)) << c.Name;
+        EXPECT_EQ(img.pixel(c.Left.X, c.Left.Y), kWhite) << c.Name;
+    }
+}
+
+TEST(QtCanvas, AClosedOutlineCoversEveryCornerOnce) {
+    TQtBitmap b(6, 5);
     TCanvas& c = b.Canvas();
     c.Pen().Color = clGray;
     c.MoveTo(0, 0);
     c.LineTo(5, 0);
+    c.LineTo(5, 4);
+    c.LineTo(0, 4);
+    c.LineTo(0, 0);
     const QImage& img = b.Image();
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(img.pixel(x, 0), qRgb(128, 128, 128)) << x;
-    EXPECT_EQ(img.pixel(5, 0), kWhite);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(5, 0), QPoint(5, 4), QPoint(0, 4)})
+        EXPECT_EQ(img.pixel(corner), qRgb(128, 128, 128)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(InkIn(img, QRect(1, 1, 4, 3)), 0) << "nothing inside";
 }
 
 TEST(QtCanvas, DottedPenPaintsEveryOtherPixel) {

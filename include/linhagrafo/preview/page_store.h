@@ -7,6 +7,7 @@
 //   then     one line per printed report line, as the engine produced it for the preview.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linhagrafo/platform/exceptions.h"
@@ -48,6 +49,35 @@ TPageSize ReadPageSize(const std::string& HeaderLine);
 struct TPageFile {
     TPageSize Size;
     std::vector<std::string> Lines;  // the page lines after the header, without line ends
+};
+
+// Reads a page file line by line, from a file or from bytes in memory. Lines end at CR LF, LF or
+// CR; a final line end adds no empty line. Only a buffer is held, so a page is drawn while it is
+// read, whatever the size of the file.
+class TPageFileReader {
+public:
+    // Reads Bytes, which must outlive the reader.
+    explicit TPageFileReader(std::string_view Bytes);
+    // Opens FileName for reading; nullopt when it cannot be opened or is not a regular file.
+    static std::optional<TPageFileReader> Open(const std::string& FileName);
+    TPageFileReader(TPageFileReader&& Other) noexcept;
+    TPageFileReader& operator=(TPageFileReader&&) = delete;
+    ~TPageFileReader();
+
+    // The next line without its line end; false at the end of the file. Raises EInOutError
+    // naming the file and the reason when reading fails.
+    bool ReadLine(std::string& Line);
+
+private:
+    TPageFileReader(int Fd, std::string FileName);
+    bool Fill();
+
+    int FFd = -1;
+    std::string FFileName;
+    std::string FBuffer;       // what was read from the file and not yet handed out
+    std::string_view FData;    // the unread bytes (of FBuffer, or of the bytes given)
+    bool FEnd = false;
+    size_t FScanned = 0;       // FData holds no line end before this offset
 };
 
 // Reads a page file: nullopt when it cannot be read or its first line is no header (such a page
