@@ -25,11 +25,13 @@ const char kUsage[] =
     "Runs the examples end to end in the folder --out (default: linhagrafo-demo):\n"
     "  1. builds the sample database examples/data/vendas.db from examples/data/sample.sql\n"
     "  2. prints the sales report (vendas.lfm, 80 columns) and the item list (itens132.lfm,\n"
-    "     132 columns) to files through the driver PADRAO, escape sequences included\n"
+    "     132 columns in condensed print) to files through the driver PADRAO, escape sequences\n"
+    "     included, for an 80-column (8\") printer\n"
     "  3. writes the preview page files of the sales report\n"
     "  4. prints examples/data/direto.txt through the direct-print example (direto.lfm)\n"
     "and ends with an account of what it produced. The demo keeps its printer settings and its\n"
-    "system folder inside --out, so the user's own settings are not touched.\n"
+    "system folder inside --out, so the user's own settings are not touched, and prints dates\n"
+    "and numbers with the Brazilian settings (LINHAGRAFO_LOCALE=pt_BR), as the examples are.\n"
     "\n"
     "  --examples DIR  the examples folder of the source tree (default: the installed examples,\n"
     "                  " LINHAGRAFO_EXAMPLES_DIR ")\n"
@@ -88,9 +90,12 @@ int RunDemo(const std::vector<std::string>& Args) {
     const fs::path ex = out / "examples";
     fs::create_directories(ex / "data");
 
-    // 1. Settings, spool-free output and page files stay inside the demo folder.
+    // 1. Settings, spool-free output and page files stay inside the demo folder. The examples
+    // are Brazilian: their system dates and numbers print as their field dates do (31/01/2026),
+    // whatever the machine's locale.
     setenv("LINHAGRAFO_CONFIG_DIR", (out / "config").c_str(), 1);
     setenv("LINHAGRAFO_SYSDIR", (out / "sys").c_str(), 1);
+    setenv("LINHAGRAFO_LOCALE", "pt_BR", 1);
 
     // 2. A fresh copy of the examples and the database built from the script.
     for (const char* f : {"vendas.lfm", "itens132.lfm", "direto.lfm"})
@@ -129,7 +134,8 @@ int RunDemo(const std::vector<std::string>& Args) {
               << "                (title, page header and footer with page numbers and date, column header and\n"
               << "                footer, a group per customer with its footer and a forced page break, orders\n"
               << "                with their items as a sub-detail, wrapped memo notes, a summary)\n"
-              << "  itens132.prn  " << size(out / "itens132.prn") << ": every item sold, 66-line pages of 132 columns\n"
+              << "  itens132.prn  " << size(out / "itens132.prn")
+              << ": every item sold, 66-line pages of 132 columns in condensed print\n"
               << "  paginas/      " << pageFiles << " preview page files of the sales report (text, with font markers)\n"
               << "  direto.prn    " << size(out / "direto.prn")
               << ": examples/data/direto.txt through the direct-print example, a page fed every 9 lines\n"

@@ -85,6 +85,11 @@ private:
             } else if (c == '\r') {
                 // CR LF counts once, a lone CR as a line end of its own.
                 if (FPos + 1 >= FText.size() || FText[FPos + 1] != '\n') ++FLine;
+            } else if (c == '/' && FPos + 1 < FText.size() && FText[FPos + 1] == '/') {
+                // A comment runs to the end of its line; a form file says in one what paper and
+                // printer it is laid out for. Strings never reach here, so "//" inside one stays.
+                while (FPos < FText.size() && FText[FPos] != '\n' && FText[FPos] != '\r') ++FPos;
+                continue;
             } else if (c != ' ' && c != '\t' && c != '\f' && c != '\v') {
                 return;
             }

@@ -46,7 +46,8 @@ TEST_F(CliRun, PrintsAPageRange) {
     EXPECT_EQ(want.substr(0, p4 - p2), all.substr(p2, p4 - p2));
 }
 
-// itens132.prn, checked by eye: two 66-line pages 132 columns wide; the header line with
+// itens132.prn, checked by eye: two 66-line pages 132 columns wide, every cell condensed (SI before,
+// DC2 after); the header line with
 // "Emissao: 31/01/2026 10:20:30" and "Folha 1", column titles, a dashed line; 62 item lines on page
 // 1 up to the centred footer "- pagina 1" on line 66; page 2 has the last five items and the
 // summary (a line of '=').

@@ -72,9 +72,10 @@ TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
     // Issued today (the pinned date) since the form gives no date; names lose their accents;
     // the amount in words fits the first line and closes its parenthesis there.
     // Numbers and the title's number are right-aligned to their widths (10, 14, 10), the
-    // instalment left-aligned to 5; a blank form line (LINHAEMBRANCO) prints empty.
+    // instalment left-aligned to 5; a blank form line (LINHAEMBRANCO) prints empty. The model's
+    // first line sets the page length of its 33-line form (ESC C 33).
     const std::string expected =
-        "\r\n"
+        "\x1B" "C!\r\n"
         "                                                             14/01/2026\r\n"
         "\r\n"
         "         77        1.000,00        77-1  1/2                 13/02/2026\r\n"

@@ -411,6 +411,23 @@ TEST_F(FormFile, ReadsTheVariantsOfTheSyntax) {
     EXPECT_EQ(f->Link()->Parent(), f);
 }
 
+// "//" starts a comment that runs to the end of its line, anywhere between tokens; inside a
+// string it is text. The examples say so which paper and printer they are for.
+TEST_F(FormFile, CommentsRunToTheEndOfTheLine) {
+    const std::string text =
+        "// 80 columns, 66 lines: continuous paper on an 8\" printer\r\n"
+        "object Form1: TFfBox // the root\n"
+        "  Title = 'http://x' // a comment after a string\n"
+        "  //Count = 5\n"
+        "  Count = 3//\n"
+        "end\n"
+        "// last line, no line end";
+    std::unique_ptr<TComponent> c(ReadForm(text, "c.lfm"));
+    auto* f = static_cast<TFfBox*>(c.get());
+    EXPECT_EQ(f->Title(), "http://x");
+    EXPECT_EQ(f->Count(), 3);
+}
+
 struct TErrorCase {
     const char* Name;
     const char* Text;
@@ -457,6 +474,10 @@ const TErrorCase ErrorCases[] = {
     {"BinaryData", "object F: TFfBox\n  Title = {0A0B}\nend\n", 2,
      "form.lfm:2: binary data ({ ... }) is not supported in form texts"},
     {"StrayByte", "object F: TFfBox\n  Count = 1\n  \x01\nend\n", 3, "form.lfm:3: unexpected character #1"},
+    // A comment keeps the line count: the bad value is on line 4. One slash is no comment.
+    {"LineAfterComments", "// a\r\nobject F: TFfBox // b\r\n  // c\r\n  Count = 'x'\r\nend\r\n", 4,
+     "form.lfm:4: bad value for Count: expected an integer"},
+    {"SingleSlash", "object F: TFfBox\n  / Count = 1\nend\n", 2, "form.lfm:2: unexpected character #47"},
     {"DuplicateName", "object F: TFfBox\n  object G: TFfBox\n  end\n  object g: TFfBox\n  end\nend\n", 4,
      "form.lfm:4: duplicate component name 'g'"},
     {"DanglingReference", "object F: TFfBox\n  object G: TFfBox\n    Link = Nobody\n  end\nend\n", 3,

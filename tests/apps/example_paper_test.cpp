@@ -1,0 +1,149 @@
+// The examples fit the paper they say they are for: their printer streams, through the driver
+// PADRAO, laid out by the test printer (an ESC/P interpreter written from the printers' command
+// references) on an 80-column (8") printer, whose line is 80 characters of 10 cpi.
+#include <cstring>
+
+#include "cli_fixture.h"
+#include "escp/escp_interpreter.h"
+
+namespace linhagrafo::testing {
+namespace {
+
+// 8" of line, in the interpreter's 1/360 inch.
+constexpr int kLineOf80Columns = 80 * 36;
+
+class ExamplePaper : public CliFixture {
+protected:
+    void SetUp() override {
+        CliFixture::SetUp();
+        fs::copy(fs::path(LG_EXAMPLES_DIR) / "fiscal", ex / "fiscal");
+    }
+    // The stream of a command that prints to standard output, as the printer lays it out.
+    escp::TDocument Printed(std::vector<std::string> Args) {
+        Args.insert(Args.end(), {"--file", "-", "--driver", "PADRAO"});
+        const TCliRun r = Run(Args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        escp::TOptions o;
+        o.Dialect = escp::TDialect::EscP;  // the 9-pin family: the plainest 80-column printers
+        return escp::Interpret(r.Out, o);
+    }
+    // The pages that got ink. A page filled to its last line ends with CR LF and then a form
+    // feed, which the printer, at the top of the next form by then, answers with a blank page;
+    // and a document's closing CR LF after its form feed opens a page with one line fed. Neither
+    // is the paper's width or length, which these tests are about.
+    static std::vector<const escp::TPage*> InkedPages(const escp::TDocument& Doc) {
+        std::vector<const escp::TPage*> pages;
+        for (const auto& p : Doc.Pages) {
+            bool ink = false;
+            for (const auto& l : p.Lines) ink = ink || l.Width() > 0;
+            if (ink) pages.push_back(&p);
+        }
+        return pages;
+    }
+    // The fiscal document Component of the example printed into Doc: one form of Length lines,
+    // ended by its form feed, within 8". Null when it is not one form.
+    const escp::TPage* OneForm(const char* Component, int Length, escp::TDocument& Doc) {
+        Doc = Printed({"nota", (ex / "fiscal" / "nota.lfm").string(), "--component", Component});
+        ExpectLinesFit(Doc, Component);
+        const auto pages = InkedPages(Doc);
+        EXPECT_EQ(pages.size(), 1u) << Component;
+        if (pages.size() != 1) return nullptr;
+        EXPECT_EQ(pages[0]->LengthLines, Length) << Component;
+        EXPECT_TRUE(pages[0]->EndedByFormFeed) << Component;
+        return pages[0];
+    }
+    // Every line of Doc within 8"; the widest one and where it is, for a failure.
+    static void ExpectLinesFit(const escp::TDocument& Doc, const char* What) {
+        ASSERT_FALSE(Doc.Pages.empty()) << What;
+        EXPECT_TRUE(Doc.Unknown.empty()) << What << ": " << Doc.UnknownText();
+        for (size_t p = 0; p < Doc.Pages.size(); ++p)
+            for (size_t l = 0; l < Doc.Pages[p].Lines.size(); ++l) {
+                const escp::TLine& line = Doc.Pages[p].Lines[l];
+                EXPECT_LE(line.Width(), kLineOf80Columns)
+                    << What << ": page " << p + 1 << " line " << l + 1 << " is " << line.Width() / 36.0
+                    << " columns of 10 cpi wide: " << line.Utf8();
+            }
+    }
+};
+
+// The item list is 132 columns: every character of it prints condensed (17.14 cpi), so its
+// widest line, the dashed one of 132, is 132 x 21/360" = 7.7".
+TEST_F(ExamplePaper, TheWideItemListPrintsCondensedWithin8Inches) {
+    const escp::TDocument doc = Printed({"print", Form("itens132.lfm")});
+    ExpectLinesFit(doc, "itens132");
+    EXPECT_EQ(InkedPages(doc).size(), 2u);
+    int widest = 0;
+    for (const auto& page : doc.Pages)
+        for (const auto& line : page.Lines) {
+            widest = std::max(widest, line.Width());
+            for (const auto& cell : line.Cells)
+                if (cell.Char != ' ') EXPECT_TRUE(cell.Font.Condensed) << cell.Column << ": " << line.Utf8();
+        }
+    EXPECT_EQ(widest, 132 * 21);
+    EXPECT_TRUE(doc.Final.Font.IsDefault()) << "left condensed: " << doc.Final.Font.Describe();
+}
+
+TEST_F(ExamplePaper, TheSalesReportIs80ColumnsOf10Cpi) {
+    const escp::TDocument doc = Printed({"print", Form("vendas.lfm")});
+    ExpectLinesFit(doc, "vendas");
+    const auto pages = InkedPages(doc);
+    EXPECT_EQ(pages.size(), 4u);
+    for (const auto* page : pages) EXPECT_EQ(page->Lines.size(), 66u);
+}
+
+// The invoice's model is 132 columns on a 66-line form: it turns condensed on at its first line
+// and off at its last, and sets the page length of its form.
+TEST_F(ExamplePaper, TheInvoicePrintsCondensedOnItsForm) {
+    escp::TDocument doc;
+    const escp::TPage* form = OneForm("Nota1", 66, doc);
+    ASSERT_NE(form, nullptr);
+    int wide = 0;  // lines longer than 80 columns of 10 cpi would be, had they not been condensed
+    for (const auto& line : form->Lines) {
+        for (const auto& cell : line.Cells)
+            if (cell.Char != ' ') EXPECT_TRUE(cell.Font.Condensed) << line.Utf8();
+        wide += line.Cells.size() > 80;
+    }
+    EXPECT_GT(wide, 0) << "the model has lines beyond column 80, which only condensed print fits";
+    EXPECT_TRUE(doc.Final.Font.IsDefault()) << "left " << doc.Final.Font.Describe();
+}
+
+// The billing note's form is 33 lines (5.5"): its form feed moves to the next form, not 11" on.
+TEST_F(ExamplePaper, TheBillingNoteSetsItsPageLength) {
+    escp::TDocument doc;
+    const escp::TPage* form = OneForm("Cob1", 33, doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_LE(form->Lines.size(), 33u);
+}
+
+// Every example says which paper and printer it is for, in its first lines.
+TEST_F(ExamplePaper, EveryExampleNamesItsPaperAndPrinter) {
+    for (const char* f : {"vendas.lfm", "itens132.lfm", "direto.lfm", "fiscal/nota.lfm", "fiscal/NOTA.NTF",
+                          "fiscal/DUPLICATA.DUP"}) {
+        // The comment's lines joined into one text.
+        std::string head;
+        for (char c : Slurp(fs::path(LG_EXAMPLES_DIR) / f).substr(0, 600))
+            if (c != '\r') head += c;
+        for (const char* wrap : {"\n// ", "\n; "})
+            for (size_t at = head.find(wrap); at != std::string::npos; at = head.find(wrap, at))
+                head.replace(at, std::strlen(wrap), " ");
+        EXPECT_NE(head.find("80-column (8\") ESC/P dot-matrix printer"), std::string::npos) << f << ":\n" << head;
+    }
+}
+
+// The demo pins the Brazilian settings itself: run in a C locale, without LINHAGRAFO_LOCALE,
+// its printouts carry Brazilian dates (31/01/2026), byte for byte those of the tests; and its
+// account goes to stderr like every status line.
+TEST_F(ExamplePaper, TheDemoPrintsBrazilianDatesWhateverTheLocale) {
+    const TCliRun r = RunWithEnv("LINHAGRAFO_LOCALE= LC_ALL= LC_TIME= LANG=C.UTF-8",
+                                 {"demo", "--examples", LG_EXAMPLES_DIR, "--out", Out("demo")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("The demo produced"), std::string::npos) << r.Err;
+    for (const char* f : {"vendas.prn", "itens132.prn"}) {
+        const std::string got = Slurp(dir / "demo" / f), want = Expected(f);
+        EXPECT_TRUE(got == want) << f << ": " << FirstDifference(got, want);
+    }
+}
+
+}  // namespace
+}  // namespace linhagrafo::testing
