@@ -276,13 +276,12 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSet::~TDataSet() {
     // Sources keep pointing at this dataset only through FDataSet; detach them before the
-    // fields go, so no observer reads a dying record.
+    // fields go, so no observer reads a dying record. They are told nothing: a detail asked to
+    // re-read for a master being freed would run its query without the master's values and fail
+    // inside this destructor.
     auto sources = FDataSources;
     FDataSources.clear();
-    for (TDataSource* s : sources) {
-        s->FDataSet = nullptr;
-        s->DataEvent(deUpdateState);
-    }
+    for (TDataSource* s : sources) s->FDataSet = nullptr;
     for (TFieldComponent* c : FFieldComponents) c->FDataSet = nullptr;
     FFieldComponents.clear();
 }
@@ -621,10 +620,18 @@ LG_DEFINE_CLASS(TDataSource, TComponent, [](TClassBuilder<TDataSource>& b) {
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
-    SetDataSet(nullptr);
+    // A source being freed tells nobody: its links are cut first and silently, so a detail keeps
+    // the records it holds instead of re-reading them for a master it no longer has (a query
+    // whose parameters came from that master would fail, inside this destructor).
     auto links = FLinks;
     FLinks.clear();
     for (TDataLink* l : links) l->FDataSource = nullptr;
+    if (FDataSet) {
+        auto& v = FDataSet->FDataSources;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FDataSet->RemoveFreeNotification(this);
+        FDataSet = nullptr;
+    }
 }
 
 void TDataSource::SetDataSet(TDataSet* Value) {

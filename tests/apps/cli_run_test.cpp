@@ -90,6 +90,48 @@ TEST_F(CliRun, PreviewKeepsThePageFiles) {
     EXPECT_EQ(Slurp(dir / "one" / "LNP102030.004"), Expected("vendas_preview.004"));
 }
 
+// A form that declares its data source after the query that uses it as master: the report prints,
+// and tearing the form down (the source goes first) neither re-reads the detail nor aborts.
+TEST_F(CliRun, ADataSourceDeclaredAfterItsDetailTearsDownCleanly) {
+    std::ofstream(ex / "fonte_por_ultimo.lfm") << "object Rel: TLinhagrafo\n"
+                                                   "  DataSet = QPedidos\n"
+                                                   "  PageLines = 0\n"
+                                                   "  object Conexao: TSQLiteConnection\n"
+                                                   "    DatabaseName = 'data/vendas.db'\n"
+                                                   "  end\n"
+                                                   "  object QPedidos: TSQLiteQuery\n"
+                                                   "    Connection = Conexao\n"
+                                                   "    SQL.Strings = ('SELECT id AS pedido FROM pedidos WHERE id <= 102 ORDER BY id')\n"
+                                                   "  end\n"
+                                                   "  object QItens: TSQLiteQuery\n"
+                                                   "    Connection = Conexao\n"
+                                                   "    DataSource = DsPedidos\n"
+                                                   "    SQL.Strings = ('SELECT seq FROM itens_pedido WHERE pedido_id = :pedido ORDER BY seq')\n"
+                                                   "  end\n"
+                                                   "  object BandPedidos: TLNDetailBand\n"
+                                                   "    DataSet = QPedidos\n"
+                                                   "    object LinPedido: TLNDataLine\n"
+                                                   "      DataCells = <item DataSet = QPedidos DataType = ctData FieldName = 'pedido' Width = 3 end>\n"
+                                                   "    end\n"
+                                                   "  end\n"
+                                                   "  object BandItens: TLNSubDetailBand\n"
+                                                   "    DataSet = QItens\n"
+                                                   "    MasterBand = BandPedidos\n"
+                                                   "    object LinItem: TLNDataLine\n"
+                                                   "      DataCells = <item DataSet = QItens DataType = ctData FieldName = 'seq' Width = 2 end>\n"
+                                                   "    end\n"
+                                                   "  end\n"
+                                                   "  object DsPedidos: TDataSource\n"
+                                                   "    DataSet = QPedidos\n"
+                                                   "  end\n"
+                                                   "end\n";
+    const TCliRun r = Run({"print", Form("fonte_por_ultimo.lfm"), "--file", Out("f.prn"), "--driver", "PREVIEW", "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("terminate"), std::string::npos) << r.Err;
+    // Order 101 with its items 1 and 2, order 102 with its item 1.
+    EXPECT_EQ(Slurp(Out("f.prn")), "101\r\n1 \r\n2 \r\n102\r\n1 \r\n\f");
+}
+
 TEST_F(CliRun, ARunLeavesTheStoredPrinterSettingsAsTheyWere) {
     ASSERT_EQ(Run({"print", Form("vendas.lfm"), "--file", Out("a.prn"), "--driver", "PADRAO", "--no-spool"}).Status, 0);
     // The run wrote its output file into the settings (the manager saves every change) and put

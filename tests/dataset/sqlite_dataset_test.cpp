@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -296,6 +298,52 @@ TEST_F(SQLiteTest, ARelativeNameInAFormIsTheFormsFolderAndIsWrittenBackAsStored)
     EXPECT_TRUE(conn->Connected());
     EXPECT_EQ(conn->DatabaseName(), "shop.db");
     EXPECT_NE(WriteForm(*conn).find("DatabaseName = 'shop.db'"), std::string::npos);
+}
+
+// A form is torn down last created first, so the order in which it declares a connection, a
+// master, the data source over it and the detail that uses the source decides what goes first.
+// In no order may freeing them refresh a detail (a source being freed says nothing) or throw out
+// of a destructor.
+TEST_F(SQLiteTest, AFormWithAMasterAndDetailIsTornDownInAnyDeclarationOrder) {
+    enum { kConn, kMaster, kSource, kDetail };
+    std::array<int, 4> order{kConn, kMaster, kSource, kDetail};
+    do {
+        std::string named;
+        for (int k : order) named += "CMSD"[k];
+        SCOPED_TRACE("declared " + named);
+        auto form = std::make_unique<TComponent>(nullptr);
+        TSQLiteConnection* conn = nullptr;
+        TSQLiteQuery* master = nullptr;
+        TSQLiteQuery* detail = nullptr;
+        TDataSource* source = nullptr;
+        for (int k : order) {
+            switch (k) {
+                case kConn: conn = new TSQLiteConnection(form.get()); break;
+                case kMaster: master = new TSQLiteQuery(form.get()); break;
+                case kSource: source = new TDataSource(form.get()); break;
+                case kDetail: detail = new TSQLiteQuery(form.get()); break;
+            }
+        }
+        detail->SetName("Detail");
+        conn->SetDatabaseName(DbName);
+        master->SetConnection(conn);
+        master->SQL().SetText("SELECT * FROM Customers ORDER BY CustId");
+        source->SetDataSet(master);
+        detail->SetConnection(conn);
+        detail->SQL().SetText("SELECT * FROM Orders WHERE CustId = :CustId ORDER BY OrderId");
+        detail->SetDataSource(source);
+        master->Open();
+        detail->Open();
+        master->Next();
+        EXPECT_EQ(Ids(*detail), "11");
+        // A source over the detail that outlives the form sees every re-read of the detail.
+        TDataSource watch(nullptr);
+        watch.SetDataSet(detail);
+        int refreshed = 0;
+        watch.OnDataChange = [&](TPersistent*, TField*) { ++refreshed; };
+        EXPECT_NO_THROW(form.reset());
+        EXPECT_EQ(refreshed, 0) << "nothing re-read the detail while the form went";
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(SQLiteTest, DisconnectingClosesTheDatasetsAndPropertiesArePublished) {

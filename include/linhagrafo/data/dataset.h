@@ -287,6 +287,8 @@ class TDataLink;
 
 // Connects a dataset to observers. Published: DataSet (a reference), Enabled (a disabled source
 // tells nobody). OnDataChange fires on scrolls and data changes, OnStateChange on state changes.
+// Freeing the source, or its dataset, detaches the links without an event: no detail re-reads its
+// records for a master that is going away, so declaration order does not matter to a form.
 class TDataSource : public TComponent {
     LG_DECLARE_CLASS(TDataSource)
 public:

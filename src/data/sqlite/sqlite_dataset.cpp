@@ -217,7 +217,9 @@ void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
 }
 
 void TSQLiteDataSet::MasterChanged() {
-    if (!Active()) return;
+    // While the form is torn down its components go one by one (a connection closing its
+    // datasets, say): re-reading a detail then would run its query against what is half gone.
+    if (!Active() || HasState(csDestroying) || (Owner() && Owner()->HasState(csDestroying))) return;
     Fetch(false);
     ResyncAfterChange();
 }
