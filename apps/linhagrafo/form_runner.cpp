@@ -33,6 +33,7 @@
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/progress.h"
 #include "linhagrafo/report/report.h"
+#include "linhagrafo/report/totals.h"
 #include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
 #include "linhagrafo/data/sqlite_dataset.h"
@@ -321,6 +322,12 @@ std::vector<std::string> RegisterGenericHandlers(std::string_view FormText) {
         RegisterPrintWhenFilled(n);
         all.push_back(n);
     }
+    // Totals of a cell (Sum_, Count_, ..., LastPrinted_): the report engine keeps them.
+    for (std::string_view prefix : TotalHandlerPrefixes())
+        for (const auto& n : NamesWithPrefix(FormText, prefix)) {
+            RegisterTotalHandler(n);
+            all.push_back(n);
+        }
     return all;
 }
 

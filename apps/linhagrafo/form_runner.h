@@ -77,6 +77,8 @@ bool InstallTerminalProgress();
 //                        group's own dataset, else the report's); after the last record it accepts
 //                        once more, so the group footer closes the last group.
 //   PrintWhenFilled_<FIELD>  band BeforePrint: the band prints only when FIELD is not empty.
+//   Sum_, Count_, Avg_, Min_, Max_, RunningSum_, LastPrinted_<FIELD>  data cell OnPrint: the
+//                        cell prints that total of FIELD (report/totals.h).
 inline constexpr std::string_view NewGroupOnPrefix = "NewGroupOn_";
 inline constexpr std::string_view PrintWhenFilledPrefix = "PrintWhenFilled_";
 

@@ -380,8 +380,13 @@ void TLNCustomBand::PrintByDataSet() {
         bool printBand = true;
         BeforePrint(this, printBand);
         if (printBand) {
+            // A memo's continuation prints the same record again: it counted on its first pass.
+            const bool firstPass = report.LineState() != lsMultLine;
             ++FPrintCount;
             ForcedBreak();
+            // Counted once the page it starts on is known, before its lines, so a page's total
+            // holds the records that begin on it and a running sum in the line includes this one.
+            if (firstPass && FDataSet) report.RecordPrinted(*FDataSet);
             PrintLines();
             if (!report.Running()) break;
             AfterPrint(this);

@@ -15,6 +15,7 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/exporter.h"
 #include "linhagrafo/report/printer_setup.h"
+#include "linhagrafo/report/totals.h"
 #include "ordering_p.h"
 
 namespace linhagrafo {
@@ -213,6 +214,7 @@ void TLinhagrafo::Prepare() {
     FFooterBands.clear();
     BeforePrint(this);
     for (auto* b : FBands) b->Prepare();
+    FRunTotals = TLNRunTotals::ForReport(*this);
     for (auto* b : FBands) {
         const TLNBandType t = b->BandType();
         if (t == btTitle || t == btPageHeader) FHeaderBands.push_back(b);
@@ -423,6 +425,10 @@ void TLinhagrafo::NextRecord() {
     UI().ProcessMessages();
 }
 
+void TLinhagrafo::RecordPrinted(const TDataSet& Data) {
+    if (FRunTotals) FRunTotals->RecordPrinted(Data);
+}
+
 void TLinhagrafo::AddHeader(TLNCustomBand* Band) {
     if (Band && Band->EachPage()) FHeaderBands.push_back(Band);
 }
@@ -499,6 +505,7 @@ void TLinhagrafo::EndReport(bool Commit) {
         if (!FProgressWindow->Canceled()) FProgressWindow->Close();
         FProgressWindow.reset();
     }
+    FRunTotals.reset();
     AfterPrint(this);
     if (ending == stPreviewing) {
         if (OnShowPreview)
@@ -549,6 +556,7 @@ void TLinhagrafo::AbortRun() noexcept {
         }
         FProgressWindow.reset();
     }
+    FRunTotals.reset();
     FHeaderBands.clear();
     FDetailBands.clear();
     FFooterBands.clear();

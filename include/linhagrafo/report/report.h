@@ -18,6 +18,7 @@ class TLNBarOptions;
 class TLNCustomBand;
 class TLNCustomExporter;
 class TCharTableConverter;
+class TLNRunTotals;
 
 // True during a print or preview run of a report whose ReformatMemo is set: field values then
 // print tabs and line breaks as blanks.
@@ -96,6 +97,11 @@ public:
     void PrintLineInPlace(std::string& Line);
     void PrintCommand(const std::string& Text);
     void NextRecord();
+    // A detail or sub-detail band over Data printed Data's current record (its first pass, not the
+    // lines that continue a memo): the run's totals (totals.h) take its values.
+    void RecordPrinted(const TDataSet& Data);
+    // The totals of the running report's cells, null when no cell shows one.
+    TLNRunTotals* RunTotals() const { return FRunTotals.get(); }
     bool HaveMoreData() const { return FMoreData || FSubMoreData; }
     int FooterLine() const { return FFooterLineNo; }
     bool ValidPage() const;
@@ -202,6 +208,7 @@ private:
     TBookmark FBookmark;
     std::unique_ptr<TLNBarOptions> FProgressOptions;
     std::unique_ptr<ILNProgressWindow> FProgressWindow;
+    std::unique_ptr<TLNRunTotals> FRunTotals;
     bool FPrintingFromPreview = false;
     bool FControlsDisabled = false;
     bool FAlignPending = false;  // AlignBands asked for while loading
