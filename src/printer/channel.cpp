@@ -9,6 +9,8 @@
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_status.h"
+#include "linhagrafo/testing/channel_clock.h"
+#include "linhagrafo/testing/printer_status_source.h"
 
 namespace linhagrafo {
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/testing/printer_status_source.h"
 #include "printer_settings_p.h"
 
 namespace linhagrafo {

@@ -13,6 +13,7 @@
 
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/printer_status.h"
+#include "linhagrafo/testing/system_io.h"
 #include "transports_p.h"
 
 namespace linhagrafo {

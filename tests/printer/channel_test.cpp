@@ -8,6 +8,8 @@
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_status.h"
+#include "linhagrafo/testing/channel_clock.h"
+#include "linhagrafo/testing/printer_status_source.h"
 #include "printer_test_util.h"
 
 using namespace linhagrafo;

@@ -1,4 +1,5 @@
 #include "linhagrafo/printer/printer_status.h"
+#include "linhagrafo/testing/printer_status_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "linhagrafo/printer/transports.h"
+#include "linhagrafo/testing/system_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,13 +9,13 @@
 
 namespace linhagrafo {
 
-enum TLinhagrafoLineState { lsNormal, lsMultLine, lsStartingMultLine };
-enum TPrinterFontType { pftDraft, pftRoman, pftSansSerif, pftLetter };
-enum TPrinterFontStyle { pfsNormal, pfsBold, pfsItalic, pfsBoldItalic };
-enum TPrinterFontSize { fsz5Cpp, fsz8Cpp, fsz10Cpp, fsz12Cpp, fszCondensed };
-enum TLNState { stNone, stPrinting, stCanceled, stPreviewing, stHtmExporting };
-enum TLNProgressType { ptNormal, ptChiq };
-enum TLNBandType {
+enum TLinhagrafoLineState : int { lsNormal, lsMultLine, lsStartingMultLine };
+enum TPrinterFontType : int { pftDraft, pftRoman, pftSansSerif, pftLetter };
+enum TPrinterFontStyle : int { pfsNormal, pfsBold, pfsItalic, pfsBoldItalic };
+enum TPrinterFontSize : int { fsz5Cpp, fsz8Cpp, fsz10Cpp, fsz12Cpp, fszCondensed };
+enum TLNState : int { stNone, stPrinting, stCanceled, stPreviewing, stHtmExporting };
+enum TLNProgressType : int { ptNormal, ptChiq };
+enum TLNBandType : int {
     btTitle,
     btPageHeader,
     btPageFooter,
@@ -28,9 +28,9 @@ enum TLNBandType {
     btGroupFooter,
     btChildBand
 };
-enum TLNCellType { ctLabel, ctData, ctRptPageNum, ctSysDate, ctSysTime, ctSysDateTime, ctSeparator };
-enum TLNCharSet { csASCII, csOverWrite, csNormalChar };
-enum TLNForcePageMode { fpAways, fpAfterFirstPrint };
+enum TLNCellType : int { ctLabel, ctData, ctRptPageNum, ctSysDate, ctSysTime, ctSysDateTime, ctSeparator };
+enum TLNCharSet : int { csASCII, csOverWrite, csNormalChar };
+enum TLNForcePageMode : int { fpAways, fpAfterFirstPrint };
 
 // Value names by ordinal, for form files and the object inspector.
 const TEnumInfo& LinhagrafoLineStateInfo();

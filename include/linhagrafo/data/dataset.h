@@ -20,7 +20,7 @@ namespace linhagrafo {
 
 struct TEnumInfo;
 
-enum TFieldType {
+enum TFieldType : int {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate,
     ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftLargeint
 };
@@ -28,7 +28,7 @@ const TEnumInfo& FieldTypeInfo();
 
 // dsInactive: closed. dsBrowse: open, moving. dsEdit: the current record is being changed.
 // dsInsert: a new record is being filled in, not yet in the dataset.
-enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TDataSetState : int { dsInactive, dsBrowse, dsEdit, dsInsert };
 const TEnumInfo& DataSetStateInfo();
 
 // What a data source tells its observers.
@@ -37,7 +37,7 @@ const TEnumInfo& DataSetStateInfo();
 // deDataSetChange: the records changed as a whole (opened, refreshed, posted, or several things
 //   happened while controls were disabled and this is the one deferred notice).
 // deRecordChange: a field of the current record was set while editing.
-enum TDataEvent { deUpdateState, deDataSetScroll, deDataSetChange, deRecordChange };
+enum TDataEvent : int { deUpdateState, deDataSetScroll, deDataSetChange, deRecordChange };
 
 class EDatabaseError : public Exception {
 public:

@@ -22,9 +22,9 @@ class TDataSet;
 struct TEnumInfo;
 
 // Kind of invoice.
-enum TNtfTipo { ntfEntrada, ntfSaida, ntfEntDevol, ntfSaidaDevol };
+enum TNtfTipo : int { ntfEntrada, ntfSaida, ntfEntDevol, ntfSaidaDevol };
 // Tax situation, for applications; the totals work from an item's situation code text instead.
-enum TSTrib { stNormal, stNormalRed, stSubst, stSubstRed, stIsento };
+enum TSTrib : int { stNormal, stNormalRed, stSubst, stSubstRed, stIsento };
 
 // Value names by ordinal, for form files and the object inspector.
 const TEnumInfo& NtfTipoInfo();

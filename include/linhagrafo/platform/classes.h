@@ -54,7 +54,7 @@ public:                                                                         
                                                                                          \
 private:
 
-enum TOperation { opInsert, opRemove };
+enum TOperation : int { opInsert, opRemove };
 
 // Component state flags (a bit set).
 enum TComponentStateFlag : unsigned {

@@ -9,7 +9,7 @@
 
 namespace linhagrafo {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
 class TControl : public TComponent {
     LG_DECLARE_CLASS(TControl)

@@ -43,9 +43,9 @@ bool IdentToColor(const std::string& Name, TColor& Color);
 // A system colour replaced by its usual RGB value; any other colour unchanged.
 TColor ColorToRGB(TColor Color);
 
-enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;  // a set of TFontStyle bits
-enum TFontPitch { fpDefault, fpVariable, fpFixed };
+enum TFontPitch : int { fpDefault, fpVariable, fpFixed };
 
 constexpr uint8_t ANSI_CHARSET = 0;
 constexpr uint8_t DEFAULT_CHARSET = 1;
@@ -86,14 +86,14 @@ private:
     TFontPitch FPitch = fpDefault;
 };
 
-enum TPenStyle { psSolid, psDash, psDot, psClear };
+enum TPenStyle : int { psSolid, psDash, psDot, psClear };
 struct TPen {
     TColor Color = clBlack;
     int Width = 1;
     TPenStyle Style = psSolid;
 };
 
-enum TBrushStyle { bsSolid, bsClear };
+enum TBrushStyle : int { bsSolid, bsClear };
 struct TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = bsSolid;

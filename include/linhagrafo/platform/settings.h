@@ -97,7 +97,7 @@ public:
     std::vector<std::string> SubKeyNames(const std::string& Path) const;
 };
 
-enum TSettingsRoot { srMachine, srUser };
+enum TSettingsRoot : int { srMachine, srUser };
 
 // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
 std::string RootKeyName(TSettingsRoot Root);

@@ -13,29 +13,6 @@
 
 namespace linhagrafo {
 
-// The channel's only wait (2 seconds on a full printer buffer) goes through this clock, so that
-// tests pass time without sleeping.
-class IChannelClock {
-public:
-    virtual ~IChannelClock() = default;
-    virtual void Sleep(std::chrono::milliseconds Duration) = 0;
-};
-
-IChannelClock& ChannelClock();
-// Installs Clock (null restores the real one) and returns the previous one.
-std::shared_ptr<IChannelClock> SetChannelClock(std::shared_ptr<IChannelClock> Clock);
-
-class TScopedChannelClock {
-public:
-    explicit TScopedChannelClock(std::shared_ptr<IChannelClock> Clock) : FPrevious(SetChannelClock(std::move(Clock))) {}
-    ~TScopedChannelClock() { SetChannelClock(FPrevious); }
-    TScopedChannelClock(const TScopedChannelClock&) = delete;
-    TScopedChannelClock& operator=(const TScopedChannelClock&) = delete;
-
-private:
-    std::shared_ptr<IChannelClock> FPrevious;
-};
-
 // Milliseconds that a full printer buffer (status 10) is given before the line is sent anyway.
 constexpr int BufferFullWaitMs = 2000;
 

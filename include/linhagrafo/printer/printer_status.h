@@ -10,41 +10,6 @@
 
 namespace linhagrafo {
 
-// Reads the status byte of a local port. Port is the index 0 (LPT1) to 3 (LPT4).
-class IPrinterStatusSource {
-public:
-    virtual ~IPrinterStatusSource() = default;
-    // The BIOS status byte of port Port; never raises (a port that cannot be read gives 02,
-    // "output does not exist").
-    virtual uint8_t ReadStatus(int Port) = 0;
-};
-
-// Reads the device file of the port (LocalPortDevicePath) with the LPGETSTATUS ioctl.
-// A missing device file reads 02; a device without that register (a plain file or a USB printer
-// class device that refuses the query) reads as ready (90).
-class TLpStatusSource : public IPrinterStatusSource {
-public:
-    uint8_t ReadStatus(int Port) override;
-};
-
-// The source in use (TLpStatusSource by default).
-IPrinterStatusSource& PrinterStatusSource();
-// Installs Source (null restores the default) and returns the previous one.
-std::shared_ptr<IPrinterStatusSource> SetPrinterStatusSource(std::shared_ptr<IPrinterStatusSource> Source);
-
-// Installs a status source for the lifetime of the object (tests).
-class TScopedPrinterStatusSource {
-public:
-    explicit TScopedPrinterStatusSource(std::shared_ptr<IPrinterStatusSource> Source)
-        : FPrevious(SetPrinterStatusSource(std::move(Source))) {}
-    ~TScopedPrinterStatusSource() { SetPrinterStatusSource(FPrevious); }
-    TScopedPrinterStatusSource(const TScopedPrinterStatusSource&) = delete;
-    TScopedPrinterStatusSource& operator=(const TScopedPrinterStatusSource&) = delete;
-
-private:
-    std::shared_ptr<IPrinterStatusSource> FPrevious;
-};
-
 // The BIOS byte for an LPGETSTATUS register value: the five status lines (bits 3 to 7) kept, with
 // the acknowledge and error lines inverted because the register reports them as the wires carry
 // them, and bit 0 set when the query timed out. A ready printer reads D8 and gives 90.

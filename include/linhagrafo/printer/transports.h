@@ -21,39 +21,6 @@ public:
     using Exception::Exception;
 };
 
-// Thin seam over the system calls of the descriptor-based transports, so that tests force short
-// writes, EINTR, a closed peer or a full disk. The calls follow the POSIX ones (-1 and errno).
-class ISystemIO {
-public:
-    virtual ~ISystemIO() = default;
-    virtual int Open(const char* Path, int Flags, mode_t Mode) = 0;
-    virtual ssize_t Write(int Fd, const void* Data, size_t Size) = 0;
-    virtual int Close(int Fd) = 0;
-};
-
-// The real system calls.
-class TPosixIO : public ISystemIO {
-public:
-    int Open(const char* Path, int Flags, mode_t Mode) override;
-    ssize_t Write(int Fd, const void* Data, size_t Size) override;
-    int Close(int Fd) override;
-};
-
-ISystemIO& SystemIO();
-// Installs IO (null restores TPosixIO) and returns the previous one.
-std::shared_ptr<ISystemIO> SetSystemIO(std::shared_ptr<ISystemIO> IO);
-
-class TScopedSystemIO {
-public:
-    explicit TScopedSystemIO(std::shared_ptr<ISystemIO> IO) : FPrevious(SetSystemIO(std::move(IO))) {}
-    ~TScopedSystemIO() { SetSystemIO(FPrevious); }
-    TScopedSystemIO(const TScopedSystemIO&) = delete;
-    TScopedSystemIO& operator=(const TScopedSystemIO&) = delete;
-
-private:
-    std::shared_ptr<ISystemIO> FPrevious;
-};
-
 // Writes one piece: returns the count accepted (possibly fewer than Size), or -1 with errno set.
 using TChunkWriter = std::function<ssize_t(const char* Data, size_t Size)>;
 
@@ -68,7 +35,7 @@ void WriteFully(const std::string& Device, std::string_view Data, const TChunkWr
 inline constexpr const char* StandardOutputPath = "/dev/stdout";
 
 // What a device name designates.
-enum TDeviceKind { dkFile, dkLocalPort, dkCupsQueue, dkTcpPort };
+enum TDeviceKind : int { dkFile, dkLocalPort, dkCupsQueue, dkTcpPort };
 
 struct TDeviceAddress {
     TDeviceKind Kind = dkFile;
