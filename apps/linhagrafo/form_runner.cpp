@@ -148,6 +148,13 @@ std::string EnvironmentLocale(const char* Category) {
 }  // namespace
 
 void ApplyRunEnvironment() {
+    if (const char* fixed = std::getenv("LINHAGRAFO_FIXED_DATE"); fixed && *fixed) {
+        const auto moment = ParseIsoDateTime(fixed);
+        if (!moment)
+            throw Exception(std::string("LINHAGRAFO_FIXED_DATE is '") + fixed +
+                            "': write the moment as 2026-01-31T10:20:30 or 2026-01-31");
+        SetFixedClock(*moment);
+    }
     if (const char* locale = std::getenv("LINHAGRAFO_LOCALE"); locale && *locale) {
         const std::string name = locale;
         // The built-in settings need no installed locale, so a run is the same on every machine.

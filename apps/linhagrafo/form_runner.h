@@ -60,7 +60,8 @@ void CheckPageRange(const TPageRange& Range, int Pages, const std::string& Repor
 //                      format settings replace the user's locale for dates and numbers.
 // A locale that is not installed, named there or by LC_ALL, LC_TIME, LC_NUMERIC or LANG, raises
 // Exception naming it, except a pt_BR one, which takes the built-in Brazilian settings.
-// The clock pin LINHAGRAFO_FIXED_DATE is honoured by the platform itself (sysutils.h).
+//   LINHAGRAFO_FIXED_DATE  "2026-01-31T10:20:30" or "2026-01-31": the moment every printed date
+//                      shows (SetFixedClock); any other value raises Exception naming it.
 void ApplyRunEnvironment();
 
 // When stderr is a terminal and --quiet was not given: installs the progress window factory that draws a bar with the

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -877,29 +878,36 @@ int DayOfWeek(TDateTime DateTime) {
 }
 
 namespace {
-// LINHAGRAFO_FIXED_DATE as "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS"; false when unset or malformed.
-bool FixedNow(TDateTime& Result) {
-    const char* v = std::getenv("LINHAGRAFO_FIXED_DATE");
-    if (!v || !*v) return false;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-    const size_t len = std::strlen(v);
-    if (std::sscanf(v, "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) == 6 &&
-        static_cast<size_t>(used) == len) {
-    } else if (std::sscanf(v, "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 && static_cast<size_t>(used) == len) {
-        h = mi = s = 0;
-    } else {
-        return false;
-    }
-    TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, s, 0, time)) return false;
-    Result = date + time;
-    return true;
-}
+// The pinned moment, read by every Now(): a flag and a value, each atomic, set value first.
+std::atomic<bool> FixedClockSet{false};
+std::atomic<double> FixedClockMoment{0};
 }  // namespace
 
+void SetFixedClock(TDateTime Moment) {
+    FixedClockMoment.store(Moment);
+    FixedClockSet.store(true);
+}
+
+void ClearFixedClock() { FixedClockSet.store(false); }
+
+std::optional<TDateTime> ParseIsoDateTime(std::string_view Text) {
+    const std::string v(Text);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (std::sscanf(v.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) == 6 &&
+        static_cast<size_t>(used) == v.size()) {
+    } else if (std::sscanf(v.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 &&
+               static_cast<size_t>(used) == v.size()) {
+        h = mi = s = 0;
+    } else {
+        return std::nullopt;
+    }
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, s, 0, time)) return std::nullopt;
+    return date + time;
+}
+
 TDateTime Now() {
-    TDateTime fixed = 0;
-    if (FixedNow(fixed)) return fixed;
+    if (FixedClockSet.load()) return FixedClockMoment.load();
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     tm t{};

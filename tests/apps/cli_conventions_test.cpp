@@ -221,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"PreviewPagesBeyondTheReport", "",
                   {"preview", "@/examples/vendas.lfm", "--pages-dir", "@/p", "--pages", "7"}, 1,
                   {"--pages 7: RelVendas has 4 pages"}, "p"},
+        // A clock pin that cannot be read would print today's date where the expected file has another.
+        TFailCase{"MalformedFixedDate", "LINHAGRAFO_FIXED_DATE=2026-02-30", {"print", "@/examples/vendas.lfm", "--file", "@/l.prn"},
+                  1, {"LINHAGRAFO_FIXED_DATE is '2026-02-30'", "2026-01-31T10:20:30"}, "l.prn"},
         TFailCase{"UnknownLocaleSetting", "LINHAGRAFO_LOCALE=xx_YY", {"print", "@/examples/vendas.lfm", "--file", "@/l.prn"},
                   1, {"LINHAGRAFO_LOCALE names the locale 'xx_YY', which is not installed", "pt_BR"}, "l.prn"},
         // No LINHAGRAFO_LOCALE: the environment's locale counts, and one that is not installed

@@ -2,6 +2,7 @@
 // Locale format settings, date-times and the classic number and date pictures. Every text here
 // (formats, names, results) is Windows-1252 bytes, like the rest of the engine's printed text.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,12 +73,18 @@ void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
 int DayOfWeek(TDateTime DateTime);
 
 // The local date and time, with milliseconds; Date() is today at 0:00, Time() the time alone.
-// LINHAGRAFO_FIXED_DATE ("2026-01-31T10:20:30" or "2026-01-31") replaces the clock for all three,
-// so that printed dates can be compared with expected files; a value of any other form, or a date
-// that does not exist, is ignored and the clock is read.
+// All three read the fixed moment instead while one is set (SetFixedClock).
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+// Pins the clock of the process to Moment: every date the engine prints (date cells, page-file
+// names, a document dated today) is then that moment, so output can be compared with expected
+// files. ClearFixedClock goes back to the system clock. Safe to call from any thread.
+void SetFixedClock(TDateTime Moment);
+void ClearFixedClock();
+// A moment written "YYYY-MM-DD" (midnight) or "YYYY-MM-DDTHH:MM:SS"; nullopt for any other form
+// or for a date or time that does not exist.
+std::optional<TDateTime> ParseIsoDateTime(std::string_view Text);
 
 // A date-time written by a picture: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (m and mm right after
 // h or hh are minutes), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm (which make h and hh
