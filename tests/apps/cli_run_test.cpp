@@ -15,10 +15,13 @@ class CliRun : public CliFixture {};
 // Conceição (accents printed as plain letters, the report's csASCII mode), order 101 whose memo
 // wraps at 44 columns onto a continuation line ("campainha.") with the line break of the data
 // printed as a blank, its two items from the sub-detail, order 102 with its item, the group footer
-// "*** fim dos pedidos do cliente ***", blank lines, and the page footer at lines 65-66. The group
-// forces a new page for Márcia Araújo Müller (page 2). The bakery's 60-item order fills page 3 up
-// to the footer at line 66 and goes on on page 4 under repeated page and column headers; page 4
-// ends with the group footer, the column footer (a dashed line) and the summary.
+// "Total de Joao da Conceicao   2 pedido(s)   158,30" (62,30 + 96,00), blank lines, and the page
+// footer at lines 65-66 with "Total da pagina 158,30". The group forces a new page for Márcia
+// Araújo Müller (page 2, 39,00). The bakery's 60-item order fills page 3 up to the footer at line
+// 66 (its amounts with thousands separators: 23.608,00, 1.092,00; the page's total 23.608,00) and
+// goes on on page 4 under repeated page and column headers; page 4 ends with the group footer
+// "3 pedido(s) 24.593,70", the column footer (a dashed line), the summary "TOTAL GERAL 6 pedido(s)"
+// with 24.791,00 in bold, and the page total 985,70 (the orders 202 and 203 that start on page 4).
 TEST_F(CliRun, PrintsTheSalesReportAsExpected) {
     const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--driver", "PADRAO", "--no-spool"});
     ASSERT_EQ(r.Status, 0) << r.Err;

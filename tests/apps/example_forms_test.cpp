@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "cli_fixture.h"
+#include "linhagrafo/data/fields.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/direct_print.h"
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
+#include "linhagrafo/report/totals.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -23,9 +25,11 @@ protected:
             (void)TLNDataLine::StaticClassInfo(), (void)TLNDirectPrint::StaticClassInfo(),
             (void)TDataSource::StaticClassInfo(), (void)TSQLiteConnection::StaticClassInfo(),
             (void)TSQLiteQuery::StaticClassInfo();
-        // The generic group handler named by the sales report.
+        RegisterFieldClasses();
+        // The generic group handler and the totals named by the sales report.
         std::function<void(TPersistent*, bool&)> none = [](TPersistent*, bool&) {};
         TEventRegistry::Instance().Register("NewGroupOn_cliente_id", none);
+        for (const char* total : {"LastPrinted_nome", "Count_pedido", "Sum_total"}) RegisterTotalHandler(total);
     }
 };
 
