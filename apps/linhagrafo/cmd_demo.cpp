@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "page_images.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -28,7 +29,8 @@ const char kUsage[] =
     "     page's total and the grand total) and the item list (itens132.lfm,\n"
     "     132 columns in condensed print) to files through the driver PADRAO, escape sequences\n"
     "     included, for an 80-column (8\") printer\n"
-    "  3. writes the preview page files of the sales report\n"
+    "  3. writes the preview page files of the sales report, and its pages as PNG pictures\n"
+    "     and a PDF (when the tool was built with the Qt layer)\n"
     "  4. prints examples/data/direto.txt through the direct-print example (direto.lfm)\n"
     "and ends with an account of what it produced. The demo keeps its printer settings and its\n"
     "system folder inside --out, so the user's own settings are not touched, and prints dates\n"
@@ -121,6 +123,9 @@ int RunDemo(const std::vector<std::string>& Args) {
     RunCommand({"print", (ex / "itens132.lfm").string(), "--file", (out / "itens132.prn").string(), "--driver",
                 "PADRAO", "--no-spool"});
     RunCommand({"preview", (ex / "vendas.lfm").string(), "--pages-dir", pages});
+    // The same preview as pictures and a PDF, when the tool can draw (it was built with Qt).
+    const std::string pictures = (out / "previa").string(), pdf = (out / "vendas.pdf").string();
+    if (CanDrawPages()) RunCommand({"preview", (ex / "vendas.lfm").string(), "--png", pictures, "--pdf", pdf});
     RunCommand({"direct", (ex / "direto.lfm").string(), "--file", (out / "direto.prn").string(), "--driver", "PADRAO",
                 "--no-spool"},
                ex / "data" / "direto.txt");
@@ -137,7 +142,11 @@ int RunDemo(const std::vector<std::string>& Args) {
               << "                with their items as a sub-detail, wrapped memo notes, a summary)\n"
               << "  itens132.prn  " << size(out / "itens132.prn")
               << ": every item sold, 66-line pages of 132 columns in condensed print\n"
-              << "  paginas/      " << pageFiles << " preview page files of the sales report (text, with font markers)\n"
+              << "  paginas/      " << pageFiles << " preview page files of the sales report (text, with font markers)\n";
+    if (CanDrawPages())
+        Status() << "  previa/       the sales report's preview pages as PNG pictures (" << PagePngName(1) << " first)\n"
+                 << "  vendas.pdf    " << size(pdf) << ": the same pages as one PDF, its text searchable\n";
+    Status()
               << "  direto.prn    " << size(out / "direto.prn")
               << ": examples/data/direto.txt through the direct-print example, a page fed every 9 lines\n"
               << "  examples/     the forms and the sample database they ran against\n"

@@ -3,6 +3,7 @@
 
 #include "cli.h"
 #include "form_runner.h"
+#include "page_images.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/preview/page_store.h"
@@ -12,18 +13,25 @@ namespace linhagrafo::cli {
 namespace {
 
 const char* const kHelp =
-    "usage: linhagrafo preview FORM [--report NAME] --pages-dir DIR [--pages FROM-TO]\n"
+    "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO]\n"
+    "                          (--png DIR | --pdf FILE | --pages-dir DIR)...\n"
     "\n"
-    "Runs a report of the form file FORM as a preview and copies its page files into DIR:\n"
-    "one text file per page (\"LNP<time>.<page>\"), a header line with the page size, then the\n"
-    "page's lines with their font markers, as the preview window draws them.\n"
+    "Runs a report of the form file FORM as a preview and keeps its pages in one or more forms:\n"
+    "  --png DIR         one PNG picture per page, DIR/page-001.png and on (numbered as the\n"
+    "                    report numbers its pages), drawn as the preview window draws them:\n"
+    "                    the sheet, its margin guides and the text in fixed-pitch faces at 96\n"
+    "                    pixels per inch; PNGs of earlier runs (page-NNN.png) are removed first\n"
+    "  --pdf FILE        one PDF document with a sheet per page; its text is text, to search\n"
+    "                    and copy\n"
+    "  --pages-dir DIR   the page files themselves: one text file per page (\"LNP<time>.<page>\"),\n"
+    "                    a header line with the page size, then the page's lines with their font\n"
+    "                    markers; page files of earlier runs (LNP*.NNN) are removed from DIR first\n"
     "\n"
     "  --report NAME     the report component to run (default: the form's first report)\n"
-    "  --pages-dir DIR   where the page files go (made when missing); page files of earlier\n"
-    "                    runs (LNP*.NNN) are removed from it first, other files are left alone\n"
     "  --pages FROM-TO   only these pages (or one page N); pages the report does not have\n"
     "                    are an error\n"
     "\n"
+    "Pictures and PDFs need no display: without one the tool draws off screen.\n"
     "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n";
 
 int Run(const std::vector<std::string>& Words) {
@@ -31,10 +39,12 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << kHelp;
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages"}, {});
+    const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf"}, {});
     const std::string& formFile = SinglePositional(args, "the form file");
-    if (!args.Has("--pages-dir")) throw TUsageError{"--pages-dir DIR is needed"};
-    const std::string dir = args.Get("--pages-dir");
+    if (!args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
+        throw TUsageError{"say where the pages go: --png DIR, --pdf FILE or --pages-dir DIR"};
+    if ((args.Has("--png") || args.Has("--pdf")) && !CanDrawPages())
+        throw Exception("this linhagrafo was built without the Qt layer, which draws pages: use --pages-dir");
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     auto form = LoadRunForm(formFile);
@@ -42,13 +52,40 @@ int Run(const std::vector<std::string>& Words) {
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
     CheckPageRange(pages, RunPreview(report), report.Name());
-    const auto copies = CopyPageFiles(*report.PageStore(), dir);
-    Status() << "wrote " << copies.size() << (copies.size() == 1 ? " page file" : " page files") << " of "
-              << Cp1252ToUtf8(report.Name()) << " to " << dir << '\n';
+    const TLNViewCtrl& store = *report.PageStore();
+    const std::string name = Cp1252ToUtf8(report.Name());
+    auto plural = [](size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    if (args.Has("--pages-dir")) {
+        const std::string dir = args.Get("--pages-dir");
+        const auto copies = CopyPageFiles(store, dir);
+        Status() << "wrote " << plural(copies.size(), "page file", "page files") << " of " << name << " to " << dir << '\n';
+    }
+    std::vector<TPageImage> images;
+    std::vector<std::string> files;
+    for (int n = store.StartPage(); n <= store.PageCount(); ++n) {
+        const std::string file = store.GetPage(n);
+        if (file.empty()) continue;
+        images.push_back({file, n});
+        files.push_back(file);
+    }
+    if (args.Has("--png")) {
+        const std::string dir = args.Get("--png");
+        const auto pngs = WritePagePngs(images, dir);
+        Status() << "wrote " << plural(pngs.size(), "PNG page", "PNG pages") << " of " << name << " to " << dir;
+        if (!pngs.empty()) Status() << " (" << PagePngName(images.front().Number) << " first)";
+        Status() << '\n';
+    }
+    if (args.Has("--pdf")) {
+        if (files.empty()) throw Exception("the preview of " + name + " has no pages to write to a PDF");
+        const std::string pdf = args.Get("--pdf");
+        const std::string title = report.ReportTitle().empty() ? report.Name() : report.ReportTitle();
+        WritePagePdf(files, pdf, Cp1252ToUtf8(title));
+        Status() << "wrote " << plural(files.size(), "page", "pages") << " of " << name << " to the PDF " << pdf << '\n';
+    }
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"preview", "run a report as a preview and keep its page files", Run}};
+const TCommandRegistration kRegistration{{"preview", "run a report as a preview: PNG pictures, a PDF or the page files", Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

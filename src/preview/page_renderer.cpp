@@ -45,6 +45,9 @@ int SheetCells(int Asked, int Default, int Max) {
 
 TLNViewDraw::TLNViewDraw() : FPageBitmap(NewBitmap()) {}
 
+TLNViewDraw::TLNViewDraw(std::unique_ptr<TBitmap> PageBitmap)
+    : FPageBitmap(PageBitmap ? std::move(PageBitmap) : NewBitmap()) {}
+
 TLNViewDraw::~TLNViewDraw() = default;
 
 bool TLNViewDraw::Active() const { return FViewControl && FViewControl->Active(); }

@@ -33,6 +33,8 @@ class TLNViewDraw {
 public:
     // No store; the default font and an empty page bitmap (of the installed kind, NewBitmap).
     TLNViewDraw();
+    // Draws into PageBitmap (a PDF's sheets, say) instead.
+    explicit TLNViewDraw(std::unique_ptr<TBitmap> PageBitmap);
     ~TLNViewDraw();
     TLNViewDraw(const TLNViewDraw&) = delete;
     TLNViewDraw& operator=(const TLNViewDraw&) = delete;

@@ -1,0 +1,53 @@
+// linhagrafo render: page files that exist (kept by 'preview --pages-dir' or by an application)
+// drawn as PNG pictures or a PDF.
+#include <iostream>
+
+#include "cli.h"
+#include "form_runner.h"
+#include "page_images.h"
+#include "linhagrafo/platform/exceptions.h"
+
+namespace linhagrafo::cli {
+namespace {
+
+const char* const kHelp =
+    "usage: linhagrafo render PAGEFILE... (--png DIR | --pdf FILE)...\n"
+    "\n"
+    "Draws page files of the preview (a header line \"#!LinhagrafoFile!##!Page(lines,columns)!#\",\n"
+    "then the page's lines with their font markers) as the preview window draws them:\n"
+    "  --png DIR    one PNG picture per page file, in the order given: DIR/page-001.png, ...;\n"
+    "               PNGs of earlier runs (page-NNN.png) are removed first\n"
+    "  --pdf FILE   one PDF document with a sheet per page file; its text is text\n"
+    "\n"
+    "A file that is not a page file is an error and nothing is written for it. A sheet is at\n"
+    "most 250 lines by 300 columns; a header asking for more is drawn at that size, one asking\n"
+    "for 0 or fewer at 60 by 80. Needs no display: without one the tool draws off screen.\n";
+
+int Run(const std::vector<std::string>& Words) {
+    if (WantsHelp(Words)) {
+        std::cout << kHelp;
+        return 0;
+    }
+    const TParsedArgs args = ParseArgs(Words, {"--png", "--pdf"}, {});
+    if (args.Positional.empty()) throw TUsageError{"name the page files to draw"};
+    if (!args.Has("--png") && !args.Has("--pdf")) throw TUsageError{"say where the pages go: --png DIR or --pdf FILE"};
+    const auto& files = args.Positional;
+    if (args.Has("--png")) {
+        std::vector<TPageImage> pages;
+        for (size_t i = 0; i < files.size(); ++i) pages.push_back({files[i], static_cast<int>(i + 1)});
+        const std::string dir = args.Get("--png");
+        const auto pngs = WritePagePngs(pages, dir);
+        Status() << "wrote " << pngs.size() << (pngs.size() == 1 ? " PNG page" : " PNG pages") << " to " << dir << '\n';
+    }
+    if (args.Has("--pdf")) {
+        const std::string pdf = args.Get("--pdf");
+        WritePagePdf(files, pdf, files.front());
+        Status() << "wrote " << files.size() << (files.size() == 1 ? " page" : " pages") << " to the PDF " << pdf << '\n';
+    }
+    return 0;
+}
+
+const TCommandRegistration kRegistration{{"render", "draw page files as PNG pictures or a PDF", Run}};
+
+}  // namespace
+}  // namespace linhagrafo::cli

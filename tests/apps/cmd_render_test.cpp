@@ -1,0 +1,161 @@
+// Pages drawn by the tool as PNG pictures and PDF documents, on a machine without a display.
+// Sizes follow from the screen face of 12-point Courier New, Liberation Mono at 16 pixels: cells
+// 10 pixels wide, a character height of 18, so a line pitch L of 18 + 18 div 3 = 24; a page of
+// `lines` × `columns` is a sheet of (columns + 6) × 10 by (lines + 2) × 24 pixels.
+#include <regex>
+
+#include "cli_fixture.h"
+#include "linhagrafo/config.h"
+
+namespace linhagrafo::testing {
+namespace {
+
+struct TPngSize {
+    int Width = -1, Height = -1;
+    bool operator==(const TPngSize&) const = default;
+};
+
+// The size in a PNG's header (IHDR, big-endian width and height at bytes 16 and 20).
+TPngSize PngSize(const fs::path& File) {
+    const std::string png = Slurp(File);
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
+    auto be32 = [&](size_t At) {
+        return (static_cast<unsigned char>(png[At]) << 24) | (static_cast<unsigned char>(png[At + 1]) << 16) |
+               (static_cast<unsigned char>(png[At + 2]) << 8) | static_cast<unsigned char>(png[At + 3]);
+    };
+    return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
+}
+
+TPngSize Sheet(int Lines, int Columns) { return {(Columns + 6) * 10, (Lines + 2) * 24}; }
+
+int PdfPages(const std::string& Pdf) {
+    static const std::regex kPage("/Type\\s*/Page[^s]");
+    return static_cast<int>(std::distance(std::sregex_iterator(Pdf.begin(), Pdf.end(), kPage), std::sregex_iterator()));
+}
+
+class RenderCommand : public CliFixture {
+protected:
+    // The tool as run on a machine without a display: no DISPLAY, no WAYLAND_DISPLAY and no
+    // platform chosen for Qt.
+    TCliRun RunHeadless(const std::vector<std::string>& Args) {
+        return lgtest::RunTool("unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; " + EnvPrefix(), LG_CLI, Args, dir);
+    }
+    std::string PageFile(const std::string& Name, const std::string& Content) {
+        const std::string path = Out(Name.c_str());
+        std::ofstream(path, std::ios::binary) << Content;
+        return path;
+    }
+};
+
+#ifdef LINHAGRAFO_HAVE_QT
+
+TEST_F(RenderCommand, PreviewWritesAPngPerPageAndOnePdfWithoutADisplay) {
+    fs::create_directories(dir / "png");
+    std::ofstream(dir / "png" / "page-009.png") << "from an earlier run";
+    std::ofstream(dir / "png" / "notes.txt") << "mine";
+    const TCliRun r = RunHeadless({"preview", Form("vendas.lfm"), "--png", Out("png"), "--pdf", Out("vendas.pdf"),
+                                   "--pages-dir", Out("pages")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("wrote 4 PNG pages of RelVendas to " + Out("png") + " (page-001.png first)"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Out, "");
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(PngSize(dir / "png" / ("page-00" + std::to_string(n) + ".png")), Sheet(66, 80)) << n;
+    EXPECT_FALSE(fs::exists(dir / "png" / "page-009.png")) << "the PNGs of an earlier run go";
+    EXPECT_TRUE(fs::exists(dir / "png" / "notes.txt")) << "other files stay";
+
+    const std::string pdf = Slurp(dir / "vendas.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(PdfPages(pdf), 4);
+    // Text is text: glyphs of the embedded face with a map back to their characters.
+    EXPECT_NE(pdf.find("/FontFile2"), std::string::npos);
+    EXPECT_NE(pdf.find("/ToUnicode"), std::string::npos);
+    EXPECT_NE(pdf.find("LiberationMono"), std::string::npos);
+
+    // The page files the run kept draw into the same pictures, byte for byte.
+    const TCliRun again = RunHeadless({"render", (dir / "pages" / "LNP102030.002").string(), "--png", Out("again")});
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_TRUE(Slurp(dir / "again" / "page-001.png") == Slurp(dir / "png" / "page-002.png"));
+}
+
+TEST_F(RenderCommand, PagesOfARangeKeepTheReportsNumbers) {
+    const TCliRun r = RunHeadless({"preview", Form("vendas.lfm"), "--pages", "3-4", "--png", Out("png")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_FALSE(fs::exists(dir / "png" / "page-001.png"));
+    EXPECT_TRUE(fs::exists(dir / "png" / "page-003.png"));
+    EXPECT_TRUE(fs::exists(dir / "png" / "page-004.png"));
+}
+
+TEST_F(RenderCommand, ForeignAndDamagedPageFilesGiveAPictureOrAClearError) {
+    const std::string header = "#!LinhagrafoFile!#";
+    struct Case {
+        const char* Name;
+        std::string Content;
+        TPngSize Size;  // {-1, -1}: an error naming the file
+    } cases[] = {
+        {"a foreign header", "#!OtherFile!##!Page(66,80)!#\r\nHELLO\r\n", {}},
+        {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {}},
+        {"an empty file", "", {}},
+        {"no page part: 60 by 80", header + "\r\nHELLO\r\n", Sheet(60, 80)},
+        {"0 lines and 0 columns: 60 by 80", header + "#!Page(0,0)!#\r\nHELLO\r\n", Sheet(60, 80)},
+        {"negative sizes: 60 by 80", header + "#!Page(-66,-80)!#\r\nHELLO\r\n", Sheet(60, 80)},
+        {"huge sizes stop at 250 by 300", header + "#!Page(2147483647,2147483647)!#\r\nX\r\n", Sheet(250, 300)},
+        {"a line of a million characters", header + "#!Page(5,20)!#\r\n" + std::string(1000000, 'x') + "\r\n",
+         Sheet(5, 20)},
+        {"a marker with huge numbers", header + "#!Page(5,20)!#\r\n#!FontDef(99999999999,-7,4096)!#A\r\n", Sheet(5, 20)},
+    };
+    for (const auto& c : cases) {
+        const std::string file = PageFile("page.txt", c.Content);
+        fs::remove_all(dir / "png");
+        const TCliRun r = RunHeadless({"render", file, "--png", Out("png")});
+        if (c.Size == TPngSize{}) {
+            EXPECT_EQ(r.Status, 1) << c.Name;
+            EXPECT_NE(r.Err.find(file + " is not a page file"), std::string::npos) << c.Name << ": " << r.Err;
+            EXPECT_FALSE(fs::exists(dir / "png" / "page-001.png")) << c.Name;
+        } else {
+            EXPECT_EQ(r.Status, 0) << c.Name << ": " << r.Err;
+            EXPECT_EQ(PngSize(dir / "png" / "page-001.png"), c.Size) << c.Name;
+        }
+    }
+}
+
+TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
+    const std::string page = PageFile("p.001", "#!LinhagrafoFile!##!Page(3,10)!#\r\nA\r\n");
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Message;
+    } cases[] = {
+        {"no page files", {"render", "--png", Out("png")}, 2, "name the page files to draw"},
+        {"no output", {"render", page}, 2, "say where the pages go"},
+        {"a missing file", {"render", Out("missing.001"), "--png", Out("png")}, 1, "cannot read " + Out("missing.001")},
+        {"a folder", {"render", dir.string(), "--png", Out("png")}, 1, "cannot read " + dir.string()},
+        {"a PDF into a missing folder", {"render", page, "--pdf", Out("no/such/x.pdf")}, 1,
+         "cannot write " + Out("no/such/x.pdf")},
+    };
+    for (const auto& c : cases) {
+        const TCliRun r = RunHeadless(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << c.Name << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Name << ": " << r.Err;
+    }
+    // A bad page among good ones: no PDF is left behind.
+    const std::string junk = PageFile("junk", "junk\r\n");
+    EXPECT_EQ(RunHeadless({"render", page, junk, "--pdf", Out("x.pdf")}).Status, 1);
+    EXPECT_FALSE(fs::exists(dir / "x.pdf"));
+    const TCliRun two = RunHeadless({"render", page, page, "--pdf", Out("two.pdf")});
+    ASSERT_EQ(two.Status, 0) << two.Err;
+    EXPECT_EQ(PdfPages(Slurp(dir / "two.pdf")), 2);
+}
+
+#else
+
+TEST_F(RenderCommand, WithoutTheQtLayerPicturesAreAnErrorThatSaysWhy) {
+    const TCliRun r = RunHeadless({"preview", Form("vendas.lfm"), "--png", Out("png")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("built without the Qt layer"), std::string::npos) << r.Err;
+}
+
+#endif
+
+}  // namespace
+}  // namespace linhagrafo::testing
