@@ -13,11 +13,13 @@ namespace {
 // all. Dora has an order without an amount.
 const char* const Sales =
     "CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT);"
-    "CREATE TABLE pedidos (id INTEGER PRIMARY KEY, cliente INTEGER, valor NUMERIC(12,2), obs TEXT);"
+    "CREATE TABLE pedidos (id INTEGER PRIMARY KEY, cliente INTEGER, valor NUMERIC(12,2), obs TEXT, emissao DATE);"
     "INSERT INTO clientes VALUES (1, 'Ana'), (2, 'Bruno'), (3, 'Carla'), (4, 'Dora'), (5, 'Eva');"
-    "INSERT INTO pedidos VALUES (1, 1, 1000.00, ''), (2, 1, 324.40, 'entregar pela manha no portao azul'),"
-    " (3, 2, 2500.00, ''), (4, 2, 89.90, ''), (5, 2, 236.25, ''), (6, 3, 99.99, ''),"
-    " (7, 4, NULL, ''), (8, 4, 50.00, ''), (9, 4, 25.00, ''), (10, 5, NULL, '');";
+    "INSERT INTO pedidos VALUES (1, 1, 1000.00, '', '2026-01-05'),"
+    " (2, 1, 324.40, 'entregar pela manha no portao azul', '2025-12-30'),"
+    " (3, 2, 2500.00, '', '2026-01-07'), (4, 2, 89.90, '', '2026-01-14'), (5, 2, 236.25, '', '2026-01-21'),"
+    " (6, 3, 99.99, '', '2026-01-09'), (7, 4, NULL, '', NULL), (8, 4, 50.00, '', '2026-02-01'),"
+    " (9, 4, 25.00, '', '2026-01-31'), (10, 5, NULL, '', NULL);";
 
 // One data cell over the query: its field, width and, when given, its OnPrint handler; amounts to
 // the right.
@@ -204,6 +206,21 @@ TEST_F(Totals, CountAverageMinimumAndMaximumLeaveNullsOut) {
     // Dora: 50 and 25 count, NULL does not; Eva has only a NULL: no average, no least or greatest.
     EXPECT_EQ(Join(lines), Join({"Carla", "     1     99,99     99,99     99,99", "Dora",
                                  "     2     37,50     25,00     50,00", "Eva", "     0", "<FF>"}));
+}
+
+TEST_F(Totals, DatesPrintInTheirDisplayFormatAndTheirLeastAndGreatestAreDates) {
+    const std::string select = "SELECT c.nome, p.id, p.valor, p.emissao FROM pedidos p JOIN clientes c ON c.id = p.cliente"
+                               " WHERE c.id IN (1, 4) ORDER BY c.nome, p.id";
+    std::string form = Form(select, Group(Line("LRod", {Cell("emissao", 11, "Min_emissao", true),
+                                                        Cell("emissao", 11, "Max_emissao", true)})) +
+                                        Detail({Cell("id", 3), Cell("emissao", 11, "", true)}));
+    // The query's persistent field is the amount's; the dates get one of their own.
+    form.replace(form.find("    object QValor"), 0,
+                 "    object QEmissao: TDateField\n      FieldName = 'emissao'\n      DisplayFormat = 'dd/mm/yy'\n"
+                 "    end\n");
+    // ISO text in the database; 30/12/25 is the least of Ana's dates though it comes second.
+    EXPECT_EQ(Join(Print(form)), Join({"Ana", "1     05/01/26", "2     30/12/25", "   30/12/25   05/01/26", "Dora",
+                                       "7", "8     01/02/26", "9     31/01/26", "   31/01/26   01/02/26", "<FF>"}));
 }
 
 TEST_F(Totals, AMemoContinuationIsNotCountedAgain) {

@@ -89,8 +89,8 @@ public:
     // The name a person reads for the field (a column heading); the field name when none is set.
     const std::string& DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
     void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
-    // The kind the field's values are put in when a record is read (set by a persistent field
-    // whose kind differs from the column's); ftUnknown keeps them as the backend gives them.
+    // Changes the field's kind: a persistent field whose kind differs from its column's sets it
+    // when the field is defined, and the dataset then puts every record's value into that kind.
     void SetDataType(TFieldType Value) { FDataType = Value; }
 
     bool IsNull() const;
