@@ -177,65 +177,6 @@ std::string TBenchReport::CellMarker() const { return FReport->Printer()->Font()
 
 namespace {
 
-// The base letter of each accented Windows-1252 letter; other bytes map to themselves.
-struct TAccentTable {
-    unsigned char Map[256];
-    TAccentTable() {
-        for (int i = 0; i < 256; ++i) Map[i] = static_cast<unsigned char>(i);
-        auto set = [&](const char* From, char To) {
-            for (const char* p = From; *p; ++p) Map[static_cast<unsigned char>(*p)] = static_cast<unsigned char>(To);
-        };
-        set("\xC0\xC1\xC2\xC3\xC4", 'A');
-        set("\xE0\xE1\xE2\xE3\xE4", 'a');
-        set("\xC8\xC9\xCA\xCB", 'E');
-        set("\xE8\xE9\xEA\xEB", 'e');
-        set("\xCC\xCD\xCE\xCF", 'I');
-        set("\xEC\xED\xEE\xEF", 'i');
-        set("\xD2\xD3\xD4\xD5\xD6", 'O');
-        set("\xF2\xF3\xF4\xF5\xF6", 'o');
-        set("\xD9\xDA\xDB\xDC", 'U');
-        set("\xF9\xFA\xFB\xFC", 'u');
-        set("\xC7", 'C');
-        set("\xE7", 'c');
-        set("\xD1", 'N');
-        set("\xF1", 'n');
-    }
-};
-
-// A line under construction in a fixed buffer.
-class TLineOut {
-public:
-    void Reset() { FLen = 0; }
-    void Raw(const std::string& S) { Raw(S.data(), S.size()); }
-    void Raw(const char* S, size_t N) {
-        std::memcpy(FBuf + FLen, S, N);
-        FLen += N;
-    }
-    // S fitted into W columns: Kind 0 left, 1 centre, 2 right; accents taken to base letters.
-    void Fit(const char* S, size_t Len, int W, int Kind) {
-        static const TAccentTable Table;
-        size_t from = 0, pad = 0;
-        const size_t w = static_cast<size_t>(W);
-        if (Len > w) {
-            if (Kind == 1) from = static_cast<size_t>(std::max(static_cast<int>(Len) / 2 - W / 2, 1) - 1);
-            if (Kind == 2) from = Len - w;
-            Len = w;
-        } else {
-            if (Kind == 1) pad = w / 2 - Len / 2;
-            if (Kind == 2) pad = w - Len;
-        }
-        std::memset(FBuf + FLen, ' ', w);
-        for (size_t i = 0; i < Len; ++i) FBuf[FLen + pad + i] = static_cast<char>(Table.Map[static_cast<unsigned char>(S[from + i])]);
-        FLen += w;
-    }
-    const char* Data() const { return FBuf; }
-    size_t Size() const { return FLen; }
-
-private:
-    char FBuf[1024];
-    size_t FLen = 0;
-};
-
 // Day, month and year of a date in days since 30 Dec 1899 (civil calendar).
 void DecodeDays(int Days, int& D, int& M, int& Y) {
     long z = Days - 25569 + 719468;  // days since 1 Mar 0000

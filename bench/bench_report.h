@@ -1,7 +1,9 @@
 #pragma once
 // The benchmark report and its limit: a report with a page header, a page footer and a detail
 // line of six cells over a generated dataset, and a plain loop that writes the same bytes.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,65 @@ void WritePrintLimit(int N, const std::string& File, const std::string& StartCmd
 int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marker, bool Tamper);
 // The file of page Page (from 1) of the preview limit: Folder/page-000001.prn, ...
 std::string PreviewLimitPage(const std::string& Folder, int Page);
+
+// The base letter of each accented Windows-1252 letter; other bytes map to themselves.
+struct TAccentTable {
+    unsigned char Map[256];
+    TAccentTable() {
+        for (int i = 0; i < 256; ++i) Map[i] = static_cast<unsigned char>(i);
+        auto set = [&](const char* From, char To) {
+            for (const char* p = From; *p; ++p) Map[static_cast<unsigned char>(*p)] = static_cast<unsigned char>(To);
+        };
+        set("\xC0\xC1\xC2\xC3\xC4", 'A');
+        set("\xE0\xE1\xE2\xE3\xE4", 'a');
+        set("\xC8\xC9\xCA\xCB", 'E');
+        set("\xE8\xE9\xEA\xEB", 'e');
+        set("\xCC\xCD\xCE\xCF", 'I');
+        set("\xEC\xED\xEE\xEF", 'i');
+        set("\xD2\xD3\xD4\xD5\xD6", 'O');
+        set("\xF2\xF3\xF4\xF5\xF6", 'o');
+        set("\xD9\xDA\xDB\xDC", 'U');
+        set("\xF9\xFA\xFB\xFC", 'u');
+        set("\xC7", 'C');
+        set("\xE7", 'c');
+        set("\xD1", 'N');
+        set("\xF1", 'n');
+    }
+};
+
+// A line under construction in a fixed buffer.
+class TLineOut {
+public:
+    void Reset() { FLen = 0; }
+    void Raw(const std::string& S) { Raw(S.data(), S.size()); }
+    void Raw(const char* S, size_t N) {
+        std::memcpy(FBuf + FLen, S, N);
+        FLen += N;
+    }
+    // S fitted into W columns: Kind 0 left, 1 centre, 2 right; accents taken to base letters.
+    void Fit(const char* S, size_t Len, int W, int Kind) {
+        static const TAccentTable Table;
+        size_t from = 0, pad = 0;
+        const size_t w = static_cast<size_t>(W);
+        if (Len > w) {
+            if (Kind == 1) from = static_cast<size_t>(std::max(static_cast<int>(Len) / 2 - W / 2, 1) - 1);
+            if (Kind == 2) from = Len - w;
+            Len = w;
+        } else {
+            if (Kind == 1) pad = w / 2 - Len / 2;
+            if (Kind == 2) pad = w - Len;
+        }
+        std::memset(FBuf + FLen, ' ', w);
+        for (size_t i = 0; i < Len; ++i) FBuf[FLen + pad + i] = static_cast<char>(Table.Map[static_cast<unsigned char>(S[from + i])]);
+        FLen += w;
+    }
+    const char* Data() const { return FBuf; }
+    size_t Size() const { return FLen; }
+
+private:
+    char FBuf[1024];
+    size_t FLen = 0;
+};
 
 // Whether files A and B hold the same bytes; Where gets the first differing offset.
 bool SameFiles(const std::string& A, const std::string& B, std::string& Where);

@@ -329,10 +329,10 @@ void TDataSet::DoOpen() {
         throw;
     }
     FState = dsBrowse;
-    const int n = InternalRecordCount();
-    FCurrent = n > 0 ? 0 : -1;
+    const bool any = InternalHasRecord(0);
+    FCurrent = any ? 0 : -1;
     FBof = true;
-    FEof = n == 0;
+    FEof = !any;
     LoadCurrent();
     AfterOpen(this);
     DataEvent(deUpdateState);
@@ -395,7 +395,7 @@ void TDataSet::CheckBrowseMode() {
 
 int TDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
 
-bool TDataSet::IsEmpty() const { return !Active() || InternalRecordCount() == 0; }
+bool TDataSet::IsEmpty() const { return !Active() || !InternalHasRecord(0); }
 
 int TDataSet::RecNo() const {
     if (!Active() || FState == dsInsert) return 0;
@@ -404,10 +404,10 @@ int TDataSet::RecNo() const {
 
 void TDataSet::First() {
     CheckBrowseMode();
-    const int n = InternalRecordCount();
-    FCurrent = n > 0 ? 0 : -1;
+    const bool any = InternalHasRecord(0);
+    FCurrent = any ? 0 : -1;
     FBof = true;
-    FEof = n == 0;
+    FEof = !any;
     LoadCurrent();
     AfterScroll(this);
     DataEvent(deDataSetScroll);
@@ -426,16 +426,19 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int Distance) {
     CheckBrowseMode();
-    const int n = InternalRecordCount();
-    if (n == 0) {
+    if (FCurrent < 0 && !InternalHasRecord(0)) {
         FBof = FEof = true;
         return 0;
     }
     const long target = static_cast<long>(FCurrent) + Distance;
     int moved;
-    if (target >= n) {
-        moved = n - 1 - FCurrent;
-        FCurrent = n - 1;
+    if (target > FCurrent && !InternalHasRecord(static_cast<int>(target))) {
+        // Past the end: the cursor stays on the last record. Forward, one record at a time
+        // finds it without counting them all (a step of one, the common case, asks nothing more).
+        int last = FCurrent;
+        while (last + 1 < target && InternalHasRecord(last + 1)) ++last;
+        moved = last - FCurrent;
+        FCurrent = last;
         FEof = true;
         FBof = false;
     } else if (target < 0) {
@@ -461,7 +464,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 
 void TDataSet::SetRecNo(int Value) {
     CheckBrowseMode();
-    if (Value < 1 || Value > InternalRecordCount()) DatabaseError("Record " + IntToStr(Value) + " not found");
+    if (!InternalHasRecord(Value - 1)) DatabaseError("Record " + IntToStr(Value) + " not found");
     MoveBy(Value - 1 - FCurrent);
     FBof = FEof = false;
 }
@@ -480,10 +483,10 @@ void TDataSet::InternalRefresh() {
 void TDataSet::ResyncAfterChange() {
     if (!Active()) return;
     if (FState == dsEdit || FState == dsInsert) FState = dsBrowse;
-    const int n = InternalRecordCount();
-    FCurrent = n > 0 ? 0 : -1;
+    const bool any = InternalHasRecord(0);
+    FCurrent = any ? 0 : -1;
     FBof = true;
-    FEof = n == 0;
+    FEof = !any;
     LoadCurrent();
     DataEvent(deDataSetChange);
 }
@@ -498,7 +501,8 @@ TBookmark TDataSet::GetBookmark() const {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& Bookmark) const {
-    return Active() && Bookmark.FOwner == this && Bookmark.FIndex >= 0 && Bookmark.FIndex < InternalRecordCount();
+    return Active() && Bookmark.FOwner == this && Bookmark.FIndex >= 0 &&
+           InternalHasRecord(static_cast<int>(Bookmark.FIndex));
 }
 
 void TDataSet::GotoBookmark(const TBookmark& Bookmark) {

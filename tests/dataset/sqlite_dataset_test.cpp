@@ -9,6 +9,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/data/sqlite_dataset.h"
@@ -65,6 +67,16 @@ protected:
         std::string s;
         for (DS.First(); !DS.Eof(); DS.Next()) s += (s.empty() ? "" : ",") + DS.FieldByName(Field)->AsString();
         return s;
+    }
+    // A query over the test database with these parameter values, opened.
+    std::unique_ptr<TSQLiteQuery> OpenQuery(const std::string& SQL,
+                                            const std::map<std::string, TFieldValue>& Params = {}) {
+        auto q = std::make_unique<TSQLiteQuery>(nullptr);
+        q->SetConnection(&Db);
+        q->SQL().SetText(SQL);
+        for (const auto& [name, value] : Params) q->SetParamValue(name, value);
+        q->Open();
+        return q;
     }
     std::string Dir, DbName;
     TSQLiteConnection Db{nullptr};
@@ -214,6 +226,87 @@ TEST_F(SQLiteTest, TableFollowsItsMasterThroughMasterFields) {
     all.SetTableName("Orders");
     all.Open();
     EXPECT_EQ(all.RecordCount(), 3);
+}
+
+// Records are read from the statement as the cursor reaches them; the moves of a dataset behave as
+// over records held in memory.
+TEST_F(SQLiteTest, AStreamedQueryMovesAsADatasetDoes) {
+    Customers.Open();
+    TField* id = Customers.FieldByName("CustId");
+    EXPECT_EQ(Customers.RecordCount(), 3) << "counted before any record is stepped over";
+    EXPECT_EQ(id->AsInteger(), 1);
+    Customers.Next();
+    const TBookmark second = Customers.GetBookmark();
+    Customers.Next();
+    EXPECT_FALSE(Customers.Eof());
+    Customers.Next();
+    EXPECT_TRUE(Customers.Eof());
+    EXPECT_EQ(id->AsInteger(), 3) << "Next past the last record stays on it";
+    Customers.First();
+    EXPECT_EQ(id->AsInteger(), 1) << "First after the end runs the statement again";
+    EXPECT_FALSE(Customers.Eof());
+    Customers.Last();
+    Customers.GotoBookmark(second);
+    EXPECT_EQ(id->AsInteger(), 2);
+    EXPECT_EQ(Customers.RecNo(), 2);
+    Customers.Prior();
+    EXPECT_EQ(id->AsInteger(), 1);
+    EXPECT_EQ(Customers.MoveBy(10), 2) << "a long move forward stops on the last record";
+    EXPECT_TRUE(Customers.Eof());
+    Customers.SetRecNo(2);
+    EXPECT_EQ(Customers.FieldByName("Name")->AsString(), "Ana ?");
+    EXPECT_EQ(ErrorOf([&] { Customers.SetRecNo(4); }), "Customers: Record 4 not found");
+    EXPECT_EQ(Customers.RecordCount(), 3);
+    // A change on the same connection shows once the query runs again.
+    Db.ExecSQL("INSERT INTO Customers VALUES (4, 'Bia', NULL, NULL, NULL)");
+    Customers.Refresh();
+    EXPECT_EQ(Customers.RecordCount(), 4);
+    EXPECT_EQ(Ids(Customers, "CustId"), "1,2,3,4");
+}
+
+TEST_F(SQLiteTest, RecordCountIsTheCountOfTheStatementsOwnRows) {
+    struct Case {
+        const char* Why;
+        const char* SQL;
+        int Count;
+    } cases[] = {
+        {"a line comment at the end does not swallow the count's closing parenthesis",
+         "SELECT * FROM Orders -- every order", 3},
+        {"bound values count as they select", "SELECT * FROM Orders WHERE Total > :MIN", 2},
+        {"a common table expression", "WITH big AS (SELECT * FROM Orders WHERE Total > 5) SELECT * FROM big", 2},
+        {"no rows", "SELECT * FROM Orders WHERE 0", 0},
+        {"a statement that cannot be counted inside FROM is stepped through", "PRAGMA table_info(Customers)", 5},
+        {"a limit of the statement counts", "SELECT * FROM Orders ORDER BY OrderId LIMIT 2", 2},
+    };
+    for (const Case& c : cases) {
+        auto query = OpenQuery(c.SQL, {{"MIN", static_cast<int64_t>(5)}});
+        TSQLiteQuery& q = *query;
+        EXPECT_EQ(q.RecordCount(), c.Count) << c.Why;
+        int stepped = 0;
+        for (q.First(); !q.Eof(); q.Next()) ++stepped;
+        EXPECT_EQ(stepped, c.Count) << c.Why;
+        EXPECT_EQ(q.IsEmpty(), c.Count == 0) << c.Why;
+    }
+}
+
+TEST_F(SQLiteTest, AColumnNullForMoreRowsThanAreHeldStillTakesTheKindOfItsFirstValue) {
+    // 100 rows; V is NULL up to row 70, more rows than the dataset holds while learning kinds.
+    auto query = OpenQuery(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "SELECT i, CASE WHEN i > 70 THEN i * 2 END AS V, NULL AS Never FROM n");
+    TSQLiteQuery& q = *query;
+    TField* v = q.FieldByName("V");
+    EXPECT_EQ(v->DataType(), ftLargeint);
+    EXPECT_EQ(q.FieldByName("Never")->DataType(), ftString) << "only NULLs: text";
+    std::string seen;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int64_t i = q.FieldByName("i")->AsInteger();
+        if (i == 1 || i == 70 || i == 71 || i == 100) seen += std::to_string(i) + "=" + v->AsString() + ";";
+    }
+    EXPECT_EQ(seen, "1=;70=;71=142;100=200;");
+    q.First();
+    EXPECT_TRUE(v->IsNull()) << "a held row read again";
+    EXPECT_EQ(q.RecordCount(), 100);
 }
 
 TEST_F(SQLiteTest, ErrorsNameWhatFailed) {

@@ -229,7 +229,11 @@ protected:
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
     virtual int InternalRecordCount() const = 0;
-    // Fills Values (one per field) for the record at Index (0 <= Index < InternalRecordCount()).
+    // Whether there is a record at Index (from 0). Moving asks only this, so a source that reads its
+    // records as they are reached (a database statement) need not count them all to step; the
+    // default asks InternalRecordCount.
+    virtual bool InternalHasRecord(int Index) const { return Index >= 0 && Index < InternalRecordCount(); }
+    // Fills Values (one per field) for the record at Index (one InternalHasRecord said exists).
     // Values arrives holding one null per field.
     virtual void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const = 0;
     // Stores Values: over record Index, or (Inserting) as a new record before Index, which may be

@@ -5,15 +5,21 @@
 // Texts: SQL, table, field and parameter names are engine texts (Windows-1252) and go to SQLite as
 // UTF-8; text read from the database comes back as Windows-1252, a character without a
 // Windows-1252 form becoming '?'. Values never become part of SQL text: parameters are bound.
-// Records are read whole when a dataset opens (and again when its master moves), so no statement
-// stays open between calls.
+// Records are streamed: the statement is stepped as the cursor reaches records, and only the
+// current record is held (plus, at open, the rows before the first value of a column without a
+// declared type, at most 64). An earlier record (a bookmark, First after the end) is reached by
+// running the statement again from its start; RecordCount runs "SELECT count(*)" over the
+// statement with the same values. While a dataset is open and not at its end its statement keeps
+// a read transaction on the database open; other connections can still read, and in WAL mode write.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace linhagrafo {
 
@@ -76,18 +82,28 @@ protected:
 
     void InternalOpen() override;
     void InternalClose() override;
-    int InternalRecordCount() const override { return static_cast<int>(FRows.size()); }
+    int InternalRecordCount() const override;
+    bool InternalHasRecord(int Index) const override;
     void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
     void InternalRefresh() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Re-reads the records for the master's new current record.
     void MasterChanged();
+    // The text of SelectSQL changed while open: the next read prepares it again.
+    void StatementChanged();
 
     TMasterDataLink FMasterLink;
 
 private:
+    struct TCursor;
     void Fetch(bool DefineFields);
-    std::vector<std::vector<TFieldValue>> FRows;
+    void BindParams(sqlite3_stmt* Stmt);
+    bool StepTo(int Index) const;
+    void ReadRow(std::vector<TFieldValue>& Values) const;
+    void LearnUntypedKinds() const;
+    // The cursor is a cache of the statement's position: moving it changes no record, so the
+    // const calls that ask about records may step it.
+    std::unique_ptr<TCursor> FCursor;
     TSQLiteConnection* FConnection = nullptr;
 };
 

@@ -206,15 +206,33 @@ void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) 
     if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
 }
 
+// The statement of an open dataset and where it stands. Rows [0, Prefix.size()) are held; the
+// statement is on row Row (readable unless Done); Count is the number of rows once known.
+struct TSQLiteDataSet::TCursor {
+    TStmt Stmt;
+    std::vector<TFieldType> Types;
+    size_t Untyped = 0;  // columns whose kind is still unknown
+    std::vector<std::vector<TFieldValue>> Prefix;
+    int Row = -1;
+    bool Done = false;
+    int Count = -1;
+};
+
+namespace {
+
+// Rows held at open while a column without a declared type has shown only NULLs; past them the
+// kinds are learned by a second pass over the statement that holds nothing.
+constexpr size_t MaxPrefixRows = 64;
+
+}  // namespace
+
 void TSQLiteDataSet::InternalOpen() { Fetch(true); }
 
-void TSQLiteDataSet::InternalClose() { FRows.clear(); }
+void TSQLiteDataSet::InternalClose() { FCursor.reset(); }
 
 void TSQLiteDataSet::InternalRefresh() { Fetch(false); }
 
-void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    Values = FRows.at(static_cast<size_t>(Index));
-}
+void TSQLiteDataSet::StatementChanged() { FCursor.reset(); }
 
 void TSQLiteDataSet::MasterChanged() {
     // While the form is torn down its components go one by one (a connection closing its
@@ -224,25 +242,13 @@ void TSQLiteDataSet::MasterChanged() {
     ResyncAfterChange();
 }
 
-void TSQLiteDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError("No Connection");
-    FConnection->SetConnected(true);
+void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
     sqlite3* db = FConnection->Handle();
-    const std::string sql = Cp1252ToUtf8(SelectSQL());
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
-        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
-    TStmt stmt(raw);
-    if (!stmt) DatabaseError("SQL error: no statement to run");
-    if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
-        DatabaseError("SQL error: only one statement may be run by a dataset");
-
     std::map<std::string, TFieldValue> values;
     ParamValues(values);
-    const int params = sqlite3_bind_parameter_count(stmt.get());
+    const int params = sqlite3_bind_parameter_count(Stmt);
     for (int i = 1; i <= params; ++i) {
-        const char* pn = sqlite3_bind_parameter_name(stmt.get(), i);
+        const char* pn = sqlite3_bind_parameter_name(Stmt, i);
         if (!pn) DatabaseError("SQL error: unnamed parameter " + IntToStr(i) + " cannot be bound by name");
         const std::string name = UpperCase(Utf8ToCp1252Lossy(pn + 1));
         auto it = values.find(name);
@@ -251,63 +257,212 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
         int rc = SQLITE_OK;
         if (auto* s = std::get_if<std::string>(&v)) {
             const std::string u = Cp1252ToUtf8(*s);
-            rc = sqlite3_bind_text(stmt.get(), i, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(Stmt, i, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
         } else if (auto* n = std::get_if<int64_t>(&v)) {
-            rc = sqlite3_bind_int64(stmt.get(), i, *n);
+            rc = sqlite3_bind_int64(Stmt, i, *n);
         } else if (auto* f = std::get_if<long double>(&v)) {
-            rc = sqlite3_bind_double(stmt.get(), i, static_cast<double>(*f));
+            rc = sqlite3_bind_double(Stmt, i, static_cast<double>(*f));
         } else if (auto* b = std::get_if<bool>(&v)) {
-            rc = sqlite3_bind_int(stmt.get(), i, *b ? 1 : 0);
+            rc = sqlite3_bind_int(Stmt, i, *b ? 1 : 0);
         } else {
-            rc = sqlite3_bind_null(stmt.get(), i);
+            rc = sqlite3_bind_null(Stmt, i);
         }
         if (rc != SQLITE_OK) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
     }
+}
 
-    const int cols = sqlite3_column_count(stmt.get());
-    std::vector<TFieldType> types(static_cast<size_t>(cols), ftUnknown);
+void TSQLiteDataSet::Fetch(bool DefineFields) {
+    if (!FConnection) DatabaseError("No Connection");
+    FConnection->SetConnected(true);
+    sqlite3* db = FConnection->Handle();
+    // A master's move runs the statement prepared for the first record again with the new
+    // record's values: the SQL text stays, so it is neither built nor prepared again.
+    if (FCursor && FCursor->Stmt) {
+        sqlite3_reset(FCursor->Stmt.get());
+        sqlite3_clear_bindings(FCursor->Stmt.get());
+    } else {
+        const std::string sql = Cp1252ToUtf8(SelectSQL());
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
+            DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        TStmt stmt(raw);
+        if (!stmt) DatabaseError("SQL error: no statement to run");
+        if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
+            DatabaseError("SQL error: only one statement may be run by a dataset");
+        FCursor = std::make_unique<TCursor>();
+        FCursor->Stmt = std::move(stmt);
+    }
+    // A failure below leaves no half-read cursor behind.
+    struct TDropOnThrow {
+        std::unique_ptr<TCursor>& Cursor;
+        bool Kept = false;
+        ~TDropOnThrow() {
+            if (!Kept) Cursor.reset();
+        }
+    } guard{FCursor};
+    TCursor& cur = *FCursor;
+    sqlite3_stmt* stmt = cur.Stmt.get();
+    BindParams(stmt);
+
+    const int cols = sqlite3_column_count(stmt);
     std::vector<int> sizes(static_cast<size_t>(cols), 0);
+    cur.Types.assign(static_cast<size_t>(cols), ftUnknown);
     for (int c = 0; c < cols; ++c) {
-        const char* decl = sqlite3_column_decltype(stmt.get(), c);
-        types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
+        const char* decl = sqlite3_column_decltype(stmt, c);
+        cur.Types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
     }
-    std::vector<std::vector<TFieldValue>> rows;
-    size_t untyped = 0;
-    for (auto t : types) untyped += t == ftUnknown;
+    cur.Untyped = 0;
+    for (auto t : cur.Types) cur.Untyped += t == ftUnknown;
+    cur.Prefix.clear();
+    cur.Row = -1;
+    cur.Done = false;
+    cur.Count = -1;
+    // The first row, and while a column without a declared type has shown only NULLs the rows
+    // after it, held: such a column takes the kind of its first value that is not null, and the
+    // rows before that value hold only NULLs there.
     for (;;) {
-        const int rc = sqlite3_step(stmt.get());
-        if (rc == SQLITE_DONE) break;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) {
+            cur.Done = true;
+            cur.Count = cur.Row + 1;
+            break;
+        }
         if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
-        // A column without a declared type takes the kind of its first value that is not null: a
-        // NULL says nothing, and rows before it hold only NULLs there.
-        for (int c = 0; untyped > 0 && c < cols; ++c)
-            if (types[static_cast<size_t>(c)] == ftUnknown) {
-                types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(stmt.get(), c));
-                if (types[static_cast<size_t>(c)] != ftUnknown) --untyped;
+        ++cur.Row;
+        for (int c = 0; cur.Untyped > 0 && c < cols; ++c)
+            if (cur.Types[static_cast<size_t>(c)] == ftUnknown) {
+                cur.Types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(stmt, c));
+                if (cur.Types[static_cast<size_t>(c)] != ftUnknown) --cur.Untyped;
             }
-        std::vector<TFieldValue> row(static_cast<size_t>(cols));
-        for (int c = 0; c < cols; ++c) row[static_cast<size_t>(c)] = ReadColumn(stmt.get(), c, types[static_cast<size_t>(c)]);
-        rows.push_back(std::move(row));
+        if (cur.Untyped == 0) break;  // the statement stays on this row, read when reached
+        cur.Prefix.emplace_back();
+        ReadRow(cur.Prefix.back());
+        if (cur.Prefix.size() == MaxPrefixRows) {
+            LearnUntypedKinds();
+            break;
+        }
     }
-    for (auto& t : types)
+    for (auto& t : cur.Types)
         if (t == ftUnknown) t = ftString;
 
     // The fields stay across re-reads for a master's move, so pointers to them held by a report
     // remain good; a re-read of different columns (a changed schema) defines them again.
     bool same = !DefineFields && FieldCount() == cols;
     for (int c = 0; same && c < cols; ++c)
-        same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(sqlite3_column_name(stmt.get(), c)));
+        same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c)));
     if (!same) {
         ClearFields();
         for (int c = 0; c < cols; ++c) {
-            std::string name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt.get(), c));
+            std::string name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c));
             // Two columns of one name (a join) keep both, the later one numbered as databases do.
             std::string unique = name;
             for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
-            DefineField(unique, types[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
+            DefineField(unique, cur.Types[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
         }
     }
-    FRows = std::move(rows);
+    guard.Kept = true;
+}
+
+void TSQLiteDataSet::LearnUntypedKinds() const {
+    // A second statement over the same text and values, stepped to where every column has shown a
+    // value or to the end; nothing is held, and the first statement stays where it is.
+    TCursor& cur = *FCursor;
+    sqlite3* db = FConnection->Handle();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sqlite3_sql(cur.Stmt.get()), -1, &raw, nullptr) != SQLITE_OK)
+        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+    TStmt scan(raw);
+    const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
+    const int cols = static_cast<int>(cur.Types.size());
+    while (cur.Untyped > 0) {
+        const int rc = sqlite3_step(scan.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        for (int c = 0; c < cols; ++c)
+            if (cur.Types[static_cast<size_t>(c)] == ftUnknown) {
+                cur.Types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(scan.get(), c));
+                if (cur.Types[static_cast<size_t>(c)] != ftUnknown) --cur.Untyped;
+            }
+    }
+}
+
+bool TSQLiteDataSet::StepTo(int Index) const {
+    TCursor& cur = *FCursor;
+    sqlite3_stmt* stmt = cur.Stmt.get();
+    if (cur.Done || Index < cur.Row) {
+        // An earlier record: the statement runs again from its start with the values it has.
+        sqlite3_reset(stmt);
+        cur.Row = -1;
+        cur.Done = false;
+    }
+    while (cur.Row < Index) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) {
+            cur.Done = true;
+            cur.Count = cur.Row + 1;
+            return false;
+        }
+        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(FConnection->Handle())));
+        ++cur.Row;
+    }
+    return true;
+}
+
+bool TSQLiteDataSet::InternalHasRecord(int Index) const {
+    if (Index < 0 || !FCursor) return false;
+    const TCursor& cur = *FCursor;
+    if (cur.Count >= 0) return Index < cur.Count;
+    if (Index <= cur.Row) return true;
+    return StepTo(Index);
+}
+
+int TSQLiteDataSet::InternalRecordCount() const {
+    if (!FCursor) return 0;
+    TCursor& cur = *FCursor;
+    if (cur.Count >= 0) return cur.Count;
+    // Counted by the database over the same statement and values, without reading the rows.
+    sqlite3* db = FConnection->Handle();
+    std::string text = sqlite3_sql(cur.Stmt.get());
+    const std::string counting = "SELECT count(*) FROM (\n" + text + "\n)";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, counting.c_str(), -1, &raw, nullptr) == SQLITE_OK && raw) {
+        TStmt count(raw);
+        const_cast<TSQLiteDataSet*>(this)->BindParams(count.get());
+        if (sqlite3_step(count.get()) != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        cur.Count = static_cast<int>(sqlite3_column_int64(count.get(), 0));
+        return cur.Count;
+    }
+    // A statement that cannot stand inside a FROM (a PRAGMA, say): its rows are stepped through
+    // by a second statement and counted.
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+    TStmt scan(raw);
+    const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
+    int n = 0;
+    for (int rc; (rc = sqlite3_step(scan.get())) != SQLITE_DONE; ++n)
+        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+    cur.Count = n;
+    return n;
+}
+
+void TSQLiteDataSet::ReadRow(std::vector<TFieldValue>& Values) const {
+    const TCursor& cur = *FCursor;
+    sqlite3_stmt* stmt = cur.Stmt.get();
+    const size_t cols = cur.Types.size();
+    Values.resize(cols);
+    for (size_t c = 0; c < cols; ++c) Values[c] = ReadColumn(stmt, static_cast<int>(c), cur.Types[c]);
+}
+
+void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    if (!FCursor || Index < 0) DatabaseError("Record not found");
+    const TCursor& cur = *FCursor;
+    if (static_cast<size_t>(Index) < cur.Prefix.size()) {
+        Values = cur.Prefix[static_cast<size_t>(Index)];
+        return;
+    }
+    if ((cur.Done || Index != cur.Row) && !StepTo(Index)) DatabaseError("Record not found");
+    ReadRow(Values);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,6 +542,7 @@ void TSQLiteTable::SetMasterSource(TDataSource* Value) {
 void TSQLiteTable::SetMasterFields(const std::string& Value) {
     if (Value == FMasterFields) return;
     FMasterFields = Value;
+    StatementChanged();  // the keys are part of the statement's text
     MasterChanged();
 }
 
