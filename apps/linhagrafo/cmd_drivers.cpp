@@ -1,11 +1,14 @@
-// linhagrafo drivers: lists, shows, exports and imports the printer drivers.
+// linhagrafo drivers: lists, shows, makes, changes, deletes, checks, exports and imports the
+// printer drivers.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "cli.h"
+#include "driver_check.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/settings.h"
@@ -19,20 +22,41 @@ namespace {
 const char* const kHelp =
     "usage: linhagrafo drivers list\n"
     "       linhagrafo drivers show NAME\n"
-    "       linhagrafo drivers export FILE.reg\n"
+    "       linhagrafo drivers new NAME [--from MODEL]\n"
+    "       linhagrafo drivers set NAME FIELD=VALUE...\n"
+    "       linhagrafo drivers delete NAME\n"
+    "       linhagrafo drivers check NAME [--dialect escp|escp2|proprinter]\n"
+    "       linhagrafo drivers export FILE.reg [NAME...]\n"
     "       linhagrafo drivers import FILE.reg\n"
     "\n"
     "A driver is the table of escape sequences of one printer model.\n"
     "\n"
     "  list    every model name, the selected one marked with * (PREVIEW is built in and prints\n"
     "          plain text)\n"
-    "  show    the fourteen commands of model NAME (letter case ignored), as typed and as bytes\n"
-    "  export  writes every stored model to FILE.reg (REGEDIT4), as a Windows machine stores them\n"
+    "  show    the fourteen commands of model NAME (letter case ignored), as typed and as bytes,\n"
+    "          and its character table\n"
+    "  new     makes model NAME (upper-cased) with the commands of a common dot-matrix printer,\n"
+    "          or a copy of MODEL with --from\n"
+    "  set     changes fields of model NAME: a command field by its name (DraftText, RomanText,\n"
+    "          SansSerifText, LetterText, Cpp5Text, Cpp8Text, Cpp10Text, Cpp12Text,\n"
+    "          CondensedOnText, CondensedOffText, ItalicOnText, ItalicOffText, BoldOnText,\n"
+    "          BoldOffText) set to decimal byte values separated by ';' (27;120;48) or '*' for\n"
+    "          none; CharTable=TABLE for the character table the printer is set to (PC437,\n"
+    "          PC850, PC860, ISO8859-1, WINDOWS-1252, or none), whose selecting command is sent\n"
+    "          at the start of every document (CharTableText=... to give it yourself)\n"
+    "  delete  removes model NAME (PADRAO and PREVIEW cannot be removed)\n"
+    "  check   runs every font of model NAME through a printer of the ESC/P, ESC/P2 or IBM\n"
+    "          Proprinter command set (the one its commands are of, unless --dialect says):\n"
+    "          fonts that leave the printer in another state (error), that do not print as\n"
+    "          they say and empty commands (warnings). Exit status 1 when it found an error\n"
+    "  export  writes every stored model (or the models NAME...) to FILE.reg (REGEDIT4), as a\n"
+    "          Windows machine stores them, with their character tables\n"
     "  import  takes the models of the driver key of FILE.reg (REGEDIT4 or a Unicode regedit\n"
     "          export): each 1469-byte binary value becomes a model, replacing one of the same\n"
     "          name; every other value is reported and skipped. A file that does not parse\n"
-    "          imports nothing.\n"
+    "          imports nothing. Exit status 1 when nothing was imported\n"
     "\n"
+    "docs/drivers.md tells the fields, the .reg layout and how to check a table.\n"
     "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n";
 
 std::string Hex(std::string_view Bytes) {
@@ -69,41 +93,171 @@ int Show(const std::string& Name) {
     const TDrvItem* item = m.FindDriver(name);
     if (!item) throw Exception("no driver named \"" + Name + "\" (see 'linhagrafo drivers list')");
     const TPrinterPage& p = item->Page;
-    struct Row {
-        const char* Label;
-        const TPrinterPage::TCommand& Text;
-        const TPrinterPage::TCommand& Cmd;
-    };
-    const Row rows[] = {
-        {"Draft", p.DraftText, p.DraftCmd},
-        {"Roman", p.RomanText, p.RomanCmd},
-        {"Sans Serif", p.SansSerifText, p.SansSerifCmd},
-        {"Letter", p.LetterText, p.LetterCmd},
-        {"5 cpp", p.Cpp5Text, p.Cpp5Cmd},
-        {"8 cpp", p.Cpp8Text, p.Cpp8Cmd},
-        {"10 cpp", p.Cpp10Text, p.Cpp10Cmd},
-        {"12 cpp", p.Cpp12Text, p.Cpp12Cmd},
-        {"Condensed on", p.CondensedOnText, p.CondensedOnCmd},
-        {"Condensed off", p.CondensedOffText, p.CondensedOffCmd},
-        {"Italic on", p.ItalicOnText, p.ItalicOnCmd},
-        {"Italic off", p.ItalicOffText, p.ItalicOffCmd},
-        {"Bold on", p.BoldOnText, p.BoldOnCmd},
-        {"Bold off", p.BoldOffText, p.BoldOffCmd},
-    };
     std::cout << "driver: " << Cp1252ToUtf8(p.Name.Get()) << '\n';
-    for (const auto& r : rows) {
-        std::string label = r.Label;
+    for (const auto& c : PageCommands()) {
+        std::string label = c.What;
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
         label.resize(15, ' ');
-        std::string text = Cp1252ToUtf8(r.Text.Get());
+        const std::string text = Cp1252ToUtf8((p.*c.Text).Get());
         std::cout << label << text;
         for (size_t i = text.size(); i < 24; ++i) std::cout << ' ';
-        std::cout << ' ' << (r.Cmd.Empty() ? "(none)" : Hex(r.Cmd.View())) << '\n';
+        std::cout << ' ' << ((p.*c.Cmd).Empty() ? "(none)" : Hex((p.*c.Cmd).View())) << '\n';
+    }
+    const TDriverCharTable& t = item->CharTable;
+    std::string label = "Char table";
+    label.resize(15, ' ');
+    if (t.Empty()) {
+        std::cout << label << "(none: text is sent as Windows-1252)\n";
+    } else {
+        std::string text = t.Name + " " + t.SelectText;
+        std::cout << label << text;
+        for (size_t i = text.size(); i < 24; ++i) std::cout << ' ';
+        const std::string cmd = t.SelectCmd();
+        std::cout << ' ' << (cmd.empty() ? "(none)" : Hex(cmd)) << '\n';
     }
     return 0;
 }
 
-int Export(const std::string& Path) {
-    const std::string bytes = ExportDrivers(PrnManager());
+// A command text as the driver editor lets one type it: decimal byte values (0 to 255)
+// separated by ";", or "*" for none; at most 50 characters, the size of the field.
+void CheckCommandText(const std::string& Field, const std::string& Text) {
+    auto bad = [&](const std::string& Why) {
+        throw Exception(Field + "=" + Text + ": " + Why + " (decimal byte values separated by ';', as 27;120;48, or * for none)");
+    };
+    if (Text.size() > TPrinterPage::CommandCapacity)
+        bad("longer than " + std::to_string(TPrinterPage::CommandCapacity) + " characters");
+    if (Text == "*" || Text.empty()) return;
+    std::stringstream pieces(Text);
+    std::string piece;
+    while (std::getline(pieces, piece, ';')) {
+        if (piece.empty() || piece.find_first_not_of("0123456789") != std::string::npos) bad("'" + piece + "' is not a byte value");
+        if (piece.size() > 3 || std::stoi(piece) > 255) bad(piece + " is more than a byte (255)");
+    }
+    if (Text.back() == ';') bad("it ends with ';'");
+}
+
+TDrvItem& ExistingModel(TPrinterDriverManager& M, const std::string& Name) {
+    const TDrvItem* item = M.FindDriver(Utf8ToCp1252(Name));
+    if (!item) throw Exception("no driver named \"" + Name + "\" (see 'linhagrafo drivers list')");
+    return const_cast<TDrvItem&>(*item);
+}
+
+int New(const std::string& Name, const std::string& From) {
+    TPrinterDriverManager& m = PrnManager();
+    const std::string name = UpperCase(Utf8ToCp1252(Name));
+    if (name.empty()) throw TUsageError{"new needs a driver name"};
+    if (name.size() > TPrinterPage::NameCapacity)
+        throw Exception("\"" + Name + "\": a driver name has at most " + std::to_string(TPrinterPage::NameCapacity) + " characters");
+    if (name == PreviewDriverName) throw Exception("PREVIEW is built in and prints plain text");
+    if (m.FindDriver(name))
+        throw Exception("a driver named \"" + Name + "\" exists (change it with 'linhagrafo drivers set')");
+    TDrvItem item;
+    if (!From.empty())
+        item = ExistingModel(m, From);
+    else
+        item.Page = NewModelPage(0);
+    item.Page.Name.Set(name);
+    m.PutDriver(item);
+    Status() << "created " << Cp1252ToUtf8(name) << (From.empty() ? std::string() : " from " + From) << '\n';
+    return 0;
+}
+
+int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
+    TPrinterDriverManager& m = PrnManager();
+    if (SameText(Name, PreviewDriverName)) throw Exception("PREVIEW is built in and prints plain text: it has no commands to set");
+    TDrvItem item = ExistingModel(m, Name);
+    bool tableGiven = false, tableTextGiven = false;
+    for (const auto& a : Assignments) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos) throw TUsageError{"'" + a + "' is not FIELD=VALUE"};
+        const std::string field = a.substr(0, eq), value = a.substr(eq + 1);
+        if (SameText(field, "CharTable")) {
+            tableGiven = true;
+            if (value.empty() || SameText(value, "none")) {
+                item.CharTable = {};
+                continue;
+            }
+            const TCharTableInfo* info = FindCharTable(value);
+            if (!info) {
+                std::string names;
+                for (const auto& t : CharTables()) names += std::string(names.empty() ? "" : ", ") + t.Name;
+                throw Exception("CharTable=" + value + ": no such character table (" + names + " or none)");
+            }
+            item.CharTable.Name = info->Name;
+            continue;
+        }
+        if (SameText(field, "CharTableText")) {
+            CheckCommandText(field, value);
+            tableTextGiven = true;
+            item.CharTable.SelectText = value.empty() ? "*" : value;
+            continue;
+        }
+        const auto& commands = PageCommands();
+        const auto c = std::find_if(commands.begin(), commands.end(), [&](const TPageCommand& p) { return SameText(p.Field, field); });
+        if (c == commands.end()) throw TUsageError{"unknown field '" + field + "' (see 'linhagrafo drivers --help')"};
+        CheckCommandText(c->Field, value);
+        (item.Page.*c->Text).Set(value);
+    }
+    if (!item.CharTable.Empty() && tableGiven && !tableTextGiven) {
+        // The selecting command of the command set the table's own commands are of.
+        const TCharTableInfo* info = FindCharTable(item.CharTable.Name);
+        TPrinterPage translated = item.Page;
+        TPrinterDriverManager::Translate(translated);
+        const bool ibm = CheckDriver(translated, {}).Dialect == escp::TDialect::Proprinter;
+        item.CharTable.SelectText = ibm ? info->ProprinterSelectText : info->EscPSelectText;
+    }
+    if (item.CharTable.Empty()) item.CharTable.SelectText.clear();
+    m.PutDriver(item);
+    Status() << "changed " << Cp1252ToUtf8(item.Page.Name.Get()) << '\n';
+    return 0;
+}
+
+int Delete(const std::string& Name) {
+    TPrinterDriverManager& m = PrnManager();
+    const std::string name = UpperCase(Utf8ToCp1252(Name));
+    // As the driver editor refuses it: every run falls back on these two.
+    if (name == DefaultDriverName || name == PreviewDriverName)
+        throw Exception("o Modelo " + Name + " não pode ser excluido !");
+    ExistingModel(m, Name);
+    m.Delete(name);
+    Status() << "deleted " << Cp1252ToUtf8(name) << '\n';
+    return 0;
+}
+
+int Check(const std::string& Name, const std::string& Dialect) {
+    TPrinterDriverManager& m = PrnManager();
+    const TDrvItem& item = ExistingModel(m, Name);
+    TDriverCheck r;
+    if (Dialect.empty())
+        r = CheckDriver(item.Page, item.CharTable);
+    else if (Dialect == "escp")
+        r = CheckDriver(item.Page, item.CharTable, escp::TDialect::EscP);
+    else if (Dialect == "escp2")
+        r = CheckDriver(item.Page, item.CharTable, escp::TDialect::EscP2);
+    else if (Dialect == "proprinter")
+        r = CheckDriver(item.Page, item.CharTable, escp::TDialect::Proprinter);
+    else
+        throw TUsageError{"--dialect " + Dialect + ": escp, escp2 or proprinter"};
+    std::cout << "driver " << Cp1252ToUtf8(item.Page.Name.Get()) << ", read as " << DialectName(r.Dialect)
+              << " commands, character table " << (item.CharTable.Empty() ? "none" : item.CharTable.Name) << '\n';
+    int errors = 0, warnings = 0;
+    for (const auto& e : r.EmptyCommands) {
+        std::cout << "warning: empty command " << e << '\n';
+        ++warnings;
+    }
+    for (const auto& f : r.Findings) {
+        std::cout << (f.Error ? "error: " : "warning: ") << f.Message << '\n';
+        ++(f.Error ? errors : warnings);
+    }
+    std::cout << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning" : " warnings")
+              << '\n';
+    return errors ? 1 : 0;
+}
+
+int Export(const std::string& Path, const std::vector<std::string>& Names) {
+    std::vector<std::string> names;
+    for (const auto& n : Names) names.push_back(Utf8ToCp1252(n));
+    const std::string bytes = ExportDrivers(PrnManager(), names);
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
     if (!out) throw Exception("cannot create " + Path);
     out << bytes;
@@ -122,6 +276,8 @@ int Import(const std::string& Path) {
     }
     Status() << r.Imported.size() << " driver(s) imported, " << r.Skipped.size() << " entr"
               << (r.Skipped.size() == 1 ? "y" : "ies") << " skipped\n";
+    // A run that changed nothing did not do what was asked.
+    if (r.Imported.empty()) throw Exception("nothing imported from " + Path);
     return 0;
 }
 
@@ -130,21 +286,32 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << kHelp;
         return 0;
     }
-    const std::vector<std::string> Args = ParseArgs(Words, {}, {}).Positional;
-    if (Args.empty()) throw TUsageError{"a subcommand is needed: list, show, export or import"};
+    const TParsedArgs parsed = ParseArgs(Words, {"--from", "--dialect"}, {});
+    const std::vector<std::string>& Args = parsed.Positional;
+    if (Args.empty()) throw TUsageError{"a subcommand is needed: list, show, new, set, delete, check, export or import"};
     const std::string& sub = Args[0];
+    static const std::vector<std::string> subs = {"list", "show", "new", "set", "delete", "check", "export", "import"};
+    if (std::find(subs.begin(), subs.end(), sub) == subs.end()) throw TUsageError{"unknown subcommand '" + sub + "'"};
+    if (parsed.Has("--from") && sub != "new") throw TUsageError{"--from belongs to 'drivers new'"};
+    if (parsed.Has("--dialect") && sub != "check") throw TUsageError{"--dialect belongs to 'drivers check'"};
+    const bool file = sub == "export" || sub == "import";
+    if (sub != "list" && Args.size() < 2) throw TUsageError{sub + " needs " + (file ? "a file name" : "a driver name")};
+    if (sub == "set") {
+        if (Args.size() < 3) throw TUsageError{"set needs FIELD=VALUE after the driver name"};
+        return Set(Args[1], std::vector<std::string>(Args.begin() + 2, Args.end()));
+    }
+    if (sub == "export") return Export(Args[1], std::vector<std::string>(Args.begin() + 2, Args.end()));
     const size_t want = sub == "list" ? 1 : 2;
-    if (sub != "list" && sub != "show" && sub != "export" && sub != "import")
-        throw TUsageError{"unknown subcommand '" + sub + "'"};
-    if (Args.size() < want) throw TUsageError{sub + " needs " + (sub == "show" ? "a driver name" : "a file name")};
     if (Args.size() > want) throw TUsageError{"unexpected argument '" + Args[want] + "'"};
     if (sub == "list") return List();
     if (sub == "show") return Show(Args[1]);
-    if (sub == "export") return Export(Args[1]);
+    if (sub == "new") return New(Args[1], parsed.Get("--from"));
+    if (sub == "delete") return Delete(Args[1]);
+    if (sub == "check") return Check(Args[1], parsed.Get("--dialect"));
     return Import(Args[1]);
 }
 
-const TCommandRegistration kRegistration{{"drivers", "list, show, export and import printer drivers", Run}};
+const TCommandRegistration kRegistration{{"drivers", "list, show, make, change, check, export and import printer drivers", Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

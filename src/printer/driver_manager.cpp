@@ -346,6 +346,25 @@ void TPrinterDriverManager::Delete(const std::string& Name) {
     }
 }
 
+void TPrinterDriverManager::PutDriver(const TDrvItem& Item) {
+    const std::string name = Item.Page.Name.Get();
+    if (name.empty() || SameText(name, PreviewDriverName))
+        throw Exception("the model \"" + name + "\" cannot be stored: " +
+                        (name.empty() ? "it has no name" : "the preview driver is built in"));
+    auto item = std::make_unique<TDrvItem>(Item);
+    Translate(item->Page);
+    auto it = std::find_if(FDriverList.begin(), FDriverList.end(), [&](const TDriverEntry& e) { return SameText(e.first, name); });
+    if (it != FDriverList.end()) {
+        *it = TDriverEntry(name, std::move(item));
+    } else {
+        // Before "PREVIEW", which stays last as every load puts it.
+        auto preview = std::find_if(FDriverList.begin(), FDriverList.end(),
+                                    [](const TDriverEntry& e) { return e.first == PreviewDriverName; });
+        FDriverList.insert(preview, TDriverEntry(name, std::move(item)));
+    }
+    SaveDriverList();
+}
+
 void TPrinterDriverManager::ReplaceDriverList(const TDriverEditorState& Editor) {
     // The editor lists the manager's own items (and, when adding, the new one, already moved into
     // FDriverList by the caller); items it no longer lists were deleted there and are freed here.

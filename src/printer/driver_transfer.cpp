@@ -33,11 +33,18 @@ int CharTableKeyKind(const std::string& Path) {
 
 }  // namespace
 
-std::string ExportDrivers(const TPrinterDriverManager& Manager) {
+std::string ExportDrivers(const TPrinterDriverManager& Manager, const std::vector<std::string>& Names) {
+    for (const auto& n : Names)
+        if (!Manager.FindDriver(n) || SameText(n, PreviewDriverName))
+            throw Exception("no stored driver named \"" + n + "\" to export");
+    auto wanted = [&](const std::string& Name) {
+        if (Name == PreviewDriverName) return false;
+        return Names.empty() || std::any_of(Names.begin(), Names.end(), [&](const std::string& n) { return SameText(n, Name); });
+    };
     TRegDocument doc;
     TRegKey key{RootKeyName(srMachine) + DriversKey, {}, false};
     for (const auto& [name, item] : Manager.DriverList()) {
-        if (name == PreviewDriverName) continue;
+        if (!wanted(name)) continue;
         // Named as SaveDriverList names it, so an export equals what the manager stores.
         key.SetValue({item->Page.Name.Get(), rvBinary, item->Page.ToBytes(), false});
     }
@@ -46,7 +53,7 @@ std::string ExportDrivers(const TPrinterDriverManager& Manager) {
     TRegKey tables{RootKeyName(srMachine) + CharTablesKey, {}, false};
     TRegKey commands{RootKeyName(srMachine) + CharTableCommandsKey, {}, false};
     for (const auto& [name, item] : Manager.DriverList()) {
-        if (name == PreviewDriverName || item->CharTable.Empty()) continue;
+        if (!wanted(name) || item->CharTable.Empty()) continue;
         tables.SetValue({item->Page.Name.Get(), rvString, item->CharTable.Name, false});
         commands.SetValue({item->Page.Name.Get(), rvString, item->CharTable.SelectText, false});
     }

@@ -89,6 +89,8 @@ constexpr TCodePage kCodePages[] = {
 }  // namespace
 
 int TFont::Advance() const {
+    // Condensed does not apply to a pitch set by ESC X (the references select it by the point).
+    if (PitchUnits > 0) return DoubleWidth ? 2 * PitchUnits : PitchUnits;
     int a = Pitch == 12 ? 30 : Pitch == 15 ? 24 : 36;
     if (Condensed && Pitch == 10) a = 21;
     if (Condensed && Pitch == 12) a = 18;
@@ -110,7 +112,7 @@ std::string TFont::Describe() const {
     add(Underline, "underlined");
     add(Proportional, "proportional");
     add(DoubleWidth, "double-width");
-    add(Condensed && Pitch != 15, "condensed");
+    add(Condensed && Pitch != 15 && PitchUnits == 0, "condensed");
     char cpi[16];
     const double c = Cpi();
     if (c == static_cast<int>(c))
@@ -211,6 +213,7 @@ void TPrinter::Report(std::size_t Pos, std::size_t Len, std::string Message) {
 }
 
 TPage& TPrinter::CurrentPage() {
+    FAtTopAfterBreak = false;
     if (!FPageOpen) {
         FDoc.Pages.emplace_back();
         FPageOpen = true;
@@ -258,7 +261,10 @@ void TPrinter::NewLine() {
     FColumn = 0;
     ++FLineIndex;
     // Past the page length the printer is at the top of the next form.
-    if (FLineIndex >= FPageLength) EndPage(false);
+    if (FLineIndex >= FPageLength) {
+        EndPage(false);
+        FAtTopAfterBreak = true;
+    }
 }
 
 void TPrinter::EndPage(bool ByFormFeed) {
@@ -284,6 +290,7 @@ void TPrinter::SetMaster(unsigned char N) {
     // ESC ! sets every attribute it has a bit for, on or off.
     TFont& f = FState.Font;
     f.Pitch = (N & 1) ? 12 : 10;
+    f.PitchUnits = 0;
     f.Proportional = N & 2;
     f.Condensed = N & 4;
     f.Bold = N & 8;
@@ -312,6 +319,13 @@ std::size_t TPrinter::Command(std::size_t Pos, bool AtEnd) {
             NewLine();
             return 1;
         case 12:
+            if (FAtTopAfterBreak) {
+                // Fed past the page's end, nothing printed since: the paper is at the next top
+                // of form already, so this form feed ends the page the report meant.
+                FDoc.Pages.back().EndedByFormFeed = true;
+                FAtTopAfterBreak = false;
+                return 1;
+            }
             if (!FPageOpen) CurrentPage();
             EndPage(true);
             return 1;
@@ -445,9 +459,24 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
     }
 
     switch (cmd) {
-        case 'P': f.Pitch = 10; return 2;
-        case 'M': f.Pitch = 12; return 2;
-        case 'g': f.Pitch = 15; return 2;
+        case 'P': f.Pitch = 10; f.PitchUnits = 0; return 2;
+        case 'M': f.Pitch = 12; f.PitchUnits = 0; return 2;
+        case 'g': f.Pitch = 15; f.PitchUnits = 0; return 2;
+        case 'X': {
+            // ESC X m nL nH: pitch m/360 inch (m >= 5; 0 keeps it, 1 is proportional), point
+            // size (nL + 256 nH) / 2, 0 keeping it. Only the 24-pin printers have it.
+            if (FOptions.Dialect != TDialect::EscP2) return unknown();
+            if (!need(5)) return incomplete();
+            if (n >= 5) {
+                f.PitchUnits = n;
+                f.Proportional = false;
+            } else if (n == 1) {
+                f.Proportional = true;
+            } else if (n != 0) {
+                return bad(5);
+            }
+            return 5;
+        }
         case '4': f.Italic = true; return 2;
         case '5': f.Italic = false; return 2;
         case '@': Reset(); return 2;
@@ -464,7 +493,8 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
         }
         case 'k':
             if (!need(3)) return incomplete();
-            if (n > 11) return bad(3);
+            // 0 Roman, 1 Sans Serif, 2 Courier, ... up to the 31 of the references; not as digits.
+            if (n > 31) return bad(3);
             f.Typeface = n;
             return 3;
         case 'R':
@@ -555,6 +585,7 @@ std::string Difference(const TState& From, const TState& To) {
     const TFont& a = From.Font;
     const TFont& b = To.Font;
     add(a.Pitch != b.Pitch, std::to_string(b.Pitch) + " cpi");
+    add(a.PitchUnits != b.PitchUnits, b.PitchUnits ? "pitch " + std::to_string(b.PitchUnits) + "/360\"" : "pitch of ESC X ended");
     add(a.Condensed != b.Condensed, b.Condensed ? "condensed" : "not condensed");
     add(a.DoubleWidth != b.DoubleWidth, b.DoubleWidth ? "double width" : "not double width");
     add(a.Proportional != b.Proportional, b.Proportional ? "proportional" : "not proportional");

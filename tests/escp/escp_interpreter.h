@@ -14,6 +14,11 @@
 // pitch of these printers is a whole number (10 cpi = 36, 12 cpi = 30, 15 cpi = 24, condensed
 // 17.14 cpi = 21, 20 cpi = 18, doubled by double width). Pages, lines and columns count from 1.
 //
+// Pages: a form feed ends a page; so does feeding past the page length (ESC C, 66 lines by
+// default). A form feed right after such a break, with nothing printed or fed since, ends that
+// same page rather than feeding a blank one: the paper already stands at the next top of form,
+// and a report of exactly the form's length must read as its own pages (printers differ there).
+//
 // No dependency on the library under test; character tables are decoded with iconv (glibc).
 #include <cstddef>
 #include <string>
@@ -40,6 +45,9 @@ struct TFont {
     bool Underline = false;      // ESC -, ESC ! bit 7
     bool LetterQuality = false;  // ESC x 1 (NLQ on 9 pins, LQ on 24); ESC I 2 on a Proprinter
     int Typeface = 0;            // ESC k n: 0 Roman, 1 Sans Serif, ...
+    // ESC X m (ESC/P2 only): a character width of m/360 inch in place of Pitch, until ESC P, M,
+    // g or ! choose a pitch again; 0 when Pitch rules.
+    int PitchUnits = 0;
 
     // Width of one character in 1/360 inch. Condensed has no effect at 15 cpi, as the printers do.
     int Advance() const;
@@ -158,6 +166,7 @@ private:
     int FColumn = 0;     // characters printed on the line since its start or the last CR
     int FLastAdvance = 0;
     int FPageLength = 66;
+    bool FAtTopAfterBreak = false;  // fed past a page's end, nothing fed or printed since
     std::string FPending;       // bytes of a command split between two Feed calls
     std::size_t FOffset = 0;    // stream offset of FPending[0]
 };

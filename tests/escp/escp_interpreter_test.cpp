@@ -92,6 +92,8 @@ TEST(EscpInterpreter, WidthsAndPositionsFollowThePitch) {
         {"condensed 15", "\x1bg\x0f", 24},
         {"double width", "\x1b!\x20", 72},
         {"double width condensed", "\x1b!\x24", 42},
+        // ESC X 45 0 0: 45/360", exactly 8 cpi (ESC/P2).
+        {"ESC X 45", std::string("\x1bX\x2d\x00\x00", 5), 45},
     };
     for (const auto& c : cases) {
         const TDocument d = Lay("A" + c.Command + "BC");
@@ -187,6 +189,11 @@ TEST(EscpInterpreter, PageLengthBreaksPagesWithoutFormFeed) {
     EXPECT_EQ(d.Pages[0].Lines.size(), 3u);
     EXPECT_FALSE(d.Pages[0].EndedByFormFeed);
     EXPECT_EQ(d.Line(2, 1)->Text(), "4");
+    // A form feed just after the page was fed to its end ends that page, not a blank one.
+    const TDocument full = Lay("\x1b" "C\x02" "1\r\n2\r\n\f3\r\n\f");
+    ASSERT_EQ(full.Pages.size(), 2u);
+    EXPECT_TRUE(full.Pages[0].EndedByFormFeed);
+    EXPECT_EQ(full.Line(2, 1)->Text(), "3");
     // ESC C NUL 2: two inches, 12 lines of 1/6".
     const TDocument inches = Lay(std::string("\x1b" "C\x00\x02", 4) + "x\f");
     EXPECT_EQ(inches.Pages[0].LengthLines, 12);
@@ -278,6 +285,20 @@ TEST(EscpInterpreter, ProprinterCommandSet) {
     // ESC P on a Proprinter is proportional spacing, not 10 cpi; ESC ! is not a Proprinter command.
     EXPECT_TRUE(Lay("\x1bP1x", TDialect::Proprinter).Cell(1, 1, 1)->Font.Proportional);
     EXPECT_EQ(Lay("\x1b!\x20", TDialect::Proprinter).Unknown.size(), 1u);
+}
+
+TEST(EscpInterpreter, EscXIsOfThe24PinPrintersAndEndsWithAPitchCommand) {
+    const std::string escX("\x1bX\x2d\x00\x00", 5);
+    const TDocument d = Lay(escX + "a\x1bP" "b");
+    EXPECT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    EXPECT_EQ(d.Cell(1, 1, 1)->Font.PitchUnits, 45);
+    EXPECT_DOUBLE_EQ(d.Cell(1, 1, 1)->Font.Cpi(), 8.0);
+    EXPECT_TRUE(d.Cell(1, 1, 2)->Font.IsDefault());
+    EXPECT_EQ(StateChange(escX), "pitch 45/360\"");
+    // The 9-pin command set has no ESC X: its parameters then print (or are unknown codes).
+    const TDocument nine = Lay(escX, TDialect::EscP);
+    ASSERT_FALSE(nine.Unknown.empty());
+    EXPECT_EQ(nine.Unknown.front().Message, "unknown command ESC X (0x58)");
 }
 
 TEST(EscpInterpreter, StateChangeTellsWhatCommandsLeaveBehind) {

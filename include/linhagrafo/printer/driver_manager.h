@@ -159,6 +159,11 @@ public:
     // saves it at once; false when there is no such model. "PREVIEW" prints plain text and takes
     // none. Raises Exception for a table name that FindCharTable does not know.
     bool SetCharTable(const std::string& Name, const TDriverCharTable& Table);
+    // Stores Item as the model named by its page's Name: replaces the model of that name (letter
+    // case ignored) or appends it, translates its commands and saves the driver key at once (the
+    // tools' way of making and changing models without the editor). "PREVIEW" is refused with
+    // an Exception.
+    void PutDriver(const TDrvItem& Item);
     // Removes the model and its stored value; "PREVIEW" and unknown names do nothing.
     void Delete(const std::string& Name);
     // Runs the driver editor to create a model. NewName gets the new model's name, or empty when

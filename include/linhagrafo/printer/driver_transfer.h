@@ -10,8 +10,10 @@ namespace linhagrafo {
 class TPrinterDriverManager;
 
 // A REGEDIT4 file holding the driver key with every stored model of Manager ("PREVIEW" is never
-// stored), in list order.
-std::string ExportDrivers(const TPrinterDriverManager& Manager);
+// stored), in list order, or only the models named in Names (letter case ignored); with the
+// character-table keys when one of them names a table. A name in Names that is not a stored model
+// raises Exception.
+std::string ExportDrivers(const TPrinterDriverManager& Manager, const std::vector<std::string>& Names = {});
 
 struct TDriverImportResult {
     std::vector<std::string> Imported;  // value names taken, in file order

@@ -1,0 +1,230 @@
+#include "driver_check.h"
+
+#include <cstdio>
+#include <functional>
+#include <tuple>
+#include <utility>
+
+#include "linhagrafo/printer/printer_font.h"
+
+namespace linhagrafo::cli {
+namespace {
+
+const char* const kTypes[] = {"Draft", "Roman", "Sans Serif", "Letter"};
+const char* const kStyles[] = {"normal", "bold", "italic", "bold italic"};
+const char* const kSizes[] = {"5 cpp", "8 cpp", "10 cpp", "12 cpp", "condensed"};
+
+struct TFontId {
+    int Type, Style, Size;
+    std::string Label() const {
+        std::string s = kTypes[Type];
+        if (Style != pfsNormal) s += std::string(" ") + kStyles[Style];
+        return s + " " + kSizes[Size];
+    }
+};
+
+std::vector<TFontId> AllFonts() {
+    std::vector<TFontId> fonts;
+    for (int t = 0; t < 4; ++t)
+        for (int s = 0; s < 4; ++s)
+            for (int z = 0; z < 5; ++z) fonts.push_back({t, s, z});
+    return fonts;
+}
+
+std::string Cpi(double C) {
+    char b[16];
+    if (C == static_cast<int>(C))
+        std::snprintf(b, sizeof b, "%d cpi", static_cast<int>(C));
+    else
+        std::snprintf(b, sizeof b, "%.2f cpi", C);
+    return b;
+}
+
+// What a character printed in Font looks like when it does not look as the font says; empty
+// problems when it does. Pitches are those the printers have: 8 cpp is met by 8 cpi (ESC/P2's
+// ESC X) or by condensed double width, 8.57 cpi.
+std::vector<std::string> Mismatches(const TFontId& F, const escp::TFont& Got, escp::TDialect Dialect) {
+    // The Proprinter command set has print qualities but no typefaces to choose.
+    const bool typefaces = Dialect != escp::TDialect::Proprinter;
+    std::vector<std::string> m;
+    const double cpi = Got.Cpi();
+    bool pitchOk = true;
+    switch (F.Size) {
+        case fsz5Cpp: pitchOk = cpi == 5; break;
+        case fsz8Cpp: pitchOk = cpi >= 8 && cpi < 8.6; break;
+        case fsz10Cpp: pitchOk = cpi == 10; break;
+        case fsz12Cpp: pitchOk = cpi == 12; break;
+        case fszCondensed: pitchOk = cpi >= 15; break;
+    }
+    if (!pitchOk) m.push_back("prints at " + Cpi(cpi));
+    const bool bold = F.Style == pfsBold || F.Style == pfsBoldItalic;
+    const bool italic = F.Style == pfsItalic || F.Style == pfsBoldItalic;
+    if (bold && !Got.Bold && !Got.DoubleStrike) m.push_back("prints without bold");
+    if (italic && !Got.Italic) m.push_back("prints without italic");
+    if (F.Type == pftDraft && Got.LetterQuality) m.push_back("prints in letter quality");
+    if (F.Type != pftDraft && !Got.LetterQuality)
+        m.push_back(F.Type == pftLetter || !typefaces ? "prints in draft"
+                                                      : "prints in draft (the typeface shows in letter quality only)");
+    if (!typefaces) return m;
+    if (F.Type == pftRoman && Got.Typeface != 0) m.push_back("prints in typeface " + std::to_string(Got.Typeface));
+    if (F.Type == pftSansSerif && Got.Typeface != 1)
+        m.push_back("prints in typeface " + std::to_string(Got.Typeface) + ", not Sans Serif (1)");
+    return m;
+}
+
+// Names a set of fonts as a person would: "every 5 cpp font", "every Roman and Sans Serif font",
+// "every bold font", or a few of their labels.
+std::string Describe(const std::vector<TFontId>& Fonts) {
+    const std::vector<TFontId> all = AllFonts();
+    auto same = [&](const std::function<bool(const TFontId&)>& In) {
+        size_t n = 0;
+        for (const auto& f : all)
+            if (In(f)) ++n;
+        if (n != Fonts.size()) return false;
+        for (const auto& f : Fonts)
+            if (!In(f)) return false;
+        return true;
+    };
+    if (Fonts.size() == all.size()) return "every font";
+    if (same([](const TFontId& f) { return f.Style == pfsBold || f.Style == pfsBoldItalic; })) return "every bold font";
+    if (same([](const TFontId& f) { return f.Style == pfsItalic || f.Style == pfsBoldItalic; }))
+        return "every italic font";
+    // Whole groups of one kind (sizes, types, styles): "every Roman and Sans Serif font".
+    auto groups = [&](int TFontId::*Kind, const char* const* Names, int Count) -> std::string {
+        bool used[5] = {};
+        for (const auto& f : Fonts) used[f.*Kind] = true;
+        if (!same([&](const TFontId& f) { return used[f.*Kind]; })) return {};
+        std::string s;
+        int n = 0;
+        for (int v = 0; v < Count; ++v) n += used[v];
+        for (int v = 0, k = 0; v < Count; ++v) {
+            if (!used[v]) continue;
+            s += (k == 0 ? "" : k == n - 1 ? " and " : ", ") + std::string(Names[v]);
+            ++k;
+        }
+        return "every " + s + " font";
+    };
+    for (auto [kind, names, count] : {std::tuple{&TFontId::Size, kSizes, 5}, std::tuple{&TFontId::Type, kTypes, 4},
+                                      std::tuple{&TFontId::Style, kStyles, 4}})
+        if (std::string g = groups(kind, names, count); !g.empty()) return g;
+    for (int t = 0; t < 4; ++t)
+        for (int z = 0; z < 5; ++z)
+            if (same([&](const TFontId& f) { return f.Type == t && f.Size == z; }))
+                return std::string("every ") + kTypes[t] + " " + kSizes[z] + " font";
+    std::string s;
+    for (size_t i = 0; i < Fonts.size() && i < 3; ++i) s += (i ? ", " : "") + Fonts[i].Label();
+    if (Fonts.size() > 3) s += " and " + std::to_string(Fonts.size() - 3) + " more";
+    return s;
+}
+
+}  // namespace
+
+const std::vector<TPageCommand>& PageCommands() {
+    using P = TPrinterPage;
+    static const std::vector<TPageCommand> commands = {
+        {"DraftText", "Draft", &P::DraftText, &P::DraftCmd},
+        {"RomanText", "Roman", &P::RomanText, &P::RomanCmd},
+        {"SansSerifText", "Sans Serif", &P::SansSerifText, &P::SansSerifCmd},
+        {"LetterText", "Letter", &P::LetterText, &P::LetterCmd},
+        {"Cpp5Text", "5 cpp", &P::Cpp5Text, &P::Cpp5Cmd},
+        {"Cpp8Text", "8 cpp", &P::Cpp8Text, &P::Cpp8Cmd},
+        {"Cpp10Text", "10 cpp", &P::Cpp10Text, &P::Cpp10Cmd},
+        {"Cpp12Text", "12 cpp", &P::Cpp12Text, &P::Cpp12Cmd},
+        {"CondensedOnText", "condensed on", &P::CondensedOnText, &P::CondensedOnCmd},
+        {"CondensedOffText", "condensed off", &P::CondensedOffText, &P::CondensedOffCmd},
+        {"ItalicOnText", "italic on", &P::ItalicOnText, &P::ItalicOnCmd},
+        {"ItalicOffText", "italic off", &P::ItalicOffText, &P::ItalicOffCmd},
+        {"BoldOnText", "bold on", &P::BoldOnText, &P::BoldOnCmd},
+        {"BoldOffText", "bold off", &P::BoldOffText, &P::BoldOffCmd},
+    };
+    return commands;
+}
+
+bool TDriverCheck::HasErrors() const {
+    for (const auto& f : Findings)
+        if (f.Error) return true;
+    return false;
+}
+
+std::string DialectName(escp::TDialect Dialect) {
+    switch (Dialect) {
+        case escp::TDialect::EscP: return "ESC/P (9-pin)";
+        case escp::TDialect::EscP2: return "ESC/P2 (24-pin)";
+        case escp::TDialect::Proprinter: return "IBM Proprinter";
+    }
+    return "?";
+}
+
+namespace {
+
+TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect, int& Unknown) {
+    TDriverCheck r;
+    r.Dialect = Dialect;
+    Unknown = 0;
+    for (const auto& c : PageCommands()) {
+        const std::string_view t = (Page.*c.Text).View();
+        if (t.empty() || t == "*") r.EmptyCommands.push_back(std::string(c.Field) + " (" + c.What + ")");
+    }
+    // Findings in the order they first occur, each with the fonts it occurs in.
+    std::vector<std::pair<TDriverFinding, std::vector<TFontId>>> found;
+    auto note = [&](bool Error, const std::string& Message, const TFontId& F) {
+        for (auto& [finding, fonts] : found)
+            if (finding.Error == Error && finding.Message == Message) {
+                const TFontId& last = fonts.back();
+                if (last.Type != F.Type || last.Style != F.Style || last.Size != F.Size) fonts.push_back(F);
+                return;
+            }
+        found.push_back({{Error, Message}, {F}});
+    };
+    escp::TOptions options;
+    options.Dialect = Dialect;
+    const std::string select = Table.SelectCmd();
+    for (const TFontId& f : AllFonts()) {
+        TPrinterFont font;
+        font.SetFontType(static_cast<TPrinterFontType>(f.Type));
+        font.SetFontStyle(static_cast<TPrinterFontStyle>(f.Style));
+        font.SetFontSize(static_cast<TPrinterFontSize>(f.Size));
+        escp::TPrinter printer(options);
+        printer.Feed(select);
+        const escp::TState before = printer.State();
+        printer.Feed(font.GetStartCmd(Page) + "X" + font.GetEndCmd(Page) + "Y");
+        const escp::TDocument d = printer.Finish();
+        Unknown += static_cast<int>(d.Unknown.size());
+        // The first one only: after a command it does not know, a printer takes the parameters
+        // for text or for other commands, and so would the list.
+        if (!d.Unknown.empty()) note(true, "sends a command the printer does not know: " + d.Unknown.front().Message, f);
+        // One finding per attribute left behind, so that each is told with the fonts it comes from.
+        std::string left = escp::Difference(before, d.Final);
+        while (!left.empty()) {
+            const size_t comma = left.find(", ");
+            note(true, "leaves the printer " + left.substr(0, comma) + " after its end command", f);
+            left = comma == std::string::npos ? std::string() : left.substr(comma + 2);
+        }
+        const escp::TCell* x = d.Cell(1, 1, 1);
+        if (x && x->Char == 'X')
+            for (const auto& m : Mismatches(f, x->Font, Dialect)) note(false, m, f);
+    }
+    for (auto& [finding, fonts] : found) {
+        finding.Message = Describe(fonts) + ": " + finding.Message;
+        r.Findings.push_back(finding);
+    }
+    return r;
+}
+
+}  // namespace
+
+TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect) {
+    int unknown = 0;
+    return Run(Page, Table, Dialect, unknown);
+}
+
+TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table) {
+    int unknown = 0;
+    TDriverCheck escp2 = Run(Page, Table, escp::TDialect::EscP2, unknown);
+    if (unknown == 0) return escp2;
+    int ibmUnknown = 0;
+    TDriverCheck ibm = Run(Page, Table, escp::TDialect::Proprinter, ibmUnknown);
+    return ibmUnknown == 0 ? ibm : escp2;
+}
+
+}  // namespace linhagrafo::cli
