@@ -80,7 +80,8 @@ long double ParseAmount(const std::string& Text) {
         // One kind, more than once: only thousands read so ("1.234.567").
         const char sep = dots ? '.' : ',';
         if (!IsThousands(body, sep))
-            throw TAmountError{std::string("'") + sep + "' comes more than once but does not separate groups of three digits"};
+            throw TAmountError{std::string("'") + sep +
+                               "' comes more than once but does not separate groups of three digits"};
     } else if (dots + commas == 1) {
         const char sep = dots ? '.' : ',';
         const size_t mark = dots ? lastDot : lastComma;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "form_check.h"
 #include "form_runner.h"
 #include "linhagrafo/html/htm_export.h"
 #include "linhagrafo/html/registration.h"
@@ -52,6 +53,9 @@ int Run(const std::vector<std::string>& Words) {
     ApplyRunEnvironment();
     RegisterHtmlClasses();
     auto form = LoadRunForm(formFile);
+    // What check would report, said before files are spent on it (fonts are the printer's
+    // business, not this command's).
+    PrintFindings(formFile, CheckForm(*form, nullptr));
 
     TLNHtmExport* exporter = args.Has("--exporter")
                                  ? &FindFormComponent<TLNHtmExport>(*form, args.Get("--exporter"), formFile)

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "form_check.h"
 #include "form_runner.h"
 #include "page_images.h"
 #include "linhagrafo/platform/encoding.h"
@@ -48,6 +49,9 @@ int Run(const std::vector<std::string>& Words) {
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     auto form = LoadRunForm(formFile);
+    // What check would report, said before files are spent on it (fonts are the printer's
+    // business, not this command's).
+    PrintFindings(formFile, CheckForm(*form, nullptr));
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "form_check.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -44,6 +45,8 @@ int Run(const std::vector<std::string>& Words) {
     TRunOutput output(OutputChoiceFrom(args));
     output.RequirePrinter();
     auto form = LoadRunForm(formFile);
+    // What check would report, said before paper is spent on it.
+    PrintFindings(formFile, CheckForm(*form, RunDriverPage()));
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);

@@ -30,7 +30,8 @@ int Run(const std::vector<std::string>& Args) {
     if (!args.Positional.empty()) throw TUsageError{"unexpected argument '" + args.Positional[0] + "'"};
     TPrinterDriverManager& m = PrnManager();
     if (!m.PrinterListError().empty())
-        std::cerr << "linhagrafo printers: " << TerminalText(m.PrinterListError()) << " (only the file entry is listed)\n";
+        std::cerr << "linhagrafo printers: " << TerminalText(m.PrinterListError())
+                  << " (only the file entry is listed)\n";
     std::cout << "printer list from: " << m.PrinterSourceName() << '\n';
     for (int i = 0; i < m.PrinterCount(); ++i) {
         const TOxPrinterInfo* p = m.PrinterInfo(i);

@@ -1,7 +1,5 @@
 #include "form_runner.h"
 
-#include "linhagrafo/fiscal/registration.h"
-
 #include <locale.h>
 #include <unistd.h>
 
@@ -17,8 +15,10 @@
 #include <sstream>
 
 #include "cli.h"
+#include "linhagrafo/config.h"
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/form_file.h"
@@ -362,27 +362,33 @@ void OpenDataSet(TDataSet& Data, int Depth) {
     Data.Open();
 }
 
-void PrepareData(TComponent& Form) {
-    // Relative database names were resolved against the form's folder while it was read.
-    for (TComponent* c : Form.ComponentList())
-        if (auto* d = dynamic_cast<TDataSet*>(c)) OpenDataSet(*d, 0);
-}
-
 }  // namespace
+
+void OpenWithMasters(TDataSet& Data) { OpenDataSet(Data, 0); }
 
 void RegisterRunClasses() {
     // A form names classes by name that the tool's own code may never have touched.
     RegisterFiscalClasses();
 }
 
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
+std::string ReadRunFormText(const std::string& FileName) {
     RegisterRunClasses();
-    const std::string text = ReadWholeFile(FileName);
+    std::string text = ReadWholeFile(FileName);
     RegisterGenericHandlers(text);
+    return text;
+}
+
+std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string& FileName) {
     std::string dir = fs::path(FileName).parent_path().string();
     if (dir.empty()) dir = ".";
-    std::unique_ptr<TComponent> form(ReadForm(text, FileName, nullptr, dir));
-    PrepareData(*form);
+    return std::unique_ptr<TComponent>(ReadForm(Text, FileName, nullptr, dir));
+}
+
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
+    std::unique_ptr<TComponent> form = ReadRunForm(ReadRunFormText(FileName), FileName);
+    // Relative database names were resolved against the form's folder while it was read.
+    for (TComponent* c : form->ComponentList())
+        if (auto* d = dynamic_cast<TDataSet*>(c)) OpenWithMasters(*d);
     return form;
 }
 

@@ -12,6 +12,7 @@
 #include "linhagrafo/platform/classes.h"
 
 namespace linhagrafo {
+class TDataSet;
 class TLinhagrafo;
 class TLNViewCtrl;
 }  // namespace linhagrafo
@@ -70,6 +71,14 @@ void ApplyRunEnvironment();
 bool InstallTerminalProgress();
 
 // ---------------------------------------------------------------- forms
+
+// Steps of LoadRunForm, for a loader that goes on where it stops (check): the text of the form
+// file with the run classes and its generic handlers registered (EFormError naming the file when
+// it cannot be read); the form read from it, datasets closed; one dataset opened, its masters
+// first (raises as LoadRunForm does).
+std::string ReadRunFormText(const std::string& FileName);
+std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string& FileName);
+void OpenWithMasters(TDataSet& Data);
 
 // Prefixes of the generic handler names that a stored form may bind without code. The text of
 // the form is scanned before loading and every such name found is registered:

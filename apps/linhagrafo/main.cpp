@@ -70,7 +70,11 @@ std::string TerminalText(std::string_view Message) {
     while (i < Message.size()) {
         const auto b = static_cast<unsigned char>(Message[i]);
         // The length of a well-formed UTF-8 sequence starting here, 0 when there is none.
-        size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        size_t n = b < 0x80                  ? 1
+                   : b >= 0xC2 && b <= 0xDF ? 2
+                   : b >= 0xE0 && b <= 0xEF ? 3
+                   : b >= 0xF0 && b <= 0xF4 ? 4
+                                            : 0;
         if (n > 1) {
             if (i + n > Message.size()) n = 0;
             for (size_t k = 1; n && k < n; ++k)

@@ -95,9 +95,13 @@ TEST_P(CliStatus, GoesToStderrOrNowhere) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliStatus,
     ::testing::Values(
-        TStatusCase{"Print", {"print", "@/examples/vendas.lfm", "--file", "@/v.prn", "--no-spool"}, nullptr, "printed 4 pages"},
-        TStatusCase{"Preview", {"preview", "@/examples/vendas.lfm", "--pages-dir", "@/p"}, nullptr, "wrote 4 page files"},
-        TStatusCase{"Direct", {"direct", "@/examples/direto.lfm", "--file", "@/d.prn", "--no-spool"}, "data/direto.txt",
+        TStatusCase{
+            "Print", {"print", "@/examples/vendas.lfm", "--file", "@/v.prn", "--no-spool"}, nullptr, "printed 4 pages"},
+        TStatusCase{
+            "Preview", {"preview", "@/examples/vendas.lfm", "--pages-dir", "@/p"}, nullptr, "wrote 4 page files"},
+        TStatusCase{"Direct",
+                    {"direct", "@/examples/direto.lfm", "--file", "@/d.prn", "--no-spool"},
+                    "data/direto.txt",
                     "printed 12 lines"},
         TStatusCase{"Html", {"html", "@/examples/vendas.lfm", "--out", "@/h/v.htm"}, nullptr, "wrote 4 pages"}),
     [](const ::testing::TestParamInfo<TStatusCase>& I) { return std::string(I.param.Name); });
@@ -236,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A Brazilian LANG whose locale is not installed here still prints Brazilian dates: the
 // built-in settings stand in, rather than the C library's 01/31/26.
 TEST_F(CliConventions, UninstalledBrazilianLocaleTakesTheBuiltInSettings) {
-    if (LocaleInstalledHere("pt_BR.UTF-8")) GTEST_SKIP() << "pt_BR.UTF-8 is installed; the built-in settings are not needed";
+    if (LocaleInstalledHere("pt_BR.UTF-8"))
+        GTEST_SKIP() << "pt_BR.UTF-8 is installed; the built-in settings are not needed";
     const TCliRun r = RunWithEnv("LINHAGRAFO_LOCALE= LC_ALL= LC_TIME= LC_NUMERIC= LANG=pt_BR.UTF-8",
                                  {"print", Form("vendas.lfm"), "--file", "-", "--driver", "PADRAO"});
     ASSERT_EQ(r.Status, 0) << r.Err;

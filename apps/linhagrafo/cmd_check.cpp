@@ -1,0 +1,63 @@
+// linhagrafo check: the lint of a form file, before it wastes paper.
+#include <iostream>
+
+#include "cli.h"
+#include "form_check.h"
+#include "form_runner.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/printer/driver_manager.h"
+
+namespace linhagrafo::cli {
+namespace {
+
+const char* const kHelp =
+    "usage: linhagrafo check FORM [--driver NAME]\n"
+    "\n"
+    "Loads the form file FORM with its data, as print does, and reports without printing:\n"
+    "  errors    every handler name that nothing registers, every dataset that does not open\n"
+    "            (with the database's message), every data cell whose field is not in its\n"
+    "            dataset (it would print the field's name on every line) or that has no dataset\n"
+    "  warnings  every line wider than its report's PageWidth, every band that can never print\n"
+    "            (a group band without DataBand or OnEvaluateExpression, a group footer, column\n"
+    "            header or footer, child or sub-detail band that nothing links, a detail band\n"
+    "            after the first that is no band's child, a second summary or page footer), and\n"
+    "            every font of a cell that the driver has no command for\n"
+    "One finding per line on standard output (FORM: error: ... / FORM: warning: ...), and a count\n"
+    "on stderr. Exit status 1 when there is an error, 0 with warnings only or none.\n"
+    "print, preview and html print the same findings on stderr before they run (a form with a\n"
+    "handler or dataset error does not get that far: the run fails on it).\n"
+    "\n"
+    "  --driver NAME     the driver whose commands the fonts need (default: the current one;\n"
+    "                    PREVIEW, which prints plain text, checks no fonts)\n"
+    "\n"
+    "Environment: LINHAGRAFO_LOCALE as for 'linhagrafo print'.\n";
+
+int Run(const std::vector<std::string>& Words) {
+    if (WantsHelp(Words)) {
+        std::cout << kHelp;
+        return 0;
+    }
+    const TParsedArgs args = ParseArgs(Words, {"--driver"}, {});
+    const std::string& formFile = SinglePositional(args, "the form file");
+    ApplyRunEnvironment();
+    TOutputChoice choice;
+    choice.Driver = args.Get("--driver");
+    // The driver of the check holds for this run only, as for print.
+    TRunOutput output(choice);
+    std::vector<TFormFinding> findings;
+    auto form = LoadFormForCheck(formFile, findings);
+    for (const TFormFinding& f : CheckForm(*form, RunDriverPage())) findings.push_back(f);
+    PrintFindings(formFile, findings, std::cout);
+    int errors = 0;
+    for (const TFormFinding& f : findings) errors += f.Error;
+    const size_t warnings = findings.size() - static_cast<size_t>(errors);
+    Status() << TerminalText(formFile) << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+             << (warnings == 1 ? " warning" : " warnings") << '\n';
+    return errors > 0 ? 1 : 0;
+}
+
+const TCommandRegistration kRegistration{{"check", "check a form file for faults without printing", Run}};
+
+}  // namespace
+}  // namespace linhagrafo::cli

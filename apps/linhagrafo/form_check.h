@@ -1,0 +1,48 @@
+#pragma once
+// The lint of stored forms: what would waste paper or fail a run, found without printing.
+// `linhagrafo check FORM` reports every finding; print, preview and html print the findings of
+// the form they run (a run does not fail on them) on stderr before running it.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/platform/classes.h"
+
+namespace linhagrafo {
+struct TPrinterPage;
+}
+
+namespace linhagrafo::cli {
+
+struct TFormFinding {
+    bool Error = false;  // the run would fail or print wrong data; else a warning
+    std::string Text;    // UTF-8, naming the component ("RelItens.BandItens.LinItem cell 3: ...")
+};
+
+// What a form holds that a run would stumble on (Form is loaded, its datasets opened where they
+// could be):
+//   errors    a data cell whose field its open dataset lacks (the field's name would print on
+//             every line), that has no dataset or no FieldName;
+//   warnings  a line wider than its report's PageWidth; a band that can never print (a group
+//             without DataBand or without OnEvaluateExpression, a group footer, column header or
+//             footer, child or sub-detail band that nothing links, a detail band after the first
+//             that no band has as its child, a second summary or page footer); and, when Driver is
+//             given, a font of a cell or direct-print component that Driver has no command for.
+std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* Driver);
+
+// The form loaded as LoadRunForm does, but every problem that check reports instead of failing at
+// the first: a handler that nothing registers is recorded (with its file and line) and left
+// unbound, and a dataset that does not open is recorded with the database's message. A form that
+// cannot be read otherwise raises EFormError as LoadRunForm does.
+std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings);
+
+// The page of the driver the run prints with (PrnManager's current one); null for PREVIEW, which
+// sends no commands at all, so no font of it needs one.
+const TPrinterPage* RunDriverPage();
+
+// Writes "FILE: error: TEXT" or "FILE: warning: TEXT" on Out for each finding, as check does.
+void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>& Findings,
+                   std::ostream& Out = std::cerr);
+
+}  // namespace linhagrafo::cli
