@@ -109,6 +109,7 @@ QPainter& TQtCanvas::Painter() {
         FOwnPainter = std::make_unique<QPainter>(device);
         FPainter = FOwnPainter.get();
         FAppliedFont.reset();
+        FPenIsText = false;
     }
     return *FPainter;
 }
@@ -118,6 +119,8 @@ void TQtCanvas::ApplyFont() {
     if (FAppliedFont && *FAppliedFont == key && FMetrics) return;
     FQFont = ToQFont(FFont);
     FMetrics.emplace(FQFont, FDevice);
+    // ToQFont gives a fixed-pitch face for a fixed-pitch font, or fails.
+    FCell = FFont.Pitch() == fpFixed ? FMetrics->horizontalAdvance(QChar('W')) : 0;
     if (FPainter) FPainter->setFont(FQFont);
     FAppliedFont = std::move(key);
 }
@@ -127,8 +130,23 @@ const QFontMetrics& TQtCanvas::Metrics() {
     return *FMetrics;
 }
 
+QString TQtCanvas::DrawnText(const std::string& Text) const {
+    QString s = Cp1252ToQString(Text);
+    if (FCell) {
+        // On the character grid every byte is one cell, as on the printer: the face would widen a
+        // tab to a tab stop and draw a soft hyphen as nothing.
+        for (QChar& c : s) {
+            if (c == QChar('\t')) c = QChar(' ');
+            else if (c == QChar(0xAD)) c = QChar('-');
+        }
+    }
+    return s;
+}
+
 int TQtCanvas::TextWidth(const std::string& Text) {
-    return Metrics().horizontalAdvance(Cp1252ToQString(Text));
+    ApplyFont();
+    if (FCell) return FCell * static_cast<int>(Text.size());
+    return FMetrics->horizontalAdvance(DrawnText(Text));
 }
 
 int TQtCanvas::TextHeight(const std::string& Text) {
@@ -139,18 +157,23 @@ int TQtCanvas::TextHeight(const std::string& Text) {
 void TQtCanvas::TextOut(int X, int Y, const std::string& Text) {
     QPainter& p = Painter();
     ApplyFont();
-    if (p.font() != FQFont) p.setFont(FQFont);
-    const QString s = Cp1252ToQString(Text);
+    const QString s = DrawnText(Text);
     const QFontMetrics& m = *FMetrics;
-    const int width = m.horizontalAdvance(s);
+    const int width = FCell ? FCell * static_cast<int>(Text.size()) : m.horizontalAdvance(s);
     if (FBrush.Style != bsClear) p.fillRect(X, Y, width, m.height(), ToQColor(FBrush.Color));
-    p.setPen(ToQColor(FFont.Color()));
+    const QColor color = ToQColor(FFont.Color());
+    if (!FPenIsText || FTextColor != color) {
+        p.setPen(color);
+        FTextColor = color;
+        FPenIsText = true;
+    }
     p.drawText(X, Y + m.ascent(), s);
     FPenPos = {X + width, Y};
 }
 
 void TQtCanvas::ApplyPen() {
     QPainter& p = Painter();
+    FPenIsText = false;
     if (FPen.Style == psClear) {
         p.setPen(Qt::NoPen);
         return;

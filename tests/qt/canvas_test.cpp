@@ -61,6 +61,24 @@ TEST(QtScreenFont, CellsAreWholePixelsSoRunsStayOnTheGrid) {
     }
 }
 
+TEST(QtScreenFont, EveryByteTakesOneCellOfAFixedPitchFace) {
+    TQtBitmap b(400, 30);
+    TCanvas& c = b.Canvas();
+    SetScreenFont(c.Font(), "Courier New", -16);
+    c.Font().SetColor(clBlack);
+    const int w = c.TextWidth("W");
+    // A tab would jump to a tab stop and a soft hyphen take no room: here they are one cell each,
+    // drawn as a blank and a hyphen, so the text after them stays in its column.
+    const std::string text = "a\tb\xAD" "c\x80\xE7";
+    EXPECT_EQ(c.TextWidth(text), 7 * w);
+    c.TextOut(0, 0, text);
+    const QImage& img = b.Image();
+    EXPECT_EQ(InkIn(img, QRect(w, 0, w, 20)), 0) << "the tab is a blank cell";
+    EXPECT_GT(InkIn(img, QRect(3 * w, 0, w, 20)), 0) << "the soft hyphen shows";
+    EXPECT_GT(InkIn(img, QRect(6 * w, 0, w, 20)), 0) << "c cedilla in the seventh cell";
+    EXPECT_EQ(InkIn(img, QRect(7 * w, 0, 400, 30)), 0);
+}
+
 TEST(QtScreenFont, CondensedFaceIsVisiblyNarrowerThanTenPitch) {
     TQtCanvas c;
     SetScreenFont(c.Font(), "Courier New", -16);

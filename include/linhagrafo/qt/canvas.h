@@ -41,6 +41,8 @@ public:
     TQtCanvas(const TQtCanvas&) = delete;
     TQtCanvas& operator=(const TQtCanvas&) = delete;
 
+    // In a fixed-pitch font every byte takes one cell (a tab and a soft hyphen included, drawn as a
+    // blank and a hyphen), so a run of n bytes is n cells wide.
     int TextWidth(const std::string& Text) override;
     int TextHeight(const std::string& Text) override;
     // Text with its top-left corner at (X, Y) in the font's colour, on the brush unless the brush
@@ -65,6 +67,8 @@ public:
 private:
     void ApplyFont();
     void ApplyPen();
+    // The characters drawn for Text in the current font.
+    QString DrawnText(const std::string& Text) const;
 
     std::unique_ptr<QImage> FOwnImage;
     std::unique_ptr<QImage> FScratch;
@@ -82,6 +86,10 @@ private:
     std::optional<TFontKey> FAppliedFont;
     std::optional<QFontMetrics> FMetrics;
     QFont FQFont;
+    int FCell = 0;  // the cell width of a fixed-pitch font; 0 for a proportional one
+    // Whether the painter's pen is the text colour FTextColor (lines set other pens).
+    bool FPenIsText = false;
+    QColor FTextColor;
     TPoint FPenPos;
 };
 
