@@ -1,13 +1,16 @@
 // linhagrafo nota: prints the invoice or billing note of a stored form on its preprinted form.
+#include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "cli.h"
 #include "form_runner.h"
+#include "linhagrafo/fiscal/model_check.h"
 #include "linhagrafo/fiscal/nota_fiscal.h"
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/printer/channel.h"
 
@@ -17,26 +20,78 @@ namespace {
 const char* const kHelp =
     "usage: linhagrafo nota FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
     "                       [--driver NAME] [--no-spool]\n"
+    "       linhagrafo nota --check MODEL [--columns N]\n"
     "\n"
     "Prints one fiscal document of the form file FORM: an invoice (TLNNotaFiscal) or a billing\n"
     "note (TLNCob). Its model (ArquivoModelo, taken beside the form when relative) and the\n"
     "model's dictionary lay the values out on the preprinted form; the invoice's items come from\n"
     "the dataset of its item list, and its totals and amounts in words are computed first.\n"
     "A document without a date of issue is dated today (LINHAGRAFO_FIXED_DATE pins today).\n"
+    "What the model check finds is printed on stderr before the document.\n"
+    "\n"
+    "--check lists every token of the model file MODEL that its dictionary knows: the block and\n"
+    "line it stands in, the columns it prints in, its key, width and format. It warns about keys\n"
+    "without a width (they print in one column), keys that share a token or a \"#\", tokens the\n"
+    "dictionary lacks, values past the model's columns and dictionary names no key uses.\n"
     "\n"
     "  --component NAME  the document component (default: the form's first one)\n"
     "  --file PATH       print to the file PATH instead of the selected printer; - is\n"
     "                    standard output\n"
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
-    "  --no-spool        write straight to the device, without the spool server\n";
+    "  --no-spool        write straight to the device, without the spool server\n"
+    "  --check MODEL     check the model file MODEL and its dictionary; prints nothing\n"
+    "  --columns N       the form's width for --check (default: the widest line of the model)\n";
+
+// The model check's warnings, one "warning:" line each on stderr.
+void PrintWarnings(const TModelCheck& Check) {
+    for (const auto& w : Check.Warnings) std::cerr << "warning: " << w << '\n';
+}
+
+int RunCheck(const TParsedArgs& Args) {
+    if (!Args.Positional.empty()) throw TUsageError{"--check takes a model file, not a form"};
+    int columns = 0;
+    if (Args.Has("--columns")) {
+        const auto n = TryStrToInt(Args.Get("--columns"));
+        if (!n || *n <= 0) throw TUsageError{"--columns takes a number of columns above 0"};
+        columns = *n;
+    }
+    const TModelCheck check = CheckModelFile(Args.Get("--check"), columns);
+    std::cout << "model " << check.Model << ", dictionary " << check.Dictionary << ", " << check.Columns
+              << " columns" << (columns > 0 ? "" : " (its widest line)") << ", left margin " << check.Margin << '\n';
+    std::cout << "block     line  columns  token            key                              width  format\n";
+    for (const auto& u : check.Uses) {
+        char row[256];
+        // A value that prints nothing (the blank line) takes no columns.
+        const std::string cols = u.Width == 0 ? std::string("-")
+                                              : std::to_string(u.FirstColumn) + "-" + std::to_string(u.LastColumn);
+        const std::string width = std::to_string(u.Width) + (u.HasWidth || u.Format == "empty" ? "" : "?");
+        std::snprintf(row, sizeof row, "%-9s %4d  %-8s %-16s %-32s %5s  %s\n", u.Block.c_str(), u.Line, cols.c_str(),
+                      Cp1252ToUtf8(u.Token).c_str(), Cp1252ToUtf8(u.Key).c_str(), width.c_str(),
+                      u.Format.empty() ? "printed as written" : u.Format.c_str());
+        std::cout << row;
+    }
+    if (!check.Unused.empty()) {
+        std::cout << "not used by the model:";
+        for (const auto& k : check.Unused) std::cout << ' ' << Cp1252ToUtf8(k);
+        std::cout << '\n';
+    }
+    PrintWarnings(check);
+    const size_t n = check.Warnings.size();
+    std::cerr << "checked " << check.Model << ": " << check.Uses.size() << " tokens, "
+              << (n == 0 ? "no" : std::to_string(n)) << (n == 1 ? " warning" : " warnings") << '\n';
+    return 0;
+}
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
         std::cout << kHelp;
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--component", "--file", "--printer", "--driver"}, {"--no-spool"});
+    const TParsedArgs args = ParseArgs(
+        Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns"}, {"--no-spool"});
+    if (args.Has("--check")) return RunCheck(args);
+    if (args.Has("--columns")) throw TUsageError{"--columns goes with --check"};
     const std::string& formFile = SinglePositional(args, "the form file");
     ApplyRunEnvironment();
     RegisterFiscalClasses();
@@ -54,6 +109,7 @@ int Run(const std::vector<std::string>& Words) {
         throw Exception(name + ": the model '" + Cp1252ToUtf8(nota.ArquivoModelo()) +
                         "' is missing, below level 30, without integrity, or its dictionary has no keys");
     }
+    PrintWarnings(CheckModelFile(nota.ModelPath()));
     if (!file.empty()) {
         nota.SetFileName(file);
         nota.SetPrintToFile(true);

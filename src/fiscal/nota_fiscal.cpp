@@ -5,6 +5,7 @@
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/fiscal/file_ini.h"
+#include "linhagrafo/fiscal/model_check.h"
 #include "linhagrafo/fiscal/model_file.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/encoding.h"
@@ -21,24 +22,6 @@ const char* const kEspecificacoes = "Especificacoes";
 bool IsFile(const std::string& Name) {
     std::error_code ec;
     return !Name.empty() && std::filesystem::is_regular_file(Name, ec);
-}
-
-// The folder of Name with its final "/", or empty for a bare name: the dictionary name is put
-// behind it as it stands.
-std::string FolderOf(const std::string& Name) {
-    const auto slash = Name.rfind('/');
-    return slash == std::string::npos ? std::string() : Name.substr(0, slash + 1);
-}
-
-// The model's own name with the extension DNF. Files on this system are told apart by letter
-// case, so a lower-case "nota.dnf" beside "nota.ntf" is taken when no "nota.DNF" exists.
-std::string DefaultDictionary(const std::string& Model) {
-    std::string base = Model.substr(FolderOf(Model).size());
-    const auto dot = base.rfind('.');
-    if (dot != std::string::npos) base.resize(dot);
-    const std::string folder = FolderOf(Model);
-    if (!IsFile(folder + base + ".DNF") && IsFile(folder + base + ".dnf")) return base + ".dnf";
-    return base + ".DNF";
 }
 
 bool Contains(const std::string& Line, const std::string& Token) {
@@ -185,8 +168,7 @@ void TLNCustomNotaFiscal::LoadDrive() {
     const std::string model = FModelPath.empty() ? ResolveFormPath(FArquivoModelo) : FModelPath;
     TFileIni ini(model);
 
-    const std::string dict =
-        FolderOf(model) + ini.ReadString(kEspecificacoes, "Dicionario", DefaultDictionary(model));
+    const std::string dict = ModelDictionaryFile(model);
     if (IsFile(dict)) {
         try {
             FTranslator->SetDicionario(dict);
@@ -314,8 +296,7 @@ void TLNCustomNotaFiscal::GetDataToPrint(TStringList& Lines) {
     if (Lines.Count() > 0 && FSaltarAposImpressao) Lines[Lines.Count() - 1] += '\f';
 }
 
-void TLNCustomNotaFiscal::Spell(long double Value, const char* Key1, const char* Key2, std::string& Line1,
-                                std::string& Line2) {
+void TLNCustomNotaFiscal::Spell(long double Value, const char* Key1, std::string& Line1, std::string& Line2) {
     FMoeda->SetValor(Value);
     std::string text = FMoeda->Extenso();
     const int w1 = FTranslator->GetLenOfKey(Key1);
@@ -336,12 +317,12 @@ void TLNCustomNotaFiscal::Spell(long double Value, const char* Key1, const char*
 }
 
 void TLNCustomNotaFiscal::GetExtensos() {
-    Spell(FValores->TotalNota(), "EXTENSONOTA1", "EXTENSONOTA2", FExtensos.ExtensoNota1, FExtensos.ExtensoNota2);
+    Spell(FValores->TotalNota(), "EXTENSONOTA1", FExtensos.ExtensoNota1, FExtensos.ExtensoNota2);
     const TNtfFatura* first = GetFaturas(1);
     if (!FParams->Avista() && first->Valor() > 0)
-        Spell(first->Valor(), "EXTENSOFATURA1", "EXTENSOFATURA2", FExtensos.ExtensoFatura1, FExtensos.ExtensoFatura2);
+        Spell(first->Valor(), "EXTENSOFATURA1", FExtensos.ExtensoFatura1, FExtensos.ExtensoFatura2);
     if (FCob->ValTitulo() > 0)
-        Spell(FCob->ValTitulo(), "COBRANCAVALOREXTENSO1", "COBRANCAVALOREXTENSO2", FExtensos.ExtensoCobranca1,
+        Spell(FCob->ValTitulo(), "COBRANCAVALOREXTENSO1", FExtensos.ExtensoCobranca1,
               FExtensos.ExtensoCobranca2);
 }
 

@@ -273,6 +273,37 @@ const std::unordered_map<std::string, TKeyFn>& KeyTable() {
 
 }  // namespace
 
+std::string TNTFTranslator::KeyFormat(const std::string& Key) {
+    const std::string k = UpperCase(Key);
+    if (KeyTable().count(k) == 0) return std::string();
+    const auto starts = [&k](std::string_view P) { return k.compare(0, P.size(), P) == 0; };
+    const auto in = [&k](std::initializer_list<std::string_view> Keys) {
+        return std::find(Keys.begin(), Keys.end(), k) != Keys.end();
+    };
+    if (k == "LINHAEMBRANCO") return "empty";
+    if (starts("MARCADOR")) return "X";
+    if (in({"DATADEEMISSAO", "SYSDATA", "COBRANCAVENCIMENTO"})) return "D";
+    if (starts("EXTENSO") || starts("COBRANCAVALOREXTENSO")) return "A words";
+    if (starts("TOTALCFOP") || starts("VENCIMENTODAFATURA")) return "L whole";
+    if (k == "PRODUTOQUANTIDADE") return "Nq R";
+    if (k == "PRODUTOICMS") return "Ni R";
+    if (k == "PRODUTOIPI") return "Np R";
+    if (k == "PRODUTOEXPANCAOISS") return "Ns R";
+    if (in({"NUMERONOTAFISCAL", "COBRANCANUMERODOTITULO"}) || starts("NUMERODAFATURA")) return "R whole";
+    if (in({"CODIGODOVENDEDOR", "DESTINATARIOFONE"})) return "R";
+    if (starts("VALOR") || starts("BASE") || starts("ALIQUOTA") ||
+        in({"ICMSSTANT", "VALODORISS", "PRODUTOVALORUNITARIO", "PRODUTOVALORTOTAL", "PRODUTOVALORDOIPI",
+            "COBRANCAVALORDOTITULO"}))
+        return "N2 R";
+    if (in({"NATUREZAOPERACAO", "DESTINATARIORAZAO", "DESTINATARIOENDERECO", "DESTINATARIOBAIRRO",
+            "DESTINATARIOCIDADE", "NOMEDOVENDEDOR", "DESCRICAODEPRAZO", "PEDIDOFORNECEDORRAZAO",
+            "TRANSPORTADORARAZAO", "TRANSPORTADORAENDERECO", "TRANSPORTADORACIDADE", "TRANSPORTEESPECIE",
+            "TRANSPORTEMARCA", "PRODUTODESCRICAO", "PRODUTOTEXTOEXTRA"}) ||
+        starts("OBSERVACOES") || starts("MENSAGEMDEVOLUCAO"))
+        return "A L";
+    return "L";
+}
+
 std::string KeyTooNarrow(const std::string& Key, int Width, std::string_view Text) {
     return "TNtfTranslator Erro: o valor \"" + Cp1252ToUtf8(Text) + "\" não cabe na chave " + Cp1252ToUtf8(Key) +
            " de " + std::to_string(Width) + (Width == 1 ? " coluna" : " colunas") +

@@ -90,6 +90,38 @@ TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
     EXPECT_EQ(printed.substr(printed.size() - 3), "\f\r\n");
 }
 
+// The billing note's dictionary without the width of the instalment key: --check lists the key
+// with its default width of one column and warns; printing says the same on stderr first.
+TEST_F(CmdNota, CheckWarnsAboutAKeyWithoutAWidthAndPrintingSaysItToo) {
+    std::string dnf = Slurp(FDir / "DUPLICATA.DNF");
+    const size_t at = dnf.find("COBRANCAPARCELA=5");
+    ASSERT_NE(at, std::string::npos);
+    dnf.erase(at, dnf.find('\n', at) + 1 - at);
+    Write("DUPLICATA.DNF", dnf);
+    const std::string warning =
+        "warning: COBRANCAPARCELA (#PARCELA#) has no width in [Comprimentos]: it prints in 1 column\n";
+
+    const TRun check = Run({"--check", "DUPLICATA.DUP"});
+    ASSERT_EQ(check.Status, 0) << check.Err;
+    EXPECT_EQ(check.Err, warning + "checked DUPLICATA.DUP: 26 tokens, 1 warning\n");
+    EXPECT_NE(check.Out.find("TopNota      4  42-42    #PARCELA#        COBRANCAPARCELA                     1?  L\n"),
+              std::string::npos)
+        << check.Out;
+    EXPECT_NE(check.Out.find("TopNota      4  14-27    #VALOR#          COBRANCAVALORDOTITULO               14  N2 R\n"),
+              std::string::npos)
+        << check.Out;
+    EXPECT_NE(check.Out.find("not used by the model: DESTINATARIOBAIRRO #BAIRRO#\n"), std::string::npos) << check.Out;
+
+    Write("cob.lfm", kCobForm);
+    const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, warning + "printed Nota Fiscal N\xC2\xBA 77 (19 lines) through Cob1\n");
+
+    EXPECT_EQ(Run({"--check", "NADA.DUP"}).Status, 1);
+    EXPECT_EQ(Run({"--check", "DUPLICATA.DUP", "--columns", "0"}).Status, 2);
+    EXPECT_EQ(Run({"cob.lfm", "--columns", "80"}).Status, 2) << "--columns goes with --check";
+}
+
 TEST_F(CmdNota, AnInactiveModelIsAnErrorBeforeAnythingIsPrinted) {
     Write("SEM.DUP", "[Especificacoes]\r\nDeviceControlLevel=29\r\nIntegridadeDoModelo=1\r\n");
     std::string form = kCobForm;

@@ -430,6 +430,7 @@ TEST(NtfTranslator, EveryKeyOfTheTableTranslates) {
         const std::string token = "#K" + std::to_string(i) + "#";
         const std::string value = t.Traduza(token);
         EXPECT_NE(value, token) << keys[i];
+        EXPECT_NE(TNTFTranslator::KeyFormat(keys[i]), "") << keys[i];
         // Every value but the blank line fills its width: 12, or 10 for the dates.
         if (keys[i] == "LINHAEMBRANCO") {
             EXPECT_EQ(value, "");

@@ -67,6 +67,8 @@ public:
     // form's folder. A model that cannot be read raises EInOutError.
     const std::string& ArquivoModelo() const { return FArquivoModelo; }
     void SetArquivoModelo(const std::string& Value);
+    // ArquivoModelo as resolved when it was set (against the form's folder while a form is read).
+    const std::string& ModelPath() const { return FModelPath; }
     // True when a valid model (level 30 or more, integrity above 0) with a dictionary holding
     // at least one key is loaded.
     bool ActiveDriver() const { return FActiveDriver; }
@@ -143,7 +145,8 @@ private:
     void ClearBlocks();
     // Raises ENtfModelError when ArquivoModelo names a model that is not the active one loaded.
     void CheckModel() const;
-    void Spell(long double Value, const char* Key1, const char* Key2, std::string& Line1, std::string& Line2);
+    // Spells Value into the two lines of the pair whose first key is Key1.
+    void Spell(long double Value, const char* Key1, std::string& Line1, std::string& Line2);
     void WatchDataSet();
 
     std::unique_ptr<TNTFTranslator> FTranslator;

@@ -86,6 +86,13 @@ public:
     // and the dates never are: one wider than its key raises ENtfModelError.
     std::string Traduza(const std::string& Token);
 
+    // How a fixed key prints, for model checks: "L", "R", "A L" (accents removed), "N2 R",
+    // "Nq R", "Ni R", "Np R", "Ns R" (numbers, never cut), "L whole" / "R whole" (never cut),
+    // "D" (date: 8 or 10 columns), "X" (marker), "A words" (an amount in words pair), "empty"
+    // (the blank line). Empty for a key that is not one of the fixed keys (its token prints as
+    // written). Letter case of Key does not count.
+    static std::string KeyFormat(const std::string& Key);
+
 private:
     int IndexOfKey(const std::string& Key) const;
     int IndexOfToken(const std::string& Token) const;
