@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/preview/page_store.h"
@@ -311,8 +313,34 @@ void TLinhagrafo::NewPage() {
     }
     // Copy: a band may add a column header while the list is walked.
     const std::vector<TLNCustomBand*> headers = FHeaderBands;
+    struct TTopScope {
+        TLinhagrafo& R;
+        TLNCustomBand* Band;
+        int Line;
+        ~TTopScope() {
+            --R.FTopDepth;
+            R.FTopBand = Band;
+            R.FTopBandLine = Line;
+        }
+    } scope{*this, FTopBand, FTopBandLine};
+    ++FTopDepth;
     for (auto* b : headers)
-        if (b->EachPage() || FPageNumber == 1) b->PrintData();
+        if (b->EachPage() || FPageNumber == 1) {
+            FTopBand = b;
+            FTopBandLine = FLineNumber;
+            b->PrintData();
+        }
+}
+
+void TLinhagrafo::TopBandsDoNotFit() const {
+    // The band's lines, or more when a line of it printed several (a memo cut into lines).
+    const int needs = std::max(FLineNumber - FTopBandLine, static_cast<int>(FTopBand->ControlList().size()));
+    // A preview without PageLines breaks its pages after 60 lines.
+    const int page = FPageLines != 0 ? FPageLines : 60;
+    throw Exception("Band '" + FTopBand->Name() + "' (" + BandTypeString(FTopBand->BandType()) + ") needs " +
+                    IntToStr(needs) + (needs == 1 ? " line" : " lines") + " at the top of every page, but a page of " +
+                    IntToStr(page) + " lines keeps " + IntToStr(FFooterReserve) + " for the page footer and " +
+                    IntToStr(FTopBandLine - 1) + " for the bands above it: no line is left for the records");
 }
 
 bool TLinhagrafo::PageBreakDue() const {
@@ -355,6 +383,9 @@ void TLinhagrafo::LinePrinted() {
     ++FLineNumber;
     FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
     if (!FInEndPage && PageBreakDue()) {
+        // A break inside the top bands of a page begun by such a break: every page would do it.
+        // (A title taller than the first page goes on over the next, whose top bands fit.)
+        if (FTopDepth >= 2 && FTopBand) TopBandsDoNotFit();
         EndPage();
         if (FMoreData) NewPage();
     }

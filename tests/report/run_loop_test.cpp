@@ -258,5 +258,74 @@ TEST_F(RunGuards, ASecondRunWhileRunningAndAnExportWithoutExporterAreRefused) {
     EXPECT_EQ(report->State(), stNone);
 }
 
+// Bands at the top of every page that leave no line for the records would start a page while
+// starting one, for ever (the stack overflowed); the run fails naming the band and its lines.
+TEST_F(RunLoop, TopBandsThatFillThePageFailTheRunNamingTheBand) {
+    struct Case {
+        const char* Why;
+        int PageLines;
+        std::vector<std::vector<std::string>> Headers;  // page header bands, each its lines
+        std::vector<std::string> Titles;                // every-page title bands of one line
+        bool Footer;                                    // a one-line page footer
+        bool Preview;
+        const char* Message;
+    } cases[] = {
+        {"a two-line page header on a two-line page", 2, {{"H1", "H2"}}, {}, false, false,
+         "Band 'Top0' (btPageHeader) needs 2 lines at the top of every page, but a page of 2 lines keeps 0 "
+         "for the page footer and 0 for the bands above it: no line is left for the records"},
+        {"three every-page titles on a three-line page", 3, {}, {"T1", "T2", "T3"}, false, false,
+         "Band 'Title2' (btTitle) needs 1 line at the top of every page, but a page of 3 lines keeps 0 for the "
+         "page footer and 2 for the bands above it: no line is left for the records"},
+        {"the footer's line counts", 2, {{"H"}}, {}, true, false,
+         "Band 'Top0' (btPageHeader) needs 1 line at the top of every page, but a page of 2 lines keeps 1 for "
+         "the page footer and 0 for the bands above it: no line is left for the records"},
+        {"a preview run too", 2, {{"H1", "H2"}}, {}, false, true,
+         "Band 'Top0' (btPageHeader) needs 2 lines at the top of every page, but a page of 2 lines keeps 0 "
+         "for the page footer and 0 for the bands above it: no line is left for the records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Reset();
+        report->SetPageLines(c.PageLines);
+        auto* data = Rows(3);
+        report->SetDataSet(data);
+        for (size_t h = 0; h < c.Headers.size(); ++h) AddTextBand(btPageHeader, c.Headers[h])->SetName("Top" + std::to_string(h));
+        for (size_t t = 0; t < c.Titles.size(); ++t) {
+            TLNTextBand* title = AddTextBand(btTitle, {c.Titles[t]});
+            title->SetEachPage(true);
+            title->SetName("Title" + std::to_string(t));
+        }
+        if (c.Footer) AddTextBand(btPageFooter, {"F"});
+        AddDetail(data, {"R"});
+        std::string error = "(no error)";
+        try {
+            if (c.Preview)
+                report->Preview();
+            else
+                report->Print();
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.Message);
+        EXPECT_EQ(report->State(), stNone) << "the failed run gave everything back";
+    }
+}
+
+TEST_F(RunLoop, ATitleTallerThanThePageGoesOnOverTheNextPages) {
+    // Printed once, on the first page: the pages after it begin with the page header alone, which
+    // fits, so this is no endless run.
+    report->SetPageLines(3);
+    auto* data = Rows(1);
+    report->SetDataSet(data);
+    AddTextBand(btPageHeader, {"H"});
+    AddTextBand(btTitle, {"T1", "T2", "T3"})->SetEachPage(false);
+    AddDetail(data, {"R"});
+    report->Print();
+    // The title's third line goes to page 2 under the page header; the record fills page 2, and a
+    // full page begins the next before the run learns that no record is left (the rule of every
+    // run), so a last page holds the header alone.
+    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\nT1\r\nT2\r\n\fH\r\nT3\r\nR\r\n\fH\r\n\f"));
+}
+
 }  // namespace
 }  // namespace linhagrafo

@@ -201,6 +201,14 @@ private:
     TLinhagrafoLineState FLineState = lsNormal;
     int FMultLineCount = 0;
     bool FInEndPage = false;
+    // The bands printed at the top of a page (page headers, titles, column headers): the one
+    // printing, the line it started on, and how many pages' top bands are printing at once. A page
+    // break while the top bands of a page that a break of top bands began are printing would
+    // repeat for ever; the run fails instead (TopBandsDoNotFit).
+    TLNCustomBand* FTopBand = nullptr;
+    int FTopBandLine = 0;
+    int FTopDepth = 0;
+    [[noreturn]] void TopBandsDoNotFit() const;
     int FRecordCount = -1;
     int FRecordNo = -1;
     bool FMoreData = false;
