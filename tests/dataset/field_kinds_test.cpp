@@ -264,6 +264,65 @@ TEST_F(PersistentFields, BelongInsideADatasetAndAreWrittenBackThere) {
     EXPECT_EQ(field->Field(), nullptr);
 }
 
+TEST_F(PersistentFields, MoneyFieldsWithoutAFormatShowTheCurrencySign) {
+    struct Case {
+        const char* Field;  // the persistent field's class and what the form says of it
+        const char* Display;
+        const char* Negative;
+    };
+    const Case cases[] = {
+        {"TCurrencyField", "R$ 1.324,40", "-R$ 5,00"},  // money unless the form says otherwise
+        {"TCurrencyField\n    Currency = False", "1324,4", "-5"},
+        {"TFloatField\n    Currency = True", "R$ 1.324,40", "-R$ 5,00"},
+        {"TFloatField", "1324,4", "-5"},
+        {"TCurrencyField\n    DisplayFormat = '0.0'", "1324,4", "-5,0"},  // a format of its own wins
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TComponent> root(ReadForm(std::string("object Data: TMemDataSet\n  object F: ") + c.Field +
+                                                      "\n    FieldName = 'V'\n  end\nend\n",
+                                                  "f.lfm"));
+        auto& data = static_cast<TMemDataSet&>(*root);
+        data.AddFieldDef("V", ftFloat);
+        data.AppendRecord({1324.4L});
+        data.AppendRecord({-5.0L});
+        data.Open();
+        EXPECT_EQ(data.FieldByName("V")->DisplayText(), c.Display) << c.Field;
+        data.Next();
+        EXPECT_EQ(data.FieldByName("V")->DisplayText(), c.Negative) << c.Field;
+    }
+}
+
+// The properties desktop database forms store with their fields read and write back, though a
+// report prints none of them.
+TEST_F(PersistentFields, FormsOfDesktopDatabaseApplicationsReadWhole) {
+    const std::string text =
+        "object Root: TMemDataSet\n"
+        "  object Q: TMemDataSet\n"
+        "    object QNome: TStringField\n"
+        "      FieldName = 'NOME'\n"
+        "      DisplayLabel = 'Nome do cliente'\n"
+        "      DisplayWidth = 30\n"
+        "      Size = 40\n"
+        "      Required = True\n"
+        "      EditMask = '>L<llllll'\n"
+        "    end\n"
+        "    object QPreco: TBCDField\n"
+        "      FieldName = 'PRECO'\n"
+        "      Visible = False\n"
+        "      ReadOnly = True\n"
+        "      EditFormat = '0.00'\n"
+        "      Currency = True\n"
+        "      Precision = 10\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    std::unique_ptr<TComponent> root(ReadForm(text, "f.lfm"));
+    EXPECT_EQ(WriteForm(*root), text);
+    auto* preco = static_cast<TFieldComponent*>(root->FindComponent("QPreco"));
+    EXPECT_EQ(preco->Precision(), 10);
+    EXPECT_FALSE(preco->Visible());
+}
+
 TEST_F(PersistentFields, DisplaySettingsReachAnOpenDataset) {
     TMemDataSet data(nullptr);
     data.AddFieldDef("V", ftFloat);
