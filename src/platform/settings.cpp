@@ -408,7 +408,10 @@ TRegDocument ParseRegFile(const std::string& Bytes, const std::string& FileName)
 std::string FormatRegFile(const TRegDocument& Document) {
     std::string out = std::string(kRegedit4) + "\r\n\r\n";
     for (const auto& k : Document.Keys) {
-        out += "[" + std::string(k.Deleted ? "-" : "") + k.Path + "]\r\n";
+        // A path that itself begins with "-" gets a leading separator, which the reader drops,
+        // so that it does not read back as a deletion (or, for "-" alone, as no path at all).
+        const char* guard = !k.Path.empty() && k.Path[0] == '-' ? "\\" : "";
+        out += "[" + std::string(k.Deleted ? "-" : "") + guard + k.Path + "]\r\n";
         for (const auto& v : k.Values) out += (v.Deleted ? (v.Name.empty() ? "@" : QuoteText(v.Name)) + "=-" : FormatValue(v)) + "\r\n";
         out += "\r\n";
     }

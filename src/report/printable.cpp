@@ -92,6 +92,10 @@ void TLNCustomPrintable::SetParent(TControl* AParent) {
         }
         Place(0, Top(), band->Width(), height);
         band->AddPrintable(this);
+    } else if (HasState(csLoading)) {
+        // Outside a band the size is the line's own: a form read back keeps what was written
+        // (a line made in code and never placed is 0 x 0, and stays so).
+        Place(Left(), Top(), Width(), Height());
     } else {
         Place(Left(), Top(), AParent ? AParent->Width() : 300, 20);
     }
@@ -99,7 +103,9 @@ void TLNCustomPrintable::SetParent(TControl* AParent) {
 }
 
 void TLNCustomPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    if (FPositioning) TLNCustomSheet::SetBounds(ALeft, ATop, AWidth, AHeight);
+    // By hand a line is sized by its band only; a form being read gives it the size it was
+    // written with, which a band then replaces.
+    if (FPositioning || HasState(csLoading)) TLNCustomSheet::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TLNCustomPrintable::Place(int ALeft, int ATop, int AWidth, int AHeight) {

@@ -170,6 +170,32 @@ TEST(RegFileFormat, EveryByteValueSurvivesTheRoundTrip) {
     EXPECT_EQ(FormatRegFile(back), once);
 }
 
+TEST(RegFileFormat, KeyPathsBeginningWithADashReadBackAsKeysNotDeletions) {
+    struct {
+        const char* Line;  // the key line as read
+        const char* Path;  // the path it stands for
+        bool Deleted;
+        const char* Written;  // the key line the writer gives it
+    } cases[] = {
+        {"[\\-Y]", "-Y", false, "[\\-Y]"},        // a leading separator keeps the dash a name
+        {"[\\\\-\\]", "-", false, "[\\-]"},      // "-" alone would be no path at all
+        {"[-\\-Y]", "-Y", true, "[-\\-Y]"},       // the deletion of such a key
+        {"[-X\\-Y]", "X\\-Y", true, "[-X\\-Y]"},  // a dash further in needs nothing
+    };
+    for (const auto& c : cases) {
+        const TRegDocument doc = ParseRegFile(std::string("REGEDIT4\r\n\r\n") + c.Line + "\r\n", "t.reg");
+        ASSERT_EQ(doc.Keys.size(), 1u) << c.Line;
+        EXPECT_EQ(doc.Keys[0].Path, c.Path) << c.Line;
+        EXPECT_EQ(doc.Keys[0].Deleted, c.Deleted) << c.Line;
+        const std::string written = FormatRegFile(doc);
+        EXPECT_EQ(written, std::string("REGEDIT4\r\n\r\n") + c.Written + "\r\n\r\n") << c.Line;
+        const TRegDocument back = ParseRegFile(written, "back.reg");
+        ASSERT_EQ(back.Keys.size(), 1u) << c.Line;
+        EXPECT_EQ(back.Keys[0].Path, c.Path) << c.Line;
+        EXPECT_EQ(back.Keys[0].Deleted, c.Deleted) << c.Line;
+    }
+}
+
 TEST(RegFileParse, ReadsUnicodeExport) {
     // As regedit writes it: BOM, the 5.00 header, CR LF, texts in UTF-16; ã is U+00E3.
     const std::u16string text =

@@ -151,5 +151,28 @@ TEST_F(DesignSurface, BandsPaintTheirNameAndType) {
     EXPECT_EQ(canvas.Calls[2], "TextOut 1,52 'Cabecalho [btPageHeader]' font=Times New Roman,-11,0 color=#C0C0C0 clear");
 }
 
+TEST_F(DesignSurface, LinesOutsideABandKeepTheirSizeThroughAFormFile) {
+    RegisterReportClasses();
+    // A report as the root of its own form, with one line placed on it in code and one never
+    // placed: the form reader puts both on the report, and neither may change size for that.
+    std::unique_ptr<TLinhagrafo> root(new TLinhagrafo(nullptr));
+    root->SetName("Rel");
+    auto* placed = new TLNTextLine(root.get());
+    placed->SetName("Placed");
+    placed->SetParent(root.get());
+    auto* loose = new TLNTextLine(root.get());
+    loose->SetName("Loose");
+    ASSERT_EQ(loose->Width(), 0);
+    const std::string text = WriteForm(*root);
+    std::unique_ptr<TComponent> back(ReadForm(text, "rel.lfm"));
+    for (const TLNTextLine* line : {placed, loose}) {
+        const auto* read = dynamic_cast<const TControl*>(back->FindComponent(line->Name()));
+        ASSERT_NE(read, nullptr) << line->Name();
+        EXPECT_EQ(read->Width(), line->Width()) << line->Name();
+        EXPECT_EQ(read->Height(), line->Height()) << line->Name();
+    }
+    EXPECT_EQ(WriteForm(*back), text);
+}
+
 }  // namespace
 }  // namespace linhagrafo
