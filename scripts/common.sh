@@ -25,7 +25,13 @@ lg_install_packages() {
   fi
 }
 
+# lg_build [CMAKE OPTIONS...] [--target NAME...]: configures BUILD_DIR and builds it (only the
+# named targets after --target).
 lg_build() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--target" ]; then targets+=(--target "$2"); shift 2; else options+=("$1"); shift; fi
+  done
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }

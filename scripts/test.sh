@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then, unless options for one build are
+# given, runs the whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan) and the threading test under ThreadSanitizer (build-tsan, that test alone).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 lg_install_packages
 lg_build "$@"
-cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+lg_ctest() { (cd "$1" && ctest --output-on-failure -j "$(nproc)" --timeout 300 "${@:2}"); }
+lg_ctest "$BUILD_DIR"
+[ $# -eq 0 ] || exit 0
+
+echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+BUILD_DIR="$ROOT/build-asan" lg_build -DLINHAGRAFO_SANITIZE=ON
+lg_ctest "$ROOT/build-asan"
+
+echo "== threads under ThreadSanitizer"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+BUILD_DIR="$ROOT/build-tsan" lg_build -DLINHAGRAFO_TSAN=ON --target test_threads
+lg_ctest "$ROOT/build-tsan" -R '^Threads\.'

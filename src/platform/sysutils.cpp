@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -442,28 +443,30 @@ void WriteDateSteps(std::string& Out, const std::vector<TDateStep>& Steps, const
 }
 
 // Bumped by SetFormatSettings: steps read with the process-wide settings are good while it stays.
-uint64_t GSettingsGeneration = 1;
+std::atomic<uint64_t> GSettingsGeneration{1};
 
 // The steps of a picture with the process-wide settings, read again only when the picture is new
 // or the settings were replaced. A few pictures are kept, since a report mixes a date, a time
-// and a date-time cell on one line.
+// and a date-time cell on one line; each thread keeps its own, so that reports running on two
+// threads never share the steps one of them is reading.
 const std::vector<TDateStep>& StepsWithGlobalSettings(std::string_view F) {
     struct TEntry {
         std::string Picture;
         uint64_t Generation = 0;
         std::vector<TDateStep> Steps;
     };
-    static std::array<TEntry, 4> entries;
-    static size_t nextEntry = 0;
+    thread_local std::array<TEntry, 4> entries;
+    thread_local size_t nextEntry = 0;
+    const uint64_t generation = GSettingsGeneration.load(std::memory_order_acquire);
     for (TEntry& e : entries)
-        if (e.Generation == GSettingsGeneration && e.Picture == F) return e.Steps;
+        if (e.Generation == generation && e.Picture == F) return e.Steps;
     TEntry& e = entries[nextEntry];
     nextEntry = (nextEntry + 1) % entries.size();
     e.Generation = 0;  // not valid while it is being read, in case reading raises
     TDateStepWriter writer(e.Steps);
     ReadDatePicture(writer, F, GlobalSettings(), 0);
     e.Picture.assign(F);
-    e.Generation = GSettingsGeneration;
+    e.Generation = generation;
     return e.Steps;
 }
 

@@ -1,5 +1,7 @@
 #include "linhagrafo/platform/typinfo.h"
 
+#include <mutex>
+
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -83,14 +85,20 @@ TClassRegistry& TClassRegistry::Instance() {
     return r;
 }
 
-void TClassRegistry::Register(const TClassInfo& Info) { FClasses[UpperCase(Info.Name)] = &Info; }
+void TClassRegistry::Register(const TClassInfo& Info) {
+    std::unique_lock lock(FMutex);
+    FClasses[UpperCase(Info.Name)] = &Info;
+}
 
 const TClassInfo* TClassRegistry::Find(const std::string& Name) const {
-    auto it = FClasses.find(UpperCase(Name));
+    const std::string key = UpperCase(Name);
+    std::shared_lock lock(FMutex);
+    auto it = FClasses.find(key);
     return it == FClasses.end() ? nullptr : it->second;
 }
 
 std::vector<const TClassInfo*> TClassRegistry::All() const {
+    std::shared_lock lock(FMutex);
     std::vector<const TClassInfo*> r;
     for (const auto& [k, v] : FClasses) r.push_back(v);
     return r;
@@ -101,12 +109,23 @@ TEventRegistry& TEventRegistry::Instance() {
     return r;
 }
 
-void TEventRegistry::Register(const std::string& Name, std::any Handler) { FHandlers[UpperCase(Name)] = std::move(Handler); }
+void TEventRegistry::Register(const std::string& Name, std::any Handler) {
+    std::string key = UpperCase(Name);
+    std::unique_lock lock(FMutex);
+    FHandlers[std::move(key)] = std::move(Handler);
+}
 
-void TEventRegistry::Unregister(const std::string& Name) { FHandlers.erase(UpperCase(Name)); }
+void TEventRegistry::Unregister(const std::string& Name) {
+    const std::string key = UpperCase(Name);
+    std::unique_lock lock(FMutex);
+    FHandlers.erase(key);
+}
 
 const std::any* TEventRegistry::Find(const std::string& Name) const {
-    auto it = FHandlers.find(UpperCase(Name));
+    const std::string key = UpperCase(Name);
+    std::shared_lock lock(FMutex);
+    auto it = FHandlers.find(key);
+    // Map nodes stay where they are while other names come and go.
     return it == FHandlers.end() ? nullptr : &it->second;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/settings.h"
@@ -417,26 +418,37 @@ void TPrinterDriverManager::Edit(int Index) {
 
 // --- the process-wide manager --------------------------------------------------------------------
 
-TPrinterDriverManager* GlobalPrnManager = nullptr;
+std::atomic<TPrinterDriverManager*> GlobalPrnManager{nullptr};
 
 namespace {
 std::unique_ptr<TPrinterDriverManager>& OwnedGlobal() {
     static std::unique_ptr<TPrinterDriverManager> m;
     return m;
 }
+// Guards the creation and replacement of the process-wide manager.
+std::mutex& GlobalMutex() {
+    static std::mutex m;
+    return m;
+}
 }  // namespace
 
 TPrinterDriverManager& PrnManager() {
-    if (!GlobalPrnManager) SetGlobalPrnManager(std::make_unique<TPrinterDriverManager>());
-    return *GlobalPrnManager;
+    if (TPrinterDriverManager* m = GlobalPrnManager.load(std::memory_order_acquire)) return *m;
+    std::lock_guard<std::mutex> lock(GlobalMutex());
+    if (!OwnedGlobal()) {
+        OwnedGlobal() = std::make_unique<TPrinterDriverManager>();
+        GlobalPrnManager.store(OwnedGlobal().get(), std::memory_order_release);
+    }
+    return *OwnedGlobal();
 }
 
 void FreePrnManager() { SetGlobalPrnManager(nullptr); }
 
 std::unique_ptr<TPrinterDriverManager> SetGlobalPrnManager(std::unique_ptr<TPrinterDriverManager> Manager) {
+    std::lock_guard<std::mutex> lock(GlobalMutex());
     std::unique_ptr<TPrinterDriverManager> previous = std::move(OwnedGlobal());
     OwnedGlobal() = std::move(Manager);
-    GlobalPrnManager = OwnedGlobal().get();
+    GlobalPrnManager.store(OwnedGlobal().get(), std::memory_order_release);
     return previous;
 }
 

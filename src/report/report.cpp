@@ -22,7 +22,7 @@
 
 namespace linhagrafo {
 
-bool MemoReformat = false;
+thread_local bool MemoReformat = false;
 
 namespace {
 // The dataset that DataSet follows through its master data source, if any.

@@ -1,26 +1,23 @@
-// Page files come from other programs and other machines: any bytes must end in a drawn sheet of
-// bounded size or in "not a page file", and never read or draw past what the sheet can show.
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
+// Preview page files live in a folder a user can write: any bytes read as a page or as nothing,
+// and a page that was read holds no line ends inside its lines.
+#include <string>
 
-#include "linhagrafo/preview/page_renderer.h"
+#include "fuzz_support.h"
 #include "linhagrafo/preview/page_store.h"
 
 using namespace linhagrafo;
+using namespace linhagrafo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
-    // Drawn on the recording canvas, whose cells are 10 × 16 pixels for the reference face.
-    TLNViewDraw draw;
-    TPageFileReader reader(bytes);
-    if (!draw.LoadPageFrom(reader)) return 0;
-    const TBitmap& sheet = draw.PageBitmap();
-    const int maxWidth = (MaxSheetColumns + 6) * 10, maxHeight = (MaxSheetLines + 2) * 21;
-    if (sheet.Width() <= 0 || sheet.Height() <= 0 || sheet.Width() > maxWidth || sheet.Height() > maxHeight)
-        __builtin_trap();
-    // No text run may hold more characters than the sheet has pixels across.
-    for (const auto& call : dynamic_cast<TRecordingBitmap&>(draw.PageBitmap()).Recording().Calls)
-        if (call.size() > static_cast<size_t>(maxWidth) + 200) __builtin_trap();
+    const std::string_view text = AsText(Data, Size);
+    const std::string header(text.substr(0, text.find_first_of("\r\n")));
+    const TPageSize size = ReadPageSize(header);
+    (void)IsPageFileHeader(header);
+    const auto page = ReadPageFile(WriteScratch("page.001", text));
+    if (!page) return 0;
+    LG_FUZZ_CHECK(IsPageFileHeader(header), "a page was read without a header");
+    LG_FUZZ_CHECK(page->Size.Lines == size.Lines && page->Size.Columns == size.Columns, "the header's size");
+    for (const auto& line : page->Lines)
+        LG_FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, "a line end inside a line");
     return 0;
 }

@@ -33,8 +33,8 @@ struct TFormatSettings {
 };
 
 // The process-wide settings: taken from the user's locale (LC_ALL, LC_TIME, LC_NUMERIC, LANG) on
-// first use, without changing the process's C locale. Replaced by SetFormatSettings. Meant to be
-// read and set from one thread, as the report runs are.
+// first use, without changing the process's C locale. Replaced by SetFormatSettings. Every
+// thread reads them; they are replaced only while no report runs (at start, or in tests).
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& Settings);
 

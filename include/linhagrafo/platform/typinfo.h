@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -92,7 +93,8 @@ struct TClassInfo {
     std::vector<const TPropInfo*> AllProps() const;
 };
 
-// The classes known by name, for form readers and the designer's palette.
+// The classes known by name, for form readers and the designer's palette. Safe to use from
+// several threads at once.
 class TClassRegistry {
 public:
     static TClassRegistry& Instance();
@@ -102,10 +104,13 @@ public:
     std::vector<const TClassInfo*> All() const;
 
 private:
+    mutable std::shared_mutex FMutex;
     std::map<std::string, const TClassInfo*> FClasses;  // by upper-cased name
 };
 
 // Handlers that form files bind by name: application code registers them before loading a form.
+// Safe to use from several threads at once; a handler found stays valid until it is registered
+// again or unregistered, which a program does only while no form naming it is being read.
 class TEventRegistry {
 public:
     static TEventRegistry& Instance();
@@ -115,6 +120,7 @@ public:
     const std::any* Find(const std::string& Name) const;
 
 private:
+    mutable std::shared_mutex FMutex;
     std::map<std::string, std::any> FHandlers;
 };
 

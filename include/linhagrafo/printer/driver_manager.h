@@ -9,6 +9,7 @@
 //
 // Single-threaded: used from the application's main thread. Settings errors (a file that does not
 // parse, a folder that cannot be written) propagate as ESettingsError.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,9 +192,11 @@ private:
     std::string FPrinterListError;
 };
 
-// The process-wide manager; null until first use or after FreePrnManager.
-extern TPrinterDriverManager* GlobalPrnManager;
-// GlobalPrnManager, created first (over the environment's settings) when missing.
+// The process-wide manager; null until first use or after FreePrnManager. Every thread reads it;
+// it is replaced (SetGlobalPrnManager, FreePrnManager) only while no report runs.
+extern std::atomic<TPrinterDriverManager*> GlobalPrnManager;
+// GlobalPrnManager, created first (over the environment's settings) when missing; two threads
+// asking at once get the same one.
 TPrinterDriverManager& PrnManager();
 // Frees the process-wide manager (the next PrnManager creates a new one).
 void FreePrnManager();
@@ -211,7 +214,7 @@ public:
     TScopedPrnManager(const TScopedPrnManager&) = delete;
     TScopedPrnManager& operator=(const TScopedPrnManager&) = delete;
 
-    TPrinterDriverManager& Manager() const { return *GlobalPrnManager; }
+    TPrinterDriverManager& Manager() const { return *GlobalPrnManager.load(); }
 
 private:
     std::unique_ptr<TPrinterDriverManager> FPrevious;

@@ -21,8 +21,9 @@ class TCharTableConverter;
 class TLNRunTotals;
 
 // True during a print or preview run of a report whose ReformatMemo is set: field values then
-// print tabs and line breaks as blanks.
-extern bool MemoReformat;
+// print tabs and line breaks as blanks. One per thread: a run and its cells share a thread, and
+// runs on other threads have their own.
+extern thread_local bool MemoReformat;
 
 class TLinhagrafo : public TLNCustomSheet {
     LG_DECLARE_CLASS(TLinhagrafo)
