@@ -21,17 +21,7 @@ bool HasDisplay() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
 QApplication& EnsureQtApplication() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
     if (!HasDisplay() && !Set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Qt notes on stderr that it falls back to a runtime folder of its own when the session has
-    // none (as under cron or ssh); the tool's stderr carries its own status lines, so that note goes.
-    static QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
-            if (Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
-            if (previous) {
-                previous(Type, Context, Message);
-            } else {
-                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
-            }
-        });
+    QuietQtNotes();
     // QApplication keeps argc and argv for its whole life.
     static int argc = 1;
     static char name[] = "linhagrafo";
@@ -41,6 +31,26 @@ QApplication& EnsureQtApplication() {
     static QApplication* app = new QApplication(argc, argv);
     InstallQtGraphics();
     return *app;
+}
+
+void QuietQtNotes() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    static QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+            // Qt notes that it falls back to a runtime folder of its own when the session has
+            // none (as under cron or ssh), and the offscreen platform that it cannot pass size
+            // hints to a window system it does not have: neither is anything to act on.
+            if (Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+                Message == QLatin1String("This plugin does not support propagateSizeHints()"))
+                return;
+            if (previous) {
+                previous(Type, Context, Message);
+            } else {
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
+            }
+        });
 }
 
 void InstallQtGraphics() {

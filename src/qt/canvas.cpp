@@ -74,6 +74,13 @@ QFont ToQFont(const TFont& Font) {
                    "\" (Liberation Mono comes with the package fonts-liberation)");
 }
 
+QFont FormFont(bool Bold) {
+    TFont f;  // "MS Sans Serif"
+    f.SetSize(8);
+    f.SetStyle(Bold ? fsBold : 0);
+    return ToQFont(f);
+}
+
 // ---------------------------------------------------------------- TQtCanvas
 
 TQtCanvas::TQtCanvas() : FOwnImage(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)) {

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    linhagrafo::QuietQtNotes();
     QApplication app(argc, argv);
     linhagrafo::InstallQtGraphics();
     testing::InitGoogleTest(&argc, argv);

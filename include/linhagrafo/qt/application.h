@@ -13,6 +13,11 @@ bool HasDisplay();
 // (InstallQtGraphics). The application lives until the process ends.
 QApplication& EnsureQtApplication();
 
+// Drops two notes Qt writes on stderr that ask nothing of anyone: the runtime folder it made up
+// for a session without XDG_RUNTIME_DIR, and the offscreen platform's missing size hints. Every
+// other message passes. EnsureQtApplication calls it.
+void QuietQtNotes();
+
 // Makes the library draw with Qt: new bitmaps (NewBitmap) are TQtBitmaps and the design surface
 // measures with the Qt fonts. Needs a QGuiApplication.
 void InstallQtGraphics();

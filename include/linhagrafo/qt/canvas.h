@@ -27,6 +27,10 @@ inline constexpr int QtDotsPerMeter = 3780;
 // character advances are whole pixels and the columns of a line stay on the grid.
 QFont ToQFont(const TFont& Font);
 
+// The font of the package's windows, "MS Sans Serif" of 8 points (Liberation Sans at 11 pixels),
+// bold when asked.
+QFont FormFont(bool Bold = false);
+
 // A canvas over a QPainter. Owns its painter (begun on the device at the first drawing) unless it
 // was given one that is already active.
 class TQtCanvas : public TCanvas {
