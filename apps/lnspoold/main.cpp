@@ -39,8 +39,15 @@ void Usage(std::ostream& Out) {
            "  --spool-dir DIR    private folder of the entries (default: $XDG_STATE_HOME/linhagrafo/lnspoold/spool)\n"
            "  --output-dir DIR   folder that receives jobs for devices that are neither a local port\n"
            "                     nor a CUPS queue (default: beside the spool folder, output)\n"
-           "  --tcp [ADDR:]PORT  also listen on TCP; ADDR defaults to 127.0.0.1 (loopback only)\n"
-           "  --retry SECONDS    wait between delivery attempts of a job whose device fails (default 10)\n"
+           "  --tcp [ADDR:]PORT  also listen on TCP; ADDR defaults to 127.0.0.1 (loopback only); TCP\n"
+           "                     clients send the job's bytes over the connection\n"
+           "  --secret-file FILE shared secret that TCP clients must prove they know; required when\n"
+           "                     ADDR is not a loopback address (a file of this user, mode 0600)\n"
+           "  --retry SECONDS    wait between delivery attempts of a job whose device fails (default 10;\n"
+           "                     fractions allowed)\n"
+           "  --max-entries N    entries one connection may hold at a time (default 64)\n"
+           "  --max-buffered BYTES  unfinished requests and unsent replies held for all connections\n"
+           "                     together (default 64 MiB); a connection that would pass it is dropped\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"
@@ -94,12 +101,25 @@ int main(int argc, char** argv) {
             }
             Opt.TcpPort = *P;
         } else if (A == "--retry") {
-            auto P = linhagrafo::TryStrToInt(Value());
-            if (!P || *P < 1) {
-                std::cerr << "lnspoold: invalid --retry value\n";
+            const std::string V = Value();
+            char* End = nullptr;
+            const double S = std::strtod(V.c_str(), &End);
+            if (V.empty() || *End || !(S >= 0.001 && S <= 86400)) {
+                std::cerr << "lnspoold: invalid --retry value " << V << "\n";
                 return 2;
             }
-            Opt.RetrySeconds = *P;
+            Opt.Retry = std::chrono::milliseconds(static_cast<long>(S * 1000 + 0.5));
+        } else if (A == "--secret-file") {
+            Opt.SecretFile = Value();
+        } else if (A == "--max-entries" || A == "--max-buffered") {
+            const std::string V = Value();
+            char* End = nullptr;
+            const unsigned long long N = std::strtoull(V.c_str(), &End, 10);
+            if (V.empty() || *End || N < 1 || V[0] == '-') {
+                std::cerr << "lnspoold: invalid " << A << " value " << V << "\n";
+                return 2;
+            }
+            (A == "--max-entries" ? Opt.MaxEntries : Opt.MaxBuffered) = static_cast<size_t>(N);
         } else if (A == "--") {
             // The end of the options; the server takes no other words.
             if (I + 1 < argc) {
@@ -126,7 +146,9 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     try {
         lnspoold::TSpoolServer Server(Opt);
-        Server.Run(StopPipe[0]);
+        // A delivery stuck in a device call must not keep the server from stopping: the process
+        // ends around it (its job is on disk, queued for the next start).
+        if (!Server.Run(StopPipe[0])) std::_Exit(0);
     } catch (const std::exception& E) {
         std::cerr << "lnspoold: " << E.what() << "\n";
         return 1;

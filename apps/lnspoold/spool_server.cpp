@@ -1,8 +1,12 @@
 #include "spool_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <stdio.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <stdexcept>
 
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/printer/spool_auth.h"
 #include "linhagrafo/printer/spool_wire.h"
 #include "linhagrafo/printer/transports.h"
 
@@ -25,17 +29,23 @@ namespace lnspoold {
 
 namespace fs = std::filesystem;
 using namespace linhagrafo;
+using TClock = std::chrono::steady_clock;
 
 namespace {
 
 void Log(const std::string& Line) {
-    // One write per line, so lines of the two threads never interleave.
+    // One write per line, so lines of the threads never interleave.
     std::string L = "lnspoold: " + Line + "\n";
     ssize_t Rc = ::write(2, L.data(), L.size());
     (void)Rc;
 }
 
 [[noreturn]] void SysFail(const std::string& What) { throw std::runtime_error(What + ": " + std::strerror(errno)); }
+
+// A delivery ended because the server stops; the job stays queued on disk.
+struct TStopped {};
+// The job file of a confirmed entry is not there any more: nothing is left to deliver.
+struct TJobGone {};
 
 void SyncDir(const std::string& Dir) {
     int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -49,13 +59,29 @@ void WriteAllFd(int Fd, const std::string& Name, std::string_view Data) {
     WriteFully(Name, Data, [Fd](const char* P, size_t N) { return ::write(Fd, P, N); });
 }
 
+// A new file Dir/<Prefix><random><Suffix>, created here and now: O_EXCL and O_NOFOLLOW, so
+// nothing planted under the name (a file, a symbolic link) is ever written through, and a name
+// nobody can know in advance. Returns the descriptor; Path gets the name.
+int CreateExclusive(const std::string& Dir, const std::string& Prefix, const std::string& Suffix, std::string& Path) {
+    for (int Tries = 0; Tries < 16; ++Tries) {
+        Path = Dir + "/" + Prefix + SpoolNonce().substr(0, 16) + Suffix;
+        int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (Fd >= 0 || errno != EEXIST) return Fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // Writes Bytes to Path through a synced temporary file and a rename. The temporary name is
-// hidden, so that a program watching the output folder never takes a half-written job.
-void WriteDurably(const std::string& Path, const std::string& Bytes) {
+// hidden, so that a program watching the output folder never takes a half-written job. With
+// Replace false an existing Path is kept and the job takes the next free name (Path with -2,
+// -3 ... before its extension). Returns the name written.
+std::string WriteDurably(const std::string& Path, const std::string& Bytes, bool Replace) {
     const fs::path P(Path);
-    const std::string Tmp = (P.parent_path() / ("." + P.filename().string() + ".tmp")).string();
-    int Fd = ::open(Tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (Fd < 0) SysFail("cannot create " + Tmp);
+    const std::string Dir = P.parent_path().string();
+    std::string Tmp;
+    int Fd = CreateExclusive(Dir, ".", ".tmp", Tmp);
+    if (Fd < 0) SysFail("cannot create a file in " + Dir);
     try {
         WriteAllFd(Fd, Tmp, Bytes);
     } catch (...) {
@@ -67,12 +93,26 @@ void WriteDurably(const std::string& Path, const std::string& Bytes) {
         ::unlink(Tmp.c_str());
         SysFail("cannot write " + Tmp);
     }
-    if (::rename(Tmp.c_str(), Path.c_str()) != 0) SysFail("cannot rename " + Tmp);
-    SyncDir(fs::path(Path).parent_path().string());
+    std::string Final = Path;
+    for (int N = 2;; ++N) {
+        int Rc = Replace ? ::rename(Tmp.c_str(), Final.c_str())
+                         : ::renameat2(AT_FDCWD, Tmp.c_str(), AT_FDCWD, Final.c_str(), RENAME_NOREPLACE);
+        if (Rc == 0) break;
+        if (Replace || errno != EEXIST || N > 1000) {
+            const int Err = errno;
+            ::unlink(Tmp.c_str());
+            errno = Err;
+            SysFail("cannot rename " + Tmp);
+        }
+        Final = (P.parent_path() / (P.stem().string() + "-" + std::to_string(N) + P.extension().string())).string();
+    }
+    SyncDir(Dir);
+    return Final;
 }
 
 std::string ReadWhole(const std::string& Path) {
-    int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0 && errno == ENOENT) throw TJobGone{};
     if (Fd < 0) SysFail("cannot read " + Path);
     std::string Out;
     char Buf[65536];
@@ -121,7 +161,7 @@ bool ReadRecord(const std::string& Path, const std::string& SpoolDir, TEntry& E)
         E.AppName = (*F)[4];
         E.ConnectionId = (*F)[5];
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }
@@ -141,6 +181,63 @@ std::string SafeNamePart(const std::string& S) {
         Out += (std::isalnum(static_cast<unsigned char>(C)) || C == '-' || C == '_') ? C : '_';
     }
     return Out.empty() ? std::string("device") : Out;
+}
+
+std::string ModeText(mode_t M) {
+    char Buf[8];
+    std::snprintf(Buf, sizeof Buf, "%04o", static_cast<unsigned>(M & 07777));
+    return Buf;
+}
+
+// Dir, made (mode 0700) when missing, must be a folder of this user. A folder of another user is
+// refused and left as it is: changing it would hand this server's files to a place another user
+// controls, or take that user's folder away from them.
+struct stat OwnFolder(const std::string& Dir, const std::string& What) {
+    struct stat St{};
+    if (::lstat(Dir.c_str(), &St) != 0) {
+        if (errno != ENOENT) SysFail("cannot use the " + What + " " + Dir);
+        const fs::path Parent = fs::path(Dir).parent_path();
+        if (!Parent.empty()) fs::create_directories(Parent);
+        if (::mkdir(Dir.c_str(), 0700) != 0 && errno != EEXIST) SysFail("cannot create the " + What + " " + Dir);
+        if (::lstat(Dir.c_str(), &St) != 0) SysFail("cannot use the " + What + " " + Dir);
+    }
+    if (S_ISLNK(St.st_mode) && ::stat(Dir.c_str(), &St) != 0) SysFail("cannot use the " + What + " " + Dir);
+    if (!S_ISDIR(St.st_mode)) throw std::runtime_error("the " + What + " " + Dir + " is not a folder");
+    if (St.st_uid != ::geteuid())
+        throw std::runtime_error("the " + What + " " + Dir + " belongs to user " + std::to_string(St.st_uid) +
+                                 ", not to user " + std::to_string(::geteuid()) + ": refusing it (it is left as it is)");
+    return St;
+}
+
+bool IsLoopback(const sockaddr* A) {
+    if (A->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(A)->sin_addr.s_addr) >> 24) == 127;
+    if (A->sa_family == AF_INET6) {
+        const in6_addr& X = reinterpret_cast<const sockaddr_in6*>(A)->sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&X)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&X) && X.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+std::string PeerText(int Fd) {
+    sockaddr_storage A{};
+    socklen_t L = sizeof A;
+    char Host[NI_MAXHOST] = "?", Port[NI_MAXSERV] = "?";
+    if (::getpeername(Fd, reinterpret_cast<sockaddr*>(&A), &L) == 0)
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&A), L, Host, sizeof Host, Port, sizeof Port, NI_NUMERICHOST | NI_NUMERICSERV);
+    return std::string(Host) + ":" + Port;
+}
+
+// Which worker delivers to Device: one per port and per CUPS queue; the output folder has one.
+std::string DeliveryKey(const std::string& Device) {
+    try {
+        TDeviceAddress A = ParseDevice(Device);
+        if (A.Kind == dkLocalPort) return "port " + A.Path;
+        if (A.Kind == dkCupsQueue) return "queue " + A.Host + "\\" + A.Queue;
+    } catch (const EOutputError&) {
+    }
+    return "output folder";
 }
 
 }  // namespace
@@ -165,21 +262,40 @@ TSpoolServer::TSpoolServer(TOptions Options) : FOptions(std::move(Options)) {
 }
 
 TSpoolServer::~TSpoolServer() {
-    {
-        std::lock_guard<std::mutex> L(FMutex);
-        FStopping = true;
-    }
-    FWake.notify_all();
-    if (FDelivery.joinable()) FDelivery.join();
+    StopWorkers();
     for (auto& [Fd, C] : FClients) ::close(Fd);
     for (int Fd : FListen) ::close(Fd);
+    if (FStopEvent >= 0) ::close(FStopEvent);
+}
+
+void TSpoolServer::PrepareFolders() {
+    // The socket's folder decides who can put a socket where clients look for this server: it
+    // must be this user's alone, and it is not changed when it is not.
+    const fs::path SocketDir = fs::absolute(FOptions.SocketPath).parent_path();
+    struct stat St{};
+    if (::lstat(SocketDir.c_str(), &St) != 0 && errno == ENOENT) {
+        fs::create_directories(SocketDir.parent_path());
+        if (::mkdir(SocketDir.c_str(), 0700) != 0 && errno != EEXIST) SysFail("cannot create the socket folder " + SocketDir.string());
+    }
+    if (::lstat(SocketDir.c_str(), &St) != 0) SysFail("cannot use the socket folder " + SocketDir.string());
+    if (!S_ISDIR(St.st_mode))
+        throw std::runtime_error("the socket folder " + SocketDir.string() + " is not a folder (a symbolic link is not taken)");
+    if (St.st_uid != ::geteuid())
+        throw std::runtime_error("the socket folder " + SocketDir.string() + " belongs to user " + std::to_string(St.st_uid) +
+                                 ", not to user " + std::to_string(::geteuid()) + ": refusing it");
+    if (St.st_mode & 077)
+        throw std::runtime_error("the socket folder " + SocketDir.string() + " has mode " + ModeText(St.st_mode) +
+                                 ": refusing it (it must be 0700, so that no one else can put a socket there)");
+
+    // The spool folder holds the users' jobs: private. It is this user's, so it is made private
+    // when it is not.
+    struct stat Spool = OwnFolder(FOptions.SpoolDir, "spool folder");
+    if ((Spool.st_mode & 077) && ::chmod(FOptions.SpoolDir.c_str(), 0700) != 0) SysFail("cannot make " + FOptions.SpoolDir + " private");
+    // The output folder is the user's to share or not; only its owner is checked.
+    OwnFolder(FOptions.OutputDir, "output folder");
 }
 
 void TSpoolServer::Recover() {
-    for (const std::string& D : {FOptions.SpoolDir, FOptions.OutputDir}) {
-        fs::create_directories(D);
-        ::chmod(D.c_str(), 0700);
-    }
     std::vector<std::string> Referenced;
     std::vector<TEntry> Confirmed;
     for (const auto& It : fs::directory_iterator(FOptions.SpoolDir)) {
@@ -200,9 +316,16 @@ void TSpoolServer::Recover() {
         if (Ext == ".entry") {
             // Granted in an earlier run and never confirmed: its client is gone, and a half-written
             // job must never reach a printer.
-            ::unlink(E.JobFile.c_str());
             ::unlink(Path.c_str());
+            ::unlink(E.JobFile.c_str());
             Log("entry " + E.Seq + " of an earlier run was never confirmed: removed");
+            continue;
+        }
+        struct stat St{};
+        if (::lstat(E.JobFile.c_str(), &St) != 0 && errno == ENOENT) {
+            // Its delivery ended and the job file went first: the job is finished, not retried.
+            ::unlink(Path.c_str());
+            Log("entry " + E.Seq + " confirmed in an earlier run has no job file left (its delivery had ended): record removed");
             continue;
         }
         Referenced.push_back(E.JobFile);
@@ -216,9 +339,12 @@ void TSpoolServer::Recover() {
     std::sort(Confirmed.begin(), Confirmed.end(), [](const TEntry& A, const TEntry& B) { return A.Seq < B.Seq; });
     for (auto& E : Confirmed) {
         E.Connection = 0;
-        FEntries[E.Seq] = E;
-        FQueue.push_back(E.Seq);
+        {
+            std::lock_guard<std::mutex> L(FMutex);
+            FEntries[E.Seq] = E;
+        }
         Log("entry " + E.Seq + " confirmed in an earlier run: queued for " + LogText(E.Device));
+        Enqueue(E.Seq);
     }
 }
 
@@ -228,11 +354,6 @@ void TSpoolServer::Listen() {
     A.sun_family = AF_UNIX;
     if (Path.empty() || Path.size() >= sizeof A.sun_path) throw std::runtime_error("invalid socket path: " + Path);
     std::memcpy(A.sun_path, Path.c_str(), Path.size() + 1);
-    const fs::path Parent = fs::path(Path).parent_path();
-    if (!Parent.empty() && !fs::exists(Parent)) {
-        fs::create_directories(Parent);
-        ::chmod(Parent.c_str(), 0700);
-    }
     struct stat St{};
     if (::lstat(Path.c_str(), &St) == 0) {
         if (!S_ISSOCK(St.st_mode)) throw std::runtime_error(Path + " exists and is not a socket");
@@ -242,13 +363,13 @@ void TSpoolServer::Listen() {
         if (Alive) throw std::runtime_error("another server already listens on " + Path);
         ::unlink(Path.c_str());
     }
-    int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (Fd < 0) SysFail("socket");
     // Only this user may connect: the socket is created private.
     mode_t Old = ::umask(0177);
     int Rc = ::bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A);
     ::umask(Old);
-    if (Rc != 0 || ::listen(Fd, 16) != 0) SysFail("cannot listen on " + Path);
+    if (Rc != 0 || ::listen(Fd, 128) != 0) SysFail("cannot listen on " + Path);
     FListen.push_back(Fd);
     FListenUnix.push_back(true);
     Log("listening on " + Path);
@@ -261,29 +382,43 @@ void TSpoolServer::Listen() {
         addrinfo* List = nullptr;
         if (int G = ::getaddrinfo(FOptions.TcpAddress.c_str(), std::to_string(FOptions.TcpPort).c_str(), &Hints, &List); G != 0)
             throw std::runtime_error("invalid TCP address " + FOptions.TcpAddress + ": " + ::gai_strerror(G));
-        int T = ::socket(List->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!IsLoopback(List->ai_addr) && FSecret.empty()) {
+            ::freeaddrinfo(List);
+            throw std::runtime_error("listening on " + FOptions.TcpAddress +
+                                     ", beyond this machine, needs a shared secret: give --secret-file FILE");
+        }
+        int T = ::socket(List->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int One = 1;
         ::setsockopt(T, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
         int B = ::bind(T, List->ai_addr, List->ai_addrlen);
         ::freeaddrinfo(List);
-        if (B != 0 || ::listen(T, 16) != 0)
+        if (B != 0 || ::listen(T, 128) != 0)
             SysFail("cannot listen on " + FOptions.TcpAddress + ":" + std::to_string(FOptions.TcpPort));
         FListen.push_back(T);
         FListenUnix.push_back(false);
-        Log("listening on " + FOptions.TcpAddress + ":" + std::to_string(FOptions.TcpPort));
+        Log("listening on " + FOptions.TcpAddress + ":" + std::to_string(FOptions.TcpPort) +
+            (FSecret.empty() ? " (no shared secret)" : " (shared secret required)"));
     }
 }
 
-void TSpoolServer::Run(int StopFd) {
+bool TSpoolServer::Run(int StopFd) {
+    if (!FOptions.SecretFile.empty()) FSecret = ReadSpoolSecret(FOptions.SecretFile);
+    PrepareFolders();
+    FStopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FStopEvent < 0) SysFail("eventfd");
     Recover();
     Listen();
-    FDelivery = std::thread([this] { DeliveryLoop(); });
     for (;;) {
+        if (FAcceptPaused && TClock::now() >= FAcceptAgain) FAcceptPaused = false;
         std::vector<pollfd> P;
         P.push_back({StopFd, POLLIN, 0});
-        for (int Fd : FListen) P.push_back({Fd, POLLIN, 0});
-        for (auto& [Fd, C] : FClients) P.push_back({Fd, POLLIN, 0});
-        int Rc = ::poll(P.data(), P.size(), -1);
+        for (int Fd : FListen) P.push_back({Fd, static_cast<short>(FAcceptPaused ? 0 : POLLIN), 0});
+        for (auto& [Fd, C] : FClients) P.push_back({Fd, static_cast<short>(POLLIN | (C.Out.empty() ? 0 : POLLOUT)), 0});
+        int Timeout = -1;
+        if (FAcceptPaused)
+            Timeout = static_cast<int>(std::max<long>(
+                1, std::chrono::duration_cast<std::chrono::milliseconds>(FAcceptAgain - TClock::now()).count()));
+        int Rc = ::poll(P.data(), P.size(), Timeout);
         if (Rc < 0 && errno == EINTR) continue;
         if (Rc < 0) SysFail("poll");
         if (P[0].revents) break;
@@ -293,7 +428,10 @@ void TSpoolServer::Run(int StopFd) {
             if (!P[I].revents) continue;
             auto It = FClients.find(P[I].fd);
             if (It == FClients.end()) continue;
-            if (!Serve(It->second)) {
+            bool Keep = true;
+            if (P[I].revents & (POLLIN | POLLHUP | POLLERR)) Keep = Serve(It->second);
+            if (Keep && (P[I].revents & POLLOUT)) Keep = Flush(It->second);
+            if (!Keep) {
                 DropClient(It->second);
                 FClients.erase(It);
             }
@@ -305,11 +443,27 @@ void TSpoolServer::Run(int StopFd) {
     for (int Fd : FListen) ::close(Fd);
     FListen.clear();
     ::unlink(FOptions.SocketPath.c_str());
+    return StopWorkers();
 }
 
 void TSpoolServer::Accept(int ListenFd, bool Unix) {
-    int Fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (Fd < 0) return;
+    int Fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (Fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            // The waiting connection stays in the backlog and the socket stays readable: polling
+            // it again at once would only spin. Accepting resumes when a connection ends, or in
+            // a second (a delivery may have given a descriptor back).
+            if (!FAcceptPaused) Log(std::string("out of file descriptors (") + std::strerror(errno) + ") with " +
+                                    std::to_string(FClients.size()) + " connections: not accepting new ones until one ends");
+            FAcceptPaused = true;
+            FAcceptAgain = TClock::now() + std::chrono::seconds(1);
+        }
+        return;
+    }
+    TClient C;
+    C.Fd = Fd;
+    C.Number = FNextClient++;
+    C.Tcp = !Unix;
     if (Unix) {
         ucred Cred{};
         socklen_t L = sizeof Cred;
@@ -318,15 +472,34 @@ void TSpoolServer::Accept(int ListenFd, bool Unix) {
             ::close(Fd);
             return;
         }
+        C.Peer = "user " + std::to_string(Cred.uid);
+        C.Authenticated = true;
+    } else {
+        C.Peer = PeerText(Fd);
+        C.Authenticated = FSecret.empty();
     }
-    // A client that stops reading must not hold the server: replies are small, and a send that
-    // cannot finish in a few seconds drops the connection.
-    timeval Tv{5, 0};
-    ::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &Tv, sizeof Tv);
-    TClient C;
-    C.Fd = Fd;
-    C.Number = FNextClient++;
-    FClients[Fd] = C;
+    FClients[Fd] = std::move(C);
+}
+
+size_t TSpoolServer::Buffered() const {
+    size_t N = 0;
+    for (const auto& [Fd, C] : FClients) N += C.Reader.Pending() + C.Out.size();
+    return N;
+}
+
+void TSpoolServer::Refuse(TClient& Client, const std::string& Why) {
+    Log("connection " + std::to_string(Client.Number) + " (" + Client.Peer + ") dropped: " + Why);
+    // Said once, without waiting for a client that may not read.
+    const std::string Frame = EncodeSpoolFrame({"ERR", Why});
+    if (Client.Out.empty()) {
+        ssize_t Rc = ::send(Client.Fd, Frame.data(), Frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        (void)Rc;
+    }
+    // A socket closed with bytes still unread resets the connection, and the client may lose the
+    // refusal with it: what already arrived is read and dropped first (a bounded amount).
+    char Buf[8192];
+    for (int I = 0; I < 64 && ::recv(Client.Fd, Buf, sizeof Buf, MSG_DONTWAIT) > 0; ++I) {
+    }
 }
 
 bool TSpoolServer::Serve(TClient& Client) {
@@ -334,6 +507,10 @@ bool TSpoolServer::Serve(TClient& Client) {
     ssize_t N = ::recv(Client.Fd, Buf, sizeof Buf, MSG_DONTWAIT);
     if (N < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (N <= 0) return false;
+    if (Buffered() + static_cast<size_t>(N) > FOptions.MaxBuffered) {
+        Refuse(Client, "the server holds too much unfinished data of its connections; try again later");
+        return false;
+    }
     Client.Reader.Feed(std::string_view(Buf, static_cast<size_t>(N)));
     for (;;) {
         std::optional<std::vector<std::string>> Req;
@@ -343,23 +520,40 @@ bool TSpoolServer::Serve(TClient& Client) {
             Log("connection " + std::to_string(Client.Number) + " dropped: " + E.what());
             return false;
         }
-        if (!Req) return true;
+        if (!Req) break;
         std::vector<std::string> Reply;
+        bool Drop = false;
         try {
-            Reply = Handle(Client, *Req);
+            Reply = Handle(Client, *Req, Drop);
         } catch (const std::exception& E) {
             Log(std::string("request failed: ") + E.what());
             Reply = {"ERR", E.what()};
         }
-        const std::string Out = EncodeSpoolFrame(Reply);
-        size_t Sent = 0;
-        while (Sent < Out.size()) {
-            ssize_t S = ::send(Client.Fd, Out.data() + Sent, Out.size() - Sent, MSG_NOSIGNAL);
-            if (S < 0 && errno == EINTR) continue;
-            if (S <= 0) return false;
-            Sent += static_cast<size_t>(S);
+        if (Drop) {
+            Refuse(Client, Reply.size() == 2 ? Reply[1] : "refused");
+            return false;
+        }
+        Client.Out += EncodeSpoolFrame(Reply);
+        if (Client.Out.size() > FOptions.MaxReplyQueue) {
+            Log("connection " + std::to_string(Client.Number) + " (" + Client.Peer + ") dropped: it does not read its replies (" +
+                std::to_string(Client.Out.size()) + " bytes waiting)");
+            return false;
         }
     }
+    return Flush(Client);
+}
+
+bool TSpoolServer::Flush(TClient& Client) {
+    size_t Sent = 0;
+    while (Sent < Client.Out.size()) {
+        ssize_t S = ::send(Client.Fd, Client.Out.data() + Sent, Client.Out.size() - Sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (S < 0 && errno == EINTR) continue;
+        if (S < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (S <= 0) return false;
+        Sent += static_cast<size_t>(S);
+    }
+    Client.Out.erase(0, Sent);
+    return true;
 }
 
 std::string TSpoolServer::NextSeq() {
@@ -373,9 +567,37 @@ std::string TSpoolServer::NextSeq() {
     throw std::runtime_error("every entry sequence is in use");
 }
 
-std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector<std::string>& Req) {
+size_t TSpoolServer::EntriesHeldBy(long Connection) {
+    std::lock_guard<std::mutex> L(FMutex);
+    return static_cast<size_t>(std::count_if(FEntries.begin(), FEntries.end(),
+                                             [&](const auto& KV) { return KV.second.Connection == Connection; }));
+}
+
+std::vector<std::string> TSpoolServer::Authenticate(TClient& Client, const std::vector<std::string>& Req, bool& Drop) {
+    const std::string& Cmd = Req.empty() ? std::string() : Req[0];
+    if (Cmd == "HELLO" && Req.size() == 2 && Client.ServerNonce.empty() && Req[1].size() >= 16 && Req[1].size() <= 256) {
+        Client.ClientNonce = Req[1];
+        Client.ServerNonce = SpoolNonce();
+        return {"OK", Client.ServerNonce};
+    }
+    Drop = true;
+    if (Cmd == "AUTH" && Req.size() == 2 && !Client.ServerNonce.empty()) {
+        if (!SpoolProofsEqual(Req[1], SpoolAuthProof(FSecret, "client", Client.ServerNonce, Client.ClientNonce)))
+            return {"ERR", "authentication failed"};
+        Drop = false;
+        Client.Authenticated = true;
+        Log("connection " + std::to_string(Client.Number) + " (" + Client.Peer + ") authenticated");
+        return {"OK", SpoolAuthProof(FSecret, "server", Client.ServerNonce, Client.ClientNonce)};
+    }
+    return {"ERR", "authentication required: this server takes TCP clients that know its shared secret"};
+}
+
+std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector<std::string>& Req, bool& Drop) {
+    if (!Client.Authenticated) return Authenticate(Client, Req, Drop);
     const std::string& Cmd = Req.empty() ? std::string() : Req[0];
     if (Cmd == "STATUS" && Req.size() == 1) return {"OK", "1"};
+    if (Cmd == "HELLO" || Cmd == "AUTH")
+        return {"ERR", FSecret.empty() || !Client.Tcp ? "this connection takes no shared secret" : "already authenticated"};
     if (Cmd == "GET_ENTRY" && Req.size() == 5) {
         TEntry E;
         E.DocName = Req[1];
@@ -385,16 +607,17 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
         if (!ValidConnectionId(E.ConnectionId)) return {"ERR", "invalid connection id"};
         if (E.Device.empty() || E.Device.size() > 1024 || E.Device.find('\0') != std::string::npos)
             return {"ERR", "invalid device name"};
+        if (EntriesHeldBy(Client.Number) >= FOptions.MaxEntries)
+            return {"ERR", "this connection holds " + std::to_string(FOptions.MaxEntries) +
+                               " entries, the most one connection may hold: confirm or cancel one first"};
         E.Seq = NextSeq();
         // A fresh file of the server's own naming: nothing the client sends takes part in a path.
-        std::string Tmpl = FOptions.SpoolDir + "/job-" + E.Seq + "-XXXXXX.prn";
-        int Fd = ::mkstemps(Tmpl.data(), 4);
+        int Fd = CreateExclusive(FOptions.SpoolDir, "job-" + E.Seq + "-", ".prn", E.JobFile);
         if (Fd < 0) SysFail("cannot create a job file in " + FOptions.SpoolDir);
         ::close(Fd);
-        E.JobFile = Tmpl;
         E.Connection = Client.Number;
         try {
-            WriteDurably(FOptions.SpoolDir + "/" + E.Seq + ".entry", RecordBytes(E));
+            WriteDurably(FOptions.SpoolDir + "/" + E.Seq + ".entry", RecordBytes(E), true);
         } catch (...) {
             ::unlink(E.JobFile.c_str());
             throw;
@@ -405,9 +628,12 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
         }
         Log("entry " + E.Seq + " granted to " + LogText(E.ConnectionId) + " (" + LogText(E.AppName) + ") for " +
             LogText(E.Device) + ": " + LogText(E.DocName));
-        return {"OK", "CONECT=" + E.ConnectionId + "|SPLNAME=" + E.JobFile + "|SPLSEQ=" + E.Seq};
+        // A client over TCP may be on another machine, where a path of this one means nothing:
+        // it sends the bytes (WRITE_ENTRY) and gets only the file's name.
+        const std::string Name = Client.Tcp ? fs::path(E.JobFile).filename().string() : E.JobFile;
+        return {"OK", "CONECT=" + E.ConnectionId + "|SPLNAME=" + Name + "|SPLSEQ=" + E.Seq};
     }
-    if ((Cmd == "CONFIRM_ENTRY" || Cmd == "CANCEL_ENTRY") && Req.size() == 2) {
+    if ((Cmd == "CONFIRM_ENTRY" || Cmd == "CANCEL_ENTRY" || Cmd == "WRITE_ENTRY") && Req.size() == (Cmd == "WRITE_ENTRY" ? 3u : 2u)) {
         const std::string& Seq = Req[1];
         TEntry E;
         {
@@ -420,6 +646,18 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
             }
             E = It->second;
         }
+        if (Cmd == "WRITE_ENTRY") {
+            int Fd = ::open(E.JobFile.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+            if (Fd < 0) SysFail("cannot write the job of entry " + Seq);
+            try {
+                WriteAllFd(Fd, "the job of entry " + Seq, Req[2]);
+            } catch (...) {
+                ::close(Fd);
+                throw;
+            }
+            if (::close(Fd) != 0) SysFail("cannot write the job of entry " + Seq);
+            return {"OK", ""};
+        }
         const std::string Record = FOptions.SpoolDir + "/" + Seq + ".entry";
         if (Cmd == "CANCEL_ENTRY") {
             RemoveEntryFiles(E, ".entry");
@@ -428,7 +666,7 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
         }
         // The job's bytes reach the disk before the entry counts as confirmed, so a confirmed job
         // is never a half one after a crash.
-        if (int Fd = ::open(E.JobFile.c_str(), O_RDONLY | O_CLOEXEC); Fd >= 0) {
+        if (int Fd = ::open(E.JobFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); Fd >= 0) {
             ::fsync(Fd);
             ::close(Fd);
         } else {
@@ -448,8 +686,10 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
 }
 
 void TSpoolServer::RemoveEntryFiles(const TEntry& E, const char* Record) {
-    ::unlink(E.JobFile.c_str());
+    // The record goes first: a stop in between leaves a job file without a record, which the
+    // next start removes, never a record that points at nothing.
     ::unlink((FOptions.SpoolDir + "/" + E.Seq + Record).c_str());
+    ::unlink(E.JobFile.c_str());
     std::lock_guard<std::mutex> L(FMutex);
     FEntries.erase(E.Seq);
 }
@@ -466,25 +706,88 @@ void TSpoolServer::DropClient(TClient& Client) {
         Log("entry " + E.Seq + " abandoned by its connection: removed");
     }
     ::close(Client.Fd);
+    // A descriptor is free again.
+    FAcceptPaused = false;
 }
 
 void TSpoolServer::Enqueue(const std::string& Seq) {
-    {
-        std::lock_guard<std::mutex> L(FMutex);
-        FQueue.push_back(Seq);
+    std::lock_guard<std::mutex> L(FMutex);
+    auto It = FEntries.find(Seq);
+    if (It == FEntries.end() || FStopping) return;
+    const std::string Key = DeliveryKey(It->second.Device);
+    auto& W = FWorkers[Key];
+    if (!W) {
+        W = std::make_unique<TWorker>();
+        W->Key = Key;
+        TWorker* Raw = W.get();
+        W->Thread = std::thread([this, Raw] { WorkerLoop(*Raw); });
     }
+    W->Queue.push_back(Seq);
     FWake.notify_all();
 }
 
+namespace {
+
+// Writes Bytes to the existing device file Path (a port's device, or what stands for it: a FIFO,
+// a regular file that gets the jobs one after the other). A missing device is a failed delivery:
+// nothing is created in its place. The descriptor never blocks: a device that takes no bytes
+// makes this wait on it and on StopFd, so a stop ends the wait.
+void WriteToDevice(const std::string& Path, const std::string& Device, const std::string& Bytes, int StopFd) {
+    int Fd = ::open(Path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        if (errno == ENOENT) throw std::runtime_error("the device " + Path + " of " + Device + " does not exist");
+        if (errno == ENXIO) throw std::runtime_error("the device " + Path + " of " + Device + " has no reader");
+        SysFail("cannot open " + Path + " for " + Device);
+    }
+    struct stat St{};
+    if (::fstat(Fd, &St) != 0 || S_ISDIR(St.st_mode)) {
+        ::close(Fd);
+        throw std::runtime_error(Path + " is not a device");
+    }
+    size_t Done = 0;
+    while (Done < Bytes.size()) {
+        ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (N > 0) {
+            Done += static_cast<size_t>(N);
+            continue;
+        }
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd P[2] = {{Fd, POLLOUT, 0}, {StopFd, POLLIN, 0}};
+            int Rc = ::poll(P, 2, -1);
+            if (Rc < 0 && errno != EINTR) {
+                ::close(Fd);
+                SysFail("poll");
+            }
+            if (P[1].revents) {
+                ::close(Fd);
+                throw TStopped{};
+            }
+            continue;
+        }
+        const int Err = N == 0 ? EIO : errno;
+        ::close(Fd);
+        errno = Err;
+        SysFail("cannot write " + Path + " for " + Device);
+    }
+    if (::close(Fd) != 0 && errno != EINTR) SysFail("cannot write " + Path + " for " + Device);
+}
+
+}  // namespace
+
 void TSpoolServer::Deliver(const TEntry& E) {
     const std::string Bytes = ReadWhole(E.JobFile);
-    TDeviceKind Kind = dkFile;
+    TDeviceAddress A;
     try {
-        Kind = ParseDevice(E.Device).Kind;
+        A = ParseDevice(E.Device);
     } catch (const EOutputError&) {
-        Kind = dkFile;
+        A.Kind = dkFile;
     }
-    if (Kind == dkCupsQueue || Kind == dkLocalPort) {
+    if (A.Kind == dkLocalPort) {
+        WriteToDevice(A.Path, E.Device, Bytes, FStopEvent);
+        return;
+    }
+    if (A.Kind == dkCupsQueue) {
         TIOWriter W;
         W.SetFileName(E.Device);
         W.SetDocName(E.DocName);
@@ -500,40 +803,84 @@ void TSpoolServer::Deliver(const TEntry& E) {
     std::tm Tm{};
     ::localtime_r(&Now, &Tm);
     std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Tm);
-    const std::string Out = FOptions.OutputDir + "/job-" + E.Seq + "-" + Stamp + "-" + SafeNamePart(E.Device) + ".prn";
-    WriteDurably(Out, Bytes);
+    WriteDurably(FOptions.OutputDir + "/job-" + E.Seq + "-" + Stamp + "-" + SafeNamePart(E.Device) + ".prn", Bytes, false);
 }
 
-void TSpoolServer::DeliveryLoop() {
+void TSpoolServer::WorkerLoop(TWorker& W) {
     std::unique_lock<std::mutex> L(FMutex);
-    for (;;) {
-        FWake.wait(L, [this] { return FStopping || !FQueue.empty(); });
-        if (FStopping) return;
-        const std::string Seq = FQueue.front();
-        FQueue.pop_front();
+    while (!FStopping) {
+        if (W.Queue.empty()) {
+            FWake.wait(L);
+            continue;
+        }
+        if (TClock::now() < W.NotBefore) {
+            FWake.wait_until(L, W.NotBefore);
+            continue;
+        }
+        const std::string Seq = W.Queue.front();
         auto It = FEntries.find(Seq);
-        if (It == FEntries.end()) continue;
+        if (It == FEntries.end()) {
+            W.Queue.pop_front();
+            continue;
+        }
         const TEntry E = It->second;
         L.unlock();
-        bool Done = false;
+        enum { Delivered, Failed, Gone, Stopped } Outcome = Failed;
         try {
             Deliver(E);
-            Done = true;
+            Outcome = Delivered;
+        } catch (const TJobGone&) {
+            Outcome = Gone;
+        } catch (const TStopped&) {
+            Outcome = Stopped;
         } catch (const std::exception& Ex) {
             Log("entry " + Seq + " not delivered, kept for another try: " + Ex.what());
         }
-        if (Done) {
+        if (Outcome == Delivered || Outcome == Gone) {
             RemoveEntryFiles(E, ".job");
-            Log("entry " + Seq + " delivered to " + LogText(E.Device));
+            Log(Outcome == Delivered ? "entry " + Seq + " delivered to " + LogText(E.Device)
+                                     : "entry " + Seq + " has no job file left: finished without delivery");
         }
         L.lock();
-        if (!Done) {
-            // Wait before the next try, unless the server is stopping (the job stays queued on disk).
-            FWake.wait_for(L, std::chrono::seconds(FOptions.RetrySeconds), [this] { return FStopping; });
-            if (FStopping) return;
-            FQueue.push_back(Seq);
+        if (Outcome == Delivered || Outcome == Gone)
+            W.Queue.pop_front();
+        else if (Outcome == Failed)
+            // The job keeps its place: the device's jobs go out in the order they were confirmed.
+            W.NotBefore = TClock::now() + FOptions.Retry;
+    }
+    W.Ended = true;
+    FWake.notify_all();
+}
+
+bool TSpoolServer::StopWorkers() {
+    std::unique_lock<std::mutex> L(FMutex);
+    FStopping = true;
+    if (FStopEvent >= 0) {
+        uint64_t One = 1;
+        ssize_t Rc = ::write(FStopEvent, &One, sizeof One);
+        (void)Rc;
+    }
+    FWake.notify_all();
+    auto AllEnded = [this] {
+        return std::all_of(FWorkers.begin(), FWorkers.end(), [](const auto& KV) { return KV.second->Ended; });
+    };
+    // A delivery inside a call that does not look at the stop (a CUPS request) gets a moment to
+    // end; after it the server stops without it, and the job is delivered after the next start.
+    FWake.wait_for(L, std::chrono::milliseconds(600), AllEnded);
+    bool All = true;
+    for (auto& [Key, W] : FWorkers) {
+        if (!W->Thread.joinable()) continue;
+        if (W->Ended) {
+            L.unlock();
+            W->Thread.join();
+            L.lock();
+        } else {
+            Log("the delivery to " + Key + " did not end: stopping without it (its job stays queued)");
+            W->Thread.detach();
+            All = false;
         }
     }
+    return All;
 }
 
 }  // namespace lnspoold

@@ -1,18 +1,23 @@
 #pragma once
-// The spool server's state and its delivery queue. One thread serves the connections (poll); a
-// second one delivers confirmed jobs, so a slow printer never holds up a client.
+// The spool server's state and its delivery queues. One thread serves the connections (poll, no
+// call in it waits for a client); every device has a worker thread of its own, so a printer that
+// fails or blocks holds up only its own jobs, never a client or another printer.
 //
 // On disk, in the private spool folder (mode 0700):
-//   job-<seq>-<random>.prn  the bytes of an entry, written by its client
+//   job-<seq>-<random>.prn  the bytes of an entry, written by its client (or by the server, for a
+//                           remote client); created O_EXCL under a name nobody can predict
 //   <seq>.entry             an entry granted and not confirmed: removed with its job file when the
 //                           connection that holds it ends, and at start (its client is gone)
-//   <seq>.job               a confirmed entry: delivered, then removed with its job file; at
-//                           start every one is delivered again, so a stop loses no confirmed job
+//   <seq>.job               a confirmed entry: delivered, then removed (record first, then job
+//                           file); at start every one is delivered again, so a stop loses no
+//                           confirmed job, and one whose job file is gone is finished
 // Both record files are written to a temporary name, synced and renamed, so a crash leaves either
 // the old state or the new one.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,7 +33,15 @@ struct TOptions {
     std::string OutputDir;
     std::string TcpAddress = "127.0.0.1";
     int TcpPort = 0;  // 0: no TCP listener
-    int RetrySeconds = 10;
+    // The shared secret of TCP clients; required when TCP listens beyond loopback.
+    std::string SecretFile;
+    std::chrono::milliseconds Retry{10000};
+    // Bytes held for all connections together: unfinished requests and unsent replies.
+    size_t MaxBuffered = 64u << 20;
+    // Unsent replies of one connection (a client that does not read them is dropped).
+    size_t MaxReplyQueue = 256u << 10;
+    // Entries one connection may hold at a time.
+    size_t MaxEntries = 64;
 };
 
 struct TEntry {
@@ -43,41 +56,67 @@ public:
     explicit TSpoolServer(TOptions Options);
     ~TSpoolServer();
     // Serves until StopFd becomes readable. Raises std::runtime_error when it cannot start.
-    void Run(int StopFd);
+    // Returns false when a delivery was still running after the stop (a device call that does not
+    // return): the caller then ends the process without destroying the server; the job stays
+    // queued on disk for the next start.
+    bool Run(int StopFd);
 
 private:
     struct TClient {
         int Fd = -1;
         long Number = 0;
+        bool Tcp = false;
+        bool Authenticated = false;
+        std::string ServerNonce, ClientNonce;  // of a HELLO
+        std::string Peer;                      // for the log
         linhagrafo::TSpoolFrameReader Reader;
+        std::string Out;                       // replies not sent yet
+    };
+    // The jobs of one device, delivered in order by one thread.
+    struct TWorker {
+        std::string Key;
+        std::deque<std::string> Queue;
+        std::chrono::steady_clock::time_point NotBefore{};
+        std::thread Thread;
+        bool Ended = false;
     };
 
+    void PrepareFolders();
     void Recover();
     void Listen();
     void Accept(int ListenFd, bool Unix);
     bool Serve(TClient& Client);  // false: drop the connection
-    std::vector<std::string> Handle(TClient& Client, const std::vector<std::string>& Request);
+    bool Flush(TClient& Client);  // false: drop the connection
+    std::vector<std::string> Handle(TClient& Client, const std::vector<std::string>& Request, bool& Drop);
+    std::vector<std::string> Authenticate(TClient& Client, const std::vector<std::string>& Request, bool& Drop);
     void DropClient(TClient& Client);
+    void Refuse(TClient& Client, const std::string& Why);
+    size_t Buffered() const;
     std::string NextSeq();
+    size_t EntriesHeldBy(long Connection);
 
     void Deliver(const TEntry& E);
-    void DeliveryLoop();
+    void WorkerLoop(TWorker& W);
     void Enqueue(const std::string& Seq);
     void RemoveEntryFiles(const TEntry& E, const char* Record);
+    bool StopWorkers();
 
     TOptions FOptions;
+    std::string FSecret;
     std::vector<int> FListen;
     std::vector<bool> FListenUnix;
     std::map<int, TClient> FClients;
     long FNextClient = 1;
     int FNextSeq = 1;
+    bool FAcceptPaused = false;
+    std::chrono::steady_clock::time_point FAcceptAgain{};
 
-    std::mutex FMutex;  // guards FEntries and FQueue between the two threads
+    std::mutex FMutex;  // guards FEntries, FWorkers and FStopping between the threads
     std::map<std::string, TEntry> FEntries;
-    std::deque<std::string> FQueue;
+    std::map<std::string, std::unique_ptr<TWorker>> FWorkers;
     std::condition_variable FWake;
     bool FStopping = false;
-    std::thread FDelivery;
+    int FStopEvent = -1;  // readable once the server stops: ends a delivery waiting on its device
 };
 
 // A text for the log: bytes outside printable ASCII as \xNN, so a client's value cannot forge

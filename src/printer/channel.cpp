@@ -155,7 +155,11 @@ bool TLNCom::Open(const std::string& DocName, bool PrinterOutput) {
     }
     bool Opened = false;
     try {
-        Opened = FWriter.Open();
+        // A held entry's file is opened by the spool link, which checks what the server named.
+        std::unique_ptr<IOutputTransport> Entry;
+        if (FSpoolLink.Linked && FSpoolLink.LocalPort)
+            Entry = FSpool->OpenEntry(FSpoolLink.SpoolFile, FSpoolLink.SpoolSeq, DocName);
+        Opened = Entry ? FWriter.Adopt(std::move(Entry)) : FWriter.Open();
     } catch (...) {
         EndDoc(false);
         throw;

@@ -1,18 +1,23 @@
 #include "linhagrafo/printer/spool_client.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/printer/spool_auth.h"
 #include "printer_settings_p.h"
+#include "transports_p.h"
 
 namespace linhagrafo {
 
@@ -22,13 +27,51 @@ namespace {
 // so a stuck server cannot hang a report run for ever.
 constexpr int SpoolCallTimeoutMs = 15000;
 
+class TSpoolConnection;
+
+// A remote entry's output: the bytes go to the server over the connection, in pieces of at most
+// one field, and the server writes them into the entry's file.
+class TSpoolStreamTransport : public IOutputTransport {
+public:
+    TSpoolStreamTransport(std::shared_ptr<TSpoolConnection> Link, std::string Device, std::string Seq)
+        : FLink(std::move(Link)), FDevice(std::move(Device)), FSeq(std::move(Seq)) {}
+    const std::string& Device() const override { return FDevice; }
+    void Open() override { FOpen = true; }
+    bool IsOpen() const override { return FOpen; }
+    void Write(std::string_view Data) override {
+        if (!FOpen) throw EOutputError("cannot write " + FDevice + ": not open");
+        FBuffer.Write(Data, [this](std::string_view Piece) { Send(Piece); });
+    }
+    void Flush() override {
+        if (FOpen) FBuffer.Flush([this](std::string_view Piece) { Send(Piece); });
+    }
+    void Close(bool Commit) override {
+        if (!FOpen) return;
+        FOpen = false;
+        if (!Commit) {
+            // The entry is cancelled next: nothing more of it needs to reach the server.
+            FBuffer.Discard();
+            return;
+        }
+        FBuffer.Flush([this](std::string_view Piece) { Send(Piece); });
+    }
+
+private:
+    void Send(std::string_view Data);
+
+    std::shared_ptr<TSpoolConnection> FLink;
+    std::string FDevice, FSeq;
+    bool FOpen = true;
+    TWriteBuffer FBuffer;
+};
+
 // One connection to lnspoold, kept for the life of the object (the server ties entries to the
 // connection that obtained them) and made again on the call after a failure.
-class TSpoolConnection : public IKRVSpool {
+class TSpoolConnection : public IKRVSpool, public std::enable_shared_from_this<TSpoolConnection> {
 public:
     // Unix-domain socket at Path, or TCP to Host:Port when Host is not empty.
-    TSpoolConnection(std::string Path, std::string Host, int Port)
-        : FPath(std::move(Path)), FHost(std::move(Host)), FPort(Port) {}
+    TSpoolConnection(std::string Path, std::string Host, int Port, std::string SecretFile = "")
+        : FPath(std::move(Path)), FHost(std::move(Host)), FPort(Port), FSecretFile(std::move(SecretFile)) {}
     ~TSpoolConnection() override { Disconnect(); }
 
     std::string GetEntry(const std::string& DocName, const std::string& AppName, const std::string& Device,
@@ -50,6 +93,16 @@ public:
         return *V;
     }
 
+    std::unique_ptr<IOutputTransport> OpenEntry(const std::string& File, const std::string& Seq,
+                                                const std::string&) override {
+        if (!FHost.empty())
+            return std::make_unique<TSpoolStreamTransport>(shared_from_this(), "spool entry " + Seq + " on " + Where(), Seq);
+        return OpenLocalEntry(File);
+    }
+
+    // Sends one piece of entry Seq's job (a remote entry).
+    void WriteEntry(const std::string& Seq, std::string_view Bytes) { Call({"WRITE_ENTRY", Seq, std::string(Bytes)}); }
+
 private:
     // The server is not there (no socket, refused, dropped, timed out): for Status that is the
     // answer 0, for the other calls an error.
@@ -65,23 +118,74 @@ private:
                            (Err ? std::string(": ") + std::strerror(Err) : std::string()));
     }
 
-    void Connect() {
-        if (FFd >= 0) return;
-        if (FHost.empty()) {
-            sockaddr_un A{};
-            A.sun_family = AF_UNIX;
-            if (FPath.size() >= sizeof A.sun_path) Fail("socket path too long", 0);
-            std::memcpy(A.sun_path, FPath.c_str(), FPath.size() + 1);
-            int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (Fd < 0) Fail("socket", errno);
-            if (::connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) {
-                int Err = errno;
-                ::close(Fd);
-                Fail("connect", Err);
-            }
-            FFd = Fd;
-            return;
+    [[noreturn]] void Refuse(const std::string& Why) {
+        Disconnect();
+        throw ESpoolError("refusing the spool server " + Where() + ": " + Why);
+    }
+
+    // The file a local server names must be a fresh entry file of its own spool folder: a
+    // regular file of the server's user, not linked elsewhere, in a folder that only that user
+    // can change, opened without following a symbolic link. Anything else could make the job
+    // overwrite a file that the client may write and the server may not.
+    std::unique_ptr<IOutputTransport> OpenLocalEntry(const std::string& File) {
+        const std::filesystem::path P(File);
+        auto Bad = [&](const std::string& Why) -> std::unique_ptr<IOutputTransport> {
+            throw ESpoolError("spool server " + Where() + " named " + File + " for the job, which " + Why + ": refused");
+        };
+        if (!P.is_absolute() || P.lexically_normal() != P || !P.has_filename()) return Bad("is not a plain absolute path");
+        struct stat Dir{};
+        if (::lstat(P.parent_path().c_str(), &Dir) != 0 || !S_ISDIR(Dir.st_mode)) return Bad("is not in a folder");
+        if (Dir.st_uid != FServerUid || (Dir.st_mode & 022))
+            return Bad("is in a folder that is not the server's own private folder");
+        int Fd = ::open(File.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (Fd < 0) {
+            const int Err = errno;
+            if (Err == ELOOP) return Bad("is a symbolic link");
+            return Bad(std::string("cannot be opened (") + std::strerror(Err) + ")");
         }
+        struct stat St{};
+        std::string Why;
+        if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode))
+            Why = "is not a regular file";
+        else if (St.st_uid != FServerUid)
+            Why = "does not belong to the server's user";
+        else if (St.st_nlink != 1)
+            Why = "has other names (hard links)";
+        else if (St.st_size != 0)
+            Why = "is not a fresh, empty entry file";
+        if (!Why.empty()) {
+            ::close(Fd);
+            return Bad(Why);
+        }
+        ::fcntl(Fd, F_SETFL, O_WRONLY);
+        return AdoptFdTransport(File, Fd, true);
+    }
+
+    void ConnectUnix() {
+        sockaddr_un A{};
+        A.sun_family = AF_UNIX;
+        if (FPath.size() >= sizeof A.sun_path) Fail("socket path too long", 0);
+        std::memcpy(A.sun_path, FPath.c_str(), FPath.size() + 1);
+        int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (Fd < 0) Fail("socket", errno);
+        if (::connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) {
+            int Err = errno;
+            ::close(Fd);
+            Fail("connect", Err);
+        }
+        FFd = Fd;
+        // Nothing is sent to a server of another user: anyone may create a socket where this
+        // one is looked for, and a job holds the user's data.
+        ucred Cred{};
+        socklen_t L = sizeof Cred;
+        if (::getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &Cred, &L) != 0) Fail("cannot learn who runs the server", errno);
+        if (Cred.uid != ::geteuid() && Cred.uid != 0)
+            Refuse("it runs as user " + IntToStr(static_cast<int>(Cred.uid)) + ", not as user " +
+                   IntToStr(static_cast<int>(::geteuid())) + " or root");
+        FServerUid = Cred.uid;
+    }
+
+    void ConnectTcp() {
         addrinfo Hints{};
         Hints.ai_family = AF_UNSPEC;
         Hints.ai_socktype = SOCK_STREAM;
@@ -106,6 +210,33 @@ private:
         }
         ::freeaddrinfo(List);
         if (FFd < 0) Fail("connect", Err);
+        if (FSecretFile.empty()) return;
+        std::string Secret;
+        try {
+            Secret = ReadSpoolSecret(FSecretFile);
+        } catch (const ESpoolError&) {
+            Disconnect();
+            throw;
+        }
+        // A connection that did not pass both proofs is never used for anything else.
+        try {
+            const std::string ClientNonce = SpoolNonce();
+            const std::string ServerNonce = Exchange({"HELLO", ClientNonce});
+            const std::string ServerProof = Exchange({"AUTH", SpoolAuthProof(Secret, "client", ServerNonce, ClientNonce)});
+            if (!SpoolProofsEqual(ServerProof, SpoolAuthProof(Secret, "server", ServerNonce, ClientNonce)))
+                Refuse("it does not know the shared secret");
+        } catch (...) {
+            Disconnect();
+            throw;
+        }
+    }
+
+    void Connect() {
+        if (FFd >= 0) return;
+        if (FHost.empty())
+            ConnectUnix();
+        else
+            ConnectTcp();
     }
 
     void Disconnect() {
@@ -125,6 +256,11 @@ private:
     std::string Call(const std::vector<std::string>& Request) {
         std::lock_guard<std::mutex> Lock(FMutex);
         Connect();
+        return Exchange(Request);
+    }
+
+    // Sends Request on the open connection and returns the value of its OK reply.
+    std::string Exchange(const std::vector<std::string>& Request) {
         const std::string Frame = EncodeSpoolFrame(Request);
         size_t Sent = 0;
         while (Sent < Frame.size()) {
@@ -162,9 +298,20 @@ private:
     std::mutex FMutex;
     std::string FPath, FHost;
     int FPort;
+    std::string FSecretFile;
     int FFd = -1;
+    uid_t FServerUid = 0;
     TSpoolFrameReader FReader;
 };
+
+void TSpoolStreamTransport::Send(std::string_view Data) {
+    try {
+        for (size_t At = 0; At < Data.size(); At += SpoolMaxFieldSize)
+            FLink->WriteEntry(FSeq, Data.substr(At, SpoolMaxFieldSize));
+    } catch (const ESpoolError& E) {
+        throw EOutputError("cannot write " + FDevice + ": " + E.what());
+    }
+}
 
 TSpoolFactory& InstalledFactory() {
     static TSpoolFactory F;
@@ -180,6 +327,15 @@ std::string DefaultSpoolSocketPath() {
     return "/tmp/linhagrafo-" + IntToStr(::getuid()) + "/lnspoold.sock";
 }
 
+std::unique_ptr<IOutputTransport> IKRVSpool::OpenEntry(const std::string&, const std::string&, const std::string&) {
+    return nullptr;
+}
+
+std::string DefaultSpoolSecretFile() {
+    if (const char* Env = std::getenv("LINHAGRAFO_SPOOL_SECRET_FILE"); Env && *Env) return Env;
+    return ReadPrinterSetting("Software\\Linhagrafo\\Spool", "SecretFile");
+}
+
 std::shared_ptr<IKRVSpool> CoKRVSpool::Create() { return CreateAt(DefaultSpoolSocketPath()); }
 
 std::shared_ptr<IKRVSpool> CoKRVSpool::CreateAt(const std::string& SocketPath) {
@@ -187,6 +343,10 @@ std::shared_ptr<IKRVSpool> CoKRVSpool::CreateAt(const std::string& SocketPath) {
 }
 
 std::shared_ptr<IKRVSpool> CoKRVSpool::CreateRemote(const std::string& MachineName) {
+    return CreateRemote(MachineName, DefaultSpoolSecretFile());
+}
+
+std::shared_ptr<IKRVSpool> CoKRVSpool::CreateRemote(const std::string& MachineName, const std::string& SecretFile) {
     std::string Host = MachineName;
     int Port = DefaultSpoolTcpPort;
     if (!Host.empty() && Host.front() == '[') {
@@ -206,7 +366,7 @@ std::shared_ptr<IKRVSpool> CoKRVSpool::CreateRemote(const std::string& MachineNa
         Host = Host.substr(0, Colon);
     }
     if (Host.empty()) throw ESpoolError("invalid spool server name " + MachineName);
-    return std::make_shared<TSpoolConnection>("", Host, Port);
+    return std::make_shared<TSpoolConnection>("", Host, Port, SecretFile);
 }
 
 TSpoolFactory SetSpoolFactory(TSpoolFactory Factory) {

@@ -133,8 +133,7 @@ public:
             throw EOutputError("cannot write " + FDevice + ": " + Reason(errno));
     }
 
-protected:
-    // Takes a descriptor opened by a subclass; Buffered as for a regular file.
+    // Takes a descriptor opened elsewhere; Buffered as for a regular file.
     void Adopt(int Fd, bool Buffered) {
         FFd = Fd;
         FBuffered = Buffered;
@@ -286,6 +285,12 @@ std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, con
     return std::make_unique<TFdTransport>(Device, A.Path);
 }
 
+std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered) {
+    auto T = std::make_unique<TFdTransport>(Device, Device);
+    T->Adopt(Fd, Buffered);
+    return T;
+}
+
 TIOWriter::~TIOWriter() {
     try {
         Close(false);
@@ -317,6 +322,13 @@ bool TIOWriter::Open() {
         return false;
     }
     FTransport = std::move(T);
+    return true;
+}
+
+bool TIOWriter::Adopt(std::unique_ptr<IOutputTransport> Transport) {
+    if (IsOpen() || !Transport) return false;
+    FLastError.clear();
+    FTransport = std::move(Transport);
     return true;
 }
 

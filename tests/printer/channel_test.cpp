@@ -286,6 +286,8 @@ TEST_F(Channel, WholePrintThroughARealSpoolServer) {
     const std::string Binary = std::string(LG_BINARY_DIR) + "/apps/lnspoold/lnspoold";
     if (::access(Binary.c_str(), X_OK) != 0) GTEST_SKIP() << "lnspoold not built at " << Binary;
     const std::string Sock = Dir / "s.sock";
+    // The port's device exists (the server never creates one).
+    lgtest::WriteFile(Port(), "");
     lgtest::TChild Server({Binary, "--socket", Sock, "--spool-dir", Dir / "spool", "--output-dir", Dir / "out"},
                           {"LINHAGRAFO_CONFIG_DIR=" + (Dir / "cfg"), "LINHAGRAFO_LPT1=" + Port()});
     SetSpoolFactory([Sock] { return CoKRVSpool::CreateAt(Sock); });
@@ -301,6 +303,28 @@ TEST_F(Channel, WholePrintThroughARealSpoolServer) {
     ASSERT_TRUE(lgtest::WaitFor([&] { return lgtest::ReadFile(Port()).size() == 11; }));
     EXPECT_EQ(lgtest::ReadFile(Port()), std::string("\x1B@linha\0\r\n\f", 11));
     EXPECT_TRUE(lgtest::WaitFor([&] { return !lgtest::fs::exists(Spooled); }));
+}
+
+TEST_F(Channel, WholePrintThroughARemoteSpoolServer) {
+    const std::string Binary = std::string(LG_BINARY_DIR) + "/apps/lnspoold/lnspoold";
+    if (::access(Binary.c_str(), X_OK) != 0) GTEST_SKIP() << "lnspoold not built at " << Binary;
+    lgtest::WriteFile(Port(), "");
+    const int Tcp = lgtest::FreePort();
+    lgtest::TChild Server({Binary, "--socket", Dir / "s.sock", "--spool-dir", Dir / "spool", "--output-dir", Dir / "out",
+                           "--tcp", std::to_string(Tcp)},
+                          {"LINHAGRAFO_CONFIG_DIR=" + (Dir / "cfg"), "LINHAGRAFO_LPT1=" + Port()});
+    const std::string Where = "127.0.0.1:" + std::to_string(Tcp);
+    SetSpoolFactory([Where] { return CoKRVSpool::CreateRemote(Where, ""); });
+    ASSERT_TRUE(lgtest::WaitFor([&] { return CoKRVSpool::CreateRemote(Where, "")->Status() == 1; }));
+    TLNCom C;
+    C.SetUseSpool(true);
+    C.SetDevice("LPT1");
+    ASSERT_TRUE(C.Open("Relat\xF3rio"));
+    EXPECT_TRUE(C.SpoolLink().Linked);
+    C.Write(std::string("\x1B@remoto\0\r\n\f", 12));
+    C.Close(true);
+    ASSERT_TRUE(lgtest::WaitFor([&] { return lgtest::ReadFile(Port()).size() == 12; }));
+    EXPECT_EQ(lgtest::ReadFile(Port()), std::string("\x1B@remoto\0\r\n\f", 12));
 }
 
 TEST_F(Channel, ConstructorAndRefreshTakeTheManagersSettings) {

@@ -1,6 +1,9 @@
 #include "linhagrafo/printer/spool_client.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "linhagrafo/printer/spool_auth.h"
 
 #include "printer_test_util.h"
 
@@ -154,6 +157,87 @@ TEST(DefaultSpoolSocketPath, EnvironmentThenRuntimeFolder) {
     EXPECT_EQ(DefaultSpoolSocketPath(), "/run/user/1000/linhagrafo/lnspoold.sock");
     ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("LINHAGRAFO_CONFIG_DIR");
+}
+
+struct THmacCase {
+    const char* Name;
+    std::string Key, Message;
+    const char* Hex;
+};
+
+// RFC 4231, cases 1, 2, 4 and 6 (a key longer than a block).
+const THmacCase HmacCases[] = {
+    {"Rfc4231Case1", std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+    {"Rfc4231Case2", "Jefe", "what do ya want for nothing?",
+     "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+    {"Rfc4231Case4", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19", 25),
+     std::string(50, '\xcd'), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+    {"Rfc4231Case6", std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+     "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+};
+
+class SpoolHmac : public ::testing::TestWithParam<THmacCase> {};
+
+TEST_P(SpoolHmac, MatchesTheKnownDigest) { EXPECT_EQ(SpoolHmacSha256(GetParam().Key, GetParam().Message), GetParam().Hex); }
+
+INSTANTIATE_TEST_SUITE_P(All, SpoolHmac, ::testing::ValuesIn(HmacCases), [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(SpoolAuth, ProofsDependOnRoleNoncesAndSecret) {
+    const std::string S = "0123456789abcdef-segredo";
+    const std::string P = SpoolAuthProof(S, "client", "n1", "n2");
+    EXPECT_EQ(P.size(), 64u);
+    EXPECT_TRUE(SpoolProofsEqual(P, SpoolAuthProof(S, "client", "n1", "n2")));
+    EXPECT_FALSE(SpoolProofsEqual(P, SpoolAuthProof(S, "server", "n1", "n2")));
+    EXPECT_FALSE(SpoolProofsEqual(P, SpoolAuthProof(S, "client", "n2", "n1")));
+    EXPECT_FALSE(SpoolProofsEqual(P, SpoolAuthProof(S + "x", "client", "n1", "n2")));
+    EXPECT_FALSE(SpoolProofsEqual(P, P.substr(1)));
+    EXPECT_NE(SpoolNonce(), SpoolNonce());
+    EXPECT_EQ(SpoolNonce().size(), 32u);
+}
+
+struct TSecretCase {
+    const char* Name;
+    const char* Content;
+    mode_t Mode;
+    const char* Error;  // null: read
+};
+
+const TSecretCase SecretCases[] = {
+    {"Private", "0123456789abcdef\n", 0600, nullptr},
+    {"ReadOnlyForOwner", "0123456789abcdef", 0400, nullptr},
+    {"ReadableByGroup", "0123456789abcdef\n", 0640, "other users may read"},
+    {"ReadableByAll", "0123456789abcdef\n", 0644, "other users may read"},
+    {"TooShort", "curto\n", 0600, "at least 16 bytes"},
+};
+
+class SpoolSecretFile : public ::testing::TestWithParam<TSecretCase> {};
+
+TEST_P(SpoolSecretFile, IsTakenOnlyWhenPrivateAndLongEnough) {
+    lgtest::TTempDir Dir;
+    const std::string F = Dir / "secret";
+    lgtest::WriteFile(F, GetParam().Content);
+    ASSERT_EQ(::chmod(F.c_str(), GetParam().Mode), 0);
+    if (!GetParam().Error) {
+        EXPECT_EQ(ReadSpoolSecret(F), "0123456789abcdef");
+        return;
+    }
+    try {
+        ReadSpoolSecret(F);
+        FAIL() << "taken";
+    } catch (const ESpoolError& E) {
+        EXPECT_NE(std::string(E.what()).find(GetParam().Error), std::string::npos) << E.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SpoolSecretFile, ::testing::ValuesIn(SecretCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(SpoolSecretFile, SymbolicLinkIsNotFollowed) {
+    lgtest::TTempDir Dir;
+    lgtest::WriteFile(Dir / "real", "0123456789abcdef");
+    ::chmod((Dir / "real").c_str(), 0600);
+    std::filesystem::create_symlink(Dir / "real", Dir / "link");
+    EXPECT_THROW(ReadSpoolSecret(Dir / "link"), ESpoolError);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "linhagrafo/printer/spool_wire.h"
+#include "linhagrafo/printer/transports.h"
 
 namespace linhagrafo {
 
@@ -28,12 +29,21 @@ public:
     // 1 when the server is ready; 0 when it cannot be reached. A server that answers with an
     // error raises ESpoolError.
     virtual int Status() = 0;
+    // The open output of granted entry Seq, whose reply named File: where the channel writes the
+    // job. Null (the default) lets the channel open File as a device name. The link to lnspoold
+    // opens only a fresh private file of the server's spool folder (refusing anything else with
+    // ESpoolError), or, to a remote server, sends the bytes over the connection.
+    virtual std::unique_ptr<IOutputTransport> OpenEntry(const std::string& File, const std::string& Seq,
+                                                        const std::string& DocName);
 };
 
 // Where the local server listens: $LINHAGRAFO_SPOOL_SOCKET (one process's choice), else the
 // string value Socket of the user's settings key Software\Linhagrafo\Spool, else
 // $XDG_RUNTIME_DIR/linhagrafo/lnspoold.sock, else /tmp/linhagrafo-<uid>/lnspoold.sock.
 std::string DefaultSpoolSocketPath();
+// The secret file of a remote server: $LINHAGRAFO_SPOOL_SECRET_FILE, else the string value
+// SecretFile of the user's settings key Software\Linhagrafo\Spool; empty when neither is set.
+std::string DefaultSpoolSecretFile();
 // The TCP port of a remote server when the machine name gives none.
 constexpr int DefaultSpoolTcpPort = 5170;
 
@@ -43,8 +53,12 @@ class CoKRVSpool {
 public:
     // The local server (DefaultSpoolSocketPath).
     static std::shared_ptr<IKRVSpool> Create();
-    // The server on machine MachineName over TCP: "host", "host:port" or "[v6addr]:port".
+    // The server on machine MachineName over TCP: "host", "host:port" or "[v6addr]:port". The
+    // job's bytes travel over the connection. With a secret file (DefaultSpoolSecretFile when
+    // none is given; empty for none) client and server prove to each other that they know the
+    // secret before anything else is sent.
     static std::shared_ptr<IKRVSpool> CreateRemote(const std::string& MachineName);
+    static std::shared_ptr<IKRVSpool> CreateRemote(const std::string& MachineName, const std::string& SecretFile);
     // The server listening on the Unix-domain socket SocketPath.
     static std::shared_ptr<IKRVSpool> CreateAt(const std::string& SocketPath);
 };

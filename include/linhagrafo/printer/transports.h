@@ -77,6 +77,10 @@ public:
 // and for a CUPS queue when the library was built without CUPS.
 std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, const std::string& DocName);
 
+// A transport over Fd, a descriptor already open for writing (it becomes the transport's, closed
+// by Close); Buffered as for a regular file. Device names it in messages.
+std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered);
+
 // The small file writer of the output channel: one device name, opened on Open and kept until
 // Close; it never reopens by itself.
 class TIOWriter {
@@ -95,6 +99,9 @@ public:
     // open as they are; a missing file is created. False for an empty name or when the device
     // cannot be opened (LastError says why). A malformed device name raises EOutputError.
     bool Open();
+    // Takes Transport, already open, as the output instead of opening FileName (a spool entry's
+    // file, checked and opened by the spool link). True; ignored (false) while open.
+    bool Adopt(std::unique_ptr<IOutputTransport> Transport);
     bool IsOpen() const { return FTransport != nullptr; }
     // Closes and commits the output (Close(true)); returns whether the writer is closed.
     bool Close() { return Close(true); }
