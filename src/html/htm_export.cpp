@@ -1,6 +1,7 @@
 #include "linhagrafo/html/htm_export.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "linhagrafo/core/types.h"
@@ -30,7 +31,7 @@ bool IsPlainFileName(const std::string& Name) {
 // Appends Data to the existing file Name (a page file that was never created is an error, as is
 // a write the file refuses).
 void AppendToFile(const std::string& Name, const std::string& Data) {
-    const int fd = IsPlainFileName(Name) ? ::open(Name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+    const int fd = IsPlainFileName(Name) ? ::open(Name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd < 0) throw EHtmExport("Erro gravando arquivo " + Name);
     try {
         WriteFully(Name, Data, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
@@ -39,6 +40,21 @@ void AppendToFile(const std::string& Name, const std::string& Data) {
         throw EHtmExport("Erro gravando arquivo " + Name);
     }
     if (::close(fd) != 0) throw EHtmExport("Erro gravando arquivo " + Name);
+}
+
+// Makes Name a new empty regular file for a page. Whatever stands there and is not a regular file
+// (a device, a FIFO, a symbolic link, a folder) is refused and left as it is: an export never
+// replaces a device node nor writes through a link.
+void MakeEmptyPageFile(const std::string& Name) {
+    struct stat st {};
+    if (::lstat(Name.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            throw EHtmExport("LNHtmExport Erro: " + Name + " não é um arquivo comum; as páginas HTML são gravadas só em arquivos");
+        ::unlink(Name.c_str());
+    }
+    // A file that cannot be made is left to the channel, which then has no page to open.
+    const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
 }
 
 // The last path component of Name.
@@ -246,7 +262,7 @@ void TLNHtmExport::NewPage() {
     // An empty name reaches the channel, which refuses it with its own error; a name that is not
     // a plain file leaves the page without a file, as one that cannot be created does.
     if (!name.empty() && !IsPlainFileName(name)) return;
-    if (!name.empty()) ::unlink(name.c_str());
+    if (!name.empty()) MakeEmptyPageFile(name);
     FChannel->SetDevice(name);
     if (!FChannel->Open(title, /*PrinterOutput=*/false)) return;
     std::string head = "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";

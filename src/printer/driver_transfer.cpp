@@ -110,7 +110,10 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
     std::vector<std::pair<int, TRegValue>> takenTables;
     for (auto& [kind, v] : tableValues) {
         const std::string shown = "character table \"" + v.Name + "\"";
-        const bool forTaken = std::any_of(taken.begin(), taken.end(), [&](const TRegValue& t) { return SameText(t.Name, v.Name); });
+        // The name is captured by itself: clang 14 cannot capture a structured binding.
+        const std::string& name = v.Name;
+        const bool forTaken =
+            std::any_of(taken.begin(), taken.end(), [&name](const TRegValue& t) { return SameText(t.Name, name); });
         if (v.Deleted)
             result.Skipped.push_back(shown + ": deletions are not imported");
         else if (v.Type != rvString)

@@ -1,8 +1,12 @@
 #include "linhagrafo/html/htm_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "html/html_fixture.h"
@@ -385,10 +389,11 @@ TEST_F(Export, AFileThatCannotBeCreatedFailsTheNavigationStep) {
 }
 
 TEST_F(Export, ExistingFilesAreReplaced) {
-    std::filesystem::create_symlink(dir + "/alvo", htmlDir + "/vendas.htm");
+    // A longer file of an earlier export: nothing of it stays. (A link in the way is refused,
+    // not followed: APageNameThatIsNoRegularFileIsRefusedAndLeftAsItIs.)
+    std::ofstream(htmlDir + "/vendas.htm") << std::string(10000, 'x');
     Numbers(1);
     exporter->Execute();
-    EXPECT_FALSE(std::filesystem::exists(dir + "/alvo")) << "a link in the way is removed, not followed";
     EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + Row("1", 10) + Closing));
 }
 
@@ -430,6 +435,40 @@ TEST_F(Export, RemovingTheReportClearsTheReference) {
     report = nullptr;
     EXPECT_EQ(exporter->Report(), nullptr);
     EXPECT_THROW(exporter->Execute(), EHtmExport);
+}
+
+TEST_F(Export, APageNameThatIsNoRegularFileIsRefusedAndLeftAsItIs) {
+    // A FIFO, a link (to a file that must keep its bytes) and a folder where the first page goes:
+    // each is refused with its name, and stands as it stood.
+    const std::string target = dir + "/precious.txt";
+    std::ofstream(target) << "keep me";
+    const std::string page = htmlDir + "/vendas.htm";
+    struct TCase {
+        const char* Kind;
+        std::function<void()> Make;
+        std::function<bool()> StillThere;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0); },
+         [&] { struct stat st {}; return ::lstat(page.c_str(), &st) == 0 && S_ISFIFO(st.st_mode); }},
+        {"symlink", [&] { ASSERT_EQ(::symlink(target.c_str(), page.c_str()), 0); },
+         [&] { struct stat st {}; return ::lstat(page.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ReadFile(target) == "keep me"; }},
+        {"folder", [&] { std::filesystem::create_directory(page); },
+         [&] { return std::filesystem::is_directory(page); }},
+    };
+    for (const auto& c : cases) {
+        NewExporter();
+        Numbers(2);
+        c.Make();
+        try {
+            exporter->Execute();
+            ADD_FAILURE() << c.Kind << ": exported";
+        } catch (const EHtmExport& e) {
+            EXPECT_NE(std::string(e.what()).find(page + " não é um arquivo comum"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(c.StillThere()) << c.Kind;
+        EXPECT_EQ(report->State(), stNone) << c.Kind;
+        std::filesystem::remove(page);
+    }
 }
 
 }  // namespace
