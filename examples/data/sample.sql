@@ -42,6 +42,19 @@ INSERT INTO itens_pedido VALUES
   (203, 1, 'Manteiga sem sal 5 kg', 2, 189.00),
   (301, 1, 'Chá de camomila (caixa)', 5, 7.80);
 
+-- Order 203 is sold on credit: three instalments at 30, 60 and 90 days (examples/fiscal/parcelas.lfm).
+CREATE TABLE parcelas (
+  pedido_id   INTEGER NOT NULL REFERENCES pedidos(id),
+  numero      TEXT NOT NULL,
+  vencimento  DATE NOT NULL,
+  valor       REAL NOT NULL,
+  PRIMARY KEY (pedido_id, numero)
+);
+INSERT INTO parcelas VALUES
+  (203, '000203-1', '2026-02-20', 126.00),
+  (203, '000203-2', '2026-03-22', 126.00),
+  (203, '000203-3', '2026-04-21', 126.00);
+
 -- The weekly order of the bakery is long: 60 items, so its customer runs past one page.
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
 INSERT INTO itens_pedido

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dataset_walk_p.h"
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/sysutils.h"
@@ -70,26 +71,9 @@ void TNtfItensList::SetLinesDrv(const TStringList* Lines) {
 }
 
 void TNtfItensList::LoadFromDataSet() {
+    if (!FDataSet) return;
     TDataSet* ds = FDataSet;
-    if (!ds || !ds->Active() || ds->RecordCount() <= 0) return;
-    ds->DisableControls();
-    TBookmark mark = ds->GetBookmark();
-    // The dataset goes back where the application left it, also when a record fails to load.
-    struct TRestore {
-        TDataSet* DS;
-        TBookmark& Mark;
-        ~TRestore() {
-            try {
-                DS->GotoBookmark(Mark);
-            } catch (const Exception&) {
-                // The records changed under the bookmark; the cursor stays where loading stopped.
-            }
-            DS->FreeBookmark(Mark);
-            DS->EnableControls();
-        }
-    } restore{ds, mark};
-    ds->First();
-    while (!ds->Eof()) {
+    ForEachRecord(*ds, [&] {
         TNtfItem* item = GetItem(AddItem());
         item->CodigoFieldName = CodigoFieldName();
         item->DescFieldName = DescFieldName();
@@ -110,8 +94,28 @@ void TNtfItensList::LoadFromDataSet() {
         item->IcmsSt_AntFieldName = IcmsSt_AntFieldName();
         item->CfOpFieldName = CfOpFieldName();
         item->LoadFromTable(ds);
-        ds->Next();
-    }
+    });
+}
+
+void ForEachRecord(TDataSet& DS, const std::function<void()>& Fn) {
+    if (!DS.Active() || DS.RecordCount() <= 0) return;
+    DS.DisableControls();
+    TBookmark mark = DS.GetBookmark();
+    // The dataset goes back where the application left it, also when a record fails to load.
+    struct TRestore {
+        TDataSet& DS;
+        TBookmark& Mark;
+        ~TRestore() {
+            try {
+                DS.GotoBookmark(Mark);
+            } catch (const Exception&) {
+                // The records changed under the bookmark; the cursor stays where loading stopped.
+            }
+            DS.FreeBookmark(Mark);
+            DS.EnableControls();
+        }
+    } restore{DS, mark};
+    for (DS.First(); !DS.Eof(); DS.Next()) Fn();
 }
 
 void TNtfItensList::ZeraCfOps() {

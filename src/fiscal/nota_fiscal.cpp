@@ -44,6 +44,7 @@ LG_DEFINE_CLASS(TLNNotaFiscal, TLNCustomNotaFiscal, [](auto& c) {
     c.Boolean("ActiveDriver", &T::ActiveDriver, [](T&, bool) {}).NotStored();
     c.Object("NTFParametros", TNTFParams::StaticClassInfo(), &T::NTFParametros);
     c.Object("NTFItens", TNtfItensList::StaticClassInfo(), &T::NTFItens);
+    c.Object("NTFFaturas", TNtfFaturasSource::StaticClassInfo(), &T::NTFFaturas);
     c.Object("NTFIdent", TNtfBaseCab::StaticClassInfo(), &T::NTFIdent);
     c.Object("NTFMsgs", TNtfMsgs::StaticClassInfo(), &T::NTFMsgs);
     c.String("ArquivoModelo", &T::ArquivoModelo, &T::SetArquivoModelo);
@@ -59,6 +60,7 @@ LG_DEFINE_CLASS(TLNCob, TLNCustomNotaFiscal, [](auto& c) {
     c.Object("Complemento", TNtfComplemento::StaticClassInfo(), &T::Complemento);
     c.Object("Ident", TNtfBaseCab::StaticClassInfo(), &T::Ident);
     c.Object("Msgs", TNtfMsgs::StaticClassInfo(), &T::Msgs);
+    c.Object("Faturas", TNtfFaturasSource::StaticClassInfo(), &T::Faturas);
     c.String("ArquivoModelo", &T::ArquivoModelo, &T::SetArquivoModelo);
     c.Object("Moeda", TMoeda::StaticClassInfo(), &T::Moeda);
     c.Event("OnPrint", &T::OnPrint);
@@ -77,6 +79,7 @@ TLNCustomNotaFiscal::TLNCustomNotaFiscal(TComponent* AOwner)
       FVol(std::make_unique<TNtfTransporte>()),
       FCob(std::make_unique<TNtfDadosCob>()),
       FItens(std::make_unique<TNtfItensList>(this)),
+      FFaturasSource(std::make_unique<TNtfFaturasSource>()),
       FMoeda(std::make_unique<TMoeda>()) {
     for (auto& f : FFaturas) f = std::make_unique<TNtfFatura>();
 }
@@ -350,6 +353,7 @@ bool TLNCustomNotaFiscal::ProcessNota() {
 bool TLNCustomNotaFiscal::PrintNota() {
     CheckModel();
     WatchDataSet();
+    FFaturasSource->LoadInto(*this);
     // Bind, not assignment: assigning one event to another would wrap the event in itself.
     if (OnCalcNota)
         FItens->OnCalcNota.Bind(OnCalcNota.Handler(), OnCalcNota.HandlerName());
@@ -385,6 +389,7 @@ bool TLNCustomNotaFiscal::PrintNota() {
 
 void TLNCustomNotaFiscal::WatchDataSet() {
     if (TDataSet* data = FItens->DataSet()) FreeNotification(data);
+    if (TDataSet* data = FFaturasSource->DataSet()) FreeNotification(data);
 }
 
 void TLNCustomNotaFiscal::Loaded() {
@@ -396,7 +401,9 @@ void TLNCustomNotaFiscal::Loaded() {
 
 void TLNCustomNotaFiscal::Notification(TComponent* AComponent, TOperation Operation) {
     TLNCustomDirectPrint::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent && AComponent == FItens->DataSet()) FItens->SetDataSet(nullptr);
+    if (Operation != opRemove || !AComponent) return;
+    if (AComponent == FItens->DataSet()) FItens->SetDataSet(nullptr);
+    if (AComponent == FFaturasSource->DataSet()) FFaturasSource->SetDataSet(nullptr);
 }
 
 }  // namespace linhagrafo

@@ -1,6 +1,7 @@
 #include "linhagrafo/fiscal/registration.h"
 
 #include "linhagrafo/fiscal/extenso.h"
+#include "linhagrafo/fiscal/faturas.h"
 #include "linhagrafo/fiscal/item_list.h"
 #include "linhagrafo/fiscal/nota_fiscal.h"
 #include "linhagrafo/fiscal/records.h"
@@ -22,6 +23,7 @@ void RegisterFiscalClasses() {
     TNtfDadosCob::StaticClassInfo();
     TMoeda::StaticClassInfo();
     TNtfItensList::StaticClassInfo();
+    TNtfFaturasSource::StaticClassInfo();
     TLNCustomNotaFiscal::StaticClassInfo();
     TLNNotaFiscal::StaticClassInfo();
     TLNCob::StaticClassInfo();

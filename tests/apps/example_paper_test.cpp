@@ -118,7 +118,8 @@ TEST_F(ExamplePaper, TheBillingNoteSetsItsPageLength) {
 // Every example says which paper and printer it is for, in its first lines.
 TEST_F(ExamplePaper, EveryExampleNamesItsPaperAndPrinter) {
     for (const char* f :
-         {"vendas.lfm", "itens132.lfm", "direto.lfm", "fiscal/nota.lfm", "fiscal/NOTA.NTF", "fiscal/DUPLICATA.DUP"}) {
+         {"vendas.lfm", "itens132.lfm", "direto.lfm", "fiscal/nota.lfm", "fiscal/parcelas.lfm", "fiscal/NOTA.NTF",
+          "fiscal/DUPLICATA.DUP"}) {
         // The comment's lines joined into one text.
         std::string head;
         for (char c : Slurp(fs::path(LG_EXAMPLES_DIR) / f).substr(0, 600))

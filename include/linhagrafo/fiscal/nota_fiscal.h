@@ -9,6 +9,7 @@
 #include <string>
 
 #include "linhagrafo/fiscal/extenso.h"
+#include "linhagrafo/fiscal/faturas.h"
 #include "linhagrafo/fiscal/item_list.h"
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/fiscal/translator.h"
@@ -39,6 +40,10 @@ public:
     // Instalment 1 to 6, which the application fills; null for any other number.
     TNtfFatura* GetFaturas(int Index) const override;
     TNtfItensList* NTFItens() const override { return FItens.get(); }
+    // Where the instalments come from when the document is printed (published as NTFFaturas on
+    // the invoice, Faturas on the billing note); without a dataset, GetFaturas as the
+    // application filled them.
+    TNtfFaturasSource* NTFFaturas() const { return FFaturasSource.get(); }
     const TLNExtensos& Extensos() const override { return FExtensos; }
     TMoeda* Moeda() const { return FMoeda.get(); }
     TNTFTranslator* Translator() const { return FTranslator.get(); }
@@ -122,7 +127,8 @@ public:
     // Totals the items (NTFItens()->TotalizeItems); true when the products total is positive or
     // there are no items.
     bool ProcessNota();
-    // Totals, spells and builds the document and sends it line by line; nothing is written when
+    // Reads the instalments (NTFFaturas), totals, spells and builds the document and sends it line
+    // by line; nothing is written when
     // the document is refused (ENtfModelError: a model not active, a value wider than its key, an
     // amount in words longer than its pair). False when the totals
     // fail (ProcessNota), the channel does not open or OnPrint cancels; a cancelled document is
@@ -161,6 +167,7 @@ private:
     std::unique_ptr<TNtfTransporte> FVol;
     std::unique_ptr<TNtfDadosCob> FCob;
     std::unique_ptr<TNtfItensList> FItens;
+    std::unique_ptr<TNtfFaturasSource> FFaturasSource;
     TLNExtensos FExtensos;
     int FItensPorNota = 0;
     int FLinhasReservadas = 0;
@@ -203,6 +210,7 @@ public:
     void SetIdent(const TNtfBaseCab* Value) { SetNTFIdent(Value); }
     TNtfMsgs* Msgs() const { return NTFMsgs(); }
     void SetMsgs(const TNtfMsgs* Value) { SetNTFMsgs(Value); }
+    TNtfFaturasSource* Faturas() const { return NTFFaturas(); }
     // PrintNota.
     bool Print() { return PrintNota(); }
 };
