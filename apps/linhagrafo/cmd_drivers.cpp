@@ -206,7 +206,11 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
         const bool ibm = CheckDriver(translated, {}).Dialect == escp::TDialect::Proprinter;
         item.CharTable.SelectText = ibm ? info->ProprinterSelectText : info->EscPSelectText;
     }
-    if (item.CharTable.Empty()) item.CharTable.SelectText.clear();
+    if (item.CharTable.Empty()) {
+        if (tableTextGiven && !tableGiven)
+            throw Exception("CharTableText: " + Name + " names no character table (set CharTable=... with it)");
+        item.CharTable.SelectText.clear();
+    }
     m.PutDriver(item);
     Status() << "changed " << Cp1252ToUtf8(item.Page.Name.Get()) << '\n';
     return 0;

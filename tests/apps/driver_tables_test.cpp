@@ -286,6 +286,7 @@ TEST_F(DriverTables, ADriverMadeWithNewAndSetTravelsByteForByte) {
         {{"drivers", "set", "MINHA LX", "CharTable=PC999"}, 1, "no such character table"},
         {{"drivers", "set", "MINHA LX", "Negrito=1"}, 2, "unknown field 'Negrito'"},
         {{"drivers", "set", "PREVIEW", "DraftText=1"}, 1, "PREVIEW is built in"},
+        {{"drivers", "set", "PADRAO", "CharTableText=27;116;1"}, 1, "PADRAO names no character table"},
         {{"drivers", "delete", "PADRAO"}, 1, "o Modelo PADRAO n\xC3\xA3o pode ser excluido !"},
         {{"drivers", "delete", "preview"}, 1, "o Modelo preview n\xC3\xA3o pode ser excluido !"},
         {{"drivers", "check", "MINHA LX", "--dialect", "pcl"}, 2, "escp, escp2 or proprinter"},

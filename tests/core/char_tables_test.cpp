@@ -26,7 +26,9 @@ TEST(CharTables, EveryWindows1252CharacterPrintsAsItselfOrItsBaseLetter) {
             const bool assigned = !(utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0);
             if (!assigned) {
                 EXPECT_FALSE(conv.Has(static_cast<unsigned char>(b))) << info.Name << " byte " << b;
-                if (!conv.Identity()) EXPECT_EQ(out, '?') << info.Name << " byte " << b;
+                if (!conv.Identity()) {
+                    EXPECT_EQ(out, '?') << info.Name << " byte " << b;
+                }
                 continue;
             }
             const std::string printed = escp::DecodeTable(info.Name, out);

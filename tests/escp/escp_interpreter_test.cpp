@@ -271,6 +271,32 @@ TEST(EscpInterpreter, CommandsSplitBetweenFeedsAreJoined) {
     EXPECT_FALSE(d.Final.Font.Bold);
 }
 
+TEST(EscpInterpreter, AStreamCutAnywhereLaysOutAsTheWholeStream) {
+    // Every command of the table above and text, cut at every byte between two Feed calls.
+    const std::string stream = std::string("ab\x1b!\x20" "c\x1bP\x1b(t\x03\x00\x01\x03\x00\x1bt\x01\xa7\x1b" "C\x00\x01", 24) +
+                               "d\r\n\x0f" "e\x12\x1bW1f\x1bW0\b_\x1bj\f\x1bx\x01g";
+    const TDocument whole = Lay(stream);
+    ASSERT_EQ(whole.Unknown.size(), 1u) << whole.UnknownText();
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        TPrinter p;
+        p.Feed(stream.substr(0, cut));
+        p.Feed(stream.substr(cut));
+        const TDocument d = p.Finish();
+        ASSERT_EQ(d.Pages.size(), whole.Pages.size()) << cut;
+        for (size_t i = 0; i < d.Pages.size(); ++i) {
+            ASSERT_EQ(d.Pages[i].Lines.size(), whole.Pages[i].Lines.size()) << cut;
+            for (size_t l = 0; l < d.Pages[i].Lines.size(); ++l) {
+                EXPECT_EQ(d.Pages[i].Lines[l].Utf8(), whole.Pages[i].Lines[l].Utf8()) << cut;
+                for (size_t c = 0; c < d.Pages[i].Lines[l].Cells.size(); ++c)
+                    EXPECT_EQ(d.Pages[i].Lines[l].Cells[c].Font, whole.Pages[i].Lines[l].Cells[c].Font) << cut;
+            }
+        }
+        ASSERT_EQ(d.Unknown.size(), 1u) << cut;
+        EXPECT_EQ(d.Unknown[0].Offset, whole.Unknown[0].Offset) << cut;
+        EXPECT_EQ(d.Final, whole.Final) << cut;
+    }
+}
+
 TEST(EscpInterpreter, ProprinterCommandSet) {
     // ESC : 12 cpi; DC2 is 10 cpi and ends condensed; ESC I 2 letter quality; ESC [ T code page.
     const std::string cp850("\x1b[T\x04\x00\x00\x00\x03\x52", 9);
