@@ -228,6 +228,11 @@ TEST_F(DriverTables, DirectPrintAndFiscalDocumentsThroughEveryShippedTable) {
             escp::TOptions o;
             o.Dialect = s.Dialect;
             const escp::TDocument d = escp::Interpret(run(args, s.Model, stdin_), o);
+            // direto.lfm prints every line in its bold font; the fiscal documents take no font of
+            // the driver, only what their model sends itself (as in the plain run).
+            const bool direct = name == "direct";
+            const escp::TFont bold =
+                Wanted(StoredPage(s.Model), PrnManagerCharTable(s.Model).SelectCmd(), s.Dialect, {pftDraft, pfsBold, fsz10Cpp});
             const std::string what = name + " through " + s.Model;
             ASSERT_TRUE(d.Unknown.empty()) << what << "\n" << d.UnknownText();
             ASSERT_EQ(d.Pages.size(), plain.Pages.size()) << what;
@@ -237,13 +242,16 @@ TEST_F(DriverTables, DirectPrintAndFiscalDocumentsThroughEveryShippedTable) {
                     const escp::TLine& got = d.Pages[p].Lines[l];
                     const escp::TLine& want = plain.Pages[p].Lines[l];
                     // The same characters at the same columns, read as Windows-1252 on the plain
-                    // run and through PC850 on this one; the fonts are the component's.
+                    // run and through PC850 on this one, in the component's font.
                     ASSERT_EQ(got.Cells.size(), want.Cells.size()) << what << " page " << p + 1 << " line " << l + 1;
                     for (size_t c = 0; c < got.Cells.size(); ++c) {
                         ASSERT_EQ(got.Cells[c].Table, "PC850") << what;
                         ASSERT_EQ(got.Cells[c].Utf8(), Cp1252ToUtf8(std::string(1, static_cast<char>(want.Cells[c].Char))))
                             << what << " page " << p + 1 << " line " << l + 1 << " column " << c + 1;
                         ASSERT_EQ(got.Cells[c].Column, want.Cells[c].Column) << what;
+                        const escp::TFont& font = direct ? bold : want.Cells[c].Font;
+                        ASSERT_EQ(got.Cells[c].Font, font) << what << " page " << p + 1 << " line " << l + 1 << ": "
+                                                           << got.Cells[c].Font.Describe() << ", not " << font.Describe();
                     }
                 }
             }

@@ -551,9 +551,21 @@ TEST_F(DriverManagerTest, CharacterTablesAreKeptBesideThePagesAndFollowTheList) 
         EXPECT_EQ(Hex(c.CharTable().SelectCmd()), "1B 28 74 03 00 01 03 00 1B 74 01");
     }
 
-    // Rewriting the list keeps them; deleting a model drops its table; clearing one drops it.
+    // Rewriting the list keeps them; a renamed model (as the editor renames: the page's name)
+    // keeps its table under the new name only; deleting a model drops its table; clearing one
+    // drops it.
     m->SaveDriverList();
     EXPECT_EQ(Make()->GetCharTable("EPSON").Name, "PC850");
+    const_cast<TDrvItem*>(m->FindDriver("EPSON"))->Page.Name.Set("EPSON LX");
+    m->SaveDriverList();
+    {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(CharTablesKey, false);
+        EXPECT_EQ(r.GetValueNames(), (std::vector<std::string>{"EPSON LX", "LQ"}));
+    }
+    EXPECT_EQ(Make()->GetCharTable("EPSON LX").Name, "PC850");
+    const_cast<TDrvItem*>(m->FindDriver("EPSON"))->Page.Name.Set("EPSON");
+    m->SaveDriverList();
     m->Delete("LQ");
     EXPECT_TRUE(Make()->GetCharTable("LQ").Empty());
     ASSERT_TRUE(m->SetCharTable("EPSON", {}));
