@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "form_check.h"
 #include "form_runner.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -39,7 +40,7 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--driver"}, {});
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     ApplyRunEnvironment();
     TOutputChoice choice;
     choice.Driver = args.Get("--driver");

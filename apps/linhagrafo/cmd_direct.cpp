@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "form_runner.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/printer/channel.h"
@@ -36,7 +37,7 @@ int Run(const std::vector<std::string>& Words) {
     }
     const TParsedArgs args =
         ParseArgs(Words, {"--component", "--file", "--printer", "--driver"}, {"--no-spool", "--cp1252"});
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     ApplyRunEnvironment();
     // The component takes its driver when it is made, so the driver choice comes before loading.
     TOutputChoice choice = OutputChoiceFrom(args);

@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "form_check.h"
 #include "form_runner.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/html/htm_export.h"
 #include "linhagrafo/html/registration.h"
 #include "linhagrafo/platform/encoding.h"
@@ -47,7 +48,7 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out"}, {"--single-page", "--no-links"});
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     if (!args.Has("--out") || args.Get("--out").empty()) throw TUsageError{"--out FILE is needed"};
     const std::string out = args.Get("--out");
     ApplyRunEnvironment();

@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "form_runner.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/fiscal/model_check.h"
 #include "linhagrafo/fiscal/nota_fiscal.h"
 #include "linhagrafo/fiscal/registration.h"
@@ -92,7 +93,7 @@ int Run(const std::vector<std::string>& Words) {
         Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns"}, {"--no-spool"});
     if (args.Has("--check")) return RunCheck(args);
     if (args.Has("--columns")) throw TUsageError{"--columns goes with --check"};
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     ApplyRunEnvironment();
     RegisterFiscalClasses();
     // The component takes its driver when it is made, so the driver choice comes before loading.

@@ -5,6 +5,7 @@
 #include "form_check.h"
 #include "form_runner.h"
 #include "page_images.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/preview/page_store.h"
@@ -41,7 +42,7 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf"}, {});
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     if (!args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
         throw TUsageError{"say where the pages go: --png DIR, --pdf FILE or --pages-dir DIR"};
     if ((args.Has("--png") || args.Has("--pdf")) && !CanDrawPages())

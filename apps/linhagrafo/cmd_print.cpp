@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "form_check.h"
 #include "form_runner.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/report/report.h"
@@ -39,7 +40,7 @@ int Run(const std::vector<std::string>& Words) {
     }
     const TParsedArgs args =
         ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"});
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));

@@ -22,6 +22,7 @@
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -72,27 +73,27 @@ TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<st
         }
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        if (r.Has(name)) throw TUsageError{name + " is given twice"};
+        if (r.Has(name)) throw TUsageError{TrFormat("%1 is given twice", {name})};
         if (listed(ValueOptions, name)) {
             if (eq != std::string::npos) {
                 r.Values[name] = a.substr(eq + 1);
             } else {
-                if (i + 1 >= Args.size()) throw TUsageError{name + " needs a value"};
+                if (i + 1 >= Args.size()) throw TUsageError{TrFormat("%1 needs a value", {name})};
                 r.Values[name] = Args[++i];
             }
         } else if (listed(FlagOptions, name)) {
-            if (eq != std::string::npos) throw TUsageError{name + " takes no value"};
+            if (eq != std::string::npos) throw TUsageError{TrFormat("%1 takes no value", {name})};
             r.Flags.insert(name);
         } else {
-            throw TUsageError{"unknown option '" + name + "'"};
+            throw TUsageError{TrFormat("unknown option '%1'", {name})};
         }
     }
     return r;
 }
 
 const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
-    if (Args.Positional.empty()) throw TUsageError{std::string("missing ") + What};
-    if (Args.Positional.size() > 1) throw TUsageError{"unexpected argument '" + Args.Positional[1] + "'"};
+    if (Args.Positional.empty()) throw TUsageError{TrFormat("missing %1", {Tr(What)})};
+    if (Args.Positional.size() > 1) throw TUsageError{TrFormat("unexpected argument '%1'", {Args.Positional[1]})};
     return Args.Positional.front();
 }
 

@@ -38,7 +38,7 @@ struct TParsedArgs {
 TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
                       const std::vector<std::string>& FlagOptions);
 
-// The only positional word (what it stands for names it in the message), or TUsageError.
+// The only positional word (What, marked with TrMark, names it in the message), or TUsageError.
 const std::string& SinglePositional(const TParsedArgs& Args, const char* What);
 
 // Pages FROM-TO (or one page N), counted from 1. 0-0 stands for every page.

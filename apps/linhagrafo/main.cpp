@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo::cli {
 
@@ -16,17 +17,17 @@ std::vector<TCommand>& Table() {
 }
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: linhagrafo [--quiet] COMMAND [ARGS...]\n"
-           "       linhagrafo --version\n\ncommands:\n";
+    out << Tr("usage: linhagrafo [--quiet] COMMAND [ARGS...]\n"
+              "       linhagrafo --version\n\ncommands:\n");
     for (const auto& c : Commands()) {
         out << "  " << c.Name;
         for (size_t i = c.Name.size(); i < 12; ++i) out << ' ';
-        out << c.Summary << '\n';
+        out << Tr(c.Summary.c_str()) << '\n';
     }
-    out << "\n"
-           "Every command takes --quiet (-q), which drops its status lines; they go to standard error,\n"
-           "so standard output holds only what the command produces. '--' ends the options.\n"
-           "'linhagrafo COMMAND --help' tells more about a command.\n";
+    out << '\n'
+        << Tr("Every command takes --quiet (-q), which drops its status lines; they go to standard error,\n"
+              "so standard output holds only what the command produces. '--' ends the options.\n"
+              "'linhagrafo COMMAND --help' tells more about a command.\n");
 }
 
 // A stream buffer that takes everything and keeps nothing, behind --quiet.
@@ -101,7 +102,9 @@ std::string TerminalText(std::string_view Message) {
 }  // namespace linhagrafo::cli
 
 int main(int argc, char** argv) {
+    using namespace linhagrafo;
     using namespace linhagrafo::cli;
+    linhagrafo::UseEnvironmentLanguage();
     // --quiet may stand before the command or among its options (not after "--").
     std::vector<std::string> words;
     bool options = true;
@@ -132,15 +135,15 @@ int main(int argc, char** argv) {
         try {
             return c.Run(args);
         } catch (const TUsageError& e) {
-            std::cerr << "linhagrafo " << name << ": " << TerminalText(e.Message) << " (see 'linhagrafo " << name
-                      << " --help')\n";
+            std::cerr << "linhagrafo " << name << ": "
+                      << TrFormat("%1 (see 'linhagrafo %2 --help')", {TerminalText(e.Message), name}) << '\n';
             return 2;
         } catch (const std::exception& e) {
             std::cerr << "linhagrafo " << name << ": " << TerminalText(e.what()) << '\n';
             return 1;
         }
     }
-    std::cerr << "linhagrafo: unknown command '" << TerminalText(name) << "'\n";
+    std::cerr << "linhagrafo: " << TrFormat("unknown command '%1'", {TerminalText(name)}) << '\n';
     PrintUsage(std::cerr);
     return 2;
 }

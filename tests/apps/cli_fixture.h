@@ -82,8 +82,10 @@ protected:
                        const std::string& Stdin = "/dev/null") {
         return lgtest::RunTool(EnvPrefix() + Env + " ", LG_CLI, Args, dir, Stdin);
     }
+    // The messages are English (the C.UTF-8 locale, no language list) whatever the machine's
+    // language; a test of another language sets LC_ALL, LANG or LANGUAGE after these.
     std::string EnvPrefix() const {
-        return "env LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "config").string()) +
+        return "env LANGUAGE= LC_ALL=C.UTF-8 LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "config").string()) +
                " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((dir / "sys").string()) +
                " LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 ";
     }
