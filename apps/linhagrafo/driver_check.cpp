@@ -179,6 +179,16 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
     escp::TOptions options;
     options.Dialect = Dialect;
     const std::string select = Table.SelectCmd();
+    // The character table's command on its own: it must be understood and choose that table.
+    if (!select.empty()) {
+        const escp::TDocument d = escp::Interpret(select, options);
+        Unknown += static_cast<int>(d.Unknown.size());
+        if (!d.Unknown.empty())
+            r.Findings.push_back({true, "the character table's command: sends a command the printer does not know: " +
+                                            d.Unknown.front().Message});
+        else if (d.Final.Table != Table.Name)
+            r.Findings.push_back({false, "the character table's command selects " + d.Final.Table + ", not " + Table.Name});
+    }
     for (const TFontId& f : AllFonts()) {
         TPrinterFont font;
         font.SetFontType(static_cast<TPrinterFontType>(f.Type));
@@ -186,13 +196,15 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
         font.SetFontSize(static_cast<TPrinterFontSize>(f.Size));
         escp::TPrinter printer(options);
         printer.Feed(select);
+        const size_t selectUnknown = printer.Unknown().size();  // told above
         const escp::TState before = printer.State();
         printer.Feed(font.GetStartCmd(Page) + "X" + font.GetEndCmd(Page) + "Y");
         const escp::TDocument d = printer.Finish();
-        Unknown += static_cast<int>(d.Unknown.size());
+        Unknown += static_cast<int>(d.Unknown.size() - selectUnknown);
         // The first one only: after a command it does not know, a printer takes the parameters
         // for text or for other commands, and so would the list.
-        if (!d.Unknown.empty()) note(true, "sends a command the printer does not know: " + d.Unknown.front().Message, f);
+        if (d.Unknown.size() > selectUnknown)
+            note(true, "sends a command the printer does not know: " + d.Unknown[selectUnknown].Message, f);
         // One finding per attribute left behind, so that each is told with the fonts it comes from.
         std::string left = escp::Difference(before, d.Final);
         while (!left.empty()) {

@@ -176,6 +176,14 @@ TEST_F(DriverTables, CheckShowsTheDefaultTablesExpandedCarryOver) {
     EXPECT_NE(r.Out.find("error: every Sans Serif font: leaves the printer typeface 1 after its end command"),
               std::string::npos)
         << r.Out;
+    // A character table command of another command set is told apart from the fonts.
+    ASSERT_EQ(Run({"drivers", "set", "PADRAO", "CharTable=PC850", "CharTableText=27;54;27;91;84;4;0;0;0;3;82"}).Status, 0);
+    const TCliRun table = Run({"drivers", "check", "PADRAO", "--dialect", "escp2"});
+    EXPECT_NE(table.Out.find("error: the character table's command: sends a command the printer does not know: "
+                             "unknown command ESC 6"),
+              std::string::npos)
+        << table.Out;
+    EXPECT_EQ(table.Out.find("every font: sends a command"), std::string::npos) << table.Out;
     // The 9-pin command set has no ESC X: the 24-pin table's 8 cpp is an error there.
     Import(kShipped[1]);
     const TCliRun nine = Run({"drivers", "check", "ESCP2 24 AGULHAS", "--dialect", "escp"});
