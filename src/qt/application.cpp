@@ -41,9 +41,10 @@ void QuietQtNotes() {
         [](QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
             // Qt notes that it falls back to a runtime folder of its own when the session has
             // none (as under cron or ssh), and the offscreen platform that it cannot pass size
-            // hints to a window system it does not have: neither is anything to act on.
+            // hints or raise a window on a window system it does not have: nothing to act on.
             if (Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
-                Message == QLatin1String("This plugin does not support propagateSizeHints()"))
+                Message == QLatin1String("This plugin does not support propagateSizeHints()") ||
+                Message == QLatin1String("This plugin does not support raise()"))
                 return;
             if (previous) {
                 previous(Type, Context, Message);

@@ -9,6 +9,7 @@
 
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/qt/convert.h"
+#include "linhagrafo/qt/preview_form.h"
 #include "linhagrafo/qt/progress_form.h"
 #include "linhagrafo/report/progress.h"
 
@@ -162,6 +163,7 @@ std::string QtNameFilter(const std::string& Filter) {
 void InstallQtInteraction() {
     SetUserInteraction(std::make_shared<TQtInteraction>());
     SetProgressWindowFactory(NewQtProgressWindow);
+    RegisterPreviewForms();
 }
 
 }  // namespace linhagrafo

@@ -50,7 +50,7 @@ TEST(QtInteraction, MessageBoxesShowTheAskedButtonsAndAnswerTheEnginesNumbers) {
         QStringList shown;
         QString caption, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        lgqt::WhenModalShows([&](QWidget* w) {
+        const auto watch = lgqt::WhenModalShows([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             for (auto* b : box->buttons()) shown << b->text();
@@ -77,7 +77,7 @@ TEST(QtInteraction, MessageBoxesShowTheAskedButtonsAndAnswerTheEnginesNumbers) {
 TEST(QtInteraction, InputQueryGivesTheAnswerOrFalse) {
     TQtInteraction ui;
     std::string value = "inicial";
-    lgqt::WhenModalShows([](QWidget* w) {
+    auto watch = lgqt::WhenModalShows([](QWidget* w) {
         auto* edit = w->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), "inicial");
@@ -86,7 +86,7 @@ TEST(QtInteraction, InputQueryGivesTheAnswerOrFalse) {
     });
     EXPECT_TRUE(ui.InputQuery("Nome", "Cliente:", value));
     EXPECT_EQ(value, "Jo\xC3\xA3o");
-    lgqt::WhenModalShows([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    watch = lgqt::WhenModalShows([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(ui.InputQuery("Nome", "Cliente:", value));
     EXPECT_EQ(value, "Jo\xC3\xA3o") << "a cancelled box leaves the value";
 }

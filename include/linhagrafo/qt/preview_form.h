@@ -1,0 +1,88 @@
+#pragma once
+// TLNPreviewForm: the package's preview window ("Visualizando..."): a toolbar, the zoom box,
+// menus, a status bar with the page counter and the report's title, and a TLNPreview. Controls
+// carry the documented names as their objectName (BtPrint, BtFirst, BtPrior, BtNext, BtLast,
+// CbZoom, BtExit, StatusBar1, LNPreview1, Panel1, MainMenu1, PopupMenu1) and menu items the names
+// of their handlers (SelecionarImpressora1, Imprimir1, Fechar1, Botes1, BarradeStatus1,
+// TelaCheia1, Zoom2, Zoom3, Zoom4, PrimeiraPagina1, PaginaAnterior1, ProximaPagina1,
+// UltimaPagina1). Keys: PageUp/PageDown, Home/End and +/- page and zoom.
+#include <QDialog>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolButton;
+
+namespace linhagrafo {
+
+class TLNPreview;
+class TLNViewCtrl;
+class TPersistent;
+
+class TLNPreviewForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLNPreviewForm(QWidget* Parent = nullptr);
+    ~TLNPreviewForm() override;
+
+    // Only for a report (TLinhagrafo): shows its pages, its title in the status bar, modally, and
+    // returns how the window was closed (Accepted by "Fechar"). Any other object: nothing is shown
+    // and Rejected is returned at once.
+    int Execute(TPersistent* Object);
+    // Shows the pages of Store (page files that exist, no report: printing does nothing), Title
+    // (UTF-8) in the status bar, modally.
+    int ExecutePages(TLNViewCtrl* Store, const std::string& Title);
+
+    // Per the page counter: next and last while the page is before the last, prior and first
+    // while it is after the start page; the counter "Página n de m".
+    void UpdateButtons();
+    // The text of a status bar panel (0: counter, 1: title).
+    QString StatusText(int Panel) const;
+
+    // The handlers, as the controls and menus call them.
+    void BtFirstClick();
+    void BtPriorClick();
+    void BtNextClick();
+    void BtLastClick();
+    void BtExitClick();
+    void Imprimir1Click();
+    void SelecionarImpressora1Click();
+    // The zoom box: an item chosen gives its zoom; typed text gives its digits as the zoom when
+    // above 20, else 100 % with the item "100 %" chosen.
+    void CbZoomChange(bool ItemChosen);
+    void Zoom2Click();  // Zoom (+)
+    void Zoom3Click();  // Zoom (-)
+    void Zoom4Click();  // Zoom 1:1
+    void Botes1Click();
+    void BarradeStatus1Click();
+    void TelaCheia1Click();
+
+    TLNPreview* LNPreview1;
+    QWidget* Panel1;
+    QToolButton *BtPrint, *BtFirst, *BtPrior, *BtNext, *BtLast, *BtExit;
+    QComboBox* CbZoom;
+    QStatusBar* StatusBar1;
+    QMenuBar* MainMenu1;
+    QMenu* PopupMenu1;
+    QAction *Botes1, *BarradeStatus1, *TelaCheia1;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    QToolButton* Button(const char* Name, const QString& Hint, int X, const QIcon& Glyph);
+    // Runs Action; an error is shown to the person instead of escaping the window's event loop.
+    template <class F>
+    void Guarded(F Action);
+    QLabel* FPanels[2];
+    int FFullScreenTag = 0;
+};
+
+// Registers TLNPreviewForm as the form "TLNPreviewForm" of the Qt interaction.
+void RegisterPreviewForms();
+
+}  // namespace linhagrafo

@@ -1,0 +1,12 @@
+#pragma once
+// The toolbar pictures of the package's windows, drawn here (no picture files): clear shapes in
+// the text colour of the palette, which Qt greys out for a disabled button.
+#include <QIcon>
+
+namespace linhagrafo {
+
+enum class TGlyph { Print, First, Prior, Next, Last, Exit, Window };
+
+QIcon Glyph(TGlyph Which);
+
+}  // namespace linhagrafo
