@@ -205,7 +205,8 @@ void TPrinter::Reset() {
     FSlots[1] = FOptions.PanelTable;
     FSlots[2] = "User-defined";
     FSlots[3] = FOptions.PanelTable;
-    FPageLength = FOptions.PageLengthLines;
+    FSpacing = FSpacingA = 180;
+    FPageLength = FOptions.PageLengthLines * FSpacing;
 }
 
 void TPrinter::Report(std::size_t Pos, std::size_t Len, std::string Message) {
@@ -218,9 +219,13 @@ TPage& TPrinter::CurrentPage() {
         FDoc.Pages.emplace_back();
         FPageOpen = true;
         FLineIndex = 0;
+        FY = 0;
     }
     auto& page = FDoc.Pages.back();
-    while (static_cast<int>(page.Lines.size()) <= FLineIndex) page.Lines.emplace_back();
+    while (static_cast<int>(page.Lines.size()) <= FLineIndex) {
+        page.Lines.emplace_back();
+        page.Lines.back().Y = FY;
+    }
     return page;
 }
 
@@ -260,8 +265,9 @@ void TPrinter::NewLine() {
     FX = 0;
     FColumn = 0;
     ++FLineIndex;
+    FY += FSpacing;
     // Past the page length the printer is at the top of the next form.
-    if (FLineIndex >= FPageLength) {
+    if (FY >= FPageLength) {
         EndPage(false);
         FAtTopAfterBreak = true;
     }
@@ -270,11 +276,13 @@ void TPrinter::NewLine() {
 void TPrinter::EndPage(bool ByFormFeed) {
     if (!FPageOpen) CurrentPage();
     TPage& page = FDoc.Pages.back();
-    page.LengthLines = FPageLength;
+    page.LengthLines = FSpacing ? FPageLength / FSpacing : 0;
+    page.Length = FPageLength;
     page.EndedByFormFeed = ByFormFeed;
     DropCurrentBlankLine(page);
     FPageOpen = false;
     FLineIndex = 0;
+    FY = 0;
     FX = 0;
     FColumn = 0;
 }
@@ -405,15 +413,36 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
                     Report(Pos, 4, "ESC C NUL with parameter " + std::to_string(inches));
                     return 4;
                 }
-                FPageLength = inches * 6;
+                FPageLength = inches * 1080;
                 return 4;
             }
             if (n > 127) return bad(3);
-            FPageLength = n;
+            FPageLength = n * FSpacing;
             return 3;
         }
         case 15:  // ESC SI: condensed, as SI
             f.Condensed = true;
+            return 2;
+        case '0':  // 1/8" line spacing
+            FSpacing = 135;
+            return 2;
+        case '3': {  // n/216" (9-pin, Proprinter), n/180" (24-pin)
+            if (!need(3)) return incomplete();
+            FSpacing = n * (FOptions.Dialect == TDialect::EscP2 ? 6 : 5);
+            return 3;
+        }
+        case 'A': {  // n/72" (9-pin; stored until ESC 2 on a Proprinter), n/60" (24-pin)
+            if (!need(3)) return incomplete();
+            if (n > 127 || (n > 85 && FOptions.Dialect != TDialect::Proprinter)) return bad(3);
+            const int units = n * (FOptions.Dialect == TDialect::EscP2 ? 18 : 15);
+            if (ibm)
+                FSpacingA = units;
+            else
+                FSpacing = units;
+            return 3;
+        }
+        case '2':  // 1/6" (on a Proprinter: the spacing ESC A stored, 1/6" until one did)
+            FSpacing = ibm ? FSpacingA : 180;
             return 2;
         default:
             break;
@@ -557,7 +586,8 @@ TDocument TPrinter::Finish() {
     FPending.clear();
     if (FPageOpen) {
         TPage& page = FDoc.Pages.back();
-        page.LengthLines = FPageLength;
+        page.LengthLines = FSpacing ? FPageLength / FSpacing : 0;
+        page.Length = FPageLength;
         DropCurrentBlankLine(page);
         // A stream that only moved the paper after its last form feed printed no page.
         if (page.Lines.empty()) FDoc.Pages.pop_back();

@@ -15,7 +15,9 @@
 // 17.14 cpi = 21, 20 cpi = 18, doubled by double width). Pages, lines and columns count from 1.
 //
 // Pages: a form feed ends a page; so does feeding past the page length (ESC C, 66 lines by
-// default). A form feed right after such a break, with nothing printed or fed since, ends that
+// default). Line feeds move the paper by the line spacing (1/6" by default; ESC 0, ESC 2, ESC 3,
+// ESC A), and ESC C n takes n lines of the spacing in force; vertical positions are in 1/1080
+// inch, in which every spacing of these printers is a whole number. A form feed right after such a break, with nothing printed or fed since, ends that
 // same page rather than feeding a blank one: the paper already stands at the next top of form,
 // and a report of exactly the form's length must read as its own pages (printers differ there).
 //
@@ -85,6 +87,7 @@ struct TCell {
 
 struct TLine {
     std::vector<TCell> Cells;  // in the order of their X
+    int Y = 0;                 // from the top of the form, 1/1080 inch (1/6" = 180, 1/8" = 135)
     // The bytes of the line, one per cell, blanks where nothing was printed.
     std::string Text() const;
     // The decoded text (UTF-8) of the line, marks left out.
@@ -96,7 +99,9 @@ struct TLine {
 
 struct TPage {
     std::vector<TLine> Lines;  // every line fed on the page, blank ones included
-    int LengthLines = 66;      // page length in force when the page ended (ESC C)
+    int LengthLines = 66;      // page length in force when the page ended (ESC C), in lines of the
+                               // line spacing then in force
+    int Length = 11880;        // the same in 1/1080 inch (11")
     bool EndedByFormFeed = false;
 };
 
@@ -165,7 +170,10 @@ private:
     int FX = 0;          // 1/360 inch
     int FColumn = 0;     // characters printed on the line since its start or the last CR
     int FLastAdvance = 0;
-    int FPageLength = 66;
+    int FPageLength = 11880;  // 1/1080 inch
+    int FSpacing = 180;       // line spacing, 1/1080 inch
+    int FSpacingA = 180;      // Proprinter: the n/72" stored by ESC A, taken by ESC 2
+    int FY = 0;               // of the current line from the top of the form
     bool FAtTopAfterBreak = false;  // fed past a page's end, nothing fed or printed since
     std::string FPending;       // bytes of a command split between two Feed calls
     std::size_t FOffset = 0;    // stream offset of FPending[0]

@@ -202,6 +202,42 @@ TEST(EscpInterpreter, PageLengthBreaksPagesWithoutFormFeed) {
     EXPECT_EQ(Lay("x\f").Pages[0].LengthLines, 66);
 }
 
+TEST(EscpInterpreter, LineSpacingMovesLinesAndMeasuresThePage) {
+    struct TCase {
+        const char* Name;
+        std::string Command;
+        TDialect Dialect;
+        int Spacing;  // 1/1080 inch
+    } const cases[] = {
+        {"default 1/6", "", TDialect::EscP2, 180},
+        {"ESC 0: 1/8", "\x1b" "0", TDialect::EscP2, 135},
+        {"ESC 2 after ESC 0", "\x1b" "0\x1b" "2", TDialect::EscP2, 180},
+        // ESC 3 n is n/180" on 24 pins, n/216" on 9 pins; ESC A n is n/60" and n/72".
+        {"ESC 3 30 on 24 pins", "\x1b" "3\x1e", TDialect::EscP2, 180},
+        {"ESC 3 36 on 9 pins", "\x1b" "3\x24", TDialect::EscP, 180},
+        {"ESC A 10 on 24 pins", "\x1b" "A\x0a", TDialect::EscP2, 180},
+        {"ESC A 9 on 9 pins", "\x1b" "A\x09", TDialect::EscP, 135},
+        // The Proprinter stores ESC A's n/72" and takes it at ESC 2.
+        {"Proprinter ESC A 9 alone", "\x1b" "A\x09", TDialect::Proprinter, 180},
+        {"Proprinter ESC A 9, ESC 2", "\x1b" "A\x09\x1b" "2", TDialect::Proprinter, 135},
+    };
+    for (const auto& c : cases) {
+        const TDocument d = Lay(c.Command + "a\r\nb\r\n\r\nd", c.Dialect);
+        ASSERT_TRUE(d.Unknown.empty()) << c.Name << "\n" << d.UnknownText();
+        ASSERT_EQ(d.Pages.at(0).Lines.size(), 4u) << c.Name;
+        EXPECT_EQ(d.Line(1, 2)->Y, c.Spacing) << c.Name;
+        EXPECT_EQ(d.Line(1, 4)->Y, 3 * c.Spacing) << c.Name;
+    }
+    // ESC C n counts lines of the spacing in force: 88 lines of 1/8" are an 11" form.
+    std::string lines;
+    for (int i = 1; i <= 89; ++i) lines += std::to_string(i) + "\r\n";
+    const TDocument d = Lay("\x1b" "0\x1b" "CX" + lines);
+    ASSERT_EQ(d.Pages.size(), 2u);
+    EXPECT_EQ(d.Pages[0].LengthLines, 88);
+    EXPECT_EQ(d.Pages[0].Length, 11880);
+    EXPECT_EQ(d.Line(2, 1)->Text(), "89");
+}
+
 TEST(EscpInterpreter, CharacterTablesDecodeTheUpperHalf) {
     // 0x87 is c cedilla in PC437 and PC850; 0xE7 is c cedilla in ISO 8859-1 and Windows-1252.
     EXPECT_EQ(Lay("\x87").Cell(1, 1, 1)->Utf8(), "\xC3\xA7");
