@@ -288,7 +288,15 @@ void TSpoolServer::PrepareFolders() {
                                  ": refusing it (it must be 0700, so that no one else can put a socket there)");
 
     // The spool folder holds the users' jobs: private. It is this user's, so it is made private
-    // when it is not.
+    // when it is not. The folder that holds it must not be another user's either (who could put
+    // another folder in its place): /tmp/linhagrafo-<uid>, made by someone else first, is refused.
+    fs::path Spooled = fs::absolute(FOptions.SpoolDir).lexically_normal();
+    if (!Spooled.has_filename()) Spooled = Spooled.parent_path();
+    struct stat H{};
+    if (::stat(Spooled.parent_path().c_str(), &H) == 0 && H.st_uid != ::geteuid() &&
+        !(H.st_uid == 0 && (!(H.st_mode & 022) || (H.st_mode & S_ISVTX))))
+        throw std::runtime_error("the folder " + Spooled.parent_path().string() + " that holds the spool folder belongs to user " +
+                                 std::to_string(H.st_uid) + ": refusing it");
     struct stat Spool = OwnFolder(FOptions.SpoolDir, "spool folder");
     if ((Spool.st_mode & 077) && ::chmod(FOptions.SpoolDir.c_str(), 0700) != 0) SysFail("cannot make " + FOptions.SpoolDir + " private");
     // The output folder is the user's to share or not; only its owner is checked.
@@ -406,8 +414,9 @@ bool TSpoolServer::Run(int StopFd) {
     PrepareFolders();
     FStopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FStopEvent < 0) SysFail("eventfd");
-    Recover();
+    // Listening first finds a server that already runs here, before its entries are touched.
     Listen();
+    Recover();
     for (;;) {
         if (FAcceptPaused && TClock::now() >= FAcceptAgain) FAcceptPaused = false;
         std::vector<pollfd> P;

@@ -157,7 +157,7 @@ private:
             ::close(Fd);
             return Bad(Why);
         }
-        ::fcntl(Fd, F_SETFL, O_WRONLY);
+        ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
         return AdoptFdTransport(File, Fd, true);
     }
 

@@ -380,9 +380,23 @@ TEST_F(SpoolServer, LinksPlantedUnderTheOutputNamesAreNotWrittenThrough) {
     EXPECT_EQ(Jobs, std::vector<std::string>{"trabalho\r\n"});
 }
 
+TEST_F(SpoolServer, SecondServerOnTheSameFoldersTouchesNoEntryOfTheFirst) {
+    auto S = CoKRVSpool::CreateAt(Socket());
+    TGranted G = Entry(*S, "LPT1");
+    lgtest::WriteFile(G.File, "do primeiro\r\n");
+    lgtest::TChild Second({ServerBinary, "--socket", Socket(), "--spool-dir", Dir / "spool", "--output-dir", Dir / "out"},
+                          Env(), Dir / "second.log");
+    ASSERT_TRUE(lgtest::WaitFor([&] { return !Second.Running(); }));
+    EXPECT_NE(lgtest::ReadFile(Dir / "second.log").find("another server already listens"), std::string::npos)
+        << lgtest::ReadFile(Dir / "second.log");
+    EXPECT_TRUE(fs::exists(G.File));
+    S->ConfirmEntry(G.Seq);
+    EXPECT_TRUE(lgtest::WaitFor([&] { return lgtest::ReadFile(Dir / "lp0") == "do primeiro\r\n"; })) << Log();
+}
+
 struct TFolderCase {
     const char* Name;
-    const char* Folder;  // of the server's folders: "sock", "spool" or "out"
+    const char* Folder;  // "sock", "spool", "out", or "holder" (the spool folder's)
     mode_t Mode;
     bool OtherUser;
     const char* Message;
@@ -393,6 +407,8 @@ const TFolderCase FolderCases[] = {
     {"SocketFolderOfAnotherUser", "sock", 0700, true, "belongs to user 65534"},
     {"SpoolFolderOfAnotherUser", "spool", 0700, true, "belongs to user 65534"},
     {"OutputFolderOfAnotherUser", "out", 0755, true, "belongs to user 65534"},
+    // The spool folder is then made inside a folder that another user could change.
+    {"SpoolFolderInAFolderOfAnotherUser", "holder", 0755, true, "that holds the spool folder belongs to user 65534"},
 };
 
 class SpoolServerFolders : public ::testing::TestWithParam<TFolderCase> {};
@@ -406,8 +422,8 @@ TEST_P(SpoolServerFolders, StartIsRefusedAndTheFolderLeftAsItIs) {
     fs::create_directories(Folder);
     ASSERT_EQ(::chmod(Folder.c_str(), C.Mode), 0);
     if (C.OtherUser) ASSERT_EQ(::chown(Folder.c_str(), 65534, 65534), 0);
-    lgtest::TChild Server({ServerBinary, "--socket", Dir / "sock/s.sock", "--spool-dir", Dir / "spool", "--output-dir",
-                           Dir / "out"},
+    const std::string Spool = std::string(C.Folder) == "holder" ? Dir / "holder/spool" : Dir / "spool";
+    lgtest::TChild Server({ServerBinary, "--socket", Dir / "sock/s.sock", "--spool-dir", Spool, "--output-dir", Dir / "out"},
                           {"LINHAGRAFO_CONFIG_DIR=" + (Dir / "cfg")}, Dir / "log");
     ASSERT_TRUE(lgtest::WaitFor([&] { return !Server.Running(); })) << lgtest::ReadFile(Dir / "log");
     EXPECT_TRUE(WIFEXITED(Server.Status()) && WEXITSTATUS(Server.Status()) == 1);
@@ -417,6 +433,7 @@ TEST_P(SpoolServerFolders, StartIsRefusedAndTheFolderLeftAsItIs) {
     EXPECT_EQ(St.st_mode & 07777, C.Mode);
     EXPECT_EQ(St.st_uid, C.OtherUser ? 65534u : ::geteuid());
     EXPECT_FALSE(fs::exists(Dir / "sock/s.sock"));
+    EXPECT_FALSE(fs::exists(Dir / "holder/spool"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SpoolServerFolders, ::testing::ValuesIn(FolderCases),
