@@ -292,7 +292,8 @@ void RegisterNewGroupOn(const std::string& Name) {
     // The value each group band saw last, by band; a band that has not printed yet in this run
     // starts afresh, so a second run of the same report groups the same way.
     auto last = std::make_shared<std::map<const TLNCustomBand*, std::string>>();
-    std::function<void(TPersistent*, bool&)> handler = [Name, field, last](TPersistent* Sender, bool& Accept) {
+    auto value = std::make_shared<std::string>();  // the current record's text, storage kept
+    std::function<void(TPersistent*, bool&)> handler = [Name, field, last, value](TPersistent* Sender, bool& Accept) {
         TLNCustomBand& band = SenderBand(Sender, Name);
         TLinhagrafo* report = band.Report();
         if (band.PrintCount() == 0 && !band.GroupStarted()) last->erase(&band);
@@ -301,10 +302,11 @@ void RegisterNewGroupOn(const std::string& Name) {
             last->erase(&band);
             return;
         }
-        const std::string value = HandlerField(GroupDataSet(band), field, Name).AsString();
-        auto it = last->find(&band);
-        Accept = it == last->end() || it->second != value;
-        (*last)[&band] = value;
+        value->clear();
+        HandlerField(GroupDataSet(band), field, Name).AppendText(*value);
+        auto [it, added] = last->try_emplace(&band);
+        Accept = added || it->second != *value;
+        if (Accept) it->second.swap(*value);
     };
     TEventRegistry::Instance().Register(Name, handler);
 }

@@ -355,9 +355,13 @@ void TDataSet::LoadCurrent() {
         FBuffer.clear();
         return;
     }
-    // Every value starts null, so one the source leaves alone reads as null. The vector keeps its
-    // storage from record to record.
-    FBuffer.assign(FFields.size(), TFieldValue{});
+    // Every value starts null, so one the source leaves alone reads as null; a source that sets
+    // them all gets the last record's values to write over. The vector keeps its storage from
+    // record to record.
+    if (FFillsEveryValue)
+        FBuffer.resize(FFields.size());
+    else
+        FBuffer.assign(FFields.size(), TFieldValue{});
     InternalGetRecord(FCurrent, FBuffer);
     FBuffer.resize(FFields.size());
     for (int i : FConvertedFields)

@@ -56,6 +56,18 @@ bool ReadOptionalTime(const std::string& S, size_t& Pos, char Sep, TDateTime& Da
 }  // namespace
 
 bool TryIsoToDateTime(const std::string& Text, TDateTime& Value) {
+    // The form a DATE column holds, "YYYY-MM-DD", read at once (the general path below reads the
+    // same and more).
+    if (Text.size() == 10 && Text[4] == '-' && Text[7] == '-') {
+        auto digit = [&](size_t I) { return static_cast<unsigned>(Text[I] - '0'); };
+        bool digits = true;
+        for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) digits = digits && digit(i) <= 9;
+        if (digits) {
+            const int y = static_cast<int>(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
+            const int m = static_cast<int>(digit(5) * 10 + digit(6)), d = static_cast<int>(digit(8) * 10 + digit(9));
+            return TryEncodeDate(y, m, d, Value);
+        }
+    }
     const std::string s = Trim(Text);
     size_t pos = 0;
     int y = 0, m = 0, d = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "linhagrafo/platform/exceptions.h"
@@ -147,21 +148,53 @@ std::string Utf8ToCp1252(std::string_view S) {
 
 std::string Utf8ToCp1252Lossy(std::string_view S, char Replacement, size_t* Replaced) {
     std::string r;
-    r.reserve(S.size());
+    AppendUtf8ToCp1252Lossy(r, S, Replacement, Replaced);
+    return r;
+}
+
+void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacement, size_t* Replaced) {
+    // Database text is mostly ASCII, which is the same in both: runs of it are found eight bytes
+    // at a time and copied whole, and only the other characters are decoded.
+    const size_t start = Out.size();
+    Out.resize(start + S.size());  // never longer than the UTF-8
+    char* out = Out.data() + start;
+    const char* p = S.data();
+    const size_t n = S.size();
     size_t count = 0;
-    for (size_t i = 0; i < S.size();) {
+    for (size_t i = 0; i < n;) {
+        size_t run = i;
+        while (run + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + run, 8);
+            if (w & 0x8080808080808080ull) break;
+            run += 8;
+        }
+        while (run < n && static_cast<unsigned char>(p[run]) < 0x80) ++run;
+        if (run > i) {
+            std::memcpy(out, p + i, run - i);
+            out += run - i;
+            i = run;
+            if (i == n) break;
+        }
+        const auto b0 = static_cast<unsigned char>(p[i]);
+        if (b0 == 0xC3 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+            // U+00C0 to U+00FF, the accented letters: the same number in Windows-1252.
+            *out++ = static_cast<char>(0xC0 | (static_cast<unsigned char>(p[i + 1]) & 0x3F));
+            i += 2;
+            continue;
+        }
         const TDecoded d = DecodeUtf8(S, i);
         const int b = d.Ok ? UnicodeToCp1252(d.C) : -1;
         if (b < 0) {
-            r.push_back(Replacement);
+            *out++ = Replacement;
             ++count;
         } else {
-            r.push_back(static_cast<char>(b));
+            *out++ = static_cast<char>(b);
         }
         i += d.Length;
     }
+    Out.resize(static_cast<size_t>(out - Out.data()));
     if (Replaced) *Replaced = count;
-    return r;
 }
 
 std::string Utf16LeToUtf8(std::string_view S) {

@@ -101,6 +101,32 @@ TEST(Cp1252, LossyConversionReplacesAndCounts) {
     EXPECT_EQ(Utf8ToCp1252Lossy("\u4E2D", '#'), "#");
 }
 
+// The lossy conversion copies ASCII eight bytes at a time and takes the accented letters (C3 xx)
+// on a short path: around every place where those paths meet (runs of 0 to 17 ASCII bytes, so
+// word boundaries fall before, on and after the other characters) it must agree with the strict
+// conversion, which decodes one character at a time.
+TEST(Cp1252, LossyConversionAgreesWithTheStrictOneAcrossItsShortPaths) {
+    const std::string pieces[] = {"\u00E3", "\u00C7", "\u00FF", "\u20AC", "\u00A0", "\u0081", "\u00C0\u00E9"};
+    for (const std::string& piece : pieces)
+        for (size_t before = 0; before <= 17; ++before)
+            for (size_t after : {0u, 1u, 7u, 8u, 9u}) {
+                const std::string utf8 = std::string(before, 'a') + piece + std::string(after, 'z');
+                const TCp1252Conversion strict = TryUtf8ToCp1252(utf8);
+                ASSERT_TRUE(strict.Ok) << utf8;
+                size_t replaced = 99;
+                std::string out = "kept:";
+                AppendUtf8ToCp1252Lossy(out, utf8, '?', &replaced);
+                EXPECT_EQ(out, "kept:" + strict.Text) << before << " + " << after;
+                EXPECT_EQ(replaced, 0u);
+            }
+    // A lead byte of the short path without its continuation, at the end and before ASCII.
+    struct Case {
+        std::string Utf8;
+        std::string Expected;
+    } broken[] = {{"abcdefgh\xC3", "abcdefgh?"}, {"\xC3zzzzzzzzz", "?zzzzzzzzz"}, {"\xC3\xC3\xA3", "?\xE3"}};
+    for (const Case& c : broken) EXPECT_EQ(Utf8ToCp1252Lossy(c.Utf8), c.Expected);
+}
+
 TEST(Utf16Le, ConvertsUnitsAndSurrogatePairs) {
     struct Case {
         std::string Utf16;

@@ -250,6 +250,10 @@ protected:
         FConvertedFields.clear();
     }
 
+    // A source whose InternalGetRecord sets every value says so here: Values then arrives holding
+    // the previous record's values, whose text storage the source reuses, instead of nulls.
+    void SetFillsEveryValue(bool Value) { FFillsEveryValue = Value; }
+
     // Re-reads after the source's records changed (a master moved): goes to the first record and
     // tells the data sources.
     void ResyncAfterChange();
@@ -279,6 +283,7 @@ private:
     bool FEof = true;
     bool FBof = true;
     bool FStreamedActive = false;
+    bool FFillsEveryValue = false;
     int FDisableCount = 0;
     bool FPendingChange = false;
     std::vector<TDataSource*> FDataSources;

@@ -35,6 +35,9 @@ bool IsValidUtf8(std::string_view S);
 // malformed sequence, by Replacement. When Replaced is given it receives how many replacements
 // were made, so that a caller can tell the user that text was altered.
 std::string Utf8ToCp1252Lossy(std::string_view S, char Replacement = '?', size_t* Replaced = nullptr);
+// The same, appended to Out (which keeps what it held), so a caller that reuses one string per
+// value converts without making one.
+void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacement = '?', size_t* Replaced = nullptr);
 
 // The Windows-1252 byte of a Unicode code point, or -1 when it has none.
 int UnicodeToCp1252(char32_t C);

@@ -39,30 +39,43 @@ TFieldType TypeOfValue(int SqliteType) {
     }
 }
 
-// A column's value in the storage of its kind. SQLite lets any column hold any value: a number in
-// a TEXT column or a fraction in an INTEGER one stays a number, so it prints in the format
-// settings' form ("89,9") instead of SQLite's text of it ("89.9").
-TFieldValue ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type) {
+// The text storage of V, emptied, keeping the capacity it had from the last record.
+std::string& TextOf(TFieldValue& V) {
+    if (auto* s = std::get_if<std::string>(&V)) {
+        s->clear();
+        return *s;
+    }
+    return V.emplace<std::string>();
+}
+
+// A column's value, into V, in the storage of its kind. SQLite lets any column hold any value: a
+// number in a TEXT column or a fraction in an INTEGER one stays a number, so it prints in the
+// format settings' form ("89,9") instead of SQLite's text of it ("89.9").
+void ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type, TFieldValue& V) {
     const int kind = sqlite3_column_type(S, Col);
-    if (kind == SQLITE_NULL) return std::monostate{};
+    if (kind == SQLITE_NULL) {
+        V = std::monostate{};
+        return;
+    }
     if (IsBinaryFieldType(Type) || (Type == ftUnknown && kind == SQLITE_BLOB)) {
         const void* p = sqlite3_column_blob(S, Col);
         const int n = sqlite3_column_bytes(S, Col);
-        return std::string(static_cast<const char*>(p), static_cast<size_t>(n));
+        TextOf(V).assign(static_cast<const char*>(p), static_cast<size_t>(n));
+        return;
     }
-    TFieldValue v;
-    if (kind == SQLITE_TEXT)
-        v = FromDb(sqlite3_column_text(S, Col), sqlite3_column_bytes(S, Col));
-    else if (kind == SQLITE_INTEGER)
-        v = static_cast<int64_t>(sqlite3_column_int64(S, Col));
+    if (kind == SQLITE_INTEGER)
+        V = static_cast<int64_t>(sqlite3_column_int64(S, Col));
     else if (kind == SQLITE_FLOAT)
-        v = static_cast<long double>(sqlite3_column_double(S, Col));
-    else
-        v = FromDb(sqlite3_column_text(S, Col), sqlite3_column_bytes(S, Col));
+        V = static_cast<long double>(sqlite3_column_double(S, Col));
+    else {
+        const unsigned char* text = sqlite3_column_text(S, Col);
+        const int bytes = sqlite3_column_bytes(S, Col);
+        std::string& out = TextOf(V);
+        if (text) AppendUtf8ToCp1252Lossy(out, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)));
+    }
     // Dates stored as ISO text, booleans as 0/1, integers in REAL columns: the kind decides. Text in
     // a text column is never read as a number.
-    if (!IsTextFieldType(Type)) ConvertToFieldType(v, Type);
-    return v;
+    if (!IsTextFieldType(Type)) ConvertToFieldType(V, Type);
 }
 
 // Dates go to the database as the ISO text it stores them in.
@@ -138,7 +151,9 @@ void TSQLiteConnection::SetConnected(bool Value) {
     if (FDatabaseName.empty()) throw EDatabaseError("Cannot open a database without a DatabaseName");
     sqlite3* db = nullptr;
     // Never created: a mistyped name must be an error, not a new empty database.
-    const int rc = sqlite3_open_v2(FFileName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // No mutex per call: a connection and its datasets, like every component, are used by one
+    // thread at a time.
+    const int rc = sqlite3_open_v2(FFileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -174,6 +189,7 @@ LG_DEFINE_ABSTRACT_CLASS(TSQLiteDataSet, TDataSet, [](TClassBuilder<TSQLiteDataS
 
 TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
     FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
+    SetFillsEveryValue(true);  // ReadRow sets every column
 }
 
 TSQLiteDataSet::~TSQLiteDataSet() {
@@ -451,7 +467,7 @@ void TSQLiteDataSet::ReadRow(std::vector<TFieldValue>& Values) const {
     sqlite3_stmt* stmt = cur.Stmt.get();
     const size_t cols = cur.Types.size();
     Values.resize(cols);
-    for (size_t c = 0; c < cols; ++c) Values[c] = ReadColumn(stmt, static_cast<int>(c), cur.Types[c]);
+    for (size_t c = 0; c < cols; ++c) ReadColumn(stmt, static_cast<int>(c), cur.Types[c], Values[c]);
 }
 
 void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
