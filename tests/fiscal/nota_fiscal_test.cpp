@@ -578,6 +578,15 @@ TEST_F(NotaFiscal, ARemovedDataSetIsNoLongerUsedByTheItems) {
     nota->NTFItens()->SetDataSet(sibling);
     delete sibling;
     EXPECT_EQ(nota->NTFItens()->DataSet(), nullptr);
+
+    // The instalments' dataset likewise.
+    auto* parcelas = new TMemDataSet(other.get());
+    parcelas->AddFieldDef("V", ftFloat);
+    parcelas->Open();
+    nota->NTFFaturas()->SetDataSet(parcelas);
+    EXPECT_TRUE(nota->PrintNota());
+    delete parcelas;
+    EXPECT_EQ(nota->NTFFaturas()->DataSet(), nullptr);
 }
 
 TEST_F(NotaFiscal, FormsStoreBothComponentsWithTheirRecordsAndAModelBesideTheForm) {
@@ -591,6 +600,8 @@ TEST_F(NotaFiscal, FormsStoreBothComponentsWithTheirRecordsAndAModelBesideTheFor
         "    NTFParametros.Avista = False\n"
         "    NTFItens.DataSet = Itens\n"
         "    NTFItens.CodigoFieldName = 'CODIGO'\n"
+        "    NTFFaturas.DataSet = Parcelas\n"
+        "    NTFFaturas.ValorFieldName = 'VALOR'\n"
         "    NTFIdent.Razao = 'EMITENTE LTDA'\n"
         "    ArquivoModelo = 'NOTA.NTF'\n"
         "    Moeda.MoedaNomePlural = 'DOLARES'\n"
@@ -598,9 +609,13 @@ TEST_F(NotaFiscal, FormsStoreBothComponentsWithTheirRecordsAndAModelBesideTheFor
         "  object Cob1: TLNCob\n"
         "    Titulo.NumTitulo = '55/1'\n"
         "    Sacado.Razao = 'PAGADOR'\n"
+        "    Faturas.DataSet = Parcelas\n"
+        "    Faturas.Parcela = 2\n"
         "    ArquivoModelo = 'NOTA.NTF'\n"
         "  end\n"
         "  object Itens: TMemDataSet\n"
+        "  end\n"
+        "  object Parcelas: TMemDataSet\n"
         "  end\n"
         "end\n";
     std::unique_ptr<TComponent> root(ReadForm(text, dir + "/nota.lfm"));
@@ -619,12 +634,18 @@ TEST_F(NotaFiscal, FormsStoreBothComponentsWithTheirRecordsAndAModelBesideTheFor
     EXPECT_TRUE(c->ActiveDriver());
     EXPECT_EQ(c->Titulo()->NumTitulo(), "55/1");
     EXPECT_EQ(c->Sacado(), c->NTFDestinatario());
+    // The instalments' dataset and fields, on the invoice and on the billing note.
+    EXPECT_EQ(n->NTFFaturas()->DataSet(), root->FindComponent("Parcelas"));
+    EXPECT_EQ(n->NTFFaturas()->ValorFieldName(), "VALOR");
+    EXPECT_EQ(c->Faturas()->DataSet(), root->FindComponent("Parcelas"));
+    EXPECT_EQ(c->Faturas()->Parcela(), 2);
 
     const std::string written = WriteForm(*root);
     EXPECT_NE(written.find("ArquivoModelo = 'NOTA.NTF'"), std::string::npos) << written;
     EXPECT_EQ(written.find("ActiveDriver"), std::string::npos) << "read-only, never stored";
     EXPECT_EQ(written.find("NTFItens"), written.find("NTFItens.DataSet = Itens")) << written;
     EXPECT_EQ(written.find("Cob1: TLNCob\n    NTF"), std::string::npos) << "the billing note has its own names";
+    EXPECT_NE(written.find("    Faturas.Parcela = 2\n"), std::string::npos) << written;
     std::unique_ptr<TComponent> again(ReadForm(written, dir + "/nota.lfm"));
     EXPECT_EQ(WriteForm(*again), written);
 }
