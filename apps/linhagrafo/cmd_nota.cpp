@@ -44,7 +44,8 @@ const char* const kHelp =
     "  --check MODEL     check the model file MODEL and its dictionary; prints nothing\n"
     "  --columns N       the form's width for --check (default: the widest line of the model)\n";
 
-// The model check's warnings, one "warning:" line each on stderr.
+// The model check's warnings, one "warning:" line each on stderr; --quiet keeps them, as they are
+// not about the run but about the model.
 void PrintWarnings(const TModelCheck& Check) {
     for (const auto& w : Check.Warnings) std::cerr << "warning: " << w << '\n';
 }
@@ -79,7 +80,7 @@ int RunCheck(const TParsedArgs& Args) {
     }
     PrintWarnings(check);
     const size_t n = check.Warnings.size();
-    std::cerr << "checked " << check.Model << ": " << check.Uses.size() << " tokens, "
+    Status() << "checked " << check.Model << ": " << check.Uses.size() << " tokens, "
               << (n == 0 ? "no" : std::to_string(n)) << (n == 1 ? " warning" : " warnings") << '\n';
     return 0;
 }
