@@ -1,5 +1,6 @@
 // linhagrafo preview: a report of a form file run as a preview, its page files kept in a folder.
 #include <iostream>
+#include <optional>
 
 #include "cli.h"
 #include "form_check.h"
@@ -16,9 +17,16 @@ namespace {
 
 const char* const kHelp =
     "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO]\n"
-    "                          (--png DIR | --pdf FILE | --pages-dir DIR)...\n"
+    "                          (--window | --png DIR | --pdf FILE | --pages-dir DIR)...\n"
+    "                          [--printer INDEX|NAME] [--file PATH] [--driver NAME] [--no-spool]\n"
+    "                          [--window-size WIDTHxHEIGHT]\n"
     "\n"
-    "Runs a report of the form file FORM as a preview and keeps its pages in one or more forms:\n"
+    "Runs a report of the form file FORM as a preview and shows or keeps its pages:\n"
+    "  --window          the preview window: pages, zoom, full screen, and printing from it\n"
+    "                    (to the printer of the run: the current one, or --printer, --file,\n"
+    "                    --driver and --no-spool as for 'linhagrafo print'); the run shows a\n"
+    "                    progress window whose \"Cancelar\" ends it. Needs a display (DISPLAY or\n"
+    "                    WAYLAND_DISPLAY); --window-size opens it at that size in pixels\n"
     "  --png DIR         one PNG picture per page, DIR/page-001.png and on (numbered as the\n"
     "                    report numbers its pages), drawn as the preview window draws them:\n"
     "                    the sheet, its margin guides and the text in fixed-pitch faces at 96\n"
@@ -33,7 +41,8 @@ const char* const kHelp =
     "  --pages FROM-TO   only these pages (or one page N); pages the report does not have\n"
     "                    are an error\n"
     "\n"
-    "Pictures and PDFs need no display: without one the tool draws off screen.\n"
+    "Pictures and PDFs need no display: without one the tool draws off screen. The page files\n"
+    "of a run can be shown again later with 'linhagrafo show DIR --window'.\n"
     "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n";
 
 int Run(const std::vector<std::string>& Words) {
@@ -41,12 +50,21 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << kHelp;
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf"}, {});
-    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
-    if (!args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
-        throw TUsageError{"say where the pages go: --png DIR, --pdf FILE or --pages-dir DIR"};
+    const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf", "--printer", "--file",
+                                               "--driver", "--window-size"},
+                                       {"--window", "--no-spool"});
+    const std::string& formFile = SinglePositional(args, "the form file");
+    const bool window = args.Has("--window");
+    if (!window && !args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
+        throw TUsageError{"say where the pages go: --window, --png DIR, --pdf FILE or --pages-dir DIR"};
+    if (!window)
+        for (const char* o : {"--printer", "--file", "--driver", "--no-spool", "--window-size"})
+            if (args.Has(o))
+                throw TUsageError{std::string(o) + " is about the preview window: it needs --window"};
     if ((args.Has("--png") || args.Has("--pdf")) && !CanDrawPages())
         throw Exception("this linhagrafo was built without the Qt layer, which draws pages: use --pages-dir");
+    const TWindowSize size = args.Has("--window-size") ? ParseWindowSize(args.Get("--window-size")) : TWindowSize{};
+    if (window) RequireWindows();
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     auto form = LoadRunForm(formFile);
@@ -54,7 +72,15 @@ int Run(const std::vector<std::string>& Words) {
     // business, not this command's).
     PrintFindings(formFile, CheckForm(*form, nullptr));
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
-    if (InstallTerminalProgress()) report.SetShowProgres(true);
+    // Printing from the window goes where the command line says, for as long as the window is open.
+    std::optional<TRunOutput> output;
+    if (window) {
+        output.emplace(OutputChoiceFrom(args));
+        UseQtWindows();
+        report.SetShowProgres(true);
+    } else if (InstallTerminalProgress()) {
+        report.SetShowProgres(true);
+    }
     report.SetPageRange(pages.From, pages.To);
     CheckPageRange(pages, RunPreview(report), report.Name());
     const TLNViewCtrl& store = *report.PageStore();
@@ -87,10 +113,11 @@ int Run(const std::vector<std::string>& Words) {
         WritePagePdf(files, pdf, Cp1252ToUtf8(title));
         Status() << "wrote " << plural(files.size(), "page", "pages") << " of " << name << " to the PDF " << pdf << '\n';
     }
+    if (window) ShowReportWindow(report, size);
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"preview", "run a report as a preview: PNG pictures, a PDF or the page files", Run}};
+const TCommandRegistration kRegistration{{"preview", "run a report as a preview: the window, PNG pictures, a PDF or the page files", Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

@@ -1,5 +1,7 @@
 #include "page_images.h"
 
+#include "cli.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -7,9 +9,12 @@
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/report/report.h"
 #ifdef LINHAGRAFO_HAVE_QT
 #include "linhagrafo/qt/application.h"
+#include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/qt/page_output.h"
+#include "linhagrafo/qt/preview_form.h"
 #endif
 
 namespace linhagrafo::cli {
@@ -20,6 +25,16 @@ std::string PagePngName(int n) {
     char b[32];
     std::snprintf(b, sizeof b, "page-%03d.png", n);
     return b;
+}
+
+TWindowSize ParseWindowSize(const std::string& Text) {
+    static const std::regex kSize("([0-9]{3,5})x([0-9]{3,5})");
+    std::smatch m;
+    if (std::regex_match(Text, m, kSize)) {
+        const TWindowSize size{std::stoi(m[1]), std::stoi(m[2])};
+        if (size.Width >= 200 && size.Width <= 10000 && size.Height >= 200 && size.Height <= 10000) return size;
+    }
+    throw TUsageError{"bad window size '" + Text + "' (WIDTHxHEIGHT in pixels, each 200 to 10000: 1000x800)"};
 }
 
 #ifdef LINHAGRAFO_HAVE_QT
@@ -50,18 +65,47 @@ void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& 
     WritePagesPdf(PageFiles, PdfFile, Title);
 }
 
+void RequireWindows() {
+    if (!HasDisplay())
+        throw Exception("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set (draw the pages "
+                        "without one with --png DIR or --pdf FILE)");
+}
+
+void UseQtWindows() {
+    EnsureQtApplication();
+    InstallQtInteraction();
+}
+
+void ShowReportWindow(TLinhagrafo& Report, TWindowSize Size) {
+    UseQtWindows();
+    TLNPreviewForm form;
+    if (Size.Width > 0) form.resize(Size.Width, Size.Height);
+    form.Execute(&Report);
+}
+
+void ShowPagesWindow(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size) {
+    UseQtWindows();
+    TLNPreviewForm form;
+    if (Size.Width > 0) form.resize(Size.Width, Size.Height);
+    form.ExecutePages(&Store, Title);
+}
+
 #else
 
 namespace {
-[[noreturn]] void NoQt() {
-    throw Exception("this linhagrafo was built without the Qt layer (LINHAGRAFO_WITH_QT=OFF), which draws "
-                    "pages: --png and --pdf are not available");
+[[noreturn]] void NoQt(const char* What) {
+    throw Exception(std::string("this linhagrafo was built without the Qt layer (LINHAGRAFO_WITH_QT=OFF): ") + What +
+                    " not available");
 }
 }  // namespace
 
 bool CanDrawPages() { return false; }
-std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt(); }
-void WritePagePdf(const std::vector<std::string>&, const std::string&, const std::string&) { NoQt(); }
+std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt("--png is"); }
+void WritePagePdf(const std::vector<std::string>&, const std::string&, const std::string&) { NoQt("--pdf is"); }
+void RequireWindows() { NoQt("windows are"); }
+void UseQtWindows() { NoQt("windows are"); }
+void ShowReportWindow(TLinhagrafo&, TWindowSize) { NoQt("windows are"); }
+void ShowPagesWindow(TLNViewCtrl&, const std::string&, TWindowSize) { NoQt("windows are"); }
 
 #endif
 

@@ -1,8 +1,14 @@
 #pragma once
-// Page files drawn as PNG images and PDF documents for the preview and render commands. The
-// drawing needs the Qt layer; a tool built without it raises an Exception saying so.
+// Page files drawn as PNG images and PDF documents, and shown in the preview window, for the
+// preview, render and show commands. These need the Qt layer; a tool built without it raises an
+// Exception saying so.
 #include <string>
 #include <vector>
+
+namespace linhagrafo {
+class TLinhagrafo;
+class TLNViewCtrl;
+}  // namespace linhagrafo
 
 namespace linhagrafo::cli {
 
@@ -23,5 +29,27 @@ std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, con
 
 // Draws the page files into one PDF, a sheet per page. Title is UTF-8.
 void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title);
+
+// Raises Exception unless windows can be opened: the tool has the Qt layer and a display is named
+// (DISPLAY or WAYLAND_DISPLAY); the message says what to use instead (--png, --pdf).
+void RequireWindows();
+
+// Makes the Qt windows the way the run asks a person (message boxes, the progress window with
+// "Cancelar", the preview window). Call after RequireWindows.
+void UseQtWindows();
+
+// The size the preview window opens at, in pixels; 0 × 0 is the window's own (544 × 435).
+struct TWindowSize {
+    int Width = 0, Height = 0;
+};
+// "WIDTHxHEIGHT" (each 200 to 10000), or TUsageError.
+TWindowSize ParseWindowSize(const std::string& Text);
+
+// Shows the preview window on the pages of Report's last preview run, modally, until the person
+// closes it; printing from it goes through the report's printer choices.
+void ShowReportWindow(TLinhagrafo& Report, TWindowSize Size = {});
+
+// Shows the preview window on the pages of Store (no report: printing is off). Title is UTF-8.
+void ShowPagesWindow(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size = {});
 
 }  // namespace linhagrafo::cli

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"BadRange", {"print", "@/vendas.lfm", "--file", "@/x.prn", "--pages", "3-1"}, nullptr, 2,
                    "bad page range '3-1'"},
         TErrorCase{"PagesDirMissing", {"preview", "@/vendas.lfm"}, nullptr, 2,
-                   "say where the pages go: --png DIR, --pdf FILE or --pages-dir DIR"},
+                   "say where the pages go: --window, --png DIR, --pdf FILE or --pages-dir DIR"},
         TErrorCase{"UnknownOption", {"print", "@/vendas.lfm", "--colour"}, nullptr, 2, "unknown option '--colour'"},
         TErrorCase{"NoForm", {"direct"}, nullptr, 2, "missing the form file"}),
     [](const ::testing::TestParamInfo<TErrorCase>& I) { return std::string(I.param.Name); });

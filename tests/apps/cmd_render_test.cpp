@@ -40,6 +40,21 @@ protected:
     TCliRun RunHeadless(const std::vector<std::string>& Args) {
         return lgtest::RunTool("unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; " + EnvPrefix(), LG_CLI, Args, dir);
     }
+    // A command line that fails, with its exit status and a piece of its message.
+    struct TErrorCase {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Message;
+    };
+    template <size_t N>
+    void ExpectErrors(const TErrorCase (&Cases)[N]) {
+        for (const auto& c : Cases) {
+            const TCliRun r = RunHeadless(c.Args);
+            EXPECT_EQ(r.Status, c.Status) << c.Name << ": " << r.Err;
+            EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Name << ": " << r.Err;
+        }
+    }
     std::string PageFile(const std::string& Name, const std::string& Content) {
         const std::string path = Out(Name.c_str());
         std::ofstream(path, std::ios::binary) << Content;
@@ -120,12 +135,7 @@ TEST_F(RenderCommand, ForeignAndDamagedPageFilesGiveAPictureOrAClearError) {
 
 TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
     const std::string page = PageFile("p.001", "#!LinhagrafoFile!##!Page(3,10)!#\r\nA\r\n");
-    struct Case {
-        const char* Name;
-        std::vector<std::string> Args;
-        int Status;
-        std::string Message;
-    } cases[] = {
+    const TErrorCase cases[] = {
         {"no page files", {"render", "--png", Out("png")}, 2, "name the page files to draw"},
         {"no output", {"render", page}, 2, "say where the pages go"},
         {"a missing file", {"render", Out("missing.001"), "--png", Out("png")}, 1, "cannot read " + Out("missing.001")},
@@ -133,11 +143,7 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
         {"a PDF into a missing folder", {"render", page, "--pdf", Out("no/such/x.pdf")}, 1,
          "cannot write " + Out("no/such/x.pdf")},
     };
-    for (const auto& c : cases) {
-        const TCliRun r = RunHeadless(c.Args);
-        EXPECT_EQ(r.Status, c.Status) << c.Name << ": " << r.Err;
-        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Name << ": " << r.Err;
-    }
+    ExpectErrors(cases);
     // A bad page among good ones: no PDF is left behind.
     const std::string junk = PageFile("junk", "junk\r\n");
     EXPECT_EQ(RunHeadless({"render", page, junk, "--pdf", Out("x.pdf")}).Status, 1);
@@ -145,6 +151,29 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
     const TCliRun two = RunHeadless({"render", page, page, "--pdf", Out("two.pdf")});
     ASSERT_EQ(two.Status, 0) << two.Err;
     EXPECT_EQ(PdfPages(Slurp(dir / "two.pdf")), 2);
+}
+
+TEST_F(RenderCommand, WindowsWithoutADisplaySayWhatToUseInstead) {
+    ASSERT_EQ(RunHeadless({"preview", Form("vendas.lfm"), "--pages-dir", Out("pages")}).Status, 0);
+    const TErrorCase cases[] = {
+        {"preview --window", {"preview", Form("vendas.lfm"), "--window"}, 1,
+         "neither DISPLAY nor WAYLAND_DISPLAY is set (draw the pages without one with --png DIR or --pdf FILE)"},
+        {"show --window", {"show", Out("pages"), "--window"}, 1, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"show without --window", {"show", Out("pages")}, 2, "--window is needed"},
+        {"a bad window size", {"show", Out("pages"), "--window", "--window-size", "100x50000"}, 2,
+         "bad window size '100x50000'"},
+        {"printer choices without --window", {"preview", Form("vendas.lfm"), "--png", Out("png"), "--file", Out("x.prn")}, 2,
+         "--file is about the preview window: it needs --window"},
+    };
+    ExpectErrors(cases);
+    // With a display named, show still checks its folder first.
+    const TCliRun empty = lgtest::RunTool("DISPLAY=:12345 " + EnvPrefix(), LG_CLI, {"show", Out("png-none"), "--window"}, dir);
+    EXPECT_EQ(empty.Status, 1);
+    EXPECT_NE(empty.Err.find("cannot read the folder " + Out("png-none")), std::string::npos) << empty.Err;
+    fs::create_directories(dir / "nothing");
+    const TCliRun none = lgtest::RunTool("DISPLAY=:12345 " + EnvPrefix(), LG_CLI, {"show", Out("nothing"), "--window"}, dir);
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_NE(none.Err.find("no page files (LNP<time>.<page>) in " + Out("nothing")), std::string::npos) << none.Err;
 }
 
 #else
