@@ -93,7 +93,7 @@ class Link:
         return fields
 
 lock = threading.Lock()
-confirmed, refused, broken = [], [0], [0]
+confirmed, refused, broken, reasons = [], [0], [0], {}
 
 def client(c):
     link = None
@@ -121,9 +121,12 @@ def client(c):
                     continue
                 with lock: confirmed.append(tag)
                 break
-            except (OSError, ConnectionError, ValueError, KeyError):
+            except (OSError, ConnectionError, ValueError, KeyError) as e:
                 # The server went away: a new connection, and the job again.
-                with lock: broken[0] += 1
+                with lock:
+                    broken[0] += 1
+                    why = type(e).__name__ + ": " + str(e)
+                    reasons[why] = reasons.get(why, 0) + 1
                 link = None
                 time.sleep(0.05)
 
@@ -160,10 +163,13 @@ for n in os.listdir(out):
             seen[line] = seen.get(line, 0) + 1
 lost = sum(1 for t in confirmed if t not in seen)
 doubled = sum(1 for t in confirmed if seen.get(t, 0) > 1)
-unconfirmed_delivered = sum(1 for t in seen if t not in set(confirmed))
+confirmed_set = set(confirmed)
+unconfirmed_delivered = sum(1 for t in seen if t not in confirmed_set)
 print("clients %d x jobs %d, server kills %d" % (args.clients, args.jobs, args.kills))
 print("confirmed %d, lost %d, doubled %d, delivered without a confirm %d" % (len(confirmed), lost, doubled, unconfirmed_delivered))
 print("refused requests %d, broken connections %d, still queued %d" % (refused[0], broken[0], len(pending())))
+for why, n in sorted(reasons.items(), key=lambda kv: -kv[1])[:5]:
+    print("  %d x %s" % (n, why))
 print("all confirmed in %.1f s (%.0f jobs/s), all delivered in %.1f s" % (sent, len(confirmed) / sent, delivered_all))
 good = lost == 0 and len(confirmed) == args.clients * args.jobs and not pending()
 if good:
