@@ -788,7 +788,8 @@ TEST(SpoolServerProgram, HelpDescribesTheOptions) {
     const std::string Cmd = ServerBinary + " --help > " + Out;
     ASSERT_EQ(std::system(Cmd.c_str()), 0);
     const std::string Text = lgtest::ReadFile(Out);
-    for (const char* Opt : {"--socket", "--spool-dir", "--output-dir", "--tcp", "--help"})
+    for (const char* Opt : {"--socket", "--spool-dir", "--output-dir", "--tcp", "--secret-file", "--retry", "--max-entries",
+                            "--max-buffered", "--help"})
         EXPECT_NE(Text.find(Opt), std::string::npos) << Opt;
 }
 
