@@ -292,11 +292,15 @@ void TSpoolServer::PrepareFolders() {
     // another folder in its place): /tmp/linhagrafo-<uid>, made by someone else first, is refused.
     fs::path Spooled = fs::absolute(FOptions.SpoolDir).lexically_normal();
     if (!Spooled.has_filename()) Spooled = Spooled.parent_path();
-    struct stat H{};
-    if (::stat(Spooled.parent_path().c_str(), &H) == 0 && H.st_uid != ::geteuid() &&
-        !(H.st_uid == 0 && (!(H.st_mode & 022) || (H.st_mode & S_ISVTX))))
-        throw std::runtime_error("the folder " + Spooled.parent_path().string() + " that holds the spool folder belongs to user " +
-                                 std::to_string(H.st_uid) + ": refusing it");
+    for (fs::path Up = Spooled.parent_path();; Up = Up.parent_path()) {
+        struct stat H{};
+        // A folder of root that others may change but not rename in (/tmp, sticky) is safe.
+        if (::stat(Up.c_str(), &H) == 0 && H.st_uid != ::geteuid() &&
+            !(H.st_uid == 0 && (!(H.st_mode & 022) || (H.st_mode & S_ISVTX))))
+            throw std::runtime_error("the folder " + Up.string() + " that holds the spool folder belongs to user " +
+                                     std::to_string(H.st_uid) + ": refusing it");
+        if (Up == Up.parent_path()) break;
+    }
     struct stat Spool = OwnFolder(FOptions.SpoolDir, "spool folder");
     if ((Spool.st_mode & 077) && ::chmod(FOptions.SpoolDir.c_str(), 0700) != 0) SysFail("cannot make " + FOptions.SpoolDir + " private");
     // The output folder is the user's to share or not; only its owner is checked.

@@ -396,7 +396,7 @@ TEST_F(SpoolServer, SecondServerOnTheSameFoldersTouchesNoEntryOfTheFirst) {
 
 struct TFolderCase {
     const char* Name;
-    const char* Folder;  // "sock", "spool", "out", or "holder" (the spool folder's)
+    const char* Folder;  // "sock", "spool", "out", "holder" (the spool folder's) or "deep" (its grandparent)
     mode_t Mode;
     bool OtherUser;
     const char* Message;
@@ -409,6 +409,7 @@ const TFolderCase FolderCases[] = {
     {"OutputFolderOfAnotherUser", "out", 0755, true, "belongs to user 65534"},
     // The spool folder is then made inside a folder that another user could change.
     {"SpoolFolderInAFolderOfAnotherUser", "holder", 0755, true, "that holds the spool folder belongs to user 65534"},
+    {"SpoolFolderFurtherDownAFolderOfAnotherUser", "deep", 0755, true, "that holds the spool folder belongs to user 65534"},
 };
 
 class SpoolServerFolders : public ::testing::TestWithParam<TFolderCase> {};
@@ -422,7 +423,9 @@ TEST_P(SpoolServerFolders, StartIsRefusedAndTheFolderLeftAsItIs) {
     fs::create_directories(Folder);
     ASSERT_EQ(::chmod(Folder.c_str(), C.Mode), 0);
     if (C.OtherUser) ASSERT_EQ(::chown(Folder.c_str(), 65534, 65534), 0);
-    const std::string Spool = std::string(C.Folder) == "holder" ? Dir / "holder/spool" : Dir / "spool";
+    const std::string Spool = std::string(C.Folder) == "holder" ? Dir / "holder/spool"
+                              : std::string(C.Folder) == "deep" ? Dir / "deep/state/spool"
+                                                                : Dir / "spool";
     lgtest::TChild Server({ServerBinary, "--socket", Dir / "sock/s.sock", "--spool-dir", Spool, "--output-dir", Dir / "out"},
                           {"LINHAGRAFO_CONFIG_DIR=" + (Dir / "cfg")}, Dir / "log");
     ASSERT_TRUE(lgtest::WaitFor([&] { return !Server.Running(); })) << lgtest::ReadFile(Dir / "log");
@@ -434,6 +437,7 @@ TEST_P(SpoolServerFolders, StartIsRefusedAndTheFolderLeftAsItIs) {
     EXPECT_EQ(St.st_uid, C.OtherUser ? 65534u : ::geteuid());
     EXPECT_FALSE(fs::exists(Dir / "sock/s.sock"));
     EXPECT_FALSE(fs::exists(Dir / "holder/spool"));
+    EXPECT_FALSE(fs::exists(Dir / "deep/state"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SpoolServerFolders, ::testing::ValuesIn(FolderCases),
