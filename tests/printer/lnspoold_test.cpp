@@ -695,6 +695,28 @@ TEST_F(RemoteSpool, JobBytesTravelOverTheConnection) {
     EXPECT_TRUE(lgtest::WaitFor([&] { return SpoolFiles().empty(); })) << Log();
 }
 
+TEST_F(RemoteSpool, BytesForAnEntryOfAnotherConnectionAreRefused) {
+    Restart({"--retry", "0.05", "--tcp", std::to_string(Port)});
+    const std::string Where = "127.0.0.1:" + std::to_string(Port);
+    auto Owner = CoKRVSpool::CreateRemote(Where, "");
+    auto Other = CoKRVSpool::CreateRemote(Where, "");
+    TGranted G = Entry(*Owner, "LPT1");
+    auto Intruder = Other->OpenEntry(G.File, G.Seq, "Doc");
+    ASSERT_TRUE(Intruder);
+    Intruder->Write("intruso\r\n");
+    try {
+        Intruder->Close(true);
+        FAIL() << "bytes were taken for another connection's entry";
+    } catch (const EOutputError& E) {
+        EXPECT_NE(std::string(E.what()).find("held by another connection"), std::string::npos) << E.what();
+    }
+    auto Out = Owner->OpenEntry(G.File, G.Seq, "Doc");
+    Out->Write("dono\r\n");
+    Out->Close(true);
+    Owner->ConfirmEntry(G.Seq);
+    EXPECT_TRUE(lgtest::WaitFor([&] { return lgtest::ReadFile(Dir / "lp0") == "dono\r\n"; })) << Log();
+}
+
 TEST_F(RemoteSpool, ListeningBeyondLoopbackNeedsAPrivateSecretFile) {
     Server.Stop(SIGTERM);
     const std::vector<std::string> Base = {ServerBinary,  "--socket",     Socket(), "--spool-dir", Dir / "spool",
