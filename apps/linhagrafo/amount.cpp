@@ -1,5 +1,7 @@
 #include "amount.h"
 
+#include "linhagrafo/platform/i18n.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -43,26 +45,27 @@ long double ParseAmount(const std::string& Text) {
         const char decimal = lastDot > lastComma ? '.' : ',', thousands = decimal == '.' ? ',' : '.';
         const size_t mark = std::max(lastDot, lastComma);
         if ((decimal == '.' ? dots : commas) != 1)
-            throw TAmountError{std::string("the decimal mark '") + decimal + "' comes more than once"};
+            throw TAmountError{TrFormat("the decimal mark '%1' comes more than once", {std::string(1, decimal)})};
         integer = body.substr(0, mark);
         fraction = body.substr(mark + 1);
         if (!IsThousands(integer, thousands))
-            throw TAmountError{std::string("'") + thousands + "' must separate groups of three digits"};
+            throw TAmountError{TrFormat("'%1' must separate groups of three digits", {std::string(1, thousands)})};
     } else if (dots + commas > 1) {
         // One kind, more than once: only thousands read so ("1.234.567").
         const char sep = dots ? '.' : ',';
         if (!IsThousands(body, sep))
-            throw TAmountError{std::string("'") + sep +
-                               "' comes more than once but does not separate groups of three digits"};
+            throw TAmountError{TrFormat("'%1' comes more than once but does not separate groups of three digits",
+                                        {std::string(1, sep)})};
     } else if (dots + commas == 1) {
         const char sep = dots ? '.' : ',';
         const size_t mark = dots ? lastDot : lastComma;
         if (IsThousands(body, sep)) {
             const std::string head = body.substr(0, mark), tail = body.substr(mark + 1);
             const char other = sep == '.' ? ',' : '.';
-            throw TAmountError{std::string("'") + sep + "' may separate thousands (" + head + tail + ") or decimals (" +
-                               head + sep + tail + "): write " + head + tail + " or " + head + sep + tail + other +
-                               "00 for thousands, " + head + sep + tail + "0 for decimals",
+            const std::string mark1(1, sep), thousands = head + tail, decimals = head + sep + tail;
+            throw TAmountError{TrFormat("'%1' may separate thousands (%2) or decimals (%3): write %2 or %3%4"
+                                        "00 for thousands, %30 for decimals",
+                                        {mark1, thousands, decimals, std::string(1, other)}),
                                true};
         }
         integer = body.substr(0, mark);

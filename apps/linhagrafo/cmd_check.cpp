@@ -12,7 +12,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo check FORM [--driver NAME]\n"
     "\n"
     "Loads the form file FORM with its data, as print does, and reports without printing:\n"
@@ -32,11 +32,11 @@ const char* const kHelp =
     "  --driver NAME     the driver whose commands the fonts need (default: the current one;\n"
     "                    PREVIEW, which prints plain text, checks no fonts)\n"
     "\n"
-    "Environment: LINHAGRAFO_LOCALE as for 'linhagrafo print'.\n";
+    "Environment: LINHAGRAFO_LOCALE as for 'linhagrafo print'.\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--driver"}, {});
@@ -53,12 +53,15 @@ int Run(const std::vector<std::string>& Words) {
     int errors = 0;
     for (const TFormFinding& f : findings) errors += f.Error;
     const size_t warnings = findings.size() - static_cast<size_t>(errors);
-    Status() << TerminalText(formFile) << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
-             << (warnings == 1 ? " warning" : " warnings") << '\n';
+    const std::string errorCount =
+        TrFormatPlural("%1 error", "%1 errors", static_cast<unsigned long>(errors), {std::to_string(errors)});
+    Status() << TerminalText(formFile) << ": "
+             << TrFormatPlural("%1, %2 warning", "%1, %2 warnings", warnings, {errorCount, std::to_string(warnings)})
+             << '\n';
     return errors > 0 ? 1 : 0;
 }
 
-const TCommandRegistration kRegistration{{"check", "check a form file for faults without printing", Run}};
+const TCommandRegistration kRegistration{{"check", TrMark("check a form file for faults without printing"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

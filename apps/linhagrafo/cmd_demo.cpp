@@ -14,13 +14,14 @@
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/data/sqlite_dataset.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] =
+const char* const kUsage = TrMark(
     "usage: linhagrafo demo [--examples DIR] [--out DIR]\n"
     "\n"
     "Runs the examples end to end in the folder --out (default: linhagrafo-demo):\n"
@@ -37,12 +38,12 @@ const char kUsage[] =
     "and numbers with the Brazilian settings (LINHAGRAFO_LOCALE=pt_BR), as the examples are.\n"
     "\n"
     "  --examples DIR  the examples folder of the source tree (default: the installed examples,\n"
-    "                  " LINHAGRAFO_EXAMPLES_DIR ")\n"
-    "  --out DIR       where everything goes (made when missing)\n";
+    "                  %1)\n"
+    "  --out DIR       where everything goes (made when missing)\n");
 
 std::string ReadAll(const fs::path& P) {
     std::ifstream in(P, std::ios::binary);
-    if (!in) throw Exception("cannot read " + P.string());
+    if (!in) throw Exception(TrFormat("cannot read %1", {P.string()}));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -56,7 +57,7 @@ void RunCommand(const std::vector<std::string>& Words, const fs::path& Stdin = {
         std::streambuf* saved = nullptr;
         if (!Stdin.empty()) {
             in.open(Stdin, std::ios::binary);
-            if (!in) throw Exception("cannot read " + Stdin.string());
+            if (!in) throw Exception(TrFormat("cannot read %1", {Stdin.string()}));
             saved = std::cin.rdbuf(in.rdbuf());
         }
         Status() << "$ linhagrafo";
@@ -70,25 +71,26 @@ void RunCommand(const std::vector<std::string>& Words, const fs::path& Stdin = {
             throw;
         }
         if (saved) std::cin.rdbuf(saved);
-        if (status != 0) throw Exception("linhagrafo " + Words.front() + " ended with status " + std::to_string(status));
+        if (status != 0)
+            throw Exception(TrFormat("linhagrafo %1 ended with status %2", {Words.front(), std::to_string(status)}));
         return;
     }
-    throw Exception("no command " + Words.front());
+    throw Exception(TrFormat("no command %1", {Words.front()}));
 }
 
 int RunDemo(const std::vector<std::string>& Args) {
     if (WantsHelp(Args)) {
-        std::cout << kUsage;
+        std::cout << TrFormat(kUsage, {LINHAGRAFO_EXAMPLES_DIR});
         return 0;
     }
     const TParsedArgs args = ParseArgs(Args, {"--out", "--examples"}, {});
-    if (!args.Positional.empty()) throw TUsageError{"unexpected argument '" + args.Positional[0] + "'"};
+    if (!args.Positional.empty()) throw TUsageError{TrFormat("unexpected argument '%1'", {args.Positional[0]})};
     fs::path out = args.Get("--out", "linhagrafo-demo"), examples = args.Get("--examples");
     // An installed tool finds the examples the package put beside its documents.
     if (examples.empty() && fs::is_directory(LINHAGRAFO_EXAMPLES_DIR)) examples = LINHAGRAFO_EXAMPLES_DIR;
     if (examples.empty())
-        throw TUsageError{"--examples DIR is needed (the examples folder of the source tree; installed: " +
-                          std::string(LINHAGRAFO_EXAMPLES_DIR) + ")"};
+        throw TUsageError{TrFormat("--examples DIR is needed (the examples folder of the source tree; installed: %1)",
+                                   {std::string(LINHAGRAFO_EXAMPLES_DIR)})};
     out = fs::absolute(out);
     const fs::path ex = out / "examples";
     fs::create_directories(ex / "data");
@@ -113,7 +115,7 @@ int RunDemo(const std::vector<std::string>& Args) {
         conn.SetDatabaseName(db.string());
         conn.ExecSQL(Utf8ToCp1252(ReadAll(ex / "data" / "sample.sql")));
     }
-    Status() << "built the sample database " << db.string() << "\n\n";
+    Status() << TrFormat("built the sample database %1", {db.string()}) << "\n\n";
 
     // 3. The runs, as a user types them.
     const std::string pages = (out / "paginas").string();
@@ -131,30 +133,36 @@ int RunDemo(const std::vector<std::string>& Args) {
                ex / "data" / "direto.txt");
 
     // 4. The account.
-    auto size = [](const fs::path& P) { return std::to_string(fs::file_size(P)) + " bytes"; };
+    auto size = [](const fs::path& P) {
+        return TrFormatPlural("%1 byte", "%1 bytes", fs::file_size(P), {std::to_string(fs::file_size(P))});
+    };
     int pageFiles = 0;
     for (const auto& e : fs::directory_iterator(pages)) pageFiles += e.is_regular_file();
-    Status() << "\nThe demo produced, in " << out.string() << ":\n"
-              << "  vendas.prn    " << size(out / "vendas.prn")
-              << ": sales by customer, 66-line pages of 80 columns, printer bytes of driver PADRAO\n"
-              << "                (title, page header and footer with page numbers and date, column header and\n"
-              << "                footer, a group per customer with its footer and a forced page break, orders\n"
-              << "                with their items as a sub-detail, wrapped memo notes, a summary)\n"
-              << "  itens132.prn  " << size(out / "itens132.prn")
-              << ": every item sold, 66-line pages of 132 columns in condensed print\n"
-              << "  paginas/      " << pageFiles << " preview page files of the sales report (text, with font markers)\n";
+    Status() << '\n'
+             << TrFormat(
+                    "The demo produced, in %1:\n"
+                    "  vendas.prn    %2: sales by customer, 66-line pages of 80 columns, printer bytes of driver\n"
+                    "                PADRAO (title, page header and footer with page numbers and date, column\n"
+                    "                header and footer, a group per customer with its footer and a forced page\n"
+                    "                break, orders with their items as a sub-detail, wrapped memo notes, a summary)\n"
+                    "  itens132.prn  %3: every item sold, 66-line pages of 132 columns in condensed print\n"
+                    "  paginas/      %4 preview page files of the sales report (text, with font markers)\n",
+                    {out.string(), size(out / "vendas.prn"), size(out / "itens132.prn"), std::to_string(pageFiles)});
     if (CanDrawPages())
-        Status() << "  previa/       the sales report's preview pages as PNG pictures (" << PagePngName(1) << " first)\n"
-                 << "  vendas.pdf    " << size(pdf) << ": the same pages as one PDF, its text searchable\n";
-    Status()
-              << "  direto.prn    " << size(out / "direto.prn")
-              << ": examples/data/direto.txt through the direct-print example, a page fed every 9 lines\n"
-              << "  examples/     the forms and the sample database they ran against\n"
-              << "Look at a printout with: cat -v " << (out / "vendas.prn").string() << " | less\n";
+        Status() << TrFormat(
+            "  previa/       the sales report's preview pages as PNG pictures (%1 first)\n"
+            "  vendas.pdf    %2: the same pages as one PDF, its text searchable\n",
+            {PagePngName(1), size(pdf)});
+    Status() << TrFormat(
+        "  direto.prn    %1: examples/data/direto.txt through the direct-print example, a page\n"
+        "                fed every 9 lines\n"
+        "  examples/     the forms and the sample database they ran against\n"
+        "Look at a printout with: cat -v %2 | less\n",
+        {size(out / "direto.prn"), (out / "vendas.prn").string()});
     return 0;
 }
 
-const TCommandRegistration kDemo{{"demo", "run the examples end to end on the sample data", RunDemo}};
+const TCommandRegistration kDemo{{"demo", TrMark("run the examples end to end on the sample data"), RunDemo}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

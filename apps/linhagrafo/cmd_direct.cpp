@@ -13,7 +13,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo direct FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
     "                         [--driver NAME] [--no-spool] [--cp1252]\n"
     "\n"
@@ -28,11 +28,11 @@ const char* const kHelp =
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
-    "  --cp1252          standard input is Windows-1252 already (default: UTF-8)\n";
+    "  --cp1252          standard input is Windows-1252 already (default: UTF-8)\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args =
@@ -54,7 +54,8 @@ int Run(const std::vector<std::string>& Words) {
     }
     if (!direct.Open()) {
         const std::string why = direct.Channel()->LastError();
-        throw Exception("cannot open " + direct.Channel()->Device() + (why.empty() ? "" : ": " + why));
+        throw Exception(why.empty() ? TrFormat("cannot open %1", {direct.Channel()->Device()})
+                                    : TrFormat("cannot open %1: %2", {direct.Channel()->Device(), why}));
     }
     int lines = 0;
     try {
@@ -66,8 +67,8 @@ int Run(const std::vector<std::string>& Words) {
                 try {
                     line = Utf8ToCp1252(line);
                 } catch (const std::exception& e) {
-                    throw Exception("line " + std::to_string(lines + 1) + " of the input: " + e.what() +
-                                    " (use --cp1252 for Windows-1252 input)");
+                    throw Exception(TrFormat("line %1 of the input: %2 (use --cp1252 for Windows-1252 input)",
+                                             {std::to_string(lines + 1), e.what()}));
                 }
             }
             direct.InsertFont(line);
@@ -77,8 +78,13 @@ int Run(const std::vector<std::string>& Words) {
         if (direct.CurrentLine() > 1) direct.Eject();
         const int pages = direct.CurrentPage() - 1;
         direct.Close(true);
-        Status() << "printed " << lines << (lines == 1 ? " line" : " lines") << " on " << pages
-                  << (pages == 1 ? " page" : " pages") << " through " << Cp1252ToUtf8(direct.Name()) << '\n';
+        // The count of lines and the count of pages each take their own plural.
+        const std::string onPages =
+            TrFormatPlural("%1 page", "%1 pages", static_cast<unsigned long>(pages), {std::to_string(pages)});
+        Status() << TrFormatPlural("printed %1 line on %2 through %3", "printed %1 lines on %2 through %3",
+                                   static_cast<unsigned long>(lines),
+                                   {std::to_string(lines), onPages, Cp1252ToUtf8(direct.Name())})
+                 << '\n';
     } catch (...) {
         direct.Close(false);
         throw;
@@ -86,7 +92,8 @@ int Run(const std::vector<std::string>& Words) {
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"direct", "print standard input through a direct-print component", Run}};
+const TCommandRegistration kRegistration{
+    {"direct", TrMark("print standard input through a direct-print component"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

@@ -11,6 +11,7 @@
 #include "driver_check.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -19,7 +20,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo drivers list\n"
     "       linhagrafo drivers show NAME\n"
     "       linhagrafo drivers new NAME [--from MODEL]\n"
@@ -57,7 +58,7 @@ const char* const kHelp =
     "          imports nothing. Exit status 1 when nothing was imported\n"
     "\n"
     "docs/drivers.md tells the fields, the .reg layout and how to check a table.\n"
-    "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n";
+    "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n");
 
 std::string Hex(std::string_view Bytes) {
     std::string out;
@@ -71,10 +72,10 @@ std::string Hex(std::string_view Bytes) {
 
 std::string ReadFile(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
-    if (!in) throw Exception("cannot open " + Path);
+    if (!in) throw Exception(TrFormat("cannot open %1", {Path}));
     std::ostringstream s;
     s << in.rdbuf();
-    if (in.bad()) throw Exception("cannot read " + Path);
+    if (in.bad()) throw Exception(TrFormat("cannot read %1", {Path}));
     return s.str();
 }
 
@@ -91,7 +92,7 @@ int Show(const std::string& Name) {
     TPrinterDriverManager& m = PrnManager();
     const std::string name = Utf8ToCp1252(Name);
     const TDrvItem* item = m.FindDriver(name);
-    if (!item) throw Exception("no driver named \"" + Name + "\" (see 'linhagrafo drivers list')");
+    if (!item) throw Exception(TrFormat("no driver named \"%1\" (see 'linhagrafo drivers list')", {Name}));
     const TPrinterPage& p = item->Page;
     std::cout << "driver: " << Cp1252ToUtf8(p.Name.Get()) << '\n';
     for (const auto& c : PageCommands()) {
@@ -122,7 +123,8 @@ int Show(const std::string& Name) {
 // separated by ";", or "*" for none; at most 50 characters, the size of the field.
 void CheckCommandText(const std::string& Field, const std::string& Text) {
     auto bad = [&](const std::string& Why) {
-        throw Exception(Field + "=" + Text + ": " + Why + " (decimal byte values separated by ';', as 27;120;48, or * for none)");
+        throw Exception(TrFormat("%1=%2: %3 (decimal byte values separated by ';', as 27;120;48, or * for none)",
+                                 {Field, Text, Why}));
     };
     if (Text.size() > TPrinterPage::CommandCapacity)
         bad("longer than " + std::to_string(TPrinterPage::CommandCapacity) + " characters");
@@ -138,19 +140,20 @@ void CheckCommandText(const std::string& Field, const std::string& Text) {
 
 TDrvItem& ExistingModel(TPrinterDriverManager& M, const std::string& Name) {
     const TDrvItem* item = M.FindDriver(Utf8ToCp1252(Name));
-    if (!item) throw Exception("no driver named \"" + Name + "\" (see 'linhagrafo drivers list')");
+    if (!item) throw Exception(TrFormat("no driver named \"%1\" (see 'linhagrafo drivers list')", {Name}));
     return const_cast<TDrvItem&>(*item);
 }
 
 int New(const std::string& Name, const std::string& From) {
     TPrinterDriverManager& m = PrnManager();
     const std::string name = UpperCase(Utf8ToCp1252(Name));
-    if (name.empty()) throw TUsageError{"new needs a driver name"};
+    if (name.empty()) throw TUsageError{Tr("new needs a driver name")};
     if (name.size() > TPrinterPage::NameCapacity)
-        throw Exception("\"" + Name + "\": a driver name has at most " + std::to_string(TPrinterPage::NameCapacity) + " characters");
-    if (name == PreviewDriverName) throw Exception("PREVIEW is built in and prints plain text");
+        throw Exception(TrFormat("\"%1\": a driver name has at most %2 characters",
+                                 {Name, std::to_string(TPrinterPage::NameCapacity)}));
+    if (name == PreviewDriverName) throw Exception(Tr("PREVIEW is built in and prints plain text"));
     if (m.FindDriver(name))
-        throw Exception("a driver named \"" + Name + "\" exists (change it with 'linhagrafo drivers set')");
+        throw Exception(TrFormat("a driver named \"%1\" exists (change it with 'linhagrafo drivers set')", {Name}));
     TDrvItem item;
     if (!From.empty())
         item = ExistingModel(m, From);
@@ -158,18 +161,21 @@ int New(const std::string& Name, const std::string& From) {
         item.Page = NewModelPage(0);
     item.Page.Name.Set(name);
     m.PutDriver(item);
-    Status() << "created " << Cp1252ToUtf8(name) << (From.empty() ? std::string() : " from " + From) << '\n';
+    Status() << (From.empty() ? TrFormat("created %1", {Cp1252ToUtf8(name)})
+                              : TrFormat("created %1 from %2", {Cp1252ToUtf8(name), From}))
+             << '\n';
     return 0;
 }
 
 int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
     TPrinterDriverManager& m = PrnManager();
-    if (SameText(Name, PreviewDriverName)) throw Exception("PREVIEW is built in and prints plain text: it has no commands to set");
+    if (SameText(Name, PreviewDriverName))
+        throw Exception(Tr("PREVIEW is built in and prints plain text: it has no commands to set"));
     TDrvItem item = ExistingModel(m, Name);
     bool tableGiven = false, tableTextGiven = false;
     for (const auto& a : Assignments) {
         const size_t eq = a.find('=');
-        if (eq == std::string::npos) throw TUsageError{"'" + a + "' is not FIELD=VALUE"};
+        if (eq == std::string::npos) throw TUsageError{TrFormat("'%1' is not FIELD=VALUE", {a})};
         const std::string field = a.substr(0, eq), value = a.substr(eq + 1);
         if (SameText(field, "CharTable")) {
             tableGiven = true;
@@ -181,7 +187,7 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
             if (!info) {
                 std::string names;
                 for (const auto& t : CharTables()) names += std::string(names.empty() ? "" : ", ") + t.Name;
-                throw Exception("CharTable=" + value + ": no such character table (" + names + " or none)");
+                throw Exception(TrFormat("CharTable=%1: no such character table (%2 or none)", {value, names}));
             }
             item.CharTable.Name = info->Name;
             continue;
@@ -194,7 +200,8 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
         }
         const auto& commands = PageCommands();
         const auto c = std::find_if(commands.begin(), commands.end(), [&](const TPageCommand& p) { return SameText(p.Field, field); });
-        if (c == commands.end()) throw TUsageError{"unknown field '" + field + "' (see 'linhagrafo drivers --help')"};
+        if (c == commands.end())
+            throw TUsageError{TrFormat("unknown field '%1' (see 'linhagrafo drivers --help')", {field})};
         CheckCommandText(c->Field, value);
         (item.Page.*c->Text).Set(value);
     }
@@ -208,11 +215,11 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
     }
     if (item.CharTable.Empty()) {
         if (tableTextGiven && !tableGiven)
-            throw Exception("CharTableText: " + Name + " names no character table (set CharTable=... with it)");
+            throw Exception(TrFormat("CharTableText: %1 names no character table (set CharTable=... with it)", {Name}));
         item.CharTable.SelectText.clear();
     }
     m.PutDriver(item);
-    Status() << "changed " << Cp1252ToUtf8(item.Page.Name.Get()) << '\n';
+    Status() << TrFormat("changed %1", {Cp1252ToUtf8(item.Page.Name.Get())}) << '\n';
     return 0;
 }
 
@@ -224,7 +231,7 @@ int Delete(const std::string& Name) {
         throw Exception("o Modelo " + Name + " não pode ser excluido !");
     ExistingModel(m, Name);
     m.Delete(name);
-    Status() << "deleted " << Cp1252ToUtf8(name) << '\n';
+    Status() << TrFormat("deleted %1", {Cp1252ToUtf8(name)}) << '\n';
     return 0;
 }
 
@@ -241,19 +248,24 @@ int Check(const std::string& Name, const std::string& Dialect) {
     else if (Dialect == "proprinter")
         r = CheckDriver(item.Page, item.CharTable, escp::TDialect::Proprinter);
     else
-        throw TUsageError{"--dialect " + Dialect + ": escp, escp2 or proprinter"};
-    std::cout << "driver " << Cp1252ToUtf8(item.Page.Name.Get()) << ", read as " << DialectName(r.Dialect)
-              << " commands, character table " << (item.CharTable.Empty() ? "none" : item.CharTable.Name) << '\n';
+        throw TUsageError{TrFormat("--dialect %1: escp, escp2 or proprinter", {Dialect})};
+    std::cout << TrFormat("driver %1, read as %2 commands, character table %3",
+                          {Cp1252ToUtf8(item.Page.Name.Get()), DialectName(r.Dialect),
+                           item.CharTable.Empty() ? std::string(Tr("none")) : item.CharTable.Name})
+              << '\n';
     int errors = 0, warnings = 0;
     for (const auto& e : r.EmptyCommands) {
-        std::cout << "warning: empty command " << e << '\n';
+        std::cout << TrFormat("warning: empty command %1", {e}) << '\n';
         ++warnings;
     }
     for (const auto& f : r.Findings) {
-        std::cout << (f.Error ? "error: " : "warning: ") << f.Message << '\n';
+        std::cout << TrFormat(f.Error ? "error: %1" : "warning: %1", {f.Message}) << '\n';
         ++(f.Error ? errors : warnings);
     }
-    std::cout << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning" : " warnings")
+    const std::string errorCount =
+        TrFormatPlural("%1 error", "%1 errors", static_cast<unsigned long>(errors), {std::to_string(errors)});
+    std::cout << TrFormatPlural("%1, %2 warning", "%1, %2 warnings", static_cast<unsigned long>(warnings),
+                                {errorCount, std::to_string(warnings)})
               << '\n';
     return errors ? 1 : 0;
 }
@@ -263,50 +275,55 @@ int Export(const std::string& Path, const std::vector<std::string>& Names) {
     for (const auto& n : Names) names.push_back(Utf8ToCp1252(n));
     const std::string bytes = ExportDrivers(PrnManager(), names);
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Exception("cannot create " + Path);
+    if (!out) throw Exception(TrFormat("cannot create %1", {Path}));
     out << bytes;
     out.close();
-    if (!out) throw Exception("cannot write " + Path);
+    if (!out) throw Exception(TrFormat("cannot write %1", {Path}));
     return 0;
 }
 
 int Import(const std::string& Path) {
     const std::string bytes = ReadFile(Path);
     TDriverImportResult r = ImportDrivers(bytes, Path, SettingsFolder());
-    for (const auto& s : r.Skipped) std::cerr << "linhagrafo drivers import: skipped " << Cp1252ToUtf8(s) << '\n';
+    for (const auto& s : r.Skipped)
+        std::cerr << "linhagrafo drivers import: " << TrFormat("skipped %1", {Cp1252ToUtf8(s)}) << '\n';
     for (const auto& n : r.Imported) {
         const bool replaced = std::find(r.Replaced.begin(), r.Replaced.end(), n) != r.Replaced.end();
-        Status() << (replaced ? "replaced " : "imported ") << Cp1252ToUtf8(n) << '\n';
+        Status() << TrFormat(replaced ? "replaced %1" : "imported %1", {Cp1252ToUtf8(n)}) << '\n';
     }
-    Status() << r.Imported.size() << " driver(s) imported, " << r.Skipped.size() << " entr"
-              << (r.Skipped.size() == 1 ? "y" : "ies") << " skipped\n";
+    Status() << TrFormatPlural("%1 driver(s) imported, %2 entry skipped", "%1 driver(s) imported, %2 entries skipped",
+                               r.Skipped.size(), {std::to_string(r.Imported.size()), std::to_string(r.Skipped.size())})
+             << '\n';
     // A run that changed nothing did not do what was asked.
-    if (r.Imported.empty()) throw Exception("nothing imported from " + Path);
+    if (r.Imported.empty()) throw Exception(TrFormat("nothing imported from %1", {Path}));
     return 0;
 }
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs parsed = ParseArgs(Words, {"--from", "--dialect"}, {});
     const std::vector<std::string>& Args = parsed.Positional;
-    if (Args.empty()) throw TUsageError{"a subcommand is needed: list, show, new, set, delete, check, export or import"};
+    if (Args.empty())
+        throw TUsageError{Tr("a subcommand is needed: list, show, new, set, delete, check, export or import")};
     const std::string& sub = Args[0];
     static const std::vector<std::string> subs = {"list", "show", "new", "set", "delete", "check", "export", "import"};
-    if (std::find(subs.begin(), subs.end(), sub) == subs.end()) throw TUsageError{"unknown subcommand '" + sub + "'"};
-    if (parsed.Has("--from") && sub != "new") throw TUsageError{"--from belongs to 'drivers new'"};
-    if (parsed.Has("--dialect") && sub != "check") throw TUsageError{"--dialect belongs to 'drivers check'"};
+    if (std::find(subs.begin(), subs.end(), sub) == subs.end())
+        throw TUsageError{TrFormat("unknown subcommand '%1'", {sub})};
+    if (parsed.Has("--from") && sub != "new") throw TUsageError{Tr("--from belongs to 'drivers new'")};
+    if (parsed.Has("--dialect") && sub != "check") throw TUsageError{Tr("--dialect belongs to 'drivers check'")};
     const bool file = sub == "export" || sub == "import";
-    if (sub != "list" && Args.size() < 2) throw TUsageError{sub + " needs " + (file ? "a file name" : "a driver name")};
+    if (sub != "list" && Args.size() < 2)
+        throw TUsageError{TrFormat(file ? "%1 needs a file name" : "%1 needs a driver name", {sub})};
     if (sub == "set") {
-        if (Args.size() < 3) throw TUsageError{"set needs FIELD=VALUE after the driver name"};
+        if (Args.size() < 3) throw TUsageError{Tr("set needs FIELD=VALUE after the driver name")};
         return Set(Args[1], std::vector<std::string>(Args.begin() + 2, Args.end()));
     }
     if (sub == "export") return Export(Args[1], std::vector<std::string>(Args.begin() + 2, Args.end()));
     const size_t want = sub == "list" ? 1 : 2;
-    if (Args.size() > want) throw TUsageError{"unexpected argument '" + Args[want] + "'"};
+    if (Args.size() > want) throw TUsageError{TrFormat("unexpected argument '%1'", {Args[want]})};
     if (sub == "list") return List();
     if (sub == "show") return Show(Args[1]);
     if (sub == "new") return New(Args[1], parsed.Get("--from"));
@@ -315,7 +332,8 @@ int Run(const std::vector<std::string>& Words) {
     return Import(Args[1]);
 }
 
-const TCommandRegistration kRegistration{{"drivers", "list, show, make, change, check, export and import printer drivers", Run}};
+const TCommandRegistration kRegistration{
+    {"drivers", TrMark("list, show, make, change, check, export and import printer drivers"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

@@ -7,11 +7,12 @@
 #include "form_runner.h"
 #include "linhagrafo/fiscal/extenso.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo extenso AMOUNT... [--singular NAME] [--plural NAME]\n"
     "                          [--cent-singular NAME] [--cent-plural NAME]\n"
     "\n"
@@ -25,11 +26,11 @@ const char* const kHelp =
     "  --singular NAME       currency name for exactly one unit (default REAL)\n"
     "  --plural NAME         currency name for other amounts (default REAIS)\n"
     "  --cent-singular NAME  name for one cent (default CENTAVO)\n"
-    "  --cent-plural NAME    name for other cents (default CENTAVOS)\n";
+    "  --cent-plural NAME    name for other cents (default CENTAVOS)\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--singular", "--plural", "--cent-singular", "--cent-plural"}, {});
@@ -41,7 +42,7 @@ int Run(const std::vector<std::string>& Words) {
         try {
             cp = Utf8ToCp1252(value);
         } catch (const std::exception& e) {
-            throw std::invalid_argument(name + ": " + e.what());
+            throw std::invalid_argument(TrFormat("%1: %2", {name, e.what()}));
         }
         if (name == "--singular")
             moeda.SetMoedaNomeSingular(cp);
@@ -58,10 +59,11 @@ int Run(const std::vector<std::string>& Words) {
             amounts.push_back(ParseAmount(a));
         } catch (const TAmountError& e) {
             if (e.Why.empty()) throw std::invalid_argument("invalid amount '" + a + "'");
-            throw std::invalid_argument((e.Ambiguous ? "ambiguous amount '" : "invalid amount '") + a + "': " + e.Why);
+            throw std::invalid_argument(
+                TrFormat(e.Ambiguous ? "ambiguous amount '%1': %2" : "invalid amount '%1': %2", {a, e.Why}));
         }
     }
-    if (amounts.empty()) throw TUsageError{"no AMOUNT given"};
+    if (amounts.empty()) throw TUsageError{Tr("no AMOUNT given")};
     // Every amount was checked before the first line is printed, so a bad one leaves no
     // partial output behind.
     for (const long double v : amounts) {
@@ -71,7 +73,7 @@ int Run(const std::vector<std::string>& Words) {
     return std::cout.good() ? 0 : 1;
 }
 
-const TCommandRegistration kRegistration{TCommand{"extenso", "amounts in words, as invoices print them", Run}};
+const TCommandRegistration kRegistration{TCommand{"extenso", TrMark("amounts in words, as invoices print them"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

@@ -15,7 +15,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo html FORM [--report NAME] [--exporter NAME] --out FILE\n"
     "                       [--single-page] [--no-links]\n"
     "\n"
@@ -32,7 +32,7 @@ const char* const kHelp =
     "  --single-page    the whole report as one file\n"
     "  --no-links       no navigation bars\n"
     "\n"
-    "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n";
+    "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n");
 
 // The form's first exporter, or null.
 TLNHtmExport* FirstExporter(TComponent& Form) {
@@ -44,12 +44,12 @@ TLNHtmExport* FirstExporter(TComponent& Form) {
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out"}, {"--single-page", "--no-links"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
-    if (!args.Has("--out") || args.Get("--out").empty()) throw TUsageError{"--out FILE is needed"};
+    if (!args.Has("--out") || args.Get("--out").empty()) throw TUsageError{Tr("--out FILE is needed")};
     const std::string out = args.Get("--out");
     ApplyRunEnvironment();
     RegisterHtmlClasses();
@@ -78,14 +78,18 @@ int Run(const std::vector<std::string>& Words) {
     exporter->Execute();
 
     const int pages = exporter->PageCount();
-    Status() << "wrote " << pages << (pages == 1 ? " page" : " pages") << " of " << Cp1252ToUtf8(report->Name())
-              << " to " << out;
-    if (pages > 1) Status() << " to " << exporter->GetHtmSeqFileName(pages);
+    const std::string count = std::to_string(pages), name = Cp1252ToUtf8(report->Name());
+    if (pages > 1)
+        Status() << TrFormat("wrote %1 pages of %2 to %3 to %4",
+                             {count, name, out, exporter->GetHtmSeqFileName(pages)});
+    else
+        Status() << TrFormatPlural("wrote %1 page of %2 to %3", "wrote %1 pages of %2 to %3",
+                                   static_cast<unsigned long>(pages), {count, name, out});
     Status() << '\n';
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"html", "export a report of a form file as linked HTML pages", Run}};
+const TCommandRegistration kRegistration{{"html", TrMark("export a report of a form file as linked HTML pages"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

@@ -18,7 +18,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo nota FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
     "                       [--driver NAME] [--no-spool]\n"
     "       linhagrafo nota --check MODEL [--columns N]\n"
@@ -42,20 +42,20 @@ const char* const kHelp =
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --check MODEL     check the model file MODEL and its dictionary; prints nothing\n"
-    "  --columns N       the form's width for --check (default: the widest line of the model)\n";
+    "  --columns N       the form's width for --check (default: the widest line of the model)\n");
 
 // The model check's warnings, one "warning:" line each on stderr; --quiet keeps them, as they are
 // not about the run but about the model.
 void PrintWarnings(const TModelCheck& Check) {
-    for (const auto& w : Check.Warnings) std::cerr << "warning: " << w << '\n';
+    for (const auto& w : Check.Warnings) std::cerr << TrFormat("warning: %1", {w}) << '\n';
 }
 
 int RunCheck(const TParsedArgs& Args) {
-    if (!Args.Positional.empty()) throw TUsageError{"--check takes a model file, not a form"};
+    if (!Args.Positional.empty()) throw TUsageError{Tr("--check takes a model file, not a form")};
     int columns = 0;
     if (Args.Has("--columns")) {
         const auto n = TryStrToInt(Args.Get("--columns"));
-        if (!n || *n <= 0) throw TUsageError{"--columns takes a number of columns above 0"};
+        if (!n || *n <= 0) throw TUsageError{Tr("--columns takes a number of columns above 0")};
         columns = *n;
     }
     const TModelCheck check = CheckModelFile(Args.Get("--check"), columns);
@@ -74,26 +74,30 @@ int RunCheck(const TParsedArgs& Args) {
         std::cout << row;
     }
     if (!check.Unused.empty()) {
-        std::cout << "not used by the model:";
+        std::cout << Tr("not used by the model:");
         for (const auto& k : check.Unused) std::cout << ' ' << Cp1252ToUtf8(k);
         std::cout << '\n';
     }
     PrintWarnings(check);
     const size_t n = check.Warnings.size();
-    Status() << "checked " << check.Model << ": " << check.Uses.size() << " tokens, "
-              << (n == 0 ? "no" : std::to_string(n)) << (n == 1 ? " warning" : " warnings") << '\n';
+    const std::string tokens =
+        TrFormatPlural("%1 token", "%1 tokens", check.Uses.size(), {std::to_string(check.Uses.size())});
+    Status() << (n == 0 ? TrFormat("checked %1: %2, no warnings", {check.Model, tokens})
+                         : TrFormatPlural("checked %1: %2, %3 warning", "checked %1: %2, %3 warnings", n,
+                                          {check.Model, tokens, std::to_string(n)}))
+             << '\n';
     return 0;
 }
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(
         Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns"}, {"--no-spool"});
     if (args.Has("--check")) return RunCheck(args);
-    if (args.Has("--columns")) throw TUsageError{"--columns goes with --check"};
+    if (args.Has("--columns")) throw TUsageError{Tr("--columns goes with --check")};
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     ApplyRunEnvironment();
     RegisterFiscalClasses();
@@ -107,9 +111,10 @@ int Run(const std::vector<std::string>& Words) {
     const std::string name = Cp1252ToUtf8(nota.Name());
     if (!nota.ActiveDriver()) {
         // An inactive model would open the printer and send nothing: say why instead.
-        if (nota.ArquivoModelo().empty()) throw Exception(name + " has no model (ArquivoModelo)");
-        throw Exception(name + ": the model '" + Cp1252ToUtf8(nota.ArquivoModelo()) +
-                        "' is missing, below level 30, without integrity, or its dictionary has no keys");
+        if (nota.ArquivoModelo().empty()) throw Exception(TrFormat("%1 has no model (ArquivoModelo)", {name}));
+        throw Exception(
+            TrFormat("%1: the model '%2' is missing, below level 30, without integrity, or its dictionary has no keys",
+                     {name, Cp1252ToUtf8(nota.ArquivoModelo())}));
     }
     PrintWarnings(CheckModelFile(nota.ModelPath()));
     if (!file.empty()) {
@@ -123,17 +128,23 @@ int Run(const std::vector<std::string>& Words) {
     if (!nota.OnPrint) nota.OnPrint = [&lines](TPersistent*, int, bool&) { ++lines; };
     if (!nota.PrintNota()) {
         const std::string why = nota.Channel()->LastError();
-        if (!why.empty()) throw Exception("cannot open " + nota.Channel()->Device() + ": " + why);
-        throw Exception(name + " was not printed: the products total is not positive, the output did not open, "
-                               "or the document was cancelled");
+        if (!why.empty()) throw Exception(TrFormat("cannot open %1: %2", {nota.Channel()->Device(), why}));
+        throw Exception(
+            TrFormat("%1 was not printed: the products total is not positive, the output did not open, or the document "
+                     "was cancelled",
+                     {name}));
     }
-    Status() << "printed " << Cp1252ToUtf8(nota.Title);
-    if (lines > 0) Status() << " (" << lines << (lines == 1 ? " line" : " lines") << ")";
-    Status() << " through " << name << '\n';
+    if (lines > 0)
+        Status() << TrFormatPlural("printed %1 (%2 line) through %3", "printed %1 (%2 lines) through %3",
+                                   static_cast<unsigned long>(lines),
+                                   {Cp1252ToUtf8(nota.Title), std::to_string(lines), name});
+    else
+        Status() << TrFormat("printed %1 through %2", {Cp1252ToUtf8(nota.Title), name});
+    Status() << '\n';
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"nota", "print the invoice or billing note of a form", Run}};
+const TCommandRegistration kRegistration{{"nota", TrMark("print the invoice or billing note of a form"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

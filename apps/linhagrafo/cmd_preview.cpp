@@ -15,7 +15,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO]\n"
     "                          (--window | --png DIR | --pdf FILE | --pages-dir DIR)...\n"
     "                          [--printer INDEX|NAME] [--file PATH] [--driver NAME] [--no-spool]\n"
@@ -43,26 +43,26 @@ const char* const kHelp =
     "\n"
     "Pictures and PDFs need no display: without one the tool draws off screen. The page files\n"
     "of a run can be shown again later with 'linhagrafo show DIR --window'.\n"
-    "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n";
+    "Environment: LINHAGRAFO_LOCALE, LINHAGRAFO_FIXED_DATE as for 'linhagrafo print'.\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf", "--printer", "--file",
                                                "--driver", "--window-size"},
                                        {"--window", "--no-spool"});
-    const std::string& formFile = SinglePositional(args, "the form file");
+    const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const bool window = args.Has("--window");
     if (!window && !args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
-        throw TUsageError{"say where the pages go: --window, --png DIR, --pdf FILE or --pages-dir DIR"};
+        throw TUsageError{Tr("say where the pages go: --window, --png DIR, --pdf FILE or --pages-dir DIR")};
     if (!window)
         for (const char* o : {"--printer", "--file", "--driver", "--no-spool", "--window-size"})
             if (args.Has(o))
-                throw TUsageError{std::string(o) + " is about the preview window: it needs --window"};
+                throw TUsageError{TrFormat("%1 is about the preview window: it needs --window", {o})};
     if ((args.Has("--png") || args.Has("--pdf")) && !CanDrawPages())
-        throw Exception("this linhagrafo was built without the Qt layer, which draws pages: use --pages-dir");
+        throw Exception(Tr("this linhagrafo was built without the Qt layer, which draws pages: use --pages-dir"));
     const TWindowSize size = args.Has("--window-size") ? ParseWindowSize(args.Get("--window-size")) : TWindowSize{};
     if (window) RequireWindows();
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
@@ -85,11 +85,12 @@ int Run(const std::vector<std::string>& Words) {
     CheckPageRange(pages, RunPreview(report), report.Name());
     const TLNViewCtrl& store = *report.PageStore();
     const std::string name = Cp1252ToUtf8(report.Name());
-    auto plural = [](size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
     if (args.Has("--pages-dir")) {
         const std::string dir = args.Get("--pages-dir");
         const auto copies = CopyPageFiles(store, dir);
-        Status() << "wrote " << plural(copies.size(), "page file", "page files") << " of " << name << " to " << dir << '\n';
+        Status() << TrFormatPlural("wrote %1 page file of %2 to %3", "wrote %1 page files of %2 to %3", copies.size(),
+                                   {std::to_string(copies.size()), name, dir})
+                 << '\n';
     }
     std::vector<TPageImage> images;
     std::vector<std::string> files;
@@ -102,22 +103,29 @@ int Run(const std::vector<std::string>& Words) {
     if (args.Has("--png")) {
         const std::string dir = args.Get("--png");
         const auto pngs = WritePagePngs(images, dir);
-        Status() << "wrote " << plural(pngs.size(), "PNG page", "PNG pages") << " of " << name << " to " << dir;
-        if (!pngs.empty()) Status() << " (" << PagePngName(images.front().Number) << " first)";
+        if (pngs.empty())
+            Status() << TrFormat("wrote 0 PNG pages of %1 to %2", {name, dir});
+        else
+            Status() << TrFormatPlural("wrote %1 PNG page of %2 to %3 (%4 first)",
+                                       "wrote %1 PNG pages of %2 to %3 (%4 first)", pngs.size(),
+                                       {std::to_string(pngs.size()), name, dir, PagePngName(images.front().Number)});
         Status() << '\n';
     }
     if (args.Has("--pdf")) {
-        if (files.empty()) throw Exception("the preview of " + name + " has no pages to write to a PDF");
+        if (files.empty()) throw Exception(TrFormat("the preview of %1 has no pages to write to a PDF", {name}));
         const std::string pdf = args.Get("--pdf");
         const std::string title = report.ReportTitle().empty() ? report.Name() : report.ReportTitle();
         WritePagePdf(files, pdf, Cp1252ToUtf8(title));
-        Status() << "wrote " << plural(files.size(), "page", "pages") << " of " << name << " to the PDF " << pdf << '\n';
+        Status() << TrFormatPlural("wrote %1 page of %2 to the PDF %3", "wrote %1 pages of %2 to the PDF %3",
+                                   files.size(), {std::to_string(files.size()), name, pdf})
+                 << '\n';
     }
     if (window) ShowReportWindow(report, size);
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"preview", "run a report as a preview: the window, PNG pictures, a PDF or the page files", Run}};
+const TCommandRegistration kRegistration{
+    {"preview", TrMark("run a report as a preview: the window, PNG pictures, a PDF or the page files"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

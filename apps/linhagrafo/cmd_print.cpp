@@ -12,7 +12,7 @@
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO]\n"
     "\n"
@@ -31,11 +31,11 @@ const char* const kHelp =
     "The choices hold for this run only; the stored printer settings are left as they were.\n"
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
     "LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 pins the date and time the report prints.\n"
-    "See docs/cli.md for the generic event handlers a form may name.\n";
+    "See docs/cli.md for the generic event handlers a form may name.\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args =
@@ -62,13 +62,16 @@ int Run(const std::vector<std::string>& Words) {
     };
     report.Print();
     const TPrinterDriverManager& m = PrnManager();
-    Status() << "printed " << printed << (printed == 1 ? " page" : " pages") << " of "
-              << Cp1252ToUtf8(report.Name()) << " to " << Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex()))
-              << " (" << Cp1252ToUtf8(m.PrinterPort()) << ") with driver " << Cp1252ToUtf8(m.DriverName()) << '\n';
+    Status() << TrFormatPlural("printed %1 page of %2 to %3 (%4) with driver %5",
+                               "printed %1 pages of %2 to %3 (%4) with driver %5", static_cast<unsigned long>(printed),
+                               {std::to_string(printed), Cp1252ToUtf8(report.Name()),
+                                Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())), Cp1252ToUtf8(m.PrinterPort()),
+                                Cp1252ToUtf8(m.DriverName())})
+             << '\n';
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"print", "print a report of a form file", Run}};
+const TCommandRegistration kRegistration{{"print", TrMark("print a report of a form file"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

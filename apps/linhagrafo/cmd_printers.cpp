@@ -4,12 +4,13 @@
 #include "cli.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/printer/driver_manager.h"
 
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo printers\n"
     "\n"
     "Lists the printers a report can print to: the system's printers (the queues of the CUPS\n"
@@ -19,29 +20,29 @@ const char* const kHelp =
     "(a port other than LPTn, \\\\host\\queue or FILE is listed as NUL: and is not). The current\n"
     "printer is marked with *.\n"
     "\n"
-    "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n";
+    "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n");
 
 int Run(const std::vector<std::string>& Args) {
     if (WantsHelp(Args)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Args, {}, {});
-    if (!args.Positional.empty()) throw TUsageError{"unexpected argument '" + args.Positional[0] + "'"};
+    if (!args.Positional.empty()) throw TUsageError{TrFormat("unexpected argument '%1'", {args.Positional[0]})};
     TPrinterDriverManager& m = PrnManager();
     if (!m.PrinterListError().empty())
-        std::cerr << "linhagrafo printers: " << TerminalText(m.PrinterListError())
-                  << " (only the file entry is listed)\n";
-    std::cout << "printer list from: " << m.PrinterSourceName() << '\n';
+        std::cerr << "linhagrafo printers: "
+                  << TrFormat("%1 (only the file entry is listed)", {TerminalText(m.PrinterListError())}) << '\n';
+    std::cout << TrFormat("printer list from: %1", {m.PrinterSourceName()}) << '\n';
     for (int i = 0; i < m.PrinterCount(); ++i) {
         const TOxPrinterInfo* p = m.PrinterInfo(i);
         std::cout << (i == m.PrinterIndex() ? "* " : "  ") << i << '\t' << Cp1252ToUtf8(m.PrinterDisplayName(i)) << '\t'
-                  << Cp1252ToUtf8(p->PortName) << '\t' << (p->IsValid ? "valid" : "invalid") << '\n';
+                  << Cp1252ToUtf8(p->PortName) << '\t' << Tr(p->IsValid ? "valid" : "invalid") << '\n';
     }
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"printers", "list the printers and their ports", Run}};
+const TCommandRegistration kRegistration{{"printers", TrMark("list the printers and their ports"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

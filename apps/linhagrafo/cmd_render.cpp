@@ -6,11 +6,12 @@
 #include "form_runner.h"
 #include "page_images.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo::cli {
 namespace {
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo render PAGEFILE... (--png DIR | --pdf FILE)...\n"
     "\n"
     "Draws page files of the preview (a header line \"#!LinhagrafoFile!##!Page(lines,columns)!#\",\n"
@@ -21,33 +22,38 @@ const char* const kHelp =
     "\n"
     "A file that is not a page file is an error and nothing is written for it. A sheet is at\n"
     "most 250 lines by 300 columns; a header asking for more is drawn at that size, one asking\n"
-    "for 0 or fewer at 60 by 80. Needs no display: without one the tool draws off screen.\n";
+    "for 0 or fewer at 60 by 80. Needs no display: without one the tool draws off screen.\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--png", "--pdf"}, {});
-    if (args.Positional.empty()) throw TUsageError{"name the page files to draw"};
-    if (!args.Has("--png") && !args.Has("--pdf")) throw TUsageError{"say where the pages go: --png DIR or --pdf FILE"};
+    if (args.Positional.empty()) throw TUsageError{Tr("name the page files to draw")};
+    if (!args.Has("--png") && !args.Has("--pdf"))
+        throw TUsageError{Tr("say where the pages go: --png DIR or --pdf FILE")};
     const auto& files = args.Positional;
     if (args.Has("--png")) {
         std::vector<TPageImage> pages;
         for (size_t i = 0; i < files.size(); ++i) pages.push_back({files[i], static_cast<int>(i + 1)});
         const std::string dir = args.Get("--png");
         const auto pngs = WritePagePngs(pages, dir);
-        Status() << "wrote " << pngs.size() << (pngs.size() == 1 ? " PNG page" : " PNG pages") << " to " << dir << '\n';
+        Status() << TrFormatPlural("wrote %1 PNG page to %2", "wrote %1 PNG pages to %2", pngs.size(),
+                                   {std::to_string(pngs.size()), dir})
+                 << '\n';
     }
     if (args.Has("--pdf")) {
         const std::string pdf = args.Get("--pdf");
         WritePagePdf(files, pdf, files.front());
-        Status() << "wrote " << files.size() << (files.size() == 1 ? " page" : " pages") << " to the PDF " << pdf << '\n';
+        Status() << TrFormatPlural("wrote %1 page to the PDF %2", "wrote %1 pages to the PDF %2", files.size(),
+                                   {std::to_string(files.size()), pdf})
+                 << '\n';
     }
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"render", "draw page files as PNG pictures or a PDF", Run}};
+const TCommandRegistration kRegistration{{"render", TrMark("draw page files as PNG pictures or a PDF"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

@@ -9,6 +9,7 @@
 #include "form_runner.h"
 #include "page_images.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/preview/page_store.h"
 
@@ -17,26 +18,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kHelp =
+const char* const kHelp = TrMark(
     "usage: linhagrafo show PAGESDIR --window [--window-size WIDTHxHEIGHT]\n"
     "\n"
     "Shows the page files in PAGESDIR (\"LNP<time>.<page>\", as 'linhagrafo preview --pages-dir'\n"
     "keeps them) in the preview window, in the order of their page numbers, the first one's\n"
     "number first. Printing is off: the pages are not a report. Needs a display (DISPLAY or\n"
-    "WAYLAND_DISPLAY); 'linhagrafo render' draws page files without one.\n";
+    "WAYLAND_DISPLAY); 'linhagrafo render' draws page files without one.\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
-        std::cout << kHelp;
+        std::cout << Tr(kHelp);
         return 0;
     }
     const TParsedArgs args = ParseArgs(Words, {"--window-size"}, {"--window"});
-    const std::string& dir = SinglePositional(args, "the folder of page files");
-    if (!args.Has("--window")) throw TUsageError{"--window is needed (linhagrafo render draws page files as pictures)"};
+    const std::string& dir = SinglePositional(args, TrMark("the folder of page files"));
+    if (!args.Has("--window"))
+        throw TUsageError{Tr("--window is needed (linhagrafo render draws page files as pictures)")};
     const TWindowSize size = args.Has("--window-size") ? ParseWindowSize(args.Get("--window-size")) : TWindowSize{};
     RequireWindows();
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw Exception("cannot read the folder " + dir + ": not a folder");
+    if (!fs::is_directory(dir, ec)) throw Exception(TrFormat("cannot read the folder %1: not a folder", {dir}));
     // The page files by their page numbers (the digits after the point).
     std::vector<std::pair<long long, fs::path>> pages;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -44,7 +46,7 @@ int Run(const std::vector<std::string>& Words) {
         if (!e.is_regular_file() || !IsPageFileName(name)) continue;
         pages.emplace_back(std::stoll(name.substr(name.rfind('.') + 1)), e.path());
     }
-    if (pages.empty()) throw Exception("no page files (LNP<time>.<page>) in " + dir);
+    if (pages.empty()) throw Exception(TrFormat("no page files (LNP<time>.<page>) in %1", {dir}));
     std::sort(pages.begin(), pages.end());
     // Into a page store of this process, numbered on from the first file's page.
     TLNViewCtrl store;
@@ -58,7 +60,7 @@ int Run(const std::vector<std::string>& Words) {
             const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0) {
                 close(fd);
-                throw Exception("cannot copy " + path.string() + " for the window");
+                throw Exception(TrFormat("cannot copy %1 for the window", {path.string()}));
             }
             done += static_cast<size_t>(n);
         }
@@ -69,7 +71,7 @@ int Run(const std::vector<std::string>& Words) {
     return 0;
 }
 
-const TCommandRegistration kRegistration{{"show", "show page files in the preview window", Run}};
+const TCommandRegistration kRegistration{{"show", TrMark("show page files in the preview window"), Run}};
 
 }  // namespace
 }  // namespace linhagrafo::cli

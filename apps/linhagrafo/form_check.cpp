@@ -8,6 +8,7 @@
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_font.h"
@@ -56,47 +57,52 @@ private:
             switch (b->BandType()) {
                 case btGroup:
                     if (const auto* g = dynamic_cast<const TLNGroupBand*>(b); !g || !g->DataBand())
-                        Add(false, where + ": the group band has no DataBand, so it never prints");
+                        Add(false, TrFormat("%1: the group band has no DataBand, so it never prints", {where}));
                     else if (!b->OnEvaluateExpression)
-                        Add(false, where +
-                                       ": the group band has no OnEvaluateExpression handler, so neither it nor "
-                                       "its group footer ever prints");
+                        Add(false, TrFormat("%1: the group band has no OnEvaluateExpression handler, so neither it nor "
+                                            "its group footer ever prints",
+                                            {where}));
                     break;
                 case btGroupFooter:
                     if (!isLinked)
                         Add(false,
-                            where + ": no group band has this group footer as its FooterBand, so it never prints");
+                            TrFormat("%1: no group band has this group footer as its FooterBand, so it never prints",
+                                     {where}));
                     break;
                 case btColumnHeader:
                 case btColumnFooter:
                     if (!isLinked)
-                        Add(false, where + ": no detail band has this column " +
-                                       (b->BandType() == btColumnHeader ? "header as its HeaderBand"
-                                                                        : "footer as its FooterBand") +
-                                       ", so it never prints");
+                        Add(false, TrFormat(b->BandType() == btColumnHeader
+                                                ? "%1: no detail band has this column header as its HeaderBand, so it "
+                                                  "never prints"
+                                                : "%1: no detail band has this column footer as its FooterBand, so it "
+                                                  "never prints",
+                                            {where}));
                     break;
                 case btChildBand:
                     if (!isLinked)
-                        Add(false, where + ": no band has this child band as its ChildBand, so it never prints");
+                        Add(false,
+                            TrFormat("%1: no band has this child band as its ChildBand, so it never prints", {where}));
                     break;
                 case btSubDetail:
                     if (!b->MasterBand())
-                        Add(false, where + ": the sub-detail band has no MasterBand, so it never prints");
+                        Add(false, TrFormat("%1: the sub-detail band has no MasterBand, so it never prints", {where}));
                     break;
                 case btDetail:
                     // Only the first detail band runs the records; the others print as child bands.
                     if (detail && !isLinked)
-                        Add(false, where +
-                                       ": only the report's first detail band runs its records, and no band has "
-                                       "this one as its ChildBand, so it never prints");
+                        Add(false, TrFormat("%1: only the report's first detail band runs its records, and no band has "
+                                            "this one as its ChildBand, so it never prints",
+                                            {where}));
                     detail = true;
                     break;
                 case btSumary:
-                    if (summary) Add(false, where + ": only the report's first summary band prints");
+                    if (summary) Add(false, TrFormat("%1: only the report's first summary band prints", {where}));
                     summary = true;
                     break;
                 case btPageFooter:
-                    if (pageFooter) Add(false, where + ": only the report's first page footer band prints");
+                    if (pageFooter)
+                        Add(false, TrFormat("%1: only the report's first page footer band prints", {where}));
                     pageFooter = true;
                     break;
                 default:
@@ -114,28 +120,30 @@ private:
             const TTextCell* cell = cells->GetItem(i);
             if (!cell) continue;
             width += cell->Width();
-            const std::string at = where + " cell " + std::to_string(i + 1);
+            const std::string at = TrFormat("%1 cell %2", {where, std::to_string(i + 1)});
             if (cell->Font()) CheckFont(*cell->Font(), at);
             if (cell->DataType() != ctData) continue;
             const std::string field = Cp1252ToUtf8(cell->FieldName());
             if (cell->FieldName().empty()) {
-                Add(true, at + ": a data cell without a FieldName");
+                Add(true, TrFormat("%1: a data cell without a FieldName", {at}));
             } else if (!cell->DataSet()) {
-                Add(true, at + ": the data cell of field '" + field + "' has no DataSet, so it prints the name '" +
-                              field + "' on every line");
+                Add(true,
+                    TrFormat("%1: the data cell of field '%2' has no DataSet, so it prints the name '%3' on every line",
+                             {at, field, field}));
             } else if (cell->DataSet()->Active() && !cell->DataSet()->FindField(cell->FieldName())) {
                 const TDataSet& d = *cell->DataSet();
                 std::string fields;
                 for (int f = 0; f < d.FieldCount(); ++f)
                     fields += (f ? ", " : "") + Cp1252ToUtf8(d.Fields(f)->FieldName());
-                Add(true, at + ": dataset " + NameOf(&d) + " has no field '" + field + "', so the cell prints '" +
-                              field + "' on every line (its fields: " + (fields.empty() ? "none" : fields) + ")");
+                Add(true,
+                    TrFormat("%1: dataset %2 has no field '%3', so the cell prints '%4' on every line (its fields: %5)",
+                             {at, NameOf(&d), field, field, (fields.empty() ? std::string(Tr("none")) : fields)}));
             }
         }
         if (width > R.PageWidth())
-            Add(false, where + ": the line is " + std::to_string(width) + " columns wide, " +
-                           std::to_string(width - R.PageWidth()) + " more than the report's PageWidth of " +
-                           std::to_string(R.PageWidth()));
+            Add(false, TrFormat("%1: the line is %2 columns wide, %3 more than the report's PageWidth of %4",
+                                {where, std::to_string(width), std::to_string(width - R.PageWidth()),
+                                 std::to_string(R.PageWidth())}));
     }
 
     // Each part of a font is sent by one command of the driver; a part without one prints in
@@ -150,22 +158,23 @@ private:
         };
         const TPrinterFontStyle style = Font.FontStyle();
         const TNeed needs[] = {
-            {Font.FontType() == pftDraft, p.DraftCmd, "draft"},
-            {Font.FontType() == pftRoman, p.RomanCmd, "roman"},
-            {Font.FontType() == pftSansSerif, p.SansSerifCmd, "sans serif"},
-            {Font.FontType() == pftLetter, p.LetterCmd, "letter quality"},
-            {Font.FontSize() == fsz5Cpp, p.Cpp5Cmd, "5 cpp"},
-            {Font.FontSize() == fsz8Cpp, p.Cpp8Cmd, "8 cpp"},
-            {Font.FontSize() == fsz10Cpp, p.Cpp10Cmd, "10 cpp"},
-            {Font.FontSize() == fsz12Cpp, p.Cpp12Cmd, "12 cpp"},
-            {Font.FontSize() == fszCondensed, p.CondensedOnCmd, "condensed"},
-            {style == pfsBold || style == pfsBoldItalic, p.BoldOnCmd, "bold"},
-            {style == pfsItalic || style == pfsBoldItalic, p.ItalicOnCmd, "italic"},
+            {Font.FontType() == pftDraft, p.DraftCmd, TrMark("draft")},
+            {Font.FontType() == pftRoman, p.RomanCmd, TrMark("roman")},
+            {Font.FontType() == pftSansSerif, p.SansSerifCmd, TrMark("sans serif")},
+            {Font.FontType() == pftLetter, p.LetterCmd, TrMark("letter quality")},
+            {Font.FontSize() == fsz5Cpp, p.Cpp5Cmd, TrMark("5 cpp")},
+            {Font.FontSize() == fsz8Cpp, p.Cpp8Cmd, TrMark("8 cpp")},
+            {Font.FontSize() == fsz10Cpp, p.Cpp10Cmd, TrMark("10 cpp")},
+            {Font.FontSize() == fsz12Cpp, p.Cpp12Cmd, TrMark("12 cpp")},
+            {Font.FontSize() == fszCondensed, p.CondensedOnCmd, TrMark("condensed")},
+            {style == pfsBold || style == pfsBoldItalic, p.BoldOnCmd, TrMark("bold")},
+            {style == pfsItalic || style == pfsBoldItalic, p.ItalicOnCmd, TrMark("italic")},
         };
         for (const TNeed& n : needs) {
             if (!n.Used || !n.Cmd.Empty()) continue;
-            const std::string text = Where + ": driver " + Cp1252ToUtf8(p.Name.Get()) + " has no command for " +
-                                     n.What + ", so it prints in the printer's current font";
+            const std::string text =
+                TrFormat("%1: driver %2 has no command for %3, so it prints in the printer's current font",
+                         {Where, Cp1252ToUtf8(p.Name.Get()), Tr(n.What)});
             // One finding per place and missing command, however many cells share it.
             if (FSeen.insert(text).second) Add(false, text);
         }
@@ -201,8 +210,16 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
             form = ReadRunForm(text, FileName);
             break;
         } catch (const EFormError& e) {
-            const std::string lead = "unknown event handler '";
-            if (e.Text().rfind(lead, 0) != 0 || e.Line() < 1) throw;
+            // The reader's message, in the person's language: its handler and event are taken
+            // back out of it by the same format.
+            const std::string format = Tr("unknown event handler '%1' for %2");
+            const size_t p1 = format.find("%1"), p2 = format.find("%2");
+            if (p1 == std::string::npos || p2 == std::string::npos || p2 < p1) throw;
+            const std::string lead = format.substr(0, p1), middle = format.substr(p1 + 2, p2 - p1 - 2);
+            const size_t mid = e.Text().find(middle, lead.size());
+            if (e.Text().rfind(lead, 0) != 0 || mid == std::string::npos || e.Line() < 1) throw;
+            const std::string handler = e.Text().substr(lead.size(), mid - lead.size()),
+                              event = e.Text().substr(mid + middle.size());
             size_t start = 0;
             for (int line = 1; line < e.Line() && start != std::string::npos; ++line) {
                 start = text.find('\n', start);
@@ -210,10 +227,10 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
             }
             const size_t end = start == std::string::npos ? start : text.find_first_of("\r\n", start);
             if (start == std::string::npos || start == end) throw;
-            Findings.push_back({true, "line " + std::to_string(e.Line()) + ": nothing registers the handler " +
-                                          TerminalText(e.Text().substr(lead.size() - 1)) +
-                                          " (a program that loads this form must; the tool itself knows " +
-                                          "NewGroupOn_<FIELD> and PrintWhenFilled_<FIELD>)"});
+            Findings.push_back({true, TrFormat("line %1: nothing registers the handler '%2' for %3 (a program that "
+                                               "loads this form must; the tool itself knows NewGroupOn_<FIELD> and "
+                                               "PrintWhenFilled_<FIELD>)",
+                                               {std::to_string(e.Line()), TerminalText(handler), event})});
             text.replace(start, end - start, "");
         }
     }
@@ -224,7 +241,7 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
         try {
             OpenWithMasters(*d);
         } catch (const std::exception& e) {
-            Findings.push_back({true, "dataset " + NameOf(d) + " does not open: " + TerminalText(e.what())});
+            Findings.push_back({true, TrFormat("dataset %1 does not open: %2", {NameOf(d), TerminalText(e.what())})});
         }
     }
     return form;
@@ -239,7 +256,7 @@ const TPrinterPage* RunDriverPage() {
 
 void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>& Findings, std::ostream& Out) {
     for (const TFormFinding& f : Findings)
-        Out << TerminalText(FileName) << (f.Error ? ": error: " : ": warning: ") << f.Text << '\n';
+        Out << TerminalText(FileName) << ": " << TrFormat(f.Error ? "error: %1" : "warning: %1", {f.Text}) << '\n';
 }
 
 }  // namespace linhagrafo::cli

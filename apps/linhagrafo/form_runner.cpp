@@ -98,7 +98,9 @@ const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
 }
 
 TPageRange ParsePageRange(const std::string& Text) {
-    const auto bad = [&] { return TUsageError{"bad page range '" + Text + "': expected FROM-TO or N, pages from 1"}; };
+    const auto bad = [&] {
+        return TUsageError{TrFormat("bad page range '%1': expected FROM-TO or N, pages from 1", {Text})};
+    };
     const size_t dash = Text.find('-');
     const std::string from = Text.substr(0, dash);
     const std::string to = dash == std::string::npos ? from : Text.substr(dash + 1);
@@ -118,9 +120,11 @@ void CheckPageRange(const TPageRange& Range, int Pages, const std::string& Repor
     if (Range.All() || Range.To <= Pages) return;
     const std::string asked = Range.From == Range.To ? std::to_string(Range.From)
                                                      : std::to_string(Range.From) + "-" + std::to_string(Range.To);
-    throw Exception("--pages " + asked + ": " + Cp1252ToUtf8(ReportName) + " has " + std::to_string(Pages) +
-                    (Pages == 1 ? " page" : " pages") +
-                    (Pages > 0 ? " (choose pages from 1 to " + std::to_string(Pages) + ")" : ""));
+    const std::string count = std::to_string(Pages);
+    if (Pages == 0) throw Exception(TrFormat("--pages %1: %2 has 0 pages", {asked, Cp1252ToUtf8(ReportName)}));
+    throw Exception(TrFormatPlural("--pages %1: %2 has %3 page (choose pages from 1 to %3)",
+                                   "--pages %1: %2 has %3 pages (choose pages from 1 to %3)",
+                                   static_cast<unsigned long>(Pages), {asked, Cp1252ToUtf8(ReportName), count}));
 }
 
 // ---------------------------------------------------------------- environment
@@ -152,8 +156,8 @@ void ApplyRunEnvironment() {
     if (const char* fixed = std::getenv("LINHAGRAFO_FIXED_DATE"); fixed && *fixed) {
         const auto moment = ParseIsoDateTime(fixed);
         if (!moment)
-            throw Exception(std::string("LINHAGRAFO_FIXED_DATE is '") + fixed +
-                            "': write the moment as 2026-01-31T10:20:30 or 2026-01-31");
+            throw Exception(TrFormat(
+                "LINHAGRAFO_FIXED_DATE is '%1': write the moment as 2026-01-31T10:20:30 or 2026-01-31", {fixed}));
         SetFixedClock(*moment);
     }
     if (const char* locale = std::getenv("LINHAGRAFO_LOCALE"); locale && *locale) {
@@ -164,8 +168,10 @@ void ApplyRunEnvironment() {
             return;
         }
         if (!LocaleInstalled(name))
-            throw Exception("LINHAGRAFO_LOCALE names the locale '" + name +
-                            "', which is not installed: use pt_BR (built in) or one that 'locale -a' lists");
+            throw Exception(
+                TrFormat("LINHAGRAFO_LOCALE names the locale '%1', which is not installed: use pt_BR (built in) or one "
+                         "that 'locale -a' lists",
+                         {name}));
         SetFormatSettings(LocaleFormatSettings(name.c_str()));
         return;
     }
@@ -179,8 +185,10 @@ void ApplyRunEnvironment() {
             SetFormatSettings(BrazilianFormatSettings());
             return;
         }
-        throw Exception("the locale '" + name + "' of the environment is not installed: install it (locale-gen) or " +
-                        "set LINHAGRAFO_LOCALE=pt_BR or another installed locale");
+        throw Exception(
+            TrFormat("the locale '%1' of the environment is not installed: install it (locale-gen) or set "
+                     "LINHAGRAFO_LOCALE=pt_BR or another installed locale",
+                     {name}));
     }
 }
 
@@ -235,7 +243,7 @@ bool InstallTerminalProgress() {
     if (const char* v = std::getenv("LINHAGRAFO_PROGRESS_DELAY"); v && *v) {
         const auto ms = TryStrToInt(v);
         if (!ms || *ms < 0)
-            throw Exception(std::string("LINHAGRAFO_PROGRESS_DELAY is '") + v + "': give milliseconds, 0 or more");
+            throw Exception(TrFormat("LINHAGRAFO_PROGRESS_DELAY is '%1': give milliseconds, 0 or more", {v}));
         delay = std::chrono::milliseconds(*ms);
     }
     SetProgressWindowFactory([delay](TLNProgressType) -> std::unique_ptr<ILNProgressWindow> {
@@ -276,14 +284,14 @@ TDataSet* GroupDataSet(TLNCustomBand& Band) {
 
 TLNCustomBand& SenderBand(TPersistent* Sender, const std::string& Handler) {
     auto* band = dynamic_cast<TLNCustomBand*>(Sender);
-    if (!band) throw Exception("handler " + Handler + " is bound to something that is not a band");
+    if (!band) throw Exception(TrFormat("handler %1 is bound to something that is not a band", {Handler}));
     return *band;
 }
 
 TField& HandlerField(TDataSet* Data, const std::string& Field, const std::string& Handler) {
-    if (!Data) throw Exception("handler " + Handler + " has no dataset to read " + Field + " from");
+    if (!Data) throw Exception(TrFormat("handler %1 has no dataset to read %2 from", {Handler, Field}));
     TField* f = Data->FindField(Field);
-    if (!f) throw Exception("handler " + Handler + ": dataset " + Data->Name() + " has no field " + Field);
+    if (!f) throw Exception(TrFormat("handler %1: dataset %2 has no field %3", {Handler, Data->Name(), Field}));
     return *f;
 }
 
@@ -347,9 +355,9 @@ namespace {
 
 std::string ReadWholeFile(const std::string& FileName) {
     std::error_code ec;
-    if (fs::is_directory(FileName, ec)) throw EFormError(FileName, 0, "is a folder, not a form file");
+    if (fs::is_directory(FileName, ec)) throw EFormError(FileName, 0, Tr("is a folder, not a form file"));
     std::ifstream in(FileName, std::ios::binary);
-    if (!in) throw EFormError(FileName, 0, std::string("cannot open: ") + std::strerror(errno));
+    if (!in) throw EFormError(FileName, 0, TrFormat("cannot open: %1", {std::strerror(errno)}));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -359,7 +367,7 @@ void OpenDataSet(TDataSet& Data, int Depth) {
     if (Data.Active()) return;
     // A detail reads its master's current record, so the master opens first; the depth bound
     // stops a master chain that loops back on itself.
-    if (Depth > 32) throw Exception("dataset " + Data.Name() + ": its masters form a loop");
+    if (Depth > 32) throw Exception(TrFormat("dataset %1: its masters form a loop", {Data.Name()}));
     if (TDataSource* src = Data.MasterDataSource())
         if (TDataSet* master = src->DataSet()) OpenDataSet(*master, Depth + 1);
     Data.Open();
@@ -403,8 +411,8 @@ TComponent& FindFormComponent(TComponent& Form, const std::string& Name, const T
         if (!c->ClassInfo().InheritsFrom(Class)) continue;
         if (Name.empty() || SameText(c->Name(), Name)) return *c;
     }
-    if (Name.empty()) throw Exception(What + " has no " + Class.Name);
-    throw Exception(What + " has no " + Class.Name + " called '" + Name + "'");
+    if (Name.empty()) throw Exception(TrFormat("%1 has no %2", {What, Class.Name}));
+    throw Exception(TrFormat("%1 has no %2 called '%3'", {What, Class.Name, Name}));
 }
 
 // ---------------------------------------------------------------- output
@@ -422,11 +430,11 @@ std::string OutputFilePath(const std::string& File) {
     if (File == "-") return StandardOutputPath;
     const fs::path path = fs::absolute(File);
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw Exception("--file " + File + " is a folder; give a file name in it");
+    if (fs::is_directory(path, ec)) throw Exception(TrFormat("--file %1 is a folder; give a file name in it", {File}));
     const fs::path folder = path.parent_path();
     if (!fs::is_directory(folder, ec))
-        throw Exception("the folder " + folder.string() + " of --file " + File +
-                        " does not exist: create it first or print to another path");
+        throw Exception(TrFormat("the folder %1 of --file %2 does not exist: create it first or print to another path",
+                                 {folder.string(), File}));
     return path.string();
 }
 
@@ -441,13 +449,13 @@ int FileEntryIndex(const TPrinterDriverManager& M) {
 int FindPrinter(const TPrinterDriverManager& M, const std::string& Which) {
     if (auto n = TryStrToInt(Which)) {
         if (*n < 0 || *n >= M.PrinterCount())
-            throw Exception("no printer number " + Which + " (the list has " + std::to_string(M.PrinterCount()) +
-                            ", see 'linhagrafo printers')");
+            throw Exception(TrFormat("no printer number %1 (the list has %2, see 'linhagrafo printers')",
+                                     {Which, std::to_string(M.PrinterCount())}));
         return *n;
     }
     for (int i = 0; i < M.PrinterCount(); ++i)
         if (SameText(M.PrinterDisplayName(i), Which) || SameText(M.PrinterInfo(i)->DeviceName, Which)) return i;
-    throw Exception("no printer called '" + Which + "' (see 'linhagrafo printers')");
+    throw Exception(TrFormat("no printer called '%1' (see 'linhagrafo printers')", {Which}));
 }
 
 }  // namespace
@@ -460,7 +468,7 @@ TRunOutput::TRunOutput(const TOutputChoice& Choice) {
     try {
         if (!Choice.Driver.empty()) {
             if (!m.IsDriver(Choice.Driver))
-                throw Exception("no driver called '" + Choice.Driver + "' (see 'linhagrafo drivers list')");
+                throw Exception(TrFormat("no driver called '%1' (see 'linhagrafo drivers list')", {Choice.Driver}));
             m.SetDriverName(Choice.Driver);
         }
         if (Choice.NoSpool) m.SetUseSpool(false);
@@ -470,7 +478,8 @@ TRunOutput::TRunOutput(const TOutputChoice& Choice) {
             m.RefresPrinters();
             const int file = FileEntryIndex(m);
             if (!Choice.Printer.empty() && FindPrinter(m, Choice.Printer) != file)
-                throw Exception("--file prints to the file entry; it cannot go with --printer " + Choice.Printer);
+                throw Exception(
+                    TrFormat("--file prints to the file entry; it cannot go with --printer %1", {Choice.Printer}));
             m.SetPrinterIndex(file);
         } else if (!Choice.Printer.empty()) {
             m.SetPrinterIndex(FindPrinter(m, Choice.Printer));
@@ -490,18 +499,21 @@ void TRunOutput::Restore() noexcept {
         m.SetDriverName(FDriver);
         m.SetUseSpool(FUseSpool);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "linhagrafo: could not restore the printer settings: %s\n", e.what());
+        std::fprintf(stderr, "linhagrafo: %s\n",
+                     TrFormat("could not restore the printer settings: %1", {e.what()}).c_str());
     }
 }
 
 void TRunOutput::RequirePrinter() const {
     const TPrinterDriverManager& m = PrnManager();
-    if (m.PrinterIndex() < 0) throw Exception("no printer is selected: choose one with --printer or print to a --file");
+    if (m.PrinterIndex() < 0)
+        throw Exception(Tr("no printer is selected: choose one with --printer or print to a --file"));
     if (!m.ValidPort())
-        throw Exception("printer '" + Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())) + "' has no usable port (" +
-                        Cp1252ToUtf8(m.PrinterPort()) + ")");
+        throw Exception(
+            TrFormat("printer '%1' has no usable port (%2)",
+                     {Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())), Cp1252ToUtf8(m.PrinterPort())}));
     if (m.PrinterName() == FileDeviceName && m.OutFile().empty())
-        throw Exception("the file entry has no output file: give one with --file");
+        throw Exception(Tr("the file entry has no output file: give one with --file"));
 }
 
 int RunPreview(TLinhagrafo& Report) {
@@ -525,7 +537,7 @@ int RunPreview(TLinhagrafo& Report) {
     }
     Report.OnShowPreview = showPreview;
     Report.OnEndPage = endPage;
-    if (!finished) throw Exception("the preview of " + Cp1252ToUtf8(Report.Name()) + " was cancelled");
+    if (!finished) throw Exception(TrFormat("the preview of %1 was cancelled", {Cp1252ToUtf8(Report.Name())}));
     return pages;
 }
 
@@ -541,21 +553,22 @@ bool IsPageFileName(std::string_view Name) {
 std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {
     std::error_code ec;
     fs::create_directories(Dir, ec);
-    if (ec) throw Exception("cannot make folder " + Dir + ": " + ec.message());
+    if (ec) throw Exception(TrFormat("cannot make folder %1: %2", {Dir, ec.message()}));
     // Pages of an earlier run would read as pages of this one.
     for (const auto& e : fs::directory_iterator(Dir, ec)) {
         if (!IsPageFileName(e.path().filename().string()) || !e.is_regular_file()) continue;
         if (!fs::remove(e.path(), ec) && ec)
-            throw Exception("cannot remove the earlier page file " + e.path().string() + ": " + ec.message());
+            throw Exception(TrFormat("cannot remove the earlier page file %1: %2", {e.path().string(), ec.message()}));
     }
-    if (ec) throw Exception("cannot read folder " + Dir + ": " + ec.message());
+    if (ec) throw Exception(TrFormat("cannot read folder %1: %2", {Dir, ec.message()}));
     std::vector<std::string> copies;
     for (int n = Store.StartPage(); n >= 1 && n <= Store.PageCount(); ++n) {
         const std::string page = Store.GetPage(n);
         if (page.empty()) continue;  // a page outside the range has no file
         const fs::path to = fs::path(Dir) / fs::path(page).filename();
         fs::copy_file(page, to, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw Exception("cannot copy page " + std::to_string(n) + " to " + to.string() + ": " + ec.message());
+        if (ec)
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), ec.message()}));
         copies.push_back(to.string());
     }
     return copies;

@@ -9,6 +9,7 @@
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/report/report.h"
 #ifdef LINHAGRAFO_HAVE_QT
 #include "linhagrafo/qt/application.h"
@@ -34,7 +35,7 @@ TWindowSize ParseWindowSize(const std::string& Text) {
         const TWindowSize size{std::stoi(m[1]), std::stoi(m[2])};
         if (size.Width >= 200 && size.Width <= 10000 && size.Height >= 200 && size.Height <= 10000) return size;
     }
-    throw TUsageError{"bad window size '" + Text + "' (WIDTHxHEIGHT in pixels, each 200 to 10000: 1000x800)"};
+    throw TUsageError{TrFormat("bad window size '%1' (WIDTHxHEIGHT in pixels, each 200 to 10000: 1000x800)", {Text})};
 }
 
 #ifdef LINHAGRAFO_HAVE_QT
@@ -45,11 +46,14 @@ std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, con
     EnsureQtApplication();
     std::error_code ec;
     fs::create_directories(Dir, ec);
-    if (!fs::is_directory(Dir)) throw Exception("cannot make the folder " + Dir + (ec ? ": " + ec.message() : ""));
+    if (!fs::is_directory(Dir))
+        throw Exception(ec ? TrFormat("cannot make the folder %1: %2", {Dir, ec.message()})
+                           : TrFormat("cannot make the folder %1", {Dir}));
     static const std::regex kPng("page-[0-9]{3,}\\.png");
     for (const auto& entry : fs::directory_iterator(Dir)) {
         if (!entry.is_regular_file() || !std::regex_match(entry.path().filename().string(), kPng)) continue;
-        if (!fs::remove(entry.path(), ec) && ec) throw Exception("cannot remove " + entry.path().string() + ": " + ec.message());
+        if (!fs::remove(entry.path(), ec) && ec)
+            throw Exception(TrFormat("cannot remove %1: %2", {entry.path().string(), ec.message()}));
     }
     std::vector<std::string> written;
     for (const auto& p : Pages) {
@@ -67,8 +71,9 @@ void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& 
 
 void RequireWindows() {
     if (!HasDisplay())
-        throw Exception("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set (draw the pages "
-                        "without one with --png DIR or --pdf FILE)");
+        throw Exception(
+            Tr("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set (draw the pages without one "
+               "with --png DIR or --pdf FILE)"));
 }
 
 void UseQtWindows() {
@@ -93,9 +98,10 @@ void ShowPagesWindow(TLNViewCtrl& Store, const std::string& Title, TWindowSize S
 #else
 
 namespace {
+#include "linhagrafo/platform/i18n.h"
 [[noreturn]] void NoQt(const char* What) {
-    throw Exception(std::string("this linhagrafo was built without the Qt layer (LINHAGRAFO_WITH_QT=OFF): ") + What +
-                    " not available");
+    throw Exception(
+        TrFormat("this linhagrafo was built without the Qt layer (LINHAGRAFO_WITH_QT=OFF): %1 not available", {What}));
 }
 }  // namespace
 

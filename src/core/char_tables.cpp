@@ -7,6 +7,7 @@
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -55,7 +56,7 @@ const TCharTableInfo* FindCharTable(std::string_view Name) {
 
 TCharTableConverter::TCharTableConverter(std::string_view TableName) {
     const TCharTableInfo* info = FindCharTable(TableName);
-    if (!info) throw Exception("unknown character table \"" + std::string(TableName) + "\"");
+    if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {std::string(TableName)}));
     FName = info->Name;
     FIdentity = FName == "WINDOWS-1252";
     for (int i = 0; i < 128; ++i) {
@@ -73,7 +74,7 @@ TCharTableConverter::TCharTableConverter(std::string_view TableName) {
     }
     iconv_t cd = iconv_open(info->IconvName, "CP1252");
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw Exception(std::string("cannot convert Windows-1252 to ") + info->IconvName + ": " + std::strerror(errno));
+        throw Exception(TrFormat("cannot convert Windows-1252 to %1: %2", {info->IconvName, std::strerror(errno)}));
     for (int i = 128; i < 256; ++i) {
         char in = static_cast<char>(i);
         char out[8];

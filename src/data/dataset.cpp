@@ -8,6 +8,7 @@
 #include "dataset_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/data/fields.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -133,7 +134,7 @@ int64_t TField::AsInteger() const {
     if (auto* s = std::get_if<std::string>(&v)) {
         long double n = 0;
         if (!ParseNumber(*s, n) || n != std::floor(n))
-            FDataSet->DatabaseError("'" + *s + "' is not a valid integer value for field '" + FFieldName + "'");
+            FDataSet->DatabaseError(TrFormat("'%1' is not a valid integer value for field '%2'", {*s, FFieldName}));
         return static_cast<int64_t>(n);
     }
     return 0;
@@ -144,8 +145,8 @@ long double TField::AsExtended() const {
     if (auto* s = std::get_if<std::string>(&v)) {
         long double n = 0;
         if (!ParseNumber(*s, n))
-            FDataSet->DatabaseError("'" + *s + "' is not a valid floating point value for field '" + FFieldName +
-                                    "'");
+            FDataSet->DatabaseError(
+                TrFormat("'%1' is not a valid floating point value for field '%2'", {*s, FFieldName}));
         return n;
     }
     return NumericOf(v);
@@ -156,8 +157,8 @@ double TField::AsFloat() const { return static_cast<double>(AsExtended()); }
 double TField::AsDateTime() const {
     const TFieldValue& v = Value();
     if (std::holds_alternative<std::string>(v))
-        FDataSet->DatabaseError("'" + std::get<std::string>(v) + "' is not a valid date and time for field '" +
-                                FFieldName + "'");
+        FDataSet->DatabaseError(
+            TrFormat("'%1' is not a valid date and time for field '%2'", {std::get<std::string>(v), FFieldName}));
     return static_cast<double>(NumericOf(v));
 }
 
@@ -166,7 +167,7 @@ bool TField::AsBoolean() const {
     if (auto* s = std::get_if<std::string>(&v)) {
         if (SameText(*s, "True") || *s == "1") return true;
         if (SameText(*s, "False") || *s == "0" || s->empty()) return false;
-        FDataSet->DatabaseError("'" + *s + "' is not a valid boolean value for field '" + FFieldName + "'");
+        FDataSet->DatabaseError(TrFormat("'%1' is not a valid boolean value for field '%2'", {*s, FFieldName}));
     }
     return NumericOf(v) != 0;
 }
@@ -197,7 +198,7 @@ std::string TField::Text() const { return AsString(); }
 
 void TField::SetValue(const TFieldValue& V) {
     TDataSet* ds = FDataSet;
-    if (ds->FState != dsEdit && ds->FState != dsInsert) ds->DatabaseError("Dataset not in edit or insert mode");
+    if (ds->FState != dsEdit && ds->FState != dsInsert) ds->DatabaseError(Tr("Dataset not in edit or insert mode"));
     if (ds->FBuffer.size() < ds->FFields.size()) ds->FBuffer.resize(ds->FFields.size());
     ds->FBuffer[static_cast<size_t>(FIndex)] = V;
     ds->DataEvent(deRecordChange);
@@ -209,7 +210,7 @@ void TField::SetAsString(const std::string& Value) {
         return;
     }
     auto invalid = [&]() {
-        FDataSet->DatabaseError("'" + Value + "' is not a valid value for field '" + FFieldName + "'");
+        FDataSet->DatabaseError(TrFormat("'%1' is not a valid value for field '%2'", {Value, FFieldName}));
     };
     if (IsIntegerType(FDataType)) {
         long double n = 0;
@@ -287,11 +288,11 @@ TDataSet::~TDataSet() {
 }
 
 void TDataSet::DatabaseError(const std::string& Message) const {
-    throw EDatabaseError(Name().empty() ? Message : Name() + ": " + Message);
+    throw EDatabaseError(Name().empty() ? Message : TrFormat("%1: %2", {Name(), Message}));
 }
 
 void TDataSet::CheckActive() const {
-    if (FState == dsInactive) DatabaseError("Cannot perform this operation on a closed dataset");
+    if (FState == dsInactive) DatabaseError(Tr("Cannot perform this operation on a closed dataset"));
 }
 
 void TDataSet::SetActive(bool Value) {
@@ -371,7 +372,7 @@ void TDataSet::LoadCurrent() {
 
 void TDataSet::CheckFieldComponents() const {
     for (const TFieldComponent* c : FFieldComponents)
-        if (!FindField(c->FieldName())) DatabaseError("Field '" + c->FieldName() + "' not found");
+        if (!FindField(c->FieldName())) DatabaseError(TrFormat("Field '%1' not found", {c->FieldName()}));
 }
 
 void TDataSet::DataEvent(TDataEvent Event) {
@@ -468,7 +469,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 
 void TDataSet::SetRecNo(int Value) {
     CheckBrowseMode();
-    if (!InternalHasRecord(Value - 1)) DatabaseError("Record " + IntToStr(Value) + " not found");
+    if (!InternalHasRecord(Value - 1)) DatabaseError(TrFormat("Record %1 not found", {IntToStr(Value)}));
     MoveBy(Value - 1 - FCurrent);
     FBof = FEof = false;
 }
@@ -512,7 +513,7 @@ bool TDataSet::BookmarkValid(const TBookmark& Bookmark) const {
 void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
     if (Bookmark.IsEmpty()) return;
     CheckBrowseMode();
-    if (!BookmarkValid(Bookmark)) DatabaseError("Record not found");
+    if (!BookmarkValid(Bookmark)) DatabaseError(Tr("Record not found"));
     FCurrent = static_cast<int>(Bookmark.FIndex);
     FBof = FEof = false;
     LoadCurrent();
@@ -521,7 +522,7 @@ void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
 }
 
 TField* TDataSet::Fields(int Index) const {
-    if (Index < 0 || Index >= FieldCount()) DatabaseError("Field index " + IntToStr(Index) + " out of range");
+    if (Index < 0 || Index >= FieldCount()) DatabaseError(TrFormat("Field index %1 out of range", {IntToStr(Index)}));
     return FFields[static_cast<size_t>(Index)].get();
 }
 
@@ -533,7 +534,7 @@ TField* TDataSet::FindField(const std::string& FieldName) const {
 
 TField* TDataSet::FieldByName(const std::string& FieldName) const {
     TField* f = FindField(FieldName);
-    if (!f) DatabaseError("Field '" + FieldName + "' not found");
+    if (!f) DatabaseError(TrFormat("Field '%1' not found", {FieldName}));
     return f;
 }
 
@@ -543,7 +544,7 @@ void TDataSet::GetFieldNames(TStringList& List) const {
 }
 
 TField* TDataSet::DefineField(const std::string& Name, TFieldType Type, int Size) {
-    if (FindField(Name)) DatabaseError("Duplicate field name '" + Name + "'");
+    if (FindField(Name)) DatabaseError(TrFormat("Duplicate field name '%1'", {Name}));
     FFields.push_back(std::make_unique<TField>(this, Name, Type, Size, FieldCount()));
     TField* f = FFields.back().get();
     for (const TFieldComponent* c : FFieldComponents)
@@ -558,7 +559,7 @@ TField* TDataSet::DefineField(const std::string& Name, TFieldType Type, int Size
 void TDataSet::Edit() {
     CheckActive();
     if (FState == dsEdit || FState == dsInsert) return;
-    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    if (!CanModify()) DatabaseError(Tr("Cannot modify a read-only dataset"));
     if (FCurrent < 0) {
         Append();
         return;
@@ -569,7 +570,7 @@ void TDataSet::Edit() {
 
 void TDataSet::Insert() {
     CheckBrowseMode();
-    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    if (!CanModify()) DatabaseError(Tr("Cannot modify a read-only dataset"));
     FInsertAt = FCurrent < 0 ? 0 : FCurrent;
     FBuffer.assign(FFields.size(), TFieldValue{});
     FState = dsInsert;
@@ -578,7 +579,7 @@ void TDataSet::Insert() {
 
 void TDataSet::Append() {
     CheckBrowseMode();
-    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    if (!CanModify()) DatabaseError(Tr("Cannot modify a read-only dataset"));
     FInsertAt = InternalRecordCount();
     FBuffer.assign(FFields.size(), TFieldValue{});
     FState = dsInsert;
@@ -586,7 +587,7 @@ void TDataSet::Append() {
 }
 
 void TDataSet::Post() {
-    if (FState != dsEdit && FState != dsInsert) DatabaseError("Dataset not in edit or insert mode");
+    if (FState != dsEdit && FState != dsInsert) DatabaseError(Tr("Dataset not in edit or insert mode"));
     BeforePost(this);
     const bool inserting = FState == dsInsert;
     // A failed store leaves the record in its edit state, so nothing typed is lost.
@@ -601,7 +602,7 @@ void TDataSet::Post() {
 }
 
 int TDataSet::InternalPost(int, const std::vector<TFieldValue>&, bool) {
-    DatabaseError("Cannot modify a read-only dataset");
+    DatabaseError(Tr("Cannot modify a read-only dataset"));
 }
 
 void TDataSet::Cancel() {

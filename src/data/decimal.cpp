@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo {
 
@@ -12,7 +13,7 @@ namespace {
 
 using i128 = __int128;
 
-[[noreturn]] void Overflow() { throw EConvertError("Decimal number out of range"); }
+[[noreturn]] void Overflow() { throw EConvertError(Tr("Decimal number out of range")); }
 
 i128 Pow10(int N) {
     i128 r = 1;
@@ -38,7 +39,7 @@ TDecimal TDecimal::FromInteger(int64_t Value) {
 }
 
 TDecimal TDecimal::FromDouble(double Value) {
-    if (!std::isfinite(Value)) throw EConvertError("Not a finite number");
+    if (!std::isfinite(Value)) throw EConvertError(Tr("Not a finite number"));
     // The shortest text that reads back as the double is the number the person typed or the
     // database printed; its digits are taken exactly.
     char buf[64];
@@ -127,7 +128,7 @@ TDecimal& TDecimal::operator+=(const TDecimal& Other) {
 }
 
 TDecimal TDecimal::DividedBy(int64_t Divisor, int Scale) const {
-    if (Divisor == 0) throw EConvertError("Division by zero");
+    if (Divisor == 0) throw EConvertError(Tr("Division by zero"));
     if (Scale > MaxScale) Scale = MaxScale;
     if (Scale < 0) Scale = 0;
     TDecimal r = *this;

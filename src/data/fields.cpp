@@ -4,6 +4,7 @@
 
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
@@ -76,7 +77,7 @@ void TFieldComponent::SetDataSet(TDataSet* Value) {
 
 void TFieldComponent::SetParentComponent(TComponent* Parent) {
     auto* data = dynamic_cast<TDataSet*>(Parent);
-    if (!data) throw EConvertError("a " + ClassName() + " belongs inside a dataset");
+    if (!data) throw EConvertError(TrFormat("a %1 belongs inside a dataset", {ClassName()}));
     SetDataSet(data);
 }
 

@@ -8,6 +8,7 @@
 #include "linhagrafo/fiscal/translator.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -56,13 +57,14 @@ void CheckDictionary(const TDictionary& D, std::vector<std::string>& Warnings) {
         const std::string token = Cp1252ToUtf8(t.Token(i));
         const std::string format = TNTFTranslator::KeyFormat(t.Key(i));
         if (format.empty())
-            Warnings.push_back(key + " in [Translate] is no key of the translator: " + token + " prints as written");
+            Warnings.push_back(
+                TrFormat("%1 in [Translate] is no key of the translator: %2 prints as written", {key, token}));
         else if (format != "empty" && !D.HasWidth(t.Key(i)))
-            Warnings.push_back(key + " (" + token + ") has no width in [Comprimentos]: it prints in 1 column");
+            Warnings.push_back(TrFormat("%1 (%2) has no width in [Comprimentos]: it prints in 1 column", {key, token}));
         for (int j = 0; j < i; ++j)
             if (SameText(t.Token(j), t.Token(i))) {
-                Warnings.push_back(key + " shares the token " + token + " with " + Cp1252ToUtf8(t.Key(j)) +
-                                   ": only " + Cp1252ToUtf8(t.Key(j)) + " prints");
+                Warnings.push_back(TrFormat("%1 shares the token %2 with %3: only %4 prints",
+                                            {key, token, Cp1252ToUtf8(t.Key(j)), Cp1252ToUtf8(t.Key(j))}));
                 break;
             }
     }
@@ -70,8 +72,8 @@ void CheckDictionary(const TDictionary& D, std::vector<std::string>& Warnings) {
         bool named = false;
         for (int k = 0; k < t.KeyCount() && !named; ++k) named = SameText(t.Key(k), D.Widths[i]);
         if (!named)
-            Warnings.push_back("the width of " + Cp1252ToUtf8(D.Widths[i]) +
-                               " in [Comprimentos] belongs to no key of [Translate]");
+            Warnings.push_back(TrFormat("the width of %1 in [Comprimentos] belongs to no key of [Translate]",
+                                        {Cp1252ToUtf8(D.Widths[i])}));
     }
 }
 
@@ -94,7 +96,8 @@ void CheckLine(const TDictionary& D, const std::string& Block, int LineNo, const
         rest.remove_prefix(second + 1);
         const int i = D.IndexOfToken(token);
         if (i < 0) {
-            R.Warnings.push_back(Cp1252ToUtf8(token) + " in " + where + " is not in the dictionary: it prints as written");
+            R.Warnings.push_back(
+                TrFormat("%1 in %2 is not in the dictionary: it prints as written", {Cp1252ToUtf8(token), where}));
             col += static_cast<int>(token.size());
         } else {
             Used[static_cast<size_t>(i)] = true;
@@ -114,9 +117,9 @@ void CheckLine(const TDictionary& D, const std::string& Block, int LineNo, const
             use.LastColumn = col + use.Width;
             col = use.LastColumn;
             if (use.LastColumn > R.Columns)
-                R.Warnings.push_back(Cp1252ToUtf8(use.Key) + " in " + where + " prints in columns " +
-                                     std::to_string(use.FirstColumn) + "-" + std::to_string(use.LastColumn) +
-                                     ", past the model's " + Columns(R.Columns));
+                R.Warnings.push_back(TrFormat("%1 in %2 prints in columns %3-%4, past the model's %5",
+                                              {Cp1252ToUtf8(use.Key), where, std::to_string(use.FirstColumn),
+                                               std::to_string(use.LastColumn), Columns(R.Columns)}));
             R.Uses.push_back(std::move(use));
         }
         // "#A#B#": the "#" that closes #A# cannot open #B# too, so #B# prints as written.
@@ -124,8 +127,9 @@ void CheckLine(const TDictionary& D, const std::string& Block, int LineNo, const
         if (next != std::string_view::npos && next > 0) {
             const std::string shared = "#" + std::string(rest.substr(0, next + 1));
             if (D.IndexOfToken(shared) >= 0)
-                R.Warnings.push_back(Cp1252ToUtf8(token) + " and " + Cp1252ToUtf8(shared) + " share a \"#\" in " + where +
-                                     ": " + Cp1252ToUtf8(shared) + " is not translated");
+                R.Warnings.push_back(
+                    TrFormat("%1 and %2 share a \"#\" in %3: %4 is not translated",
+                             {Cp1252ToUtf8(token), Cp1252ToUtf8(shared), where, Cp1252ToUtf8(shared)}));
         }
     }
 }
@@ -145,7 +149,7 @@ std::string ModelDictionaryFile(const std::string& Model) {
 }
 
 TModelCheck CheckModelFile(const std::string& Model, int Columns) {
-    if (!IsFile(Model)) throw Exception("model file not found: " + Cp1252ToUtf8(Model));
+    if (!IsFile(Model)) throw Exception(TrFormat("model file not found: %1", {Cp1252ToUtf8(Model)}));
     TModelCheck r;
     r.Model = Model;
     r.Dictionary = ModelDictionaryFile(Model);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/strutils.h"
 
@@ -35,7 +36,7 @@ std::string TPersistent::GetNamePath() const { return ClassName(); }
 
 void TPersistent::AssignError(const TPersistent* Source) const {
     const std::string source = Source ? Source->ClassName() : std::string("nil");
-    throw EConvertError("Cannot assign a " + source + " to a " + ClassName());
+    throw EConvertError(TrFormat("Cannot assign a %1 to a %2", {source, ClassName()}));
 }
 
 // ---- TComponent ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
@@ -37,7 +38,7 @@ void TControl::SetParent(TControl* AParent) { AttachTo(AParent); }
 void TControl::AttachTo(TControl* AParent) {
     if (AParent == FParent) return;
     for (TControl* p = AParent; p; p = p->FParent)
-        if (p == this) throw Exception("A control cannot be its own parent");
+        if (p == this) throw Exception(Tr("A control cannot be its own parent"));
     if (FParent) {
         auto& v = FParent->FControls;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo {
 
@@ -87,8 +88,8 @@ TDecoded DecodeUtf8(std::string_view S, size_t I) {
 }
 
 [[noreturn]] void ThrowMalformedUtf8(std::string_view S, size_t I) {
-    throw EConvertError("Malformed UTF-8: byte 0x" + Hex(static_cast<unsigned char>(S[I]), 2) +
-                        " at byte offset " + std::to_string(I));
+    throw EConvertError(TrFormat("Malformed UTF-8: byte 0x%1 at byte offset %2",
+                                 {Hex(static_cast<unsigned char>(S[I]), 2), std::to_string(I)}));
 }
 
 }  // namespace
@@ -141,8 +142,8 @@ std::string Utf8ToCp1252(std::string_view S) {
     TCp1252Conversion r = TryUtf8ToCp1252(S);
     if (r.Malformed) ThrowMalformedUtf8(S, r.FaultOffset);
     if (!r.Ok)
-        throw EConvertError("Character " + CodePointName(r.FaultChar) + " at byte offset " +
-                            std::to_string(r.FaultOffset) + " has no Windows-1252 form");
+        throw EConvertError(TrFormat("Character %1 at byte offset %2 has no Windows-1252 form",
+                                     {CodePointName(r.FaultChar), std::to_string(r.FaultOffset)}));
     return std::move(r.Text);
 }
 
@@ -199,7 +200,7 @@ void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacem
 
 std::string Utf16LeToUtf8(std::string_view S) {
     if (S.size() % 2 != 0)
-        throw EConvertError("UTF-16 text has an odd number of bytes (" + std::to_string(S.size()) + ")");
+        throw EConvertError(TrFormat("UTF-16 text has an odd number of bytes (%1)", {std::to_string(S.size())}));
     auto unit = [&](size_t i) {
         return static_cast<char16_t>(static_cast<unsigned char>(S[i]) | (static_cast<unsigned char>(S[i + 1]) << 8));
     };
@@ -210,13 +211,13 @@ std::string Utf16LeToUtf8(std::string_view S) {
         if (u >= 0xD800 && u <= 0xDBFF) {
             const char16_t v = i + 3 < S.size() ? unit(i + 2) : 0;
             if (v < 0xDC00 || v > 0xDFFF)
-                throw EConvertError("Unpaired UTF-16 surrogate " + CodePointName(u) + " at byte offset " +
-                                    std::to_string(i));
+                throw EConvertError(
+                    TrFormat("Unpaired UTF-16 surrogate %1 at byte offset %2", {CodePointName(u), std::to_string(i)}));
             AppendUtf8(r, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(v) - 0xDC00));
             i += 2;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            throw EConvertError("Unpaired UTF-16 surrogate " + CodePointName(u) + " at byte offset " +
-                                std::to_string(i));
+            throw EConvertError(
+                TrFormat("Unpaired UTF-16 surrogate %1 at byte offset %2", {CodePointName(u), std::to_string(i)}));
         } else {
             AppendUtf8(r, u);
         }

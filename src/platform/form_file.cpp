@@ -12,6 +12,7 @@
 #include "form_file_p.h"
 #include "linhagrafo/platform/controls.h"
 #include "linhagrafo/platform/graphics.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -101,8 +102,9 @@ public:
     void Collect(const TPersistent* Obj, const std::string& Prefix, std::vector<TFormProp>& Out, int Depth) {
         if (Depth > MaxFormNesting) {
             if (FSnapshot) return;
-            throw EFormError({}, 0, "sub-objects of " + Obj->GetNamePath() + " nest deeper than " +
-                                        std::to_string(MaxFormNesting) + " levels");
+            throw EFormError({}, 0,
+                             TrFormat("sub-objects of %1 nest deeper than %2 levels",
+                                      {Obj->GetNamePath(), std::to_string(MaxFormNesting)}));
         }
         for (const TPropInfo* p : Obj->ClassInfo().AllProps()) {
             if (!FSnapshot && !p->IsStored(Obj)) continue;
@@ -125,8 +127,9 @@ public:
                     const std::string n = p->Enum ? p->Enum->NameOf(ord) : std::string();
                     if (n.empty()) {
                         if (FSnapshot) break;
-                        throw EFormError({}, 0, Where(Obj, name) + " holds " + std::to_string(ord) +
-                                                    ", which is no value of its enumeration");
+                        throw EFormError({}, 0,
+                                         TrFormat("%1 holds %2, which is no value of its enumeration",
+                                                  {Where(Obj, name), std::to_string(ord)}));
                     }
                     add(name, Ident(n));
                     break;
@@ -156,7 +159,7 @@ public:
                     v.Float = p->GetFloat(Obj);
                     if (!std::isfinite(v.Float)) {
                         if (FSnapshot) break;
-                        throw EFormError({}, 0, Where(Obj, name) + " is not a finite number");
+                        throw EFormError({}, 0, TrFormat("%1 is not a finite number", {Where(Obj, name)}));
                     }
                     add(name, v);
                     break;
@@ -204,8 +207,9 @@ public:
                     // A handler bound in code has no name and cannot be stored or brought back.
                     if (handler.empty()) break;
                     if (!FSnapshot && !IsIdentifier(handler))
-                        throw EFormError({}, 0, Where(Obj, name) + " is bound to \"" + handler +
-                                                    "\", which is not a name a form can hold");
+                        throw EFormError({}, 0,
+                                         TrFormat("%1 is bound to \"%2\", which is not a name a form can hold",
+                                                  {Where(Obj, name), handler}));
                     add(name, Ident(handler));
                     break;
                 }
@@ -220,9 +224,9 @@ private:
     std::string ReferenceName(const TPersistent* Obj, const std::string& Name, TPersistent* Target) const {
         const auto* c = dynamic_cast<const TComponent*>(Target);
         if (!c || (c != FRoot && c->Owner() != FRoot))
-            throw EFormError({}, 0, Where(Obj, Name) + " refers to a component outside the form");
+            throw EFormError({}, 0, TrFormat("%1 refers to a component outside the form", {Where(Obj, Name)}));
         if (c->Name().empty())
-            throw EFormError({}, 0, Where(Obj, Name) + " refers to a component without a name");
+            throw EFormError({}, 0, TrFormat("%1 refers to a component without a name", {Where(Obj, Name)}));
         return c->Name();
     }
 
@@ -356,7 +360,7 @@ std::vector<const TComponent*> TopLevel(const TComponent& Root) {
 
 void AppendObject(std::string& Out, const TComponent& C, const TComponent& Root, int Level) {
     if (!C.Name().empty() && !IsIdentifier(C.Name()))
-        throw EFormError({}, 0, "component name \"" + C.Name() + "\" is not a name a form can hold");
+        throw EFormError({}, 0, TrFormat("component name \"%1\" is not a name a form can hold", {C.Name()}));
     Indent(Out, Level);
     Out += "object ";
     if (!C.Name().empty()) Out += C.Name() + ": ";
@@ -405,7 +409,7 @@ public:
     // Properties and nested objects of the root, then references and handlers, then Loaded.
     void Read(const TFormObject& Node) {
         StartLoading(FRoot, Node.Line);
-        Guard(Node.Line, "cannot name the form " + Node.Name, [&] { FRoot.SetName(Node.Name); });
+        Guard(Node.Line, TrFormat("cannot name the form %1", {Node.Name}), [&] { FRoot.SetName(Node.Name); });
         ApplyProps(FRoot, Node.Props);
         ReadChildren(Node, FRoot);
         ForgetTheDeparted();
@@ -414,7 +418,8 @@ public:
             const int l = line;
             TComponent* comp = c;
             ++FEnded;
-            Guard(l, "cannot finish loading " + comp->Name() + ": ", [comp] { comp->EndLoading(); }, true);
+            Guard(
+                l, TrFormat("cannot finish loading %1: ", {comp->Name()}), [comp] { comp->EndLoading(); }, true);
         }
         FLoading.clear();
     }
@@ -483,22 +488,22 @@ private:
     void ReadChildren(const TFormObject& Node, TComponent& Enclosing) {
         for (const TFormObject& child : Node.Children) {
             const TClassInfo* cls = TClassRegistry::Instance().Find(child.ClassName);
-            if (!cls) Fail(child.Line, "unknown class '" + child.ClassName + "'");
+            if (!cls) Fail(child.Line, TrFormat("unknown class '%1'", {child.ClassName}));
             if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
-                Fail(child.Line, "class " + cls->Name + " is not a component");
-            if (!cls->Create) Fail(child.Line, "class " + cls->Name + " cannot be created from a form");
+                Fail(child.Line, TrFormat("class %1 is not a component", {cls->Name}));
+            if (!cls->Create) Fail(child.Line, TrFormat("class %1 cannot be created from a form", {cls->Name}));
             if (!child.Name.empty() && (NameTaken(child.Name) || SameText(FRoot.Name(), child.Name)))
-                Fail(child.Line, "duplicate component name '" + child.Name + "'");
+                Fail(child.Line, TrFormat("duplicate component name '%1'", {child.Name}));
             TPersistent* made = nullptr;
-            Guard(child.Line, "cannot create a " + cls->Name, [&] { made = cls->Create(&FRoot); });
+            Guard(child.Line, TrFormat("cannot create a %1", {cls->Name}), [&] { made = cls->Create(&FRoot); });
             auto* comp = dynamic_cast<TComponent*>(made);
             if (!comp) {
                 delete made;
-                Fail(child.Line, "class " + cls->Name + " did not make a component");
+                Fail(child.Line, TrFormat("class %1 did not make a component", {cls->Name}));
             }
             if (comp->Owner() != &FRoot) FRoot.InsertComponent(comp);
             StartLoading(*comp, child.Line);
-            Guard(child.Line, "cannot name a " + cls->Name + " '" + child.Name + "'",
+            Guard(child.Line, TrFormat("cannot name a %1 '%2'", {cls->Name, child.Name}),
                   [&] { comp->SetName(child.Name); });
             ApplyProps(*comp, child.Props);
             // Controls join their parent once their own properties are in, so bands and lines
@@ -506,10 +511,10 @@ private:
             auto* ctl = dynamic_cast<TControl*>(comp);
             auto* parent = dynamic_cast<TControl*>(&Enclosing);
             if (ctl && parent)
-                Guard(child.Line, "cannot put " + child.Name + " inside " + Enclosing.Name(),
+                Guard(child.Line, TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}),
                       [&] { ctl->SetParent(parent); });
             else if (!ctl)
-                Guard(child.Line, "cannot put " + child.Name + " inside " + Enclosing.Name(),
+                Guard(child.Line, TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}),
                       [&] { comp->SetParentComponent(&Enclosing); });
             ReadChildren(child, *comp);
         }
@@ -528,8 +533,8 @@ private:
         auto once = [&](const TPersistent* Target, const TPropInfo* Prop) {
             const auto [it, fresh] = Seen.emplace(std::make_pair(Target, Prop), P.Line);
             if (!fresh)
-                Fail(P.Line, "property '" + P.Name + "' of " + Obj.ClassName() + " is given twice (first on line " +
-                                 std::to_string(it->second) + ")");
+                Fail(P.Line, TrFormat("property '%1' of %2 is given twice (first on line %3)",
+                                      {P.Name, Obj.ClassName(), std::to_string(it->second)}));
         };
         TPersistent* target = &Obj;
         std::string_view rest = P.Name;
@@ -537,7 +542,7 @@ private:
             const size_t dot = rest.find('.');
             const std::string segment(rest.substr(0, dot));
             const TPropInfo* prop = target->ClassInfo().FindProp(segment);
-            if (!prop) Fail(P.Line, "unknown property '" + P.Name + "' of " + Obj.ClassName());
+            if (!prop) Fail(P.Line, TrFormat("unknown property '%1' of %2", {P.Name, Obj.ClassName()}));
             if (dot == std::string_view::npos) {
                 once(target, prop);
                 SetValue(*target, *prop, P.Value, P.Line);
@@ -551,16 +556,16 @@ private:
                 return;
             }
             if (prop->Kind != TPropKind::Object)
-                Fail(P.Line, "unknown property '" + P.Name + "' of " + Obj.ClassName() + ": " + prop->Name +
-                                 " has no properties of its own");
+                Fail(P.Line, TrFormat("unknown property '%1' of %2: %3 has no properties of its own",
+                                      {P.Name, Obj.ClassName(), prop->Name}));
             TPersistent* sub = prop->GetObj(target);
-            if (!sub) Fail(P.Line, prop->Name + " of " + target->ClassName() + " is not there to be set");
+            if (!sub) Fail(P.Line, TrFormat("%1 of %2 is not there to be set", {prop->Name, target->ClassName()}));
             target = sub;
         }
     }
 
     [[noreturn]] void BadValue(const TPropInfo& Prop, int Line, const std::string& Expected) const {
-        Fail(Line, "bad value for " + Prop.Name + ": expected " + Expected);
+        Fail(Line, TrFormat("bad value for %1: expected %2", {Prop.Name, Expected}));
     }
 
     static bool Int32Of(const TFormValue& V, int64_t& Out) {
@@ -575,82 +580,85 @@ private:
     }
 
     void SetOrd(TPersistent& Obj, const TPropInfo& Prop, int64_t Value, int Line) {
-        Guard(Line, "cannot set " + Prop.Name, [&] { Prop.SetOrd(&Obj, Value); });
+        Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { Prop.SetOrd(&Obj, Value); });
     }
 
     void SetValue(TPersistent& Obj, const TPropInfo& Prop, const TFormValue& V, int Line) {
         switch (Prop.Kind) {
             case TPropKind::Integer: {
                 int64_t n = 0;
-                if (V.Kind != TFormValue::vkInteger) BadValue(Prop, Line, "an integer");
-                if (!Int32Of(V, n)) BadValue(Prop, Line, "a 32-bit integer");
+                if (V.Kind != TFormValue::vkInteger) BadValue(Prop, Line, Tr("an integer"));
+                if (!Int32Of(V, n)) BadValue(Prop, Line, Tr("a 32-bit integer"));
                 SetOrd(Obj, Prop, n, Line);
                 return;
             }
             case TPropKind::Boolean:
                 if (V.Kind == TFormValue::vkIdent && SameText(V.Str, "True")) return SetOrd(Obj, Prop, 1, Line);
                 if (V.Kind == TFormValue::vkIdent && SameText(V.Str, "False")) return SetOrd(Obj, Prop, 0, Line);
-                BadValue(Prop, Line, "True or False");
+                BadValue(Prop, Line, Tr("True or False"));
             case TPropKind::Enumeration: {
                 const std::string type = Prop.Enum ? Prop.Enum->TypeName : std::string("enumeration");
-                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, "a value name of " + type);
+                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, TrFormat("a value name of %1", {type}));
                 const int ord = Prop.Enum ? Prop.Enum->ValueOf(V.Str) : -1;
-                if (ord < 0) Fail(Line, "bad value '" + V.Str + "' for " + Prop.Name + ": not a value of " + type);
+                if (ord < 0) Fail(Line, TrFormat("bad value '%1' for %2: not a value of %3", {V.Str, Prop.Name, type}));
                 return SetOrd(Obj, Prop, ord, Line);
             }
             case TPropKind::Char:
                 if (V.Kind == TFormValue::vkString && V.Str.size() == 1)
                     return SetOrd(Obj, Prop, static_cast<unsigned char>(V.Str[0]), Line);
-                BadValue(Prop, Line, "one character");
+                BadValue(Prop, Line, Tr("one character"));
             case TPropKind::Color: {
                 if (V.Kind == TFormValue::vkIdent) {
                     TColor c = 0;
                     if (!IdentToColor(V.Str, c))
-                        Fail(Line, "bad value '" + V.Str + "' for " + Prop.Name + ": not a colour name");
+                        Fail(Line, TrFormat("bad value '%1' for %2: not a colour name", {V.Str, Prop.Name}));
                     return SetOrd(Obj, Prop, c, Line);
                 }
                 int64_t n = 0;
-                if (V.Kind != TFormValue::vkInteger || !Int32Of(V, n)) BadValue(Prop, Line, "a colour");
+                if (V.Kind != TFormValue::vkInteger || !Int32Of(V, n)) BadValue(Prop, Line, Tr("a colour"));
                 return SetOrd(Obj, Prop, n, Line);
             }
             case TPropKind::String:
-                if (V.Kind != TFormValue::vkString) BadValue(Prop, Line, "a string");
-                Guard(Line, "cannot set " + Prop.Name, [&] { Prop.SetStr(&Obj, V.Str); });
+                if (V.Kind != TFormValue::vkString) BadValue(Prop, Line, Tr("a string"));
+                Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { Prop.SetStr(&Obj, V.Str); });
                 return;
             case TPropKind::Float: {
                 double d = 0;
                 if (V.Kind == TFormValue::vkFloat) d = V.Float;
                 else if (V.Kind == TFormValue::vkInteger && !V.Hex) d = static_cast<double>(V.Int);
-                else BadValue(Prop, Line, "a number");
-                Guard(Line, "cannot set " + Prop.Name, [&] { Prop.SetFloat(&Obj, d); });
+                else
+                    BadValue(Prop, Line, Tr("a number"));
+                Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { Prop.SetFloat(&Obj, d); });
                 return;
             }
             case TPropKind::Object:
-                Fail(Line, Prop.Name + " is an object: its properties are set one by one (" + Prop.Name + ".Name = ...)");
+                Fail(Line, TrFormat("%1 is an object: its properties are set one by one (%2.Name = ...)",
+                                    {Prop.Name, Prop.Name}));
             case TPropKind::Collection:
                 return SetCollection(Obj, Prop, V, Line);
             case TPropKind::Strings: {
                 auto* list = dynamic_cast<TStringList*>(Prop.GetObj(&Obj));
-                if (!list) Fail(Line, Prop.Name + " of " + Obj.ClassName() + " is not a string list");
-                if (V.Kind != TFormValue::vkList) BadValue(Prop, Line, "a list of strings in parentheses");
+                if (!list) Fail(Line, TrFormat("%1 of %2 is not a string list", {Prop.Name, Obj.ClassName()}));
+                if (V.Kind != TFormValue::vkList) BadValue(Prop, Line, Tr("a list of strings in parentheses"));
                 TStringList lines;
                 for (const auto& e : V.List) {
-                    if (e.Kind != TFormValue::vkString) Fail(e.Line, "bad value in " + Prop.Name + ": expected a string");
+                    if (e.Kind != TFormValue::vkString)
+                        Fail(e.Line, TrFormat("bad value in %1: expected a string", {Prop.Name}));
                     lines.Add(e.Str);
                 }
                 // One assignment, so an owner watching the list learns of one change.
-                Guard(Line, "cannot set " + Prop.Name, [&] { list->Assign(&lines); });
+                Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { list->Assign(&lines); });
                 return;
             }
             case TPropKind::Reference:
-                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, "a component name");
+                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, Tr("a component name"));
                 FRefs.push_back(TPendingRef{&Obj, &Prop, SameText(V.Str, "nil") ? std::string() : V.Str, Line,
                                             V.Direct, V.HasDirect});
                 return;
             case TPropKind::Event:
-                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, "a handler name");
+                if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, Tr("a handler name"));
                 if (SameText(V.Str, "nil")) {
-                    Guard(Line, "cannot clear " + Prop.Name, [&] { Prop.ClearEvent(&Obj); });
+                    Guard(Line, TrFormat("cannot clear %1", {Prop.Name}), [&] { Prop.ClearEvent(&Obj); });
                     return;
                 }
                 FEvents.push_back(TPendingEvent{&Obj, &Prop, V.Str, Line});
@@ -660,24 +668,24 @@ private:
 
     void SetCollection(TPersistent& Obj, const TPropInfo& Prop, const TFormValue& V, int Line) {
         auto* coll = dynamic_cast<TCollection*>(Prop.GetObj(&Obj));
-        if (!coll) Fail(Line, Prop.Name + " of " + Obj.ClassName() + " is not a collection");
-        if (V.Kind != TFormValue::vkCollection) BadValue(Prop, Line, "a collection (< item ... end >)");
+        if (!coll) Fail(Line, TrFormat("%1 of %2 is not a collection", {Prop.Name, Obj.ClassName()}));
+        if (V.Kind != TFormValue::vkCollection) BadValue(Prop, Line, Tr("a collection (< item ... end >)"));
         // One change notification for the whole collection, even when an item fails.
         coll->BeginUpdate();
         try {
-            Guard(Line, "cannot clear " + Prop.Name, [&] { coll->Clear(); });
+            Guard(Line, TrFormat("cannot clear %1", {Prop.Name}), [&] { coll->Clear(); });
             for (size_t i = 0; i < V.Items.size(); ++i) {
                 const int itemLine = i < V.ItemLines.size() ? V.ItemLines[i] : Line;
                 TCollectionItem* item = nullptr;
-                Guard(itemLine, "cannot add an item to " + Prop.Name, [&] { item = coll->Add(); });
-                if (!item) Fail(itemLine, "cannot add an item to " + Prop.Name);
+                Guard(itemLine, TrFormat("cannot add an item to %1", {Prop.Name}), [&] { item = coll->Add(); });
+                if (!item) Fail(itemLine, TrFormat("cannot add an item to %1", {Prop.Name}));
                 ApplyProps(*item, V.Items[i]);
             }
         } catch (...) {
             coll->EndUpdate();
             throw;
         }
-        Guard(Line, "cannot update " + Prop.Name, [&] { coll->EndUpdate(); });
+        Guard(Line, TrFormat("cannot update %1", {Prop.Name}), [&] { coll->EndUpdate(); });
     }
 
     // Every object the form holds now: its components, their published sub-objects and the items
@@ -718,25 +726,26 @@ private:
             TPersistent* target = r.Direct;
             if (!r.HasDirect && !r.Name.empty()) {
                 TComponent* c = FindByName(r.Name);
-                if (!c) Fail(r.Line, "unknown component '" + r.Name + "' referenced by " + r.Prop->Name);
+                if (!c) Fail(r.Line, TrFormat("unknown component '%1' referenced by %2", {r.Name, r.Prop->Name}));
                 if (r.Prop->RefClass && !c->ClassInfo().InheritsFrom(*r.Prop->RefClass))
-                    Fail(r.Line, r.Prop->Name + " needs a " + r.Prop->RefClass->Name + ", and '" + r.Name +
-                                     "' is a " + c->ClassName());
+                    Fail(r.Line, TrFormat("%1 needs a %2, and '%3' is a %4",
+                                          {r.Prop->Name, r.Prop->RefClass->Name, r.Name, c->ClassName()}));
                 target = c;
             }
-            Guard(r.Line, "cannot set " + r.Prop->Name, [&] { r.Prop->SetObj(r.Obj, target); });
+            Guard(r.Line, TrFormat("cannot set %1", {r.Prop->Name}), [&] { r.Prop->SetObj(r.Obj, target); });
         }
         FRefs.clear();
         // Every handler is looked up before any is bound.
         std::vector<const std::any*> handlers;
         for (const TPendingEvent& e : FEvents) {
             const std::any* h = TEventRegistry::Instance().Find(e.Handler);
-            if (!h) Fail(e.Line, "unknown event handler '" + e.Handler + "' for " + e.Prop->Name);
+            if (!h) Fail(e.Line, TrFormat("unknown event handler '%1' for %2", {e.Handler, e.Prop->Name}));
             handlers.push_back(h);
         }
         for (size_t i = 0; i < FEvents.size(); ++i) {
             const TPendingEvent& e = FEvents[i];
-            Guard(e.Line, "cannot bind " + e.Prop->Name, [&] { e.Prop->BindEvent(e.Obj, e.Handler, *handlers[i]); });
+            Guard(e.Line, TrFormat("cannot bind %1", {e.Prop->Name}),
+                  [&] { e.Prop->BindEvent(e.Obj, e.Handler, *handlers[i]); });
         }
         FEvents.clear();
     }
@@ -771,22 +780,23 @@ TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComp
                      const std::string& BaseDir) {
     const TFormObject tree = formfile::ParseFormText(Text, SourceName);
     const TClassInfo* cls = TClassRegistry::Instance().Find(tree.ClassName);
-    if (!cls) throw EFormError(SourceName, tree.Line, "unknown class '" + tree.ClassName + "'");
+    if (!cls) throw EFormError(SourceName, tree.Line, TrFormat("unknown class '%1'", {tree.ClassName}));
     if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
-        throw EFormError(SourceName, tree.Line, "class " + cls->Name + " is not a component");
-    if (!cls->Create) throw EFormError(SourceName, tree.Line, "class " + cls->Name + " cannot be created from a form");
+        throw EFormError(SourceName, tree.Line, TrFormat("class %1 is not a component", {cls->Name}));
+    if (!cls->Create)
+        throw EFormError(SourceName, tree.Line, TrFormat("class %1 cannot be created from a form", {cls->Name}));
 
     TFormLoadContext context(SourceName, DirectoryFor(SourceName, BaseDir));
     TPersistent* made = nullptr;
     try {
         made = cls->Create(Owner);
     } catch (const std::exception& e) {
-        throw EFormError(SourceName, tree.Line, "cannot create a " + cls->Name + ": " + e.what());
+        throw EFormError(SourceName, tree.Line, TrFormat("cannot create a %1: %2", {cls->Name, e.what()}));
     }
     auto* root = dynamic_cast<TComponent*>(made);
     if (!root) {
         delete made;
-        throw EFormError(SourceName, tree.Line, "class " + cls->Name + " did not make a component");
+        throw EFormError(SourceName, tree.Line, TrFormat("class %1 did not make a component", {cls->Name}));
     }
     try {
         TFormReader(SourceName, *root).Read(tree);
@@ -801,7 +811,7 @@ void ReadFormInto(std::string_view Text, const std::string& SourceName, TCompone
     const TFormObject tree = formfile::ParseFormText(Text, SourceName);
     if (!Root.ClassInfo().InheritsFrom(tree.ClassName))
         throw EFormError(SourceName, tree.Line,
-                         "the form holds a " + tree.ClassName + ", which " + Root.ClassName() + " is not");
+                         TrFormat("the form holds a %1, which %2 is not", {tree.ClassName, Root.ClassName()}));
 
     // The way back: the root's values and the components it owned before the read.
     std::vector<TFormProp> snapshot;

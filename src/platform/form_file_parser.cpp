@@ -9,6 +9,7 @@
 #include "form_file_p.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -59,13 +60,13 @@ public:
         } else if (c == '\'' || c == '#') {
             ReadString();
         } else if (c == '{') {
-            Fail(FLine, "binary data ({ ... }) is not supported in form texts");
+            Fail(FLine, Tr("binary data ({ ... }) is not supported in form texts"));
         } else if (std::string_view("=:<>()[]+,").find(c) != std::string_view::npos) {
             FCur.Kind = tkSymbol;
             FCur.Sym = c;
             ++FPos;
         } else {
-            Fail(FLine, "unexpected character #" + std::to_string(static_cast<unsigned char>(c)));
+            Fail(FLine, TrFormat("unexpected character #%1", {std::to_string(static_cast<unsigned char>(c))}));
         }
     }
 
@@ -123,12 +124,12 @@ private:
             uint64_t v = 0;
             int digits = 0;
             while (FPos < FText.size() && HexValue(FText[FPos]) >= 0) {
-                if (++digits > 16) Fail(FLine, "number out of range");
+                if (++digits > 16) Fail(FLine, Tr("number out of range"));
                 v = v * 16 + static_cast<uint64_t>(HexValue(FText[FPos]));
                 ++FPos;
             }
-            if (digits == 0) Fail(FLine, "'$' without hexadecimal digits");
-            if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(FLine, "number out of range");
+            if (digits == 0) Fail(FLine, Tr("'$' without hexadecimal digits"));
+            if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(FLine, Tr("number out of range"));
             FCur.Kind = tkInteger;
             FCur.Hex = true;
             FCur.Int = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
@@ -155,7 +156,7 @@ private:
             if (isFloat) {
                 double d = 0;
                 auto [ptr, ec] = std::from_chars(first, last, d);
-                if (ec != std::errc() || ptr != last) Fail(FLine, "bad number");
+                if (ec != std::errc() || ptr != last) Fail(FLine, Tr("bad number"));
                 FCur.Kind = tkFloat;
                 FCur.Float = negative ? -d : d;
             } else {
@@ -163,12 +164,12 @@ private:
                 auto [ptr, ec] = std::from_chars(first, last, v);
                 if (ec != std::errc() || ptr != last ||
                     v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                    Fail(FLine, "number out of range");
+                    Fail(FLine, Tr("number out of range"));
                 FCur.Kind = tkInteger;
                 FCur.Int = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
             }
         }
-        if (FPos < FText.size() && IsIdentChar(FText[FPos])) Fail(FLine, "bad number");
+        if (FPos < FText.size() && IsIdentChar(FText[FPos])) Fail(FLine, Tr("bad number"));
     }
 
     // Quoted parts and #nnn codes written side by side make one string: 'a'#13#10'b'.
@@ -180,7 +181,7 @@ private:
                 ++FPos;
                 for (;;) {
                     if (FPos >= FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r')
-                        Fail(FLine, "unterminated string");
+                        Fail(FLine, Tr("unterminated string"));
                     const char d = FText[FPos++];
                     if (d == '\'') {
                         if (FPos < FText.size() && FText[FPos] == '\'') {
@@ -208,9 +209,9 @@ private:
                         ++digits;
                     }
                 }
-                if (digits == 0) Fail(FLine, "'#' without a character code");
+                if (digits == 0) Fail(FLine, Tr("'#' without a character code"));
                 if (code > 255)
-                    Fail(FLine, "character code " + std::to_string(code) + " is not an 8-bit character");
+                    Fail(FLine, TrFormat("character code %1 is not an 8-bit character", {std::to_string(code)}));
                 FCur.Text += static_cast<char>(code);
             } else {
                 break;
@@ -251,17 +252,17 @@ public:
         if (!IsObjectKeyword(L.Cur())) Expected("'object'");
         TFormObject root;
         ParseObject(root, 1);
-        if (L.Cur().Kind != tkEnd) L.Fail(L.Cur().Line, "text after the end of the form");
+        if (L.Cur().Kind != tkEnd) L.Fail(L.Cur().Line, Tr("text after the end of the form"));
         return root;
     }
 
 private:
     [[noreturn]] void Expected(const std::string& What) {
-        L.Fail(L.Cur().Line, "expected " + What + ", found " + Describe(L.Cur()));
+        L.Fail(L.Cur().Line, TrFormat("expected %1, found %2", {What, Describe(L.Cur())}));
     }
     void CheckDepth(int Depth) {
         if (Depth > MaxFormNesting)
-            L.Fail(L.Cur().Line, "nesting deeper than " + std::to_string(MaxFormNesting) + " levels");
+            L.Fail(L.Cur().Line, TrFormat("nesting deeper than %1 levels", {std::to_string(MaxFormNesting)}));
     }
     std::string TakeIdent(const char* What) {
         if (L.Cur().Kind != tkIdent) Expected(What);
@@ -291,7 +292,7 @@ private:
             Obj.ClassName = std::move(first);
         }
         if (Obj.Name.find('.') != std::string::npos || Obj.ClassName.find('.') != std::string::npos)
-            L.Fail(Obj.Line, "a component or class name has no dots");
+            L.Fail(Obj.Line, Tr("a component or class name has no dots"));
         if (IsSym(L.Cur(), '[')) {  // creation index of inherited forms: order is the text's own
             L.Next();
             if (L.Cur().Kind != tkInteger) Expected("an index");
@@ -299,7 +300,7 @@ private:
             TakeSym(']');
         }
         for (;;) {
-            if (L.Cur().Kind == tkEnd) L.Fail(L.Cur().Line, "missing 'end' of object " + Obj.Name);
+            if (L.Cur().Kind == tkEnd) L.Fail(L.Cur().Line, TrFormat("missing 'end' of object %1", {Obj.Name}));
             if (KeywordHere("end")) {
                 L.Next();
                 return;
@@ -369,7 +370,7 @@ private:
         V.Kind = TFormValue::vkList;
         L.Next();
         while (!IsSym(L.Cur(), ')')) {
-            if (L.Cur().Kind == tkEnd) L.Fail(V.Line, "unterminated list");
+            if (L.Cur().Kind == tkEnd) L.Fail(V.Line, Tr("unterminated list"));
             V.List.emplace_back();
             ParseValue(V.List.back(), Depth + 1);
             if (IsSym(L.Cur(), ',')) L.Next();
@@ -401,7 +402,7 @@ private:
             L.Next();
             auto& props = V.Items.emplace_back();
             for (;;) {
-                if (L.Cur().Kind == tkEnd) L.Fail(V.ItemLines.back(), "missing 'end' of collection item");
+                if (L.Cur().Kind == tkEnd) L.Fail(V.ItemLines.back(), Tr("missing 'end' of collection item"));
                 if (KeywordHere("end")) {
                     L.Next();
                     break;
@@ -454,15 +455,16 @@ bool Utf8FormToCp1252(std::string_view Text, const std::string& SourceName, std:
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.FaultChar));
         if (r.Malformed) {
             std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(Text[r.FaultOffset]));
-            throw EFormError(SourceName, line,
-                             "column " + std::to_string(column) + ": byte " + code +
-                                 " is not UTF-8, though the text starts with a UTF-8 byte-order mark");
+            throw EFormError(
+                SourceName, line,
+                TrFormat("column %1: byte %2 is not UTF-8, though the text starts with a UTF-8 byte-order mark",
+                         {std::to_string(column), code}));
         }
         const auto lead = static_cast<unsigned char>(Text[r.FaultOffset]);
         const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;  // well-formed, so not ASCII
         throw EFormError(SourceName, line,
-                         "column " + std::to_string(column) + ": character " + code + " '" +
-                             std::string(Text.substr(r.FaultOffset, length)) + "' has no Windows-1252 form");
+                         TrFormat("column %1: character %2 '%3' has no Windows-1252 form",
+                                  {std::to_string(column), code, std::string(Text.substr(r.FaultOffset, length))}));
     }
     Out = std::move(r.Text);
     return true;

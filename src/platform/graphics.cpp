@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
@@ -174,7 +175,7 @@ void TRecordingBitmap::Assign(TBitmap& Source) {
 }
 
 void TRecordingBitmap::SaveToPNG(const std::string& FileName) {
-    throw Exception("cannot write " + FileName + ": a recording bitmap has no pixels");
+    throw Exception(TrFormat("cannot write %1: a recording bitmap has no pixels", {FileName}));
 }
 
 }  // namespace linhagrafo

@@ -1,5 +1,6 @@
 #include "linhagrafo/platform/ini_file.h"
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -81,10 +82,10 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
     const std::string section = Trim(Section);
     const std::string key = Trim(Ident);
     if (section.empty() || HasLineBreak(section) || section.find(']') != std::string::npos)
-        throw EConvertError("INI section name not writable: \"" + Section + "\"");
+        throw EConvertError(TrFormat("INI section name not writable: \"%1\"", {Section}));
     if (key.empty() || HasLineBreak(key) || key.find('=') != std::string::npos || key[0] == '[' || key[0] == ';')
-        throw EConvertError("INI key name not writable: \"" + Ident + "\"");
-    if (HasLineBreak(Value)) throw EConvertError("INI value of " + key + " holds a line break");
+        throw EConvertError(TrFormat("INI key name not writable: \"%1\"", {Ident}));
+    if (HasLineBreak(Value)) throw EConvertError(TrFormat("INI value of %1 holds a line break", {key}));
 
     std::vector<std::string> lines = FLines;
     if (const TEntry* e = FindEntry(section, key)) {

@@ -12,6 +12,7 @@
 #include <dirent.h>
 
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "settings_p.h"
 
@@ -104,12 +105,12 @@ std::string ReadQuoted(const std::string& S, size_t& Pos, int Line) {
             if (n == '\\' || n == '"')
                 out += n;
             else
-                throw TParseFault{Line, std::string("unknown escape \\") + n + " in a quoted text"};
+                throw TParseFault{Line, TrFormat("unknown escape \\%1 in a quoted text", {std::string(1, n)})};
         } else {
             out += c;
         }
     }
-    throw TParseFault{Line, "quoted text without its closing quote"};
+    throw TParseFault{Line, Tr("quoted text without its closing quote")};
 }
 
 int HexDigit(char c) {
@@ -130,15 +131,15 @@ std::string ReadHexList(const std::string& S, int Line) {
     for (;;) {
         int hi = i < S.size() ? HexDigit(S[i]) : -1;
         int lo = i + 1 < S.size() ? HexDigit(S[i + 1]) : -1;
-        if (hi < 0 || lo < 0) throw TParseFault{Line, "bad byte in a hex list (two hex digits expected)"};
+        if (hi < 0 || lo < 0) throw TParseFault{Line, Tr("bad byte in a hex list (two hex digits expected)")};
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
         skipBlanks();
         if (i == S.size()) return out;
-        if (S[i] != ',') throw TParseFault{Line, "bad separator in a hex list (comma expected)"};
+        if (S[i] != ',') throw TParseFault{Line, Tr("bad separator in a hex list (comma expected)")};
         ++i;
         skipBlanks();
-        if (i == S.size()) throw TParseFault{Line, "hex list ends with a comma"};
+        if (i == S.size()) throw TParseFault{Line, Tr("hex list ends with a comma")};
     }
 }
 
@@ -151,7 +152,7 @@ TRegValue ParseValueLine(const std::string& S, int Line, bool Unicode) {
         v.Name = ReadQuoted(S, pos, Line);
     }
     while (pos < S.size() && (S[pos] == ' ' || S[pos] == '\t')) ++pos;
-    if (pos >= S.size() || S[pos] != '=') throw TParseFault{Line, "\"=\" expected after the value name"};
+    if (pos >= S.size() || S[pos] != '=') throw TParseFault{Line, Tr("\"=\" expected after the value name")};
     ++pos;
     while (pos < S.size() && (S[pos] == ' ' || S[pos] == '\t')) ++pos;
     std::string rest = TrimRight(S.substr(pos));
@@ -164,17 +165,17 @@ TRegValue ParseValueLine(const std::string& S, int Line, bool Unicode) {
         size_t p = 0;
         v.Type = rvString;
         v.Data = ReadQuoted(rest, p, Line);
-        if (!Trim(rest.substr(p)).empty()) throw TParseFault{Line, "text after the closing quote"};
+        if (!Trim(rest.substr(p)).empty()) throw TParseFault{Line, Tr("text after the closing quote")};
         return v;
     }
     std::string lower = LowerCase(rest);
     if (lower.rfind("dword:", 0) == 0) {
         std::string digits = Trim(rest.substr(6));
-        if (digits.empty() || digits.size() > 8) throw TParseFault{Line, "dword: needs 1 to 8 hex digits"};
+        if (digits.empty() || digits.size() > 8) throw TParseFault{Line, Tr("dword: needs 1 to 8 hex digits")};
         uint32_t n = 0;
         for (char c : digits) {
             int d = HexDigit(c);
-            if (d < 0) throw TParseFault{Line, "dword: needs 1 to 8 hex digits"};
+            if (d < 0) throw TParseFault{Line, Tr("dword: needs 1 to 8 hex digits")};
             n = n * 16 + static_cast<uint32_t>(d);
         }
         v.Type = rvInteger;
@@ -188,20 +189,20 @@ TRegValue ParseValueLine(const std::string& S, int Line, bool Unicode) {
     }
     if (lower.rfind("hex(", 0) == 0) {
         size_t close = rest.find("):");
-        if (close == std::string::npos) throw TParseFault{Line, "hex(n): expected"};
+        if (close == std::string::npos) throw TParseFault{Line, Tr("hex(n): expected")};
         uint32_t type = 0;
         std::string digits = rest.substr(4, close - 4);
-        if (digits.empty() || digits.size() > 8) throw TParseFault{Line, "bad type number in hex(n):"};
+        if (digits.empty() || digits.size() > 8) throw TParseFault{Line, Tr("bad type number in hex(n):")};
         for (char c : digits) {
             int d = HexDigit(c);
-            if (d < 0) throw TParseFault{Line, "bad type number in hex(n):"};
+            if (d < 0) throw TParseFault{Line, Tr("bad type number in hex(n):")};
             type = type * 16 + static_cast<uint32_t>(d);
         }
         v.Type = type;
         v.Data = ReadHexList(rest.substr(close + 2), Line);
         // Text types are UTF-16LE in Unicode exports; the store holds them as 8-bit texts.
         if (Unicode && (type == rvString || type == rvExpandString || type == rvMultiString)) {
-            if (v.Data.size() % 2 != 0) throw TParseFault{Line, "UTF-16 text data of odd length"};
+            if (v.Data.size() % 2 != 0) throw TParseFault{Line, Tr("UTF-16 text data of odd length")};
             std::string err;
             std::optional<std::string> utf8 = RegUtf16LeToUtf8(v.Data, err);
             std::optional<std::string> text = utf8 ? RegUtf8To1252(*utf8, err) : std::nullopt;
@@ -212,11 +213,11 @@ TRegValue ParseValueLine(const std::string& S, int Line, bool Unicode) {
             // hex(1) is a text with its terminating zero.
             if (!v.Data.empty() && v.Data.back() == '\0') v.Data.pop_back();
         } else if (type == rvInteger && v.Data.size() != 4) {
-            throw TParseFault{Line, "hex(4): needs exactly 4 bytes"};
+            throw TParseFault{Line, Tr("hex(4): needs exactly 4 bytes")};
         }
         return v;
     }
-    throw TParseFault{Line, "unknown value data (\"text\", dword:, hex: or hex(n): expected)"};
+    throw TParseFault{Line, Tr("unknown value data (\"text\", dword:, hex: or hex(n): expected)")};
 }
 
 std::string HexList(const std::string& Data, size_t FirstLineLength) {
@@ -350,7 +351,7 @@ TRegDocument ParseRegFile(const std::string& Bytes, const std::string& FileName)
             static_cast<unsigned char>(Bytes[1]) == 0xFE) {
             unicode = true;
             std::string body = Bytes.substr(2);
-            if (body.size() % 2 != 0) throw TParseFault{1, "UTF-16 file of odd length"};
+            if (body.size() % 2 != 0) throw TParseFault{1, Tr("UTF-16 file of odd length")};
             std::string err;
             std::optional<std::string> utf8 = RegUtf16LeToUtf8(body, err);
             if (!utf8) throw TParseFault{1, err};
@@ -371,18 +372,18 @@ TRegDocument ParseRegFile(const std::string& Bytes, const std::string& FileName)
         }
         size_t i = 0;
         while (i < lines.size() && Trim(lines[i].Text).empty()) ++i;
-        if (i == lines.size()) throw TParseFault{1, "empty file (REGEDIT4 header expected)"};
+        if (i == lines.size()) throw TParseFault{1, Tr("empty file (REGEDIT4 header expected)")};
         std::string header = Trim(lines[i].Text);
         if (unicode ? header != kRegedit5 : header != kRegedit4)
-            throw TParseFault{lines[i].Number, unicode ? std::string("header \"") + kRegedit5 + "\" expected"
-                                                       : std::string("header REGEDIT4 expected")};
+            throw TParseFault{lines[i].Number, unicode ? TrFormat("header \"%1\" expected", {kRegedit5})
+                                                       : std::string(Tr("header REGEDIT4 expected"))};
         for (++i; i < lines.size(); ++i) {
             const int number = lines[i].Number;
             std::string s = TrimLeft(lines[i].Text);
             if (Trim(s).empty() || s[0] == ';') continue;
             if (s[0] == '[') {
                 std::string t = TrimRight(s);
-                if (t.back() != ']') throw TParseFault{number, "key line without its closing ]"};
+                if (t.back() != ']') throw TParseFault{number, Tr("key line without its closing ]")};
                 TRegKey key;
                 std::string path = t.substr(1, t.size() - 2);
                 if (!path.empty() && path[0] == '-') {
@@ -390,17 +391,17 @@ TRegDocument ParseRegFile(const std::string& Bytes, const std::string& FileName)
                     path = path.substr(1);
                 }
                 key.Path = NormalizeKeyPath(path);
-                if (key.Path.empty()) throw TParseFault{number, "empty key path"};
+                if (key.Path.empty()) throw TParseFault{number, Tr("empty key path")};
                 doc.Keys.push_back(std::move(key));
                 continue;
             }
-            if (s[0] != '"' && s[0] != '@') throw TParseFault{number, "a key, a value or a comment expected"};
-            if (doc.Keys.empty()) throw TParseFault{number, "value before the first key"};
-            if (doc.Keys.back().Deleted) throw TParseFault{number, "value inside a deleted key"};
+            if (s[0] != '"' && s[0] != '@') throw TParseFault{number, Tr("a key, a value or a comment expected")};
+            if (doc.Keys.empty()) throw TParseFault{number, Tr("value before the first key")};
+            if (doc.Keys.back().Deleted) throw TParseFault{number, Tr("value inside a deleted key")};
             doc.Keys.back().Values.push_back(ParseValueLine(s, number, unicode));
         }
     } catch (const TParseFault& f) {
-        throw ESettingsError(FileName + ":" + std::to_string(f.Line) + ": " + f.Reason);
+        throw ESettingsError(TrFormat("%1:%2: %3", {FileName, std::to_string(f.Line), f.Reason}));
     }
     return doc;
 }
@@ -470,7 +471,7 @@ std::string SettingsFolder() {
     if (const char* d = std::getenv("LINHAGRAFO_CONFIG_DIR"); d && *d) return d;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/linhagrafo";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/linhagrafo";
-    throw ESettingsError("no settings folder: set LINHAGRAFO_CONFIG_DIR, XDG_CONFIG_HOME or HOME");
+    throw ESettingsError(Tr("no settings folder: set LINHAGRAFO_CONFIG_DIR, XDG_CONFIG_HOME or HOME"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -573,7 +574,7 @@ TSettingsTree TSettingsFile::Load(bool& Exists) const {
         size_t sep = k.Path.find('\\');
         std::string root = k.Path.substr(0, sep);
         if (!IsRootName(root, FRoot))
-            throw ESettingsError(FFileName + ": key " + k.Path + " is not under " + RootKeyName(FRoot));
+            throw ESettingsError(TrFormat("%1: key %2 is not under %3", {FFileName, k.Path, RootKeyName(FRoot)}));
         std::string below = sep == std::string::npos ? std::string() : k.Path.substr(sep + 1);
         if (k.Deleted) {
             tree.DeleteKey(below);
@@ -727,8 +728,9 @@ std::optional<TRegValue> TRegistry::ReadValue(const std::string& Name) {
 namespace {
 TRegValue Expect(std::optional<TRegValue> V, uint32_t Type, const std::string& Name, const std::string& Key,
                  const std::string& File) {
-    if (!V) throw ESettingsError(File + ": value \"" + Name + "\" of key " + Key + " is missing");
-    if (V->Type != Type) throw ESettingsError(File + ": value \"" + Name + "\" of key " + Key + " has another type");
+    if (!V) throw ESettingsError(TrFormat("%1: value \"%2\" of key %3 is missing", {File, Name, Key}));
+    if (V->Type != Type)
+        throw ESettingsError(TrFormat("%1: value \"%2\" of key %3 has another type", {File, Name, Key}));
     return *V;
 }
 }  // namespace

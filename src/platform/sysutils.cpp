@@ -18,6 +18,7 @@
 
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo {
 
@@ -76,7 +77,7 @@ constexpr double kMaxDateTime = 2958466.0;
 
 TStamp ToStamp(TDateTime D) {
     if (!(D >= kMinDateTime && D < kMaxDateTime))
-        throw EConvertError("Invalid date-time value " + std::to_string(D));
+        throw EConvertError(TrFormat("Invalid date-time value %1", {std::to_string(D)}));
     const auto ms = static_cast<int64_t>(std::llround(D * static_cast<double>(kMSecsPerDay)));
     return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
 }
@@ -847,16 +848,16 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result) {
 TDateTime EncodeDate(int Year, int Month, int Day) {
     TDateTime r;
     if (!TryEncodeDate(Year, Month, Day, r))
-        throw EConvertError("Invalid date " + std::to_string(Year) + "-" + std::to_string(Month) + "-" +
-                            std::to_string(Day));
+        throw EConvertError(
+            TrFormat("Invalid date %1-%2-%3", {std::to_string(Year), std::to_string(Month), std::to_string(Day)}));
     return r;
 }
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
     TDateTime r;
     if (!TryEncodeTime(Hour, Min, Sec, MSec, r))
-        throw EConvertError("Invalid time " + std::to_string(Hour) + ":" + std::to_string(Min) + ":" +
-                            std::to_string(Sec) + "." + std::to_string(MSec));
+        throw EConvertError(TrFormat("Invalid time %1:%2:%3.%4", {std::to_string(Hour), std::to_string(Min),
+                                                                  std::to_string(Sec), std::to_string(MSec)}));
     return r;
 }
 
@@ -1047,7 +1048,7 @@ bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& Set
 double StrToFloat(std::string_view S, const TFormatSettings& Settings) {
     double v;
     if (!TryStrToFloat(S, v, Settings))
-        throw EConvertError("'" + Cp1252ToUtf8(S) + "' is not a valid floating point value");
+        throw EConvertError(TrFormat("'%1' is not a valid floating point value", {Cp1252ToUtf8(S)}));
     return v;
 }
 

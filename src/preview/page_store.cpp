@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/text_file.h"
@@ -166,7 +167,7 @@ bool TPageFileReader::Fill() {
         const int err = errno;
         FBuffer.resize(size);
         FData = FBuffer;
-        throw EInOutError("cannot read " + FFileName + ": " + std::strerror(err));
+        throw EInOutError(TrFormat("cannot read %1: %2", {FFileName, std::strerror(err)}));
     }
     FBuffer.resize(size + static_cast<size_t>(n));
     FData = FBuffer;
@@ -277,13 +278,13 @@ std::string TLNViewCtrl::GetNewPage() const { return PageFileName(FPageCount + 1
 
 int TLNViewCtrl::CreateNewPage() const {
     const std::string name = GetNewPage();
-    if (name.empty()) throw EPageFileError("Cannot create the preview folder under \"" + FWinDir() + "/Temp\"");
+    if (name.empty()) throw EPageFileError(TrFormat("Cannot create the preview folder under \"%1/Temp\"", {FWinDir()}));
     // A leftover of this name (a page a failed deletion kept, or anything planted) must not lend
     // its content or its target to the new page: the entry itself goes, links are not followed.
     if (unlink(name.c_str()) != 0 && errno != ENOENT)
-        throw EPageFileError("Cannot remove the old page file \"" + name + "\": " + std::strerror(errno));
+        throw EPageFileError(TrFormat("Cannot remove the old page file \"%1\": %2", {name, std::strerror(errno)}));
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw EPageFileError("Cannot create the page file \"" + name + "\": " + std::strerror(errno));
+    if (fd < 0) throw EPageFileError(TrFormat("Cannot create the page file \"%1\": %2", {name, std::strerror(errno)}));
     return fd;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -237,7 +238,7 @@ bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverC
     TDriverCharTable t = Table;
     if (!t.Name.empty()) {
         const TCharTableInfo* info = FindCharTable(t.Name);
-        if (!info) throw Exception("unknown character table \"" + t.Name + "\"");
+        if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {t.Name}));
         t.Name = info->Name;
         if (t.SelectText.empty()) t.SelectText = info->EscPSelectText;
     } else {
@@ -350,8 +351,9 @@ void TPrinterDriverManager::Delete(const std::string& Name) {
 void TPrinterDriverManager::PutDriver(const TDrvItem& Item) {
     const std::string name = Item.Page.Name.Get();
     if (name.empty() || SameText(name, PreviewDriverName))
-        throw Exception("the model \"" + name + "\" cannot be stored: " +
-                        (name.empty() ? "it has no name" : "the preview driver is built in"));
+        throw Exception(TrFormat(name.empty() ? "the model \"%1\" cannot be stored: it has no name"
+                                              : "the model \"%1\" cannot be stored: the preview driver is built in",
+                                 {name}));
     auto item = std::make_unique<TDrvItem>(Item);
     Translate(item->Page);
     auto it = std::find_if(FDriverList.begin(), FDriverList.end(), [&](const TDriverEntry& e) { return SameText(e.first, name); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "linhagrafo/core/char_tables.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -36,7 +37,7 @@ int CharTableKeyKind(const std::string& Path) {
 std::string ExportDrivers(const TPrinterDriverManager& Manager, const std::vector<std::string>& Names) {
     for (const auto& n : Names)
         if (!Manager.FindDriver(n) || SameText(n, PreviewDriverName))
-            throw Exception("no stored driver named \"" + n + "\" to export");
+            throw Exception(TrFormat("no stored driver named \"%1\" to export", {n}));
     auto wanted = [&](const std::string& Name) {
         if (Name == PreviewDriverName) return false;
         return Names.empty() || std::any_of(Names.begin(), Names.end(), [&](const std::string& n) { return SameText(n, Name); });
@@ -104,7 +105,7 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
         }
     }
     if (!sawKey)
-        throw ESettingsError(FileName + ": no key [" + RootKeyName(srMachine) + DriversKey + "] in the file");
+        throw ESettingsError(TrFormat("%1: no key [%2%3] in the file", {FileName, RootKeyName(srMachine), DriversKey}));
     // A character table goes with a driver of the same file: the tables of a file belong to the
     // drivers it carries, and one for a model that is not imported would name another printer.
     std::vector<std::pair<int, TRegValue>> takenTables;

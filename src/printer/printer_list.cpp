@@ -1,5 +1,6 @@
 #include "linhagrafo/printer/printer_list.h"
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 
@@ -53,7 +54,7 @@ std::unique_ptr<IPrinterListSource> DefaultPrinterListSource(const std::string& 
 bool CupsAvailable() { return false; }
 bool CupsServerAnswers(int) { return false; }
 std::unique_ptr<IPrinterListSource> CreateCupsPrinterList() {
-    throw EPrinterListError("this build of linhagrafo has no CUPS support");
+    throw EPrinterListError(Tr("this build of linhagrafo has no CUPS support"));
 }
 #endif
 

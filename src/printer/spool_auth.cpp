@@ -1,5 +1,7 @@
 #include "linhagrafo/printer/spool_auth.h"
 
+#include "linhagrafo/platform/i18n.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -140,7 +142,7 @@ std::string SpoolHmacSha256(const std::string& Key, const std::string& Message) 
 
 std::string ReadSpoolSecret(const std::string& Path) {
     int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (Fd < 0) throw ESpoolError("cannot read the spool secret file " + Path + ": " + std::strerror(errno));
+    if (Fd < 0) throw ESpoolError(TrFormat("cannot read the spool secret file %1: %2", {Path, std::strerror(errno)}));
     struct stat St{};
     std::string Why;
     if (::fstat(Fd, &St) != 0)
@@ -167,7 +169,7 @@ std::string ReadSpoolSecret(const std::string& Path) {
     if (!Secret.empty() && Secret.back() == '\r') Secret.pop_back();
     if (Why.empty() && Secret.size() < SpoolMinSecretSize)
         Why = "the secret must have at least " + std::to_string(SpoolMinSecretSize) + " bytes";
-    if (!Why.empty()) throw ESpoolError("refusing the spool secret file " + Path + ": " + Why);
+    if (!Why.empty()) throw ESpoolError(TrFormat("refusing the spool secret file %1: %2", {Path, Why}));
     return Secret;
 }
 
@@ -177,7 +179,7 @@ std::string SpoolNonce() {
     while (Got < sizeof B) {
         ssize_t N = ::getrandom(B + Got, sizeof B - Got, 0);
         if (N < 0 && errno == EINTR) continue;
-        if (N < 0) throw ESpoolError(std::string("no random numbers: ") + std::strerror(errno));
+        if (N < 0) throw ESpoolError(TrFormat("no random numbers: %1", {std::strerror(errno)}));
         Got += static_cast<size_t>(N);
     }
     return Hex(B, sizeof B);

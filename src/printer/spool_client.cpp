@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/spool_auth.h"
 #include "printer_settings_p.h"
@@ -39,7 +40,7 @@ public:
     void Open() override { FOpen = true; }
     bool IsOpen() const override { return FOpen; }
     void Write(std::string_view Data) override {
-        if (!FOpen) throw EOutputError("cannot write " + FDevice + ": not open");
+        if (!FOpen) throw EOutputError(TrFormat("cannot write %1: not open", {FDevice}));
         FBuffer.Write(Data, [this](std::string_view Piece) { Send(Piece); });
     }
     void Flush() override {
@@ -89,7 +90,7 @@ public:
             return 0;
         }
         auto V = TryStrToInt(Reply);
-        if (!V) throw ESpoolError("spool server " + Where() + " gave a status that is not a number");
+        if (!V) throw ESpoolError(TrFormat("spool server %1 gave a status that is not a number", {Where()}));
         return *V;
     }
 
@@ -114,13 +115,13 @@ private:
 
     [[noreturn]] void Fail(const std::string& What, int Err) {
         Disconnect();
-        throw TUnreachable("cannot reach the spool server " + Where() + ": " + What +
-                           (Err ? std::string(": ") + std::strerror(Err) : std::string()));
+        throw TUnreachable(TrFormat("cannot reach the spool server %1: %2%3",
+                                    {Where(), What, (Err ? std::string(": ") + std::strerror(Err) : std::string())}));
     }
 
     [[noreturn]] void Refuse(const std::string& Why) {
         Disconnect();
-        throw ESpoolError("refusing the spool server " + Where() + ": " + Why);
+        throw ESpoolError(TrFormat("refusing the spool server %1: %2", {Where(), Why}));
     }
 
     // The file a local server names must be a fresh entry file of its own spool folder: a
@@ -130,18 +131,20 @@ private:
     std::unique_ptr<IOutputTransport> OpenLocalEntry(const std::string& File) {
         const std::filesystem::path P(File);
         auto Bad = [&](const std::string& Why) -> std::unique_ptr<IOutputTransport> {
-            throw ESpoolError("spool server " + Where() + " named " + File + " for the job, which " + Why + ": refused");
+            throw ESpoolError(
+                TrFormat("spool server %1 named %2 for the job, which %3: refused", {Where(), File, Why}));
         };
-        if (!P.is_absolute() || P.lexically_normal() != P || !P.has_filename()) return Bad("is not a plain absolute path");
+        if (!P.is_absolute() || P.lexically_normal() != P || !P.has_filename())
+            return Bad(Tr("is not a plain absolute path"));
         struct stat Dir{};
-        if (::lstat(P.parent_path().c_str(), &Dir) != 0 || !S_ISDIR(Dir.st_mode)) return Bad("is not in a folder");
+        if (::lstat(P.parent_path().c_str(), &Dir) != 0 || !S_ISDIR(Dir.st_mode)) return Bad(Tr("is not in a folder"));
         if (Dir.st_uid != FServerUid || (Dir.st_mode & 022))
-            return Bad("is in a folder that is not the server's own private folder");
+            return Bad(Tr("is in a folder that is not the server's own private folder"));
         int Fd = ::open(File.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (Fd < 0) {
             const int Err = errno;
-            if (Err == ELOOP) return Bad("is a symbolic link");
-            return Bad(std::string("cannot be opened (") + std::strerror(Err) + ")");
+            if (Err == ELOOP) return Bad(Tr("is a symbolic link"));
+            return Bad(TrFormat("cannot be opened (%1)", {std::strerror(Err)}));
         }
         struct stat St{};
         std::string Why;
@@ -192,7 +195,7 @@ private:
         addrinfo* List = nullptr;
         if (int Rc = ::getaddrinfo(FHost.c_str(), IntToStr(FPort).c_str(), &Hints, &List); Rc != 0) {
             Disconnect();
-            throw TUnreachable("cannot reach the spool server " + Where() + ": " + ::gai_strerror(Rc));
+            throw TUnreachable(TrFormat("cannot reach the spool server %1: %2", {Where(), ::gai_strerror(Rc)}));
         }
         int Err = ECONNREFUSED;
         for (addrinfo* I = List; I && FFd < 0; I = I->ai_next) {
@@ -281,9 +284,9 @@ private:
             if (Reply) {
                 const auto& F = *Reply;
                 if (F.size() == 2 && F[0] == "OK") return F[1];
-                if (F.size() == 2 && F[0] == "ERR") throw ESpoolError("spool server " + Where() + ": " + F[1]);
+                if (F.size() == 2 && F[0] == "ERR") throw ESpoolError(TrFormat("spool server %1: %2", {Where(), F[1]}));
                 Disconnect();
-                throw ESpoolError("spool server " + Where() + " gave a reply of unknown form");
+                throw ESpoolError(TrFormat("spool server %1 gave a reply of unknown form", {Where()}));
             }
             if (!WaitFd(POLLIN)) Fail("no answer", ETIMEDOUT);
             char Buf[4096];
@@ -309,7 +312,7 @@ void TSpoolStreamTransport::Send(std::string_view Data) {
         for (size_t At = 0; At < Data.size(); At += SpoolMaxFieldSize)
             FLink->WriteEntry(FSeq, Data.substr(At, SpoolMaxFieldSize));
     } catch (const ESpoolError& E) {
-        throw EOutputError("cannot write " + FDevice + ": " + E.what());
+        throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, E.what()}));
     }
 }
 

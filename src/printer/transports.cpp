@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/printer_status.h"
 #include "linhagrafo/testing/system_io.h"
@@ -74,7 +75,7 @@ public:
             // "> out.prn" would be truncated and written from its start beside the process's
             // own offset, ">>" would lose its appending, and a socket cannot be opened at all.
             const int Fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-            if (Fd < 0) throw EOutputError("cannot open " + FDevice + ": " + Reason(errno));
+            if (Fd < 0) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
             struct stat St{};
             FBuffered = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
             FFd = Fd;
@@ -84,14 +85,14 @@ public:
         // replaced by a file of its name; only a missing name is created.
         int Fd = SystemIO().Open(FPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
         if (Fd < 0 && errno == ENOENT) Fd = SystemIO().Open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (Fd < 0) throw EOutputError("cannot open " + FDevice + ": " + Reason(errno));
+        if (Fd < 0) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
         // A regular file starts empty: a shorter document must not keep the tail of an older one.
         struct stat St{};
         const bool Regular = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
         if (Regular && St.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
             int Err = errno;
             SystemIO().Close(Fd);
-            throw EOutputError("cannot open " + FDevice + ": " + Reason(Err));
+            throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(Err)}));
         }
         // Only a regular file is buffered: a device (a printer port, /dev/full) and a FIFO get
         // each line when it is written, so their errors and their readers follow the document.
@@ -100,7 +101,7 @@ public:
     }
 
     void Write(std::string_view Data) override {
-        if (FFd < 0) throw EOutputError("cannot write " + FDevice + ": not open");
+        if (FFd < 0) throw EOutputError(TrFormat("cannot write %1: not open", {FDevice}));
         if (!FBuffered) {
             Send(Data);
             return;
@@ -130,7 +131,7 @@ public:
         // A file system that defers its errors reports them at close; for a committed document
         // that is lost output.
         if (SystemIO().Close(Fd) != 0 && Commit && errno != EINTR)
-            throw EOutputError("cannot write " + FDevice + ": " + Reason(errno));
+            throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(errno)}));
     }
 
     // Takes a descriptor opened elsewhere; Buffered as for a regular file.
@@ -165,7 +166,7 @@ public:
         addrinfo* List = nullptr;
         const std::string Service = IntToStr(FPort);
         int Rc = ::getaddrinfo(FHost.c_str(), Service.c_str(), &Hints, &List);
-        if (Rc != 0) throw EOutputError("cannot open " + Device() + ": " + ::gai_strerror(Rc));
+        if (Rc != 0) throw EOutputError(TrFormat("cannot open %1: %2", {Device(), ::gai_strerror(Rc)}));
         int LastErr = ECONNREFUSED;
         for (addrinfo* A = List; A; A = A->ai_next) {
             int Fd = ::socket(A->ai_family, A->ai_socktype | SOCK_CLOEXEC, A->ai_protocol);
@@ -186,7 +187,7 @@ public:
             ::close(Fd);
         }
         ::freeaddrinfo(List);
-        throw EOutputError("cannot open " + Device() + ": " + Reason(LastErr));
+        throw EOutputError(TrFormat("cannot open %1: %2", {Device(), Reason(LastErr)}));
     }
 
 private:
@@ -222,9 +223,9 @@ void WriteFully(const std::string& Device, std::string_view Data, const TChunkWr
         ssize_t N = Chunk(P, Left);
         if (N < 0) {
             if (errno == EINTR) continue;
-            throw EOutputError("cannot write " + Device + ": " + Reason(errno));
+            throw EOutputError(TrFormat("cannot write %1: %2", {Device, Reason(errno)}));
         }
-        if (N == 0) throw EOutputError("cannot write " + Device + ": the device accepted no data");
+        if (N == 0) throw EOutputError(TrFormat("cannot write %1: the device accepted no data", {Device}));
         P += N;
         Left -= static_cast<size_t>(N);
     }
@@ -232,7 +233,7 @@ void WriteFully(const std::string& Device, std::string_view Data, const TChunkWr
 
 TDeviceAddress ParseDevice(const std::string& Device) {
     TDeviceAddress A;
-    if (Device.empty()) throw EOutputError("no output device given");
+    if (Device.empty()) throw EOutputError(Tr("no output device given"));
     if (Device.size() > 2 && Device[0] == '\\' && Device[1] == '\\') {
         std::string Rest = Device.substr(2);
         auto Bs = Rest.find('\\');
@@ -276,7 +277,7 @@ std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, con
             return CreateCupsTransport(Device, A.Host, A.Queue, DocName);
 #else
             (void)DocName;
-            throw EOutputError("cannot print to " + Device + ": CUPS support is not built into this program");
+            throw EOutputError(TrFormat("cannot print to %1: CUPS support is not built into this program", {Device}));
 #endif
         case dkTcpPort: return std::make_unique<TTcpTransport>(Device, A.Host, A.Port);
         case dkLocalPort:
@@ -311,7 +312,7 @@ bool TIOWriter::Open() {
     if (IsOpen()) return true;
     FLastError.clear();
     if (FFileName.empty()) {
-        FLastError = "no output device given";
+        FLastError = Tr("no output device given");
         return false;
     }
     auto T = CreateTransport(FFileName, FDocName);

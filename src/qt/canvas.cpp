@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -70,8 +71,9 @@ QFont ToQFont(const TFont& Font) {
         if (fixed && !QFontInfo(f).fixedPitch()) continue;
         return cache.emplace(key, f).first->second;
     }
-    throw EQtError("no fixed-pitch screen face stands for \"" + Font.Name() +
-                   "\" (Liberation Mono comes with the package fonts-liberation)");
+    throw EQtError(TrFormat(
+        "no fixed-pitch screen face stands for \"%1\" (Liberation Mono comes with the package fonts-liberation)",
+        {Font.Name()}));
 }
 
 QFont FormFont(bool Bold) {
@@ -289,7 +291,7 @@ void TQtBitmap::Assign(TBitmap& Source) {
 void TQtBitmap::SaveToPNG(const std::string& FileName) {
     QImageWriter writer(QString::fromStdString(FileName), "png");
     if (!writer.write(Image()))
-        throw EQtError("cannot write " + FileName + ": " + writer.errorString().toStdString());
+        throw EQtError(TrFormat("cannot write %1: %2", {FileName, writer.errorString().toStdString()}));
 }
 
 }  // namespace linhagrafo

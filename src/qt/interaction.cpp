@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <map>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/preview_form.h"
@@ -124,7 +125,7 @@ bool TQtInteraction::OpenFile(const std::string& Title, const std::string& Filte
 
 TModalResult TQtInteraction::ShowForm(const std::string& FormClass, TComponent* Subject) {
     auto it = Forms().find(FormClass);
-    if (it == Forms().end()) throw EQtError("no window of class " + FormClass + " is part of this program");
+    if (it == Forms().end()) throw EQtError(TrFormat("no window of class %1 is part of this program", {FormClass}));
     return it->second(Subject);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/preview/page_renderer.h"
 #include "linhagrafo/preview/page_store.h"
@@ -18,7 +19,7 @@ namespace {
 // The page file opened for drawing, or EQtError saying why it cannot be drawn.
 TPageFileReader OpenPageFile(const std::string& PageFile) {
     auto reader = TPageFileReader::Open(PageFile);
-    if (!reader) throw EQtError("cannot read " + PageFile + ": not a readable file");
+    if (!reader) throw EQtError(TrFormat("cannot read %1: not a readable file", {PageFile}));
     return std::move(*reader);
 }
 
@@ -26,7 +27,7 @@ void CheckPageFile(const std::string& PageFile) {
     TPageFileReader reader = OpenPageFile(PageFile);
     std::string header;
     if (!reader.ReadLine(header) || !IsPageFileHeader(header))
-        throw EQtError(PageFile + " is not a page file (its first line is not \"#!LinhagrafoFile!#...\")");
+        throw EQtError(TrFormat("%1 is not a page file (its first line is not \"#!LinhagrafoFile!#...\")", {PageFile}));
 }
 
 // The sheets of a PDF document as the renderer's page bitmap: each new size begins a new page of
@@ -49,7 +50,7 @@ public:
     }
     TCanvas& Canvas() override { return FCanvas; }
     void SaveToPNG(const std::string& FileName) override {
-        throw EQtError("cannot write " + FileName + ": the sheets are pages of a PDF document");
+        throw EQtError(TrFormat("cannot write %1: the sheets are pages of a PDF document", {FileName}));
     }
     // Ends the document.
     void Finish() { FCanvas.End(); }
@@ -72,11 +73,11 @@ void WritePagePng(const std::string& PageFile, const std::string& PngFile) {
 }
 
 void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
-    if (PageFiles.empty()) throw EQtError("no pages to write to " + PdfFile);
+    if (PageFiles.empty()) throw EQtError(TrFormat("no pages to write to %1", {PdfFile}));
     for (const auto& f : PageFiles) CheckPageFile(f);
     QFile out(QString::fromStdString(PdfFile));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EQtError("cannot write " + PdfFile + ": " + out.errorString().toStdString());
+        throw EQtError(TrFormat("cannot write %1: %2", {PdfFile, out.errorString().toStdString()}));
     try {
         QPdfWriter writer(&out);
         writer.setResolution(96);
@@ -99,7 +100,7 @@ void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string&
     out.close();
     if (out.error() != QFileDevice::NoError) {
         out.remove();
-        throw EQtError("cannot write " + PdfFile + ": " + out.errorString().toStdString());
+        throw EQtError(TrFormat("cannot write %1: %2", {PdfFile, out.errorString().toStdString()}));
     }
 }
 

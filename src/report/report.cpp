@@ -6,6 +6,7 @@
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/core/types.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"
@@ -337,10 +338,14 @@ void TLinhagrafo::TopBandsDoNotFit() const {
     const int needs = std::max(FLineNumber - FTopBandLine, static_cast<int>(FTopBand->ControlList().size()));
     // A preview without PageLines breaks its pages after 60 lines.
     const int page = FPageLines != 0 ? FPageLines : 60;
-    throw Exception("Band '" + FTopBand->Name() + "' (" + BandTypeString(FTopBand->BandType()) + ") needs " +
-                    IntToStr(needs) + (needs == 1 ? " line" : " lines") + " at the top of every page, but a page of " +
-                    IntToStr(page) + " lines keeps " + IntToStr(FFooterReserve) + " for the page footer and " +
-                    IntToStr(FTopBandLine - 1) + " for the bands above it: no line is left for the records");
+    throw Exception(TrFormatPlural(
+        "Band '%1' (%2) needs %3 line at the top of every page, but a page of %4 lines keeps %5 for the page "
+        "footer and %6 for the bands above it: no line is left for the records",
+        "Band '%1' (%2) needs %3 lines at the top of every page, but a page of %4 lines keeps %5 for the page "
+        "footer and %6 for the bands above it: no line is left for the records",
+        static_cast<unsigned long>(needs),
+        {FTopBand->Name(), BandTypeString(FTopBand->BandType()), IntToStr(needs), IntToStr(page),
+         IntToStr(FFooterReserve), IntToStr(FTopBandLine - 1)}));
 }
 
 bool TLinhagrafo::PageBreakDue() const {

@@ -5,6 +5,7 @@
 
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/report/bands.h"
@@ -32,7 +33,7 @@ bool RegisterTotalHandler(const std::string& Name) {
     if (!ParseTotalHandlerName(Name)) return false;
     std::function<void(TPersistent*, std::string&)> handler = [Name](TPersistent* Sender, std::string& Text) {
         auto* cell = dynamic_cast<TTextCell*>(Sender);
-        if (!cell) throw Exception("handler " + Name + " is bound to something that is not a cell");
+        if (!cell) throw Exception(TrFormat("handler %1 is bound to something that is not a cell", {Name}));
         TLinhagrafo* report = cell->Report();
         TLNRunTotals* totals = report ? report->RunTotals() : nullptr;
         // Lines that continue a memo print blanks in the other cells: the total was on the first.
@@ -67,8 +68,10 @@ struct TLNRunTotals::TAccumulator {
 
     TField& FieldOf() const {
         TField* f = Data ? Data->FindField(Request.FieldName) : nullptr;
-        if (!Data) throw Exception("handler " + Handler + " has no dataset to read " + Request.FieldName + " from");
-        if (!f) throw Exception("handler " + Handler + ": dataset " + Data->Name() + " has no field " + Request.FieldName);
+        if (!Data) throw Exception(TrFormat("handler %1 has no dataset to read %2 from", {Handler, Request.FieldName}));
+        if (!f)
+            throw Exception(
+                TrFormat("handler %1: dataset %2 has no field %3", {Handler, Data->Name(), Request.FieldName}));
         return *f;
     }
     bool NeedsNumbers() const {
@@ -142,8 +145,8 @@ void TLNRunTotals::RecordPrinted(const TDataSet& Data) {
         if (a.NeedsNumbers()) {
             TDecimal d;
             if (!DecimalOfValue(v, d))
-                throw Exception("handler " + a.Handler + ": '" + f.AsString() + "' in field " + f.FieldName() +
-                                " of " + Data.Name() + " is no number");
+                throw Exception(TrFormat("handler %1: '%2' in field %3 of %4 is no number",
+                                         {a.Handler, f.AsString(), f.FieldName(), Data.Name()}));
             a.Sum += d;
             a.Running += d;
         }

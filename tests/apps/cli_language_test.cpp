@@ -36,21 +36,43 @@ TEST_P(CliLanguageCases, FailingCommandsSpeakTheLanguage) {
     }
     const TCliRun en = RunIn("C.UTF-8", args);
     EXPECT_EQ(en.Status, c.Status);
-    EXPECT_EQ(FirstLine(en.Err), c.English);
     const TCliRun pt = RunIn("pt_BR.UTF-8", args);
     EXPECT_EQ(pt.Status, c.Status);
-    EXPECT_EQ(FirstLine(pt.Err), c.Portuguese);
     EXPECT_EQ(pt.Out, "");
+    if (!c.English) return;
+    EXPECT_EQ(FirstLine(en.Err), c.English);
+    EXPECT_EQ(FirstLine(pt.Err), c.Portuguese);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliLanguageCases,
     ::testing::Values(
-        TLanguageCase{"UnknownCommand", {"imprima"}, 2, "linhagrafo: unknown command 'imprima'\n",
+        TLanguageCase{"UnknownCommand",
+                      {"imprima"},
+                      2,
+                      "linhagrafo: unknown command 'imprima'\n",
                       "linhagrafo: comando desconhecido 'imprima'\n"},
-        TLanguageCase{"UsageErrorHint", {"print", "@/examples/vendas.lfm", "--cor"}, 2,
+        TLanguageCase{"UsageErrorHint",
+                      {"print", "@/examples/vendas.lfm", "--cor"},
+                      2,
                       "linhagrafo print: unknown option '--cor' (see 'linhagrafo print --help')\n",
-                      "linhagrafo print: opção desconhecida '--cor' (veja 'linhagrafo print --help')\n"}),
+                      "linhagrafo print: opção desconhecida '--cor' (veja 'linhagrafo print --help')\n"},
+        // A message of the tool with values and a plural.
+        TLanguageCase{
+            "PagesBeyondTheReport",
+            {"print", "@/examples/vendas.lfm", "--file", "@/r.prn", "--pages", "7"},
+            1,
+            "linhagrafo print: --pages 7: RelVendas has 4 pages (choose pages from 1 to 4)\n",
+            "linhagrafo print: --pages 7: RelVendas tem 4 p\xC3\xA1ginas (escolha p\xC3\xA1ginas de 1 a 4)\n"},
+        // A message of the engine: the form reader's, with the file and line in front.
+        TLanguageCase{"EngineMessage", {"print", "@/examples/nada.lfm", "--file", "@/r.prn"}, 1, nullptr, nullptr},
+        TLanguageCase{"AmountInWords",
+                      {"extenso", "1.234"},
+                      1,
+                      "linhagrafo extenso: ambiguous amount '1.234': '.' may separate thousands (1234) or decimals "
+                      "(1.234): write 1234 or 1.234,00 for thousands, 1.2340 for decimals\n",
+                      "linhagrafo extenso: valor amb\xC3\xADguo '1.234': '.' pode separar milhares (1234) ou decimais "
+                      "(1.234): escreva 1234 ou 1.234,00 para milhares, 1.2340 para decimais\n"}),
     [](const ::testing::TestParamInfo<TLanguageCase>& I) { return std::string(I.param.Name); });
 
 // A message that the engine gives word for word ("Dispositivo de saida não encontrado [...] !")
@@ -65,6 +87,31 @@ TEST_F(CliLanguage, TheEnginesOwnMessagesStayAsTheyAre) {
         EXPECT_EQ(r.Status, 1) << lang;
         EXPECT_EQ(r.Err, expected) << lang;
     }
+}
+
+// A form file that is not there: the reason comes from the engine's reader in the person's
+// language, its file name as given.
+TEST_F(CliLanguage, EngineMessagesSpeakTheLanguageToo) {
+    const std::string form = (ex / "nada.lfm").string();
+    EXPECT_EQ(RunIn("C.UTF-8", {"print", form, "--file", Out("r.prn")}).Err,
+              "linhagrafo print: " + form + ": cannot open: No such file or directory\n");
+    const std::string pt = RunIn("pt_BR.UTF-8", {"print", form, "--file", Out("r.prn")}).Err;
+    EXPECT_EQ(pt.rfind("linhagrafo print: " + form + ": n\xC3\xA3o foi poss\xC3\xADvel abrir: ", 0), 0u) << pt;
+}
+
+// Help and findings of check in Portuguese: the options stay as typed.
+TEST_F(CliLanguage, HelpAndCheckInPortuguese) {
+    const TCliRun help = RunIn("pt_BR.UTF-8", {"print", "--help"});
+    EXPECT_EQ(help.Out.rfind("uso: linhagrafo print FORMUL\xC3\x81RIO [--report NOME]", 0), 0u) << help.Out;
+    std::ofstream(ex / "bad.lfm") << "object R: TLinhagrafo\n  PageWidth = 10\n  object B: TLNTextBand\n"
+                                     "    object L: TLNTextLine\n      TextCells = <\n        item\n"
+                                     "          Width = 12\n        end>\n    end\n  end\nend\n";
+    const TCliRun check = RunIn("pt_BR.UTF-8", {"check", (ex / "bad.lfm").string(), "--driver", "PADRAO"});
+    EXPECT_EQ(check.Status, 0);
+    EXPECT_EQ(check.Out,
+              (ex / "bad.lfm").string() +
+                  ": aviso: R.B.L: a linha tem 12 colunas, 2 a mais que o PageWidth de 10 do relat\xC3\xB3rio\n");
+    EXPECT_EQ(check.Err, (ex / "bad.lfm").string() + ": 0 erros, 1 aviso\n");
 }
 
 // The language list LANGUAGE chooses too, as gettext has it, and a language without a

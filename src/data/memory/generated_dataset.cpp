@@ -1,5 +1,6 @@
 #include "linhagrafo/data/memory_dataset.h"
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -11,19 +12,19 @@ LG_DEFINE_CLASS(TGeneratedDataSet, TDataSet, LG_NO_PROPS)
 TGeneratedDataSet::TGeneratedDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 void TGeneratedDataSet::AddFieldDef(const std::string& Name, TFieldType Type, int Size) {
-    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    if (Active()) DatabaseError(Tr("Cannot change the fields of an open dataset"));
     DefineField(Name, Type, Size);
     FDefs.push_back({Name, Type, Size});
 }
 
 void TGeneratedDataSet::ClearFieldDefs() {
-    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    if (Active()) DatabaseError(Tr("Cannot change the fields of an open dataset"));
     ClearFields();
     FDefs.clear();
 }
 
 void TGeneratedDataSet::SetRowCount(int Value) {
-    if (Value < 0) DatabaseError("Row count " + IntToStr(Value) + " is negative");
+    if (Value < 0) DatabaseError(TrFormat("Row count %1 is negative", {IntToStr(Value)}));
     FRowCount = Value;
     if (Active()) ResyncAfterChange();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dataset_p.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -34,14 +35,14 @@ TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 TMemDataSet::~TMemDataSet() { FMasterLink.OnMasterChange = nullptr; }
 
 void TMemDataSet::AddFieldDef(const std::string& Name, TFieldType Type, int Size) {
-    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    if (Active()) DatabaseError(Tr("Cannot change the fields of an open dataset"));
     DefineField(Name, Type, Size);
     FDefs.push_back({Name, Type, Size});
     for (auto& r : FRows) r.resize(FDefs.size());
 }
 
 void TMemDataSet::ClearFieldDefs() {
-    if (Active()) DatabaseError("Cannot change the fields of an open dataset");
+    if (Active()) DatabaseError(Tr("Cannot change the fields of an open dataset"));
     ClearFields();
     FDefs.clear();
     FRows.clear();
@@ -49,8 +50,8 @@ void TMemDataSet::ClearFieldDefs() {
 
 void TMemDataSet::AppendRecord(std::vector<TFieldValue> Values) {
     if (Values.size() > FDefs.size())
-        DatabaseError("Record has " + IntToStr(static_cast<int64_t>(Values.size())) + " values for " +
-                      IntToStr(static_cast<int64_t>(FDefs.size())) + " fields");
+        DatabaseError(TrFormat("Record has %1 values for %2 fields", {IntToStr(static_cast<int64_t>(Values.size())),
+                                                                      IntToStr(static_cast<int64_t>(FDefs.size()))}));
     Values.resize(FDefs.size());
     FRows.push_back(std::move(Values));
     if (Active()) {

@@ -10,6 +10,7 @@
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -148,7 +149,7 @@ void TSQLiteConnection::SetConnected(bool Value) {
         return;
     }
     const std::string prefix = "Cannot open database \"" + FFileName + "\": ";
-    if (FDatabaseName.empty()) throw EDatabaseError("Cannot open a database without a DatabaseName");
+    if (FDatabaseName.empty()) throw EDatabaseError(Tr("Cannot open a database without a DatabaseName"));
     sqlite3* db = nullptr;
     // Never created: a mistyped name must be an error, not a new empty database.
     // No mutex per call: a connection and its datasets, like every component, are used by one
@@ -176,7 +177,7 @@ void TSQLiteConnection::ExecSQL(const std::string& SQL) {
     if (sqlite3_exec(FHandle, Cp1252ToUtf8(SQL).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(FHandle);
         sqlite3_free(err);
-        throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") + "SQL error: " + msg);
+        throw EDatabaseError(TrFormat("%1SQL error: %2", {(Name().empty() ? std::string() : Name() + ": "), msg}));
     }
 }
 
@@ -265,10 +266,10 @@ void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
     const int params = sqlite3_bind_parameter_count(Stmt);
     for (int i = 1; i <= params; ++i) {
         const char* pn = sqlite3_bind_parameter_name(Stmt, i);
-        if (!pn) DatabaseError("SQL error: unnamed parameter " + IntToStr(i) + " cannot be bound by name");
+        if (!pn) DatabaseError(TrFormat("SQL error: unnamed parameter %1 cannot be bound by name", {IntToStr(i)}));
         const std::string name = UpperCase(Utf8ToCp1252Lossy(pn + 1));
         auto it = values.find(name);
-        if (it == values.end()) DatabaseError("Parameter '" + std::string(pn + 1) + "' has no value");
+        if (it == values.end()) DatabaseError(TrFormat("Parameter '%1' has no value", {std::string(pn + 1)}));
         const TFieldValue& v = it->second;
         int rc = SQLITE_OK;
         if (auto* s = std::get_if<std::string>(&v)) {
@@ -283,12 +284,12 @@ void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
         } else {
             rc = sqlite3_bind_null(Stmt, i);
         }
-        if (rc != SQLITE_OK) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        if (rc != SQLITE_OK) DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     }
 }
 
 void TSQLiteDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError("No Connection");
+    if (!FConnection) DatabaseError(Tr("No Connection"));
     FConnection->SetConnected(true);
     sqlite3* db = FConnection->Handle();
     // A master's move runs the statement prepared for the first record again with the new
@@ -301,11 +302,11 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
-            DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
         TStmt stmt(raw);
-        if (!stmt) DatabaseError("SQL error: no statement to run");
+        if (!stmt) DatabaseError(Tr("SQL error: no statement to run"));
         if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
-            DatabaseError("SQL error: only one statement may be run by a dataset");
+            DatabaseError(Tr("SQL error: only one statement may be run by a dataset"));
         FCursor = std::make_unique<TCursor>();
         FCursor->Stmt = std::move(stmt);
     }
@@ -344,7 +345,7 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
             cur.Count = cur.Row + 1;
             break;
         }
-        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        if (rc != SQLITE_ROW) DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
         ++cur.Row;
         for (int c = 0; cur.Untyped > 0 && c < cols; ++c)
             if (cur.Types[static_cast<size_t>(c)] == ftUnknown) {
@@ -387,14 +388,14 @@ void TSQLiteDataSet::LearnUntypedKinds() const {
     sqlite3* db = FConnection->Handle();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sqlite3_sql(cur.Stmt.get()), -1, &raw, nullptr) != SQLITE_OK)
-        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt scan(raw);
     const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
     const int cols = static_cast<int>(cur.Types.size());
     while (cur.Untyped > 0) {
         const int rc = sqlite3_step(scan.get());
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        if (rc != SQLITE_ROW) DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
         for (int c = 0; c < cols; ++c)
             if (cur.Types[static_cast<size_t>(c)] == ftUnknown) {
                 cur.Types[static_cast<size_t>(c)] = TypeOfValue(sqlite3_column_type(scan.get(), c));
@@ -419,7 +420,8 @@ bool TSQLiteDataSet::StepTo(int Index) const {
             cur.Count = cur.Row + 1;
             return false;
         }
-        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(FConnection->Handle())));
+        if (rc != SQLITE_ROW)
+            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(FConnection->Handle()))}));
         ++cur.Row;
     }
     return true;
@@ -445,19 +447,20 @@ int TSQLiteDataSet::InternalRecordCount() const {
     if (sqlite3_prepare_v2(db, counting.c_str(), -1, &raw, nullptr) == SQLITE_OK && raw) {
         TStmt count(raw);
         const_cast<TSQLiteDataSet*>(this)->BindParams(count.get());
-        if (sqlite3_step(count.get()) != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        if (sqlite3_step(count.get()) != SQLITE_ROW)
+            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
         cur.Count = static_cast<int>(sqlite3_column_int64(count.get(), 0));
         return cur.Count;
     }
     // A statement that cannot stand inside a FROM (a PRAGMA, say): its rows are stepped through
     // by a second statement and counted.
     if (sqlite3_prepare_v2(db, text.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt scan(raw);
     const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
     int n = 0;
     for (int rc; (rc = sqlite3_step(scan.get())) != SQLITE_DONE; ++n)
-        if (rc != SQLITE_ROW) DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        if (rc != SQLITE_ROW) DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     cur.Count = n;
     return n;
 }
@@ -471,13 +474,13 @@ void TSQLiteDataSet::ReadRow(std::vector<TFieldValue>& Values) const {
 }
 
 void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError("Record not found");
+    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
     const TCursor& cur = *FCursor;
     if (static_cast<size_t>(Index) < cur.Prefix.size()) {
         Values = cur.Prefix[static_cast<size_t>(Index)];
         return;
     }
-    if ((cur.Done || Index != cur.Row) && !StepTo(Index)) DatabaseError("Record not found");
+    if ((cur.Done || Index != cur.Row) && !StepTo(Index)) DatabaseError(Tr("Record not found"));
     ReadRow(Values);
 }
 
@@ -567,8 +570,8 @@ std::vector<std::string> TSQLiteTable::KeyFields() const {
 }
 
 std::string TSQLiteTable::SelectSQL() {
-    if (FTableName.empty()) DatabaseError("No TableName");
-    if (!Connection()) DatabaseError("No Connection");
+    if (FTableName.empty()) DatabaseError(Tr("No TableName"));
+    if (!Connection()) DatabaseError(Tr("No Connection"));
     Connection()->SetConnected(true);
     sqlite3* db = Connection()->Handle();
     // The name is looked up, never pasted: only a table or view that exists is selected from, by
@@ -578,12 +581,12 @@ std::string TSQLiteTable::SelectSQL() {
                            "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 "
                            "COLLATE NOCASE",
                            -1, &raw, nullptr) != SQLITE_OK)
-        DatabaseError("SQL error: " + std::string(sqlite3_errmsg(db)));
+        DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt stmt(raw);
     const std::string wanted = Cp1252ToUtf8(FTableName);
     sqlite3_bind_text(stmt.get(), 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-        DatabaseError("Table '" + FTableName + "' not found in \"" + Connection()->DatabaseName() + "\"");
+        DatabaseError(TrFormat("Table '%1' not found in \"%2\"", {FTableName, Connection()->DatabaseName()}));
     const std::string real = FromDb(sqlite3_column_text(stmt.get(), 0), sqlite3_column_bytes(stmt.get(), 0));
     std::string sql = "SELECT * FROM " + QuoteIdentifier(real);
     const auto keys = KeyFields();

@@ -1,6 +1,7 @@
 // The system's printer list from a CUPS server.
 #include <cups/cups.h>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/printer_list.h"
 
@@ -32,13 +33,15 @@ public:
         // An explicit connection keeps libcups from browsing the network for temporary queues:
         // the list is what this server has.
         http_t* http = ConnectServer(5000);
-        if (!http) throw EPrinterListError(std::string("cannot reach the CUPS server ") + cupsServer() + ": " + cupsLastErrorString());
+        if (!http)
+            throw EPrinterListError(
+                TrFormat("cannot reach the CUPS server %1: %2", {cupsServer(), cupsLastErrorString()}));
         cups_dest_t* dests = nullptr;
         int n = cupsGetDests2(http, &dests);
         if (n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
             std::string why = cupsLastErrorString();
             httpClose(http);
-            throw EPrinterListError(std::string("cannot list the queues of ") + cupsServer() + ": " + why);
+            throw EPrinterListError(TrFormat("cannot list the queues of %1: %2", {cupsServer(), why}));
         }
         const std::string host = QueueHost();
         TSystemPrinterList list;

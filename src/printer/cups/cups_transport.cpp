@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "transports_p.h"
 
@@ -29,24 +30,25 @@ public:
     void Open() override {
         if (FJob > 0) return;
         FHttp = Connect();
-        if (!FHttp) throw EOutputError("cannot open " + FDevice + ": cannot reach the print server " + ServerName());
+        if (!FHttp)
+            throw EOutputError(TrFormat("cannot open %1: cannot reach the print server %2", {FDevice, ServerName()}));
         int Job = cupsCreateJob(FHttp, FQueue.c_str(), FDocName.c_str(), 0, nullptr);
         if (Job <= 0) {
             std::string Why = cupsLastErrorString();
             Disconnect();
-            throw EOutputError("cannot open " + FDevice + ": " + Why);
+            throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
         }
         if (cupsStartDocument(FHttp, FQueue.c_str(), Job, FDocName.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
             std::string Why = cupsLastErrorString();
             FJob = Job;
             Cancel();
-            throw EOutputError("cannot open " + FDevice + ": " + Why);
+            throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
         }
         FJob = Job;
     }
 
     void Write(std::string_view Data) override {
-        if (FJob <= 0) throw EOutputError("cannot write " + FDevice + ": not open");
+        if (FJob <= 0) throw EOutputError(TrFormat("cannot write %1: not open", {FDevice}));
         // Lines are gathered into large request chunks: one chunk per line would cost a chunk
         // header and a send for every few dozen bytes.
         FBuffer.Write(Data, [this](std::string_view Piece) { Send(Piece); });
@@ -79,7 +81,7 @@ public:
         std::string Why = St > IPP_STATUS_OK_CONFLICTING ? std::string(cupsLastErrorString()) : std::string();
         FJob = 0;
         Disconnect();
-        if (!Why.empty()) throw EOutputError("cannot print to " + FDevice + ": " + Why);
+        if (!Why.empty()) throw EOutputError(TrFormat("cannot print to %1: %2", {FDevice, Why}));
     }
 
 private:
@@ -88,7 +90,7 @@ private:
         // so a piece is either accepted whole or the request has failed.
         WriteFully(FDevice, Data, [this](const char* P, size_t N) -> ssize_t {
             if (cupsWriteRequestData(FHttp, P, N) != HTTP_STATUS_CONTINUE)
-                throw EOutputError("cannot write " + FDevice + ": " + ServerReason());
+                throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, ServerReason()}));
             return static_cast<ssize_t>(N);
         });
     }
