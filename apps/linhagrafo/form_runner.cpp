@@ -392,7 +392,7 @@ std::string ReadRunFormText(const std::string& FileName) {
 std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string& FileName) {
     std::string dir = fs::path(FileName).parent_path().string();
     if (dir.empty()) dir = ".";
-    return std::unique_ptr<TComponent>(ReadForm(Text, FileName, nullptr, dir));
+    return ReadForm(Text, FileName, dir);
 }
 
 std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {

@@ -168,8 +168,7 @@ std::string ReadFile(const fs::path& P) {
 
 std::unique_ptr<TComponent> LoadForm(const fs::path& File) {
     // Relative names in the form (the database) are taken from the form's own folder.
-    return std::unique_ptr<TComponent>(
-        ReadForm(ReadFile(File), File.string(), nullptr, File.parent_path().string()));
+    return ReadForm(ReadFile(File), File.string(), File.parent_path().string());
 }
 
 template <class T>

@@ -776,7 +776,9 @@ std::string ReadFormFile(const std::string& FileName) {
 
 }  // namespace
 
-TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent* Owner,
+namespace {
+
+TComponent* ReadRoot(std::string_view Text, const std::string& SourceName, TComponent* Owner,
                      const std::string& BaseDir) {
     const TFormObject tree = formfile::ParseFormText(Text, SourceName);
     const TClassInfo* cls = TClassRegistry::Instance().Find(tree.ClassName);
@@ -805,6 +807,17 @@ TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComp
         throw;
     }
     return root;
+}
+
+}  // namespace
+
+std::unique_ptr<TComponent> ReadForm(std::string_view Text, const std::string& SourceName, const std::string& BaseDir) {
+    return std::unique_ptr<TComponent>(ReadRoot(Text, SourceName, nullptr, BaseDir));
+}
+
+TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent& Owner,
+                     const std::string& BaseDir) {
+    return ReadRoot(Text, SourceName, &Owner, BaseDir);
 }
 
 void ReadFormInto(std::string_view Text, const std::string& SourceName, TComponent& Root, const std::string& BaseDir) {
@@ -848,7 +861,12 @@ void ReadFormInto(std::string_view Text, const std::string& SourceName, TCompone
     }
 }
 
-TComponent* LoadForm(const std::string& FileName, TComponent* Owner) {
+std::unique_ptr<TComponent> LoadForm(const std::string& FileName) {
+    const std::string text = ReadFormFile(FileName);
+    return ReadForm(text, FileName, FolderOf(FileName));
+}
+
+TComponent* LoadForm(const std::string& FileName, TComponent& Owner) {
     const std::string text = ReadFormFile(FileName);
     return ReadForm(text, FileName, Owner, FolderOf(FileName));
 }

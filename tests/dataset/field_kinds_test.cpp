@@ -238,7 +238,7 @@ TEST_F(PersistentFields, AFieldTheDatasetLacksFailsTheOpen) {
 
 TEST_F(PersistentFields, BelongInsideADatasetAndAreWrittenBackThere) {
     try {
-        delete ReadForm("object Data: TMemDataSet\n  object Src: TDataSource\n    object F: TFloatField\n    end\n  "
+        ReadForm("object Data: TMemDataSet\n  object Src: TDataSource\n    object F: TFloatField\n    end\n  "
                         "end\nend\n",
                         "f.lfm");
         FAIL() << "read";

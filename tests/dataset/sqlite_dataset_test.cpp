@@ -385,7 +385,7 @@ TEST_F(SQLiteTest, ARelativeNameInAFormIsTheFormsFolderAndIsWrittenBackAsStored)
         "  Connected = True\n"
         "end\n";
     // Read from another working folder: the name must not be taken against it.
-    std::unique_ptr<TComponent> read(ReadForm(form, Dir + "/conn.lfm", nullptr, Dir));
+    std::unique_ptr<TComponent> read(ReadForm(form, Dir + "/conn.lfm", Dir));
     auto* conn = dynamic_cast<TSQLiteConnection*>(read.get());
     ASSERT_NE(conn, nullptr);
     EXPECT_TRUE(conn->Connected());

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string source = ScratchFolder() + "/fuzz.lfm";
     std::unique_ptr<TComponent> form;
     try {
-        form.reset(ReadForm(text, source));
+        form = ReadForm(text, source);
     } catch (const EFormError&) {
         return 0;
     }

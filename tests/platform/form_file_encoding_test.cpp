@@ -120,7 +120,7 @@ class FormFileEncodingFaults : public ::testing::TestWithParam<TFaultCase> {};
 TEST_P(FormFileEncodingFaults, NameTheLineAndTheCharacter) {
     const TFaultCase& c = GetParam();
     try {
-        delete ReadForm(c.Text, "form.lfm");
+        ReadForm(c.Text, "form.lfm");
         FAIL() << "no error";
     } catch (const EFormError& e) {
         EXPECT_EQ(std::string(e.what()), c.Message);

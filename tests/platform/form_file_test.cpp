@@ -519,7 +519,7 @@ TEST_P(FormFileErrors, NameTheFileAndTheLineAndLeaveNothingBehind) {
     const int boxes = TFfBox::Live;
     const int datas = TFfData::Live;
     try {
-        delete ReadForm(c.Text, "form.lfm");
+        ReadForm(c.Text, "form.lfm");
         FAIL() << "no error";
     } catch (const EFormError& e) {
         EXPECT_EQ(std::string(e.what()), c.Message);
@@ -544,7 +544,7 @@ TEST_F(FormFile, NestingIsBoundedWithoutRunningTheStackOut) {
     } cases[] = {{lists, 2}, {objects, 65}};
     for (const auto& c : cases) {
         try {
-            delete ReadForm(c.Text, "deep.lfm");
+            ReadForm(c.Text, "deep.lfm");
             ADD_FAILURE() << "no error";
         } catch (const EFormError& e) {
             EXPECT_EQ(e.Text(), "nesting deeper than 64 levels");
@@ -562,7 +562,7 @@ TEST_F(FormFile, EveryCutOfAFormIsReadOrRefusedCleanly) {
     int read = 0;
     for (size_t n = 0; n <= text.size(); ++n) {
         try {
-            delete ReadForm(std::string_view(text).substr(0, n), "cut.lfm");
+            ReadForm(std::string_view(text).substr(0, n), "cut.lfm");
             ++read;
         } catch (const EFormError&) {
         }

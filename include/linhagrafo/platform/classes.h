@@ -1,6 +1,17 @@
 #pragma once
 // Object model of the library: persistent objects, components with ownership and removal
 // notification, collections with change notification, string lists and event holders.
+//
+// Who owns what:
+// - A component made with an owner (new TFoo(Owner)) belongs to that owner, which deletes it when
+//   it is deleted itself; deleting it earlier is allowed and takes it off the owner's list.
+// - A component made without an owner is the caller's: keep it in a std::unique_ptr. The root of
+//   a form read without an owner comes back that way (ReadForm, form_file.h).
+// - References between components (a cell's DataSet, a band's FooterBand) own nothing: the
+//   referring component is told when its target is freed and the reference becomes null.
+// - Sub-objects published as properties (a report's Printer, a cell's Font) belong to the object
+//   that publishes them; their setters copy (Assign) what they are given.
+// - Collections own their items; a string list owns its strings, never the objects beside them.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

@@ -31,6 +31,7 @@
 // text is Windows-1252, as files from Windows are.
 // The writer ends lines with LF; the reader takes LF, CR LF or CR.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -91,11 +92,16 @@ std::string ResolveFormPath(const std::string& Path);
 constexpr int MaxFormNesting = 64;
 
 // Reads Text (the contents of a form; SourceName names it in messages) and creates its root, of
-// the class stored in the text, with Owner as its owner. BaseDir is the folder for
-// ResolveFormPath; empty takes the folder of SourceName. The caller owns the result (or Owner
-// does). On any error raises EFormError and deletes everything it created.
-TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent* Owner = nullptr,
+// the class stored in the text. BaseDir is the folder for ResolveFormPath; empty takes the folder
+// of SourceName. On any error raises EFormError and deletes everything it created.
+// Without an owner the caller gets the root, which owns (and frees) every component of the form.
+std::unique_ptr<TComponent> ReadForm(std::string_view Text, const std::string& SourceName,
+                                     const std::string& BaseDir = {});
+// With an owner, the root belongs to Owner, which frees it; the pointer is for the caller's use.
+TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent& Owner,
                      const std::string& BaseDir = {});
+// A null owner is the first form: say so by leaving the owner out.
+TComponent* ReadForm(std::string_view, const std::string&, std::nullptr_t, const std::string& = {}) = delete;
 
 // Reads Text into an existing root: its properties are set and the stored objects are created
 // owned by it. The stored class must be Root's class or an ancestor of it. On an error raises
@@ -107,7 +113,8 @@ void ReadFormInto(std::string_view Text, const std::string& SourceName, TCompone
 
 // File versions of the two above. A file that cannot be read raises EFormError (line 0) with the
 // system's reason.
-TComponent* LoadForm(const std::string& FileName, TComponent* Owner = nullptr);
+std::unique_ptr<TComponent> LoadForm(const std::string& FileName);
+TComponent* LoadForm(const std::string& FileName, TComponent& Owner);
 void LoadFormInto(const std::string& FileName, TComponent& Root);
 
 // The text of Root and of every component it owns, nested by parent control. Properties at their
