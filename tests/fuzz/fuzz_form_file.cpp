@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     std::unique_ptr<TComponent> again;
     try {
-        again.reset(ReadForm(written, source));
+        again = ReadForm(written, source);
     } catch (const EFormError& e) {
         Broken(std::string("a written form does not read back: ") + e.what() + "\n" + written);
     }
