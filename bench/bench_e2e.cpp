@@ -1,16 +1,11 @@
 // (f): the path users run. `linhagrafo print` of an 80-column report over a SQLite query (a page
 // header and footer, a group per customer, a detail line of five fields, accented names) and, in
 // the same iteration, `sqlite3 -list` dumping the same query to a file: each a process of its
-// own, timed from start to exit, with its peak resident memory from wait4.
+// own (started through lg_peak_run), timed from start to exit, with its peak resident memory.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -136,39 +131,6 @@ std::string FormText(const std::string& Db) {
     return t;
 }
 
-struct TRun {
-    double Seconds = 0;
-    long PeakKb = 0;
-};
-
-// Runs Args with standard output to Out (created new) and standard error to Err.
-TRun RunChild(const std::vector<std::string>& Args, const std::string& Out, const std::string& Err) {
-    std::vector<char*> argv;
-    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int out = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (out < 0 || err < 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait failed");
-    TRun r;
-    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.PeakKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(Args[0] + " failed (status " + std::to_string(status) + "), see " + Err);
-    return r;
-}
-
 std::string ReadAll(const std::string& Name) {
     std::ifstream in(Name, std::ios::binary);
     std::ostringstream s;
@@ -237,6 +199,7 @@ void BM_EndToEndSQLite(benchmark::State& State) {
     const std::string dir = folder.Path();
     const std::string db = dir + "/vendas.db", form = dir + "/vendas.lfm";
     const std::string report = dir + "/report.prn", dump = dir + "/dump.txt", err = dir + "/stderr.txt";
+    const std::string result = dir + "/run.txt";
     try {
         MakeDatabase(db, n);
         std::ofstream(form, std::ios::binary) << FormText(db);
@@ -257,8 +220,8 @@ void BM_EndToEndSQLite(benchmark::State& State) {
         for (auto _ : State) {
             ::unlink(report.c_str());
             ::unlink(dump.c_str());
-            const TRun e = RunChild(print, "/dev/null", err);
-            const TRun l = RunChild(sqlite, dump, err);
+            const TChildRun e = RunMeasured(print, "/dev/null", err, result);
+            const TChildRun l = RunMeasured(sqlite, dump, err, result);
             engine += e.Seconds;
             limit += l.Seconds;
             enginePeak = std::max(enginePeak, e.PeakKb);
@@ -272,7 +235,10 @@ void BM_EndToEndSQLite(benchmark::State& State) {
     }
     TPrinterControl printer;
     std::string why;
-    if (!ReportHoldsEveryRow(ReadAll(report), ReadAll(dump), printer.Font()->GetStartCmd(printer.Page()),
+    std::string rows = ReadAll(dump);
+    // LINHAGRAFO_BENCH_TAMPER=1: one byte more in the first row's value, which the check must see.
+    if (TamperRequested()) rows.insert(rows.find('\n'), "!");
+    if (!ReportHoldsEveryRow(ReadAll(report), rows, printer.Font()->GetStartCmd(printer.Page()),
                              printer.Font()->GetEndCmd(printer.Page()), why)) {
         MarkFailed();
         State.SkipWithError(("the report does not hold the dump's rows: " + why).c_str());

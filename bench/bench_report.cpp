@@ -363,6 +363,32 @@ int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marke
     return sink->Page;
 }
 
+TChildRun RunMeasured(const std::vector<std::string>& Args, const std::string& Out, const std::string& Err,
+                      const std::string& Result) {
+    std::vector<std::string> all = {LG_PEAK_RUN_EXE, Result, Out, Err};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("lg_peak_run could not run " + Args[0]);
+    TChildRun r;
+    int exit = -1;
+    std::FILE* f = std::fopen(Result.c_str(), "r");
+    const bool read = f && std::fscanf(f, "%lf %ld %d", &r.Seconds, &r.PeakKb, &exit) == 3;
+    if (f) std::fclose(f);
+    if (!read || exit != 0)
+        throw std::runtime_error(Args[0] + " failed (exit " + std::to_string(exit) + "), see " + Err);
+    return r;
+}
+
 bool SameFiles(const std::string& A, const std::string& B, std::string& Where) {
     std::FILE* fa = std::fopen(A.c_str(), "rb");
     std::FILE* fb = std::fopen(B.c_str(), "rb");
@@ -487,17 +513,16 @@ BENCHMARK(BM_PreviewRun)->RangeMultiplier(10)->Range(1000, 1000000)->UseManualTi
 // (d): the peak resident memory of a print run, each in a fresh process of its own so that one
 // run's pages never count for another.
 long PeakKb(int N) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const std::string n = std::to_string(N);
-        ::execl("/proc/self/exe", "bench_linhagrafo", "--lg-peak-child", n.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    TBenchFolder folder;
+    try {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        return RunMeasured({self, "--lg-peak-child", std::to_string(N)}, "/dev/null", folder.Path() + "/err",
+                           folder.Path() + "/result")
+            .PeakKb;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return -1;
     }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
 }
 
 void BM_PeakMemory(benchmark::State& State) {

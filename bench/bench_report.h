@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "linhagrafo/platform/classes.h"
 
@@ -137,6 +138,17 @@ private:
     char FBuf[1024];
     size_t FLen = 0;
 };
+
+// A program run in a process of its own: from start to exit, and its peak resident memory.
+struct TChildRun {
+    double Seconds = 0;
+    long PeakKb = 0;
+};
+// Runs Args (Args[0] looked up in PATH) through lg_peak_run, with standard output to Out (created
+// new) and standard error appended to Err; Result is a scratch file. Raises std::runtime_error
+// when the program cannot run or exits non-zero.
+TChildRun RunMeasured(const std::vector<std::string>& Args, const std::string& Out, const std::string& Err,
+                      const std::string& Result);
 
 // Whether files A and B hold the same bytes; Where gets the first differing offset.
 bool SameFiles(const std::string& A, const std::string& B, std::string& Where);
