@@ -26,9 +26,14 @@ QApplication& EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "linhagrafo";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: the process ends with the application up, which Qt allows, whereas a
-    // static destructor would run it down after statics it relies on are gone.
     static QApplication* app = new QApplication(argc, argv);
+    // Taken down when the process exits, before the statics that Qt set up while it was being
+    // made (an exit handler registered now runs before their destructors): the font database and
+    // its fontconfig state go with it instead of being left behind.
+    std::atexit([] {
+        delete app;
+        app = nullptr;
+    });
     InstallQtGraphics();
     return *app;
 }

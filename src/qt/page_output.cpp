@@ -23,11 +23,14 @@ TPageFileReader OpenPageFile(const std::string& PageFile) {
     return std::move(*reader);
 }
 
+EQtError NotAPageFile(const std::string& PageFile) {
+    return EQtError(TrFormat("%1 is not a page file (its first line is not \"#!LinhagrafoFile!#...\")", {PageFile}));
+}
+
 void CheckPageFile(const std::string& PageFile) {
     TPageFileReader reader = OpenPageFile(PageFile);
     std::string header;
-    if (!reader.ReadLine(header) || !IsPageFileHeader(header))
-        throw EQtError(TrFormat("%1 is not a page file (its first line is not \"#!LinhagrafoFile!#...\")", {PageFile}));
+    if (!reader.ReadLine(header) || !IsPageFileHeader(header)) throw NotAPageFile(PageFile);
 }
 
 // The sheets of a PDF document as the renderer's page bitmap: each new size begins a new page of
@@ -65,10 +68,9 @@ private:
 }  // namespace
 
 void WritePagePng(const std::string& PageFile, const std::string& PngFile) {
-    CheckPageFile(PageFile);
     TPageFileReader reader = OpenPageFile(PageFile);
     TLNViewDraw draw(std::make_unique<TQtBitmap>());
-    draw.LoadPageFrom(reader);
+    if (!draw.LoadPageFrom(reader)) throw NotAPageFile(PageFile);
     draw.PageBitmap().SaveToPNG(PngFile);
 }
 

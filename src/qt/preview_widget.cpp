@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "linhagrafo/qt/application.h"
 #include "linhagrafo/qt/canvas.h"
 #include "linhagrafo/report/report.h"
 
@@ -61,7 +62,9 @@ private:
 };
 
 TLNPreview::TLNPreview(QWidget* Parent)
-    : QScrollArea(Parent), FImage(std::make_unique<TLNViewImage>(nullptr)), FLink(std::make_unique<TReportLink>(*this)) {
+    : QScrollArea(Parent),
+      FQtGraphics((InstallQtGraphics(), true)),
+      FImage(std::make_unique<TLNViewImage>(nullptr)), FLink(std::make_unique<TReportLink>(*this)) {
     setObjectName(QStringLiteral("LNPreview"));
     FSheet = new TSheetWidget(*FImage, this);
     FImage->OnChange = [this](TLNViewImage*) { FSheet->Follow(); };

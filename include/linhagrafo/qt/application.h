@@ -10,7 +10,8 @@ bool HasDisplay();
 // The process's QApplication, made on the first call when there is none. Without a display (and
 // without QT_QPA_PLATFORM set by the user) Qt's offscreen platform is chosen, so that pages are
 // drawn into images and PDFs on a machine that has no screen. Installs the Qt graphics
-// (InstallQtGraphics). The application lives until the process ends.
+// (InstallQtGraphics). The application lives until the process exits (it is deleted by an exit
+// handler, so it must not be deleted by the caller).
 QApplication& EnsureQtApplication();
 
 // Drops two notes Qt writes on stderr that ask nothing of anyone: the runtime folder it made up

@@ -59,6 +59,8 @@ private:
     class TReportLink;
     void ShowPage(int n);
 
+    // First of all: the bitmaps made below are Qt images whoever made the QApplication.
+    bool FQtGraphics;
     TLNViewDraw FDraw;
     std::unique_ptr<TLNViewImage> FImage;
     TSheetWidget* FSheet;
