@@ -2,11 +2,16 @@
 // confirmed job to its device and deletes cancelled ones.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "linhagrafo/platform/strutils.h"
@@ -27,6 +32,31 @@ std::string DefaultStateDir() {
     if (const char* S = std::getenv("XDG_STATE_HOME"); S && *S) return std::string(S) + "/linhagrafo/lnspoold";
     if (const char* H = std::getenv("HOME"); H && *H) return std::string(H) + "/.local/state/linhagrafo/lnspoold";
     return "/tmp/linhagrafo-" + std::to_string(::getuid()) + "/lnspoold";
+}
+
+// A socket handed over by the service manager (socket activation): LISTEN_PID names this process
+// and LISTEN_FDS counts the descriptors passed from 3 on. Returns the descriptor, or -1 when none
+// was passed. The variables are cleared so that nothing the server starts takes them for its own.
+int SocketFromServiceManager(std::string& Path) {
+    const char* Pid = std::getenv("LISTEN_PID");
+    const char* Fds = std::getenv("LISTEN_FDS");
+    const bool Mine = Pid && Fds && std::to_string(::getpid()) == Pid;
+    const std::string Count = Fds ? Fds : "";
+    ::unsetenv("LISTEN_PID");
+    ::unsetenv("LISTEN_FDS");
+    ::unsetenv("LISTEN_FDNAMES");
+    if (!Mine || Count == "0") return -1;
+    if (Count != "1")
+        throw std::runtime_error("the service manager passed " + Count +
+                                 " sockets; lnspoold listens on one (a ListenStream of a Unix socket)");
+    constexpr int Fd = 3;
+    sockaddr_un A{};
+    socklen_t L = sizeof A;
+    if (::getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &L) != 0 || A.sun_family != AF_UNIX ||
+        L <= offsetof(sockaddr_un, sun_path) || A.sun_path[0] == '\0')
+        throw std::runtime_error("the socket passed by the service manager is not a Unix socket with a path");
+    Path.assign(A.sun_path, strnlen(A.sun_path, L - offsetof(sockaddr_un, sun_path)));
+    return Fd;
 }
 
 void Usage(std::ostream& Out) {
@@ -53,7 +83,10 @@ void Usage(std::ostream& Out) {
            "\n"
            "Jobs for LPT1 to LPT4 are written to the port's device file; jobs for \\\\host\\queue go to\n"
            "that CUPS queue as raw jobs. A confirmed job stays in the spool folder until it is\n"
-           "delivered, across restarts. Each entry is logged on standard error.\n";
+           "delivered, across restarts. Each entry is logged on standard error.\n"
+           "\n"
+           "Started by a service manager with a listening Unix socket (LISTEN_FDS=1, as the unit\n"
+           "lnspoold.socket passes it), the server listens on that socket instead of its own.\n";
 }
 
 }  // namespace
@@ -130,6 +163,19 @@ int main(int argc, char** argv) {
             std::cerr << "lnspoold: unknown option " << A << " (see --help)\n";
             return 2;
         }
+    }
+    try {
+        std::string Passed;
+        Opt.ListenFd = SocketFromServiceManager(Passed);
+        if (Opt.ListenFd >= 0) {
+            if (!Opt.SocketPath.empty() && Opt.SocketPath != Passed)
+                throw std::runtime_error("--socket " + Opt.SocketPath + " differs from the socket of the service manager, " +
+                                         Passed);
+            Opt.SocketPath = Passed;
+        }
+    } catch (const std::exception& E) {
+        std::cerr << "lnspoold: " << E.what() << "\n";
+        return 1;
     }
     if (Opt.SocketPath.empty()) Opt.SocketPath = linhagrafo::DefaultSpoolSocketPath();
     Opt.OutputDir = OutputDir.empty() ? Opt.SpoolDir + "/../output" : OutputDir;

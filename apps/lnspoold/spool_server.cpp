@@ -360,8 +360,11 @@ void TSpoolServer::Recover() {
     }
 }
 
-void TSpoolServer::Listen() {
-    const std::string& Path = FOptions.SocketPath;
+namespace {
+
+// A socket of our own at Path, private to this user: an old socket file that no server answers
+// on is replaced, anything else standing there is an error.
+int ListenOnUnixPath(const std::string& Path) {
     sockaddr_un A{};
     A.sun_family = AF_UNIX;
     if (Path.empty() || Path.size() >= sizeof A.sun_path) throw std::runtime_error("invalid socket path: " + Path);
@@ -382,9 +385,36 @@ void TSpoolServer::Listen() {
     int Rc = ::bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A);
     ::umask(Old);
     if (Rc != 0 || ::listen(Fd, 128) != 0) SysFail("cannot listen on " + Path);
-    FListen.push_back(Fd);
-    FListenUnix.push_back(true);
-    Log("listening on " + Path);
+    return Fd;
+}
+
+}  // namespace
+
+void TSpoolServer::Listen() {
+    const std::string& Path = FOptions.SocketPath;
+    if (FOptions.ListenFd >= 0) {
+        // Socket activation: the socket is bound and listening already; it must be a Unix stream
+        // socket, so that every client is checked as on a socket of our own.
+        int Type = 0, Domain = 0, Listening = 0;
+        socklen_t L = sizeof Type;
+        if (::getsockopt(FOptions.ListenFd, SOL_SOCKET, SO_TYPE, &Type, &L) != 0 || Type != SOCK_STREAM ||
+            (L = sizeof Domain, ::getsockopt(FOptions.ListenFd, SOL_SOCKET, SO_DOMAIN, &Domain, &L)) != 0 ||
+            Domain != AF_UNIX ||
+            (L = sizeof Listening, ::getsockopt(FOptions.ListenFd, SOL_SOCKET, SO_ACCEPTCONN, &Listening, &L)) != 0 ||
+            !Listening)
+            throw std::runtime_error("the socket handed over by the service manager is not a listening Unix stream socket");
+        const int Flags = ::fcntl(FOptions.ListenFd, F_GETFL);
+        if (Flags < 0 || ::fcntl(FOptions.ListenFd, F_SETFL, Flags | O_NONBLOCK) != 0 ||
+            ::fcntl(FOptions.ListenFd, F_SETFD, FD_CLOEXEC) != 0)
+            SysFail("cannot use the socket handed over by the service manager");
+        FListen.push_back(FOptions.ListenFd);
+        FListenUnix.push_back(true);
+        Log("listening on " + Path + " (socket of the service manager)");
+    } else {
+        FListen.push_back(ListenOnUnixPath(Path));
+        FListenUnix.push_back(true);
+        Log("listening on " + Path);
+    }
 
     if (FOptions.TcpPort > 0) {
         addrinfo Hints{};
@@ -455,7 +485,8 @@ bool TSpoolServer::Run(int StopFd) {
     FClients.clear();
     for (int Fd : FListen) ::close(Fd);
     FListen.clear();
-    ::unlink(FOptions.SocketPath.c_str());
+    // A socket of the service manager stays: it starts the server again at the next connection.
+    if (FOptions.ListenFd < 0) ::unlink(FOptions.SocketPath.c_str());
     return StopWorkers();
 }
 

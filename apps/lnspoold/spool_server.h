@@ -42,6 +42,9 @@ struct TOptions {
     size_t MaxReplyQueue = 256u << 10;
     // Entries one connection may hold at a time.
     size_t MaxEntries = 64;
+    // A listening Unix socket handed over by the service manager, served instead of making one at
+    // SocketPath (which then names it); -1: none. The manager keeps the socket's file.
+    int ListenFd = -1;
 };
 
 struct TEntry {

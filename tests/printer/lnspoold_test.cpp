@@ -102,6 +102,36 @@ TEST_F(SpoolServer, WholePrintIsDeliveredToTheLocalPort) {
     EXPECT_NE(Log().find("Relat\\xF3rio\\x0D\\x0ACONFIRM_ENTRY"), std::string::npos) << Log();
 }
 
+// Started by a service manager: the server takes the socket it is handed, serves on it, and leaves
+// it in place when it stops, so that the manager starts it again at the next connection.
+TEST_F(SpoolServer, ServesTheSocketTheServiceManagerHandsOver) {
+    Server.Stop(SIGTERM);
+    const fs::path Run = Dir / "run";
+    fs::create_directories(Run);
+    fs::permissions(Run, fs::perms::owner_all);
+    const std::string Path = Run / "lnspoold.sock";
+    sockaddr_un A{};
+    A.sun_family = AF_UNIX;
+    std::memcpy(A.sun_path, Path.c_str(), Path.size() + 1);
+    const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+    ASSERT_EQ(::listen(Fd, 16), 0);
+    Server.Start({ServerBinary, "--spool-dir", Dir / "spool", "--output-dir", Dir / "out", "--retry", "0.05"}, Env(),
+                 Dir / "log", Fd);
+    ::close(Fd);
+
+    auto S = CoKRVSpool::CreateAt(Path);
+    ASSERT_TRUE(lgtest::WaitFor([&] { return S->Status() == 1 || !Server.Running(); }) && Server.Running()) << Log();
+    TGranted G = Entry(*S, "LPT1");
+    lgtest::WriteFile(G.File, PrinterBytes());
+    S->ConfirmEntry(G.Seq);
+    ASSERT_TRUE(lgtest::WaitFor([&] { return lgtest::ReadFile(Dir / "lp0") == PrinterBytes(); })) << Log();
+    EXPECT_NE(Log().find("listening on " + Path + " (socket of the service manager)"), std::string::npos) << Log();
+    Server.Stop(SIGTERM);
+    struct stat St{};
+    EXPECT_EQ(::lstat(Path.c_str(), &St), 0) << "the service manager's socket was removed";
+}
+
 TEST_F(SpoolServer, CancelledEntryDeliversNothingAndLeavesNoFile) {
     auto S = CoKRVSpool::CreateAt(Socket());
     TGranted G = Entry(*S, "LPT1");
@@ -422,7 +452,9 @@ TEST_P(SpoolServerFolders, StartIsRefusedAndTheFolderLeftAsItIs) {
     const std::string Folder = Dir / C.Folder;
     fs::create_directories(Folder);
     ASSERT_EQ(::chmod(Folder.c_str(), C.Mode), 0);
-    if (C.OtherUser) ASSERT_EQ(::chown(Folder.c_str(), 65534, 65534), 0);
+    if (C.OtherUser) {
+        ASSERT_EQ(::chown(Folder.c_str(), 65534, 65534), 0);
+    }
     const std::string Spool = std::string(C.Folder) == "holder" ? Dir / "holder/spool"
                               : std::string(C.Folder) == "deep" ? Dir / "deep/state/spool"
                                                                 : Dir / "spool";

@@ -166,11 +166,21 @@ public:
         Start(Argv, Env, StdErrFile);
     }
     ~TChild() { Stop(); }
+    // PassFd, when given, reaches the child as descriptor 3 with LISTEN_FDS=1 and LISTEN_PID set
+    // to the child, as a service manager hands a socket over.
     void Start(const std::vector<std::string>& Argv, const std::vector<std::string>& Env = {},
-               const std::string& StdErrFile = "") {
+               const std::string& StdErrFile = "", int PassFd = -1) {
         FPid = ::fork();
         if (FPid == 0) {
             for (const auto& E : Env) ::putenv(const_cast<char*>(E.c_str()));
+            if (PassFd >= 0) {
+                if (PassFd != 3) {
+                    ::dup2(PassFd, 3);
+                    ::close(PassFd);
+                }
+                ::setenv("LISTEN_FDS", "1", 1);
+                ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+            }
             int Null = ::open("/dev/null", O_RDWR);
             ::dup2(Null, 0);
             ::dup2(Null, 1);
