@@ -153,6 +153,22 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
     EXPECT_EQ(PdfPages(Slurp(dir / "two.pdf")), 2);
 }
 
+TEST_F(RenderCommand, NoFixedPitchFaceIsAnErrorNotProportionalText) {
+    // A fontconfig that knows no font at all.
+    const std::string conf = PageFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + Out("no-fonts") +
+                                                        "</dir><cachedir>" + Out("font-cache") + "</cachedir></fontconfig>\n");
+    const std::string page = PageFile("p.001", "#!LinhagrafoFile!##!Page(5,20)!#\r\nHELLO\r\n");
+    const TCliRun r = lgtest::RunTool("unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; FONTCONFIG_FILE=" +
+                                          lgtest::ShellQuote(conf) + " " + EnvPrefix(),
+                                      LG_CLI, {"render", page, "--png", Out("png")}, dir);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("no fixed-pitch screen face stands for \"Courier New\" (Liberation Mono comes with the package "
+                         "fonts-liberation)"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(dir / "png" / "page-001.png"));
+}
+
 TEST_F(RenderCommand, WindowsWithoutADisplaySayWhatToUseInstead) {
     ASSERT_EQ(RunHeadless({"preview", Form("vendas.lfm"), "--pages-dir", Out("pages")}).Status, 0);
     const TErrorCase cases[] = {

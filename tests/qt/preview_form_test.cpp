@@ -293,6 +293,36 @@ TEST_F(PreviewRunTest, PrintingFromThePreviewWritesTheReportsBytesAndKeepsThePag
     EXPECT_TRUE(report->PageStore()->ValidPage(3));
 }
 
+TEST_F(PreviewRunTest, TheControlFollowsItsReportAndForgetsItWhenItIsFreed) {
+    auto* data = Rows(100);
+    MakeLines(*this, report, data);
+    AddDetailField(data, "N", 6);
+    report->OnShowPreview = [](TPersistent*) {};
+    report->Preview();
+    TLNPreview preview;
+    EXPECT_EQ(preview.size(), QSize(250, 250));
+    EXPECT_EQ(preview.GetZoom(), 100);
+    preview.SetReport(report);
+    EXPECT_EQ(preview.Report(), report);
+    EXPECT_EQ(preview.GetPageNumber(), 1);
+    EXPECT_EQ(preview.GetPageCount(), 2);
+    preview.LastPage();
+    EXPECT_EQ(preview.GetPageNumber(), 2);
+    preview.NextPage();  // past the last page: nothing changes
+    EXPECT_EQ(preview.GetPageNumber(), 2);
+    preview.SetZoom(5);
+    EXPECT_EQ(preview.GetZoom(), 20);
+    form.reset();  // the report goes with its form
+    report = nullptr;
+    EXPECT_EQ(preview.Report(), nullptr);
+    EXPECT_EQ(preview.GetPageNumber(), 0);
+    EXPECT_EQ(preview.GetPageCount(), 0);
+    preview.Print();  // no report: nothing to do
+    preview.PrinterSetup();
+    preview.SetReport(nullptr);
+    EXPECT_EQ(preview.GetPageNumber(), 0);
+}
+
 TEST_F(PreviewRunTest, OnShowPreviewReplacesTheWindow) {
     auto* data = Rows(3);
     MakeLines(*this, report, data);
