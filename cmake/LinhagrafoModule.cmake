@@ -1,7 +1,15 @@
 # One library target per module. Sources are picked up from the module's folder and from the
 # subfolders named in FOLDERS (parts that need nothing more, such as data/memory); files of an
-# optional part live in a subfolder named for what they need (sqlite/, cups/) and are added only
-# when that dependency is enabled.
+# optional part live in a subfolder named for what they need (sqlite/, cups/, pg/, odbc/) and are
+# added only when that dependency is enabled.
+#
+# The optional parts: subfolder, the option that enables it, the imported target it links, and the
+# package name find_dependency looks for again in the installed CMake config.
+set(LINHAGRAFO_PARTS
+  "sqlite|LINHAGRAFO_WITH_SQLITE|SQLite::SQLite3|SQLite3"
+  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups"
+  "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL"
+  "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC")
 #
 # Each module is a shared library with the major version in its SONAME
 # (liblinhagrafo-report.so.0), or a static one with -DBUILD_SHARED_LIBS=OFF.
@@ -22,14 +30,24 @@ function(linhagrafo_module name)
     list(APPEND srcs ${sub_srcs})
   endforeach()
   set(features "")
-  if(LINHAGRAFO_WITH_SQLITE)
-    file(GLOB sqlite_srcs CONFIGURE_DEPENDS ${dir}/sqlite/*.cpp)
-    list(APPEND srcs ${sqlite_srcs})
-  endif()
-  if(LINHAGRAFO_WITH_CUPS)
-    file(GLOB cups_srcs CONFIGURE_DEPENDS ${dir}/cups/*.cpp)
-    list(APPEND srcs ${cups_srcs})
-  endif()
+  set(parts_built "")
+  set(part_links "")
+  foreach(part ${LINHAGRAFO_PARTS})
+    string(REPLACE "|" ";" part "${part}")
+    list(GET part 0 sub)
+    list(GET part 1 opt)
+    list(GET part 2 target)
+    list(GET part 3 package)
+    if(${opt})
+      file(GLOB part_srcs CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
+      if(part_srcs)
+        list(APPEND srcs ${part_srcs})
+        list(APPEND parts_built ${sub})
+        list(APPEND part_links ${target})
+        list(APPEND features ${package})
+      endif()
+    endif()
+  endforeach()
   add_library(lg_${name} ${srcs})
   add_library(linhagrafo::${name} ALIAS lg_${name})
   set_target_properties(lg_${name} PROPERTIES
@@ -48,13 +66,8 @@ function(linhagrafo_module name)
   target_link_libraries(lg_${name} PUBLIC ${M_DEPENDS})
   # What a module links privately still has to be named to a program that links
   # the static library; the package's config file finds it again (find_dependency).
-  if(LINHAGRAFO_WITH_SQLITE AND sqlite_srcs)
-    target_link_libraries(lg_${name} PRIVATE SQLite::SQLite3)
-    list(APPEND features SQLite3)
-  endif()
-  if(LINHAGRAFO_WITH_CUPS AND cups_srcs)
-    target_link_libraries(lg_${name} PRIVATE Cups::Cups)
-    list(APPEND features Cups)
+  if(part_links)
+    target_link_libraries(lg_${name} PRIVATE ${part_links})
   endif()
   set_property(TARGET lg_${name} PROPERTY LINHAGRAFO_FEATURES "${features}")
   set_property(TARGET lg_${name} PROPERTY LINHAGRAFO_DEPENDS "${M_DEPENDS}")
@@ -66,12 +79,13 @@ function(linhagrafo_module name)
   # Public headers of the module; those of a part that was not built stay out
   # (a program could include them but never link what they declare).
   set(excl "")
-  if(NOT (LINHAGRAFO_WITH_SQLITE AND sqlite_srcs))
-    list(APPEND excl PATTERN "sqlite*" EXCLUDE)
-  endif()
-  if(NOT (LINHAGRAFO_WITH_CUPS AND cups_srcs))
-    list(APPEND excl PATTERN "cups*" EXCLUDE)
-  endif()
+  foreach(part ${LINHAGRAFO_PARTS})
+    string(REPLACE "|" ";" part "${part}")
+    list(GET part 0 sub)
+    if(NOT sub IN_LIST parts_built)
+      list(APPEND excl PATTERN "${sub}_*" EXCLUDE)
+    endif()
+  endforeach()
   if(EXISTS ${PROJECT_SOURCE_DIR}/include/linhagrafo/${name})
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/linhagrafo/${name}
       DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linhagrafo COMPONENT dev
@@ -94,12 +108,14 @@ function(linhagrafo_module_tests name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/${name})
   target_link_libraries(test_${name} PRIVATE lg_${name} GTest::gtest GTest::gtest_main Threads::Threads)
   # Tests drive the real servers and databases through their own client libraries too.
-  if(LINHAGRAFO_WITH_SQLITE)
-    target_link_libraries(test_${name} PRIVATE SQLite::SQLite3)
-  endif()
-  if(LINHAGRAFO_WITH_CUPS)
-    target_link_libraries(test_${name} PRIVATE Cups::Cups)
-  endif()
+  foreach(part ${LINHAGRAFO_PARTS})
+    string(REPLACE "|" ";" part "${part}")
+    list(GET part 1 opt)
+    list(GET part 2 target)
+    if(${opt})
+      target_link_libraries(test_${name} PRIVATE ${target})
+    endif()
+  endforeach()
   target_compile_definitions(test_${name} PRIVATE
     LG_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     LG_BINARY_DIR="${PROJECT_BINARY_DIR}")

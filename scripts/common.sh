@@ -6,7 +6,8 @@ BUILD_DIR="${LINHAGRAFO_BUILD_DIR:-$ROOT/build}"
 # Debian 12 packages the build and the tests need.
 LG_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsqlite3-dev sqlite3
              libcups2-dev cups-daemon cups-client python3 libbenchmark-dev qt6-base-dev fonts-liberation
-             gettext libc-l10n)
+             gettext libc-l10n libpq-dev postgresql unixodbc-dev odbc-postgresql
+             libsqliteodbc)
 
 lg_install_packages() {
   local missing=()

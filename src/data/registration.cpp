@@ -6,6 +6,12 @@
 #ifdef LINHAGRAFO_HAVE_SQLITE
 #include "linhagrafo/data/sqlite_dataset.h"
 #endif
+#ifdef LINHAGRAFO_HAVE_PG
+#include "linhagrafo/data/pg_dataset.h"
+#endif
+#ifdef LINHAGRAFO_HAVE_ODBC
+#include "linhagrafo/data/odbc_dataset.h"
+#endif
 
 namespace linhagrafo {
 
@@ -20,6 +26,16 @@ void RegisterDataClasses() {
     TSQLiteConnection::StaticClassInfo();
     TSQLiteQuery::StaticClassInfo();
     TSQLiteTable::StaticClassInfo();
+#endif
+#ifdef LINHAGRAFO_HAVE_PG
+    TPGConnection::StaticClassInfo();
+    TPGQuery::StaticClassInfo();
+    TPGTable::StaticClassInfo();
+#endif
+#ifdef LINHAGRAFO_HAVE_ODBC
+    TODBCConnection::StaticClassInfo();
+    TODBCQuery::StaticClassInfo();
+    TODBCTable::StaticClassInfo();
 #endif
 }
 

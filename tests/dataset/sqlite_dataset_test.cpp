@@ -393,6 +393,27 @@ TEST_F(SQLiteTest, ARelativeNameInAFormIsTheFormsFolderAndIsWrittenBackAsStored)
     EXPECT_NE(WriteForm(*conn).find("DatabaseName = 'shop.db'"), std::string::npos);
 }
 
+// The connection reference is resolved after the form has read Active: the query still opens.
+TEST_F(SQLiteTest, AQueryStoredActiveOpensWhenItsFormIsRead) {
+    TSQLiteConnection::StaticClassInfo();
+    TSQLiteQuery::StaticClassInfo();
+    const std::string form =
+        "object Root: TSQLiteConnection\n"
+        "  DatabaseName = 'shop.db'\n"
+        "  object Q: TSQLiteQuery\n"
+        "    Connection = Root\n"
+        "    SQL.Strings = (\n"
+        "      'SELECT OrderId FROM Orders ORDER BY OrderId')\n"
+        "    Active = True\n"
+        "  end\n"
+        "end\n";
+    std::unique_ptr<TComponent> read(ReadForm(form, Dir + "/active.lfm", nullptr, Dir));
+    auto* q = dynamic_cast<TSQLiteQuery*>(read->FindComponent("Q"));
+    ASSERT_NE(q, nullptr);
+    ASSERT_TRUE(q->Active());
+    EXPECT_EQ(Ids(*q), "10,11,12");
+}
+
 // A form is torn down last created first, so the order in which it declares a connection, a
 // master, the data source over it and the detail that uses the source decides what goes first.
 // In no order may freeing them refresh a detail (a source being freed says nothing) or throw out

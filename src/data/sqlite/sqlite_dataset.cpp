@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dataset_p.h"
+#include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
@@ -77,27 +78,6 @@ void ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type, TFieldValue& V) {
     // Dates stored as ISO text, booleans as 0/1, integers in REAL columns: the kind decides. Text in
     // a text column is never read as a number.
     if (!IsTextFieldType(Type)) ConvertToFieldType(V, Type);
-}
-
-// Dates go to the database as the ISO text it stores them in.
-std::string IsoOf(TDateTime V, TFieldType Type) {
-    int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
-    DecodeDate(V, y, m, d);
-    DecodeTime(V, h, n, s, ms);
-    char buf[40];
-    if (Type == ftDate) std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    else if (Type == ftTime) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
-    else std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s);
-    return buf;
-}
-
-std::string QuoteIdentifier(const std::string& Name) {
-    std::string q = "\"";
-    for (char c : Name) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
 }
 
 }  // namespace
@@ -203,7 +183,9 @@ TSQLiteDataSet::~TSQLiteDataSet() {
 
 void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {
     if (Value == FConnection) return;
-    Close();
+    // While a form loads, its reference is resolved after Active was read: closing then would
+    // forget that the form opens the dataset.
+    if (!HasState(csLoading)) Close();
     if (FConnection) {
         auto& v = FConnection->FDataSets;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -513,21 +495,7 @@ std::string TSQLiteQuery::SelectSQL() { return FSQL.Text(); }
 
 void TSQLiteQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
     Values = FParams;
-    TDataSet* master = FMasterLink.DataSet();
-    if (!master) return;
-    // A closed or empty master has no current record: its fields bind as null, so the detail
-    // shows no record instead of an error.
-    const bool current = master->Active() && !master->IsEmpty();
-    for (int i = 0; i < master->FieldCount(); ++i) {
-        TField* f = master->Fields(i);
-        const std::string key = UpperCase(f->FieldName());
-        if (Values.count(key)) continue;
-        TFieldValue v = current ? f->Value() : TFieldValue{};
-        const TFieldType t = f->DataType();
-        if ((t == ftDate || t == ftTime || t == ftDateTime) && std::holds_alternative<long double>(v))
-            v = IsoOf(static_cast<double>(std::get<long double>(v)), t);
-        Values[key] = v;
-    }
+    AddMasterParamValues(FMasterLink.DataSet(), Values);
 }
 
 void TSQLiteQuery::Notification(TComponent* AComponent, TOperation Operation) {
@@ -588,29 +556,11 @@ std::string TSQLiteTable::SelectSQL() {
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
         DatabaseError(TrFormat("Table '%1' not found in \"%2\"", {FTableName, Connection()->DatabaseName()}));
     const std::string real = FromDb(sqlite3_column_text(stmt.get(), 0), sqlite3_column_bytes(stmt.get(), 0));
-    std::string sql = "SELECT * FROM " + QuoteIdentifier(real);
-    const auto keys = KeyFields();
-    for (size_t i = 0; i < keys.size(); ++i)
-        sql += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(keys[i]) + " = :K" + IntToStr(static_cast<int64_t>(i));
-    return sql;
+    return KeyedSelectSQL(QuoteIdentifier(real), KeyFields());
 }
 
 void TSQLiteTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    Values.clear();
-    const auto keys = KeyFields();
-    TDataSet* master = FMasterLink.DataSet();
-    const bool current = master && master->Active() && !master->IsEmpty();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        TFieldValue v;
-        if (master) {
-            TField* f = master->FieldByName(keys[i]);
-            if (current) v = f->Value();
-            const TFieldType t = f->DataType();
-            if ((t == ftDate || t == ftTime || t == ftDateTime) && std::holds_alternative<long double>(v))
-                v = IsoOf(static_cast<double>(std::get<long double>(v)), t);
-        }
-        Values["K" + IntToStr(static_cast<int64_t>(i))] = v;
-    }
+    KeyParamValues(FMasterLink.DataSet(), KeyFields(), Values);
 }
 
 void TSQLiteTable::Notification(TComponent* AComponent, TOperation Operation) {

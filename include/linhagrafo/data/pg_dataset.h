@@ -1,0 +1,186 @@
+#pragma once
+// PostgreSQL datasets over libpq, with the published properties and behaviour of the SQLite ones.
+// Built only with LINHAGRAFO_WITH_PG (linhagrafo/config.h then defines LINHAGRAFO_HAVE_PG).
+//
+// Connection: ConnectionString is a libpq connection string ("host=/run/postgresql dbname=loja",
+// "postgresql://vendas@db.local/loja") and Service a service name of the service file
+// (PGSERVICEFILE, ~/.pg_service.conf); either may be empty, and libpq's environment (PGHOST,
+// PGDATABASE, PGUSER, ...) fills in the rest. A password is never part of a form: a connection
+// string that holds one is refused when set, and the password comes from ~/.pgpass (PGPASSFILE),
+// PGPASSWORD or the service file, as libpq reads them.
+//
+// Text: the client encoding is always UTF-8, so the server converts text of a database in another
+// encoding (LATIN1, WIN1252, ...) to UTF-8 on the way; a SQL_ASCII database is not converted, and
+// its bytes that are no UTF-8 read as '?'. Text reaches the engine as Windows-1252, a character
+// without a Windows-1252 form becoming '?'; SQL, table, field and parameter names go to the server as
+// UTF-8. Values never become part of SQL text: ":NAME" parameters are sent apart from the statement.
+//
+// Records are read in pieces: the statement runs as a cursor (DECLARE ... CURSOR) fetched 1000 rows
+// at a time, so memory stays flat however many rows it returns, and a master and its details
+// read their cursors side by side on one connection. Cursors live in a transaction that the
+// connection begins when its first dataset opens and commits when the last one closes.
+// An earlier record (a bookmark, First after the end) is reached by running the statement again;
+// RecordCount asks the server for "count(*)" over the statement with the same values.
+//
+// Kinds (field_kinds.h): int2/int4/int8 integers, numeric read through TDecimal (exact to eighteen
+// significant digits, never a binary double on the way),
+// money, float4/float8, date, time, timestamp (with time zone: in the session's
+// TimeZone, the offset dropped), boolean, text, bytea (the bytes), anything else as its text.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/data/dataset.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace linhagrafo {
+
+class TPGDataSet;
+
+// One server connection. Published: ConnectionString, Service, Connected. Errors are
+// EDatabaseError with the server's or libpq's message; they name the database, user and host, never
+// a password.
+class TPGConnection : public TComponent {
+    LG_DECLARE_CLASS(TPGConnection)
+public:
+    explicit TPGConnection(TComponent* AOwner);
+    ~TPGConnection() override;
+
+    const std::string& ConnectionString() const { return FConnectionString; }
+    // Disconnects first when connected. A string that holds a password (password=..., or
+    // user:password@ in a URI) or that libpq cannot read is an EDatabaseError, and nothing changes.
+    void SetConnectionString(const std::string& Value);
+    const std::string& Service() const { return FService; }
+    void SetService(const std::string& Value);
+    bool Connected() const { return FHandle != nullptr; }
+    // Disconnecting closes the datasets that use this connection.
+    void SetConnected(bool Value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Runs statements that return no records (Windows-1252 SQL text, several allowed, no
+    // parameters). Connects when needed. While datasets are open it runs in their transaction.
+    void ExecSQL(const std::string& SQL);
+
+    // The open handle, or null.
+    pg_conn* Handle() const { return FHandle; }
+
+protected:
+    void Loaded() override;
+
+private:
+    friend class TPGDataSet;
+    // A cursor opens / closes: the first begins the transaction, the last ends it.
+    std::string BeginCursor();
+    void EndCursor();
+    // Runs a statement without results; the server's error is an EDatabaseError.
+    void Run(const char* SQL);
+    std::string FConnectionString;
+    std::string FService;
+    pg_conn* FHandle = nullptr;
+    bool FStreamedConnected = false;
+    bool FOwnTransaction = false;
+    int FCursors = 0;
+    unsigned FCursorSerial = 0;
+    std::vector<TPGDataSet*> FDataSets;
+};
+
+// What the PostgreSQL query and table share: the connection and the records of a cursor.
+// Read-only: Edit/Insert/Append raise "Cannot modify a read-only dataset".
+class TPGDataSet : public TDataSet {
+    LG_DECLARE_CLASS(TPGDataSet)
+public:
+    explicit TPGDataSet(TComponent* AOwner);
+    ~TPGDataSet() override;
+
+    TPGConnection* Connection() const { return FConnection; }
+    // Closes the dataset first when it is open.
+    void SetConnection(TPGConnection* Value);
+
+protected:
+    // The statement to run (Windows-1252 SQL, one statement, ":NAME" parameters) and the values of
+    // its parameters by upper-cased name; a parameter without a value is an EDatabaseError naming it.
+    virtual std::string SelectSQL() = 0;
+    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    int InternalRecordCount() const override;
+    bool InternalHasRecord(int Index) const override;
+    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
+    void InternalRefresh() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MasterChanged();
+    // The text of SelectSQL changed while open: the next read builds it again.
+    void StatementChanged();
+
+    TMasterDataLink FMasterLink;
+
+private:
+    struct TCursor;
+    void Fetch(bool DefineFields);
+    void Declare() const;
+    void CloseCursor() const;
+    bool FetchBatch() const;
+    bool StepTo(int Index) const;
+    [[noreturn]] void ServerError(pg_result* Result, const std::string& SQL) const;
+    std::unique_ptr<TCursor> FCursor;
+    TPGConnection* FConnection = nullptr;
+};
+
+// A query. Published: Connection, SQL, DataSource (the master: a parameter ":NAME" takes the value of
+// the master's current field NAME, letter case ignored, and the query runs again when the master
+// moves), Active. Values set with SetParamValue win over the master's.
+class TPGQuery : public TPGDataSet {
+    LG_DECLARE_CLASS(TPGQuery)
+public:
+    explicit TPGQuery(TComponent* AOwner);
+
+    TStringList& SQL() { return FSQL; }
+    const TStringList& SQL() const { return FSQL; }
+    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    TDataSource* MasterDataSource() const override { return DataSource(); }
+
+    void SetParamValue(const std::string& Name, const TFieldValue& Value);
+    void ClearParamValues() { FParams.clear(); }
+
+protected:
+    std::string SelectSQL() override;
+    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
+
+private:
+    TStringList FSQL;
+    std::map<std::string, TFieldValue> FParams;  // by upper-cased name
+};
+
+// A whole table or view. Published: Connection, TableName ("name" or "schema.name", checked against
+// the server's catalogue among the tables and views the search path shows, letter case ignored; a
+// missing one is an EDatabaseError naming it), MasterSource and MasterFields ("A;B"), Active.
+class TPGTable : public TPGDataSet {
+    LG_DECLARE_CLASS(TPGTable)
+public:
+    explicit TPGTable(TComponent* AOwner);
+
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(const std::string& Value);
+    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
+    void SetMasterSource(TDataSource* Value);
+    const std::string& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::string& Value);
+    TDataSource* MasterDataSource() const override { return MasterSource(); }
+
+protected:
+    std::string SelectSQL() override;
+    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
+
+private:
+    std::vector<std::string> KeyFields() const;
+    std::string FTableName;
+    std::string FMasterFields;
+};
+
+}  // namespace linhagrafo

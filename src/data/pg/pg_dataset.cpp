@@ -1,0 +1,687 @@
+#include "linhagrafo/data/pg_dataset.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+
+#include "dataset_p.h"
+#include "sql_text_p.h"
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+namespace {
+
+struct TResultCloser {
+    void operator()(PGresult* R) const { PQclear(R); }
+};
+using TResult = std::unique_ptr<PGresult, TResultCloser>;
+
+// Rows a FETCH brings at a time: few enough that memory stays small, enough that a round trip to
+// the server is paid once per thousand rows.
+constexpr int FetchRows = 1000;
+
+// Type identifiers of the built-in types, fixed in every server (pg_type.dat).
+enum : Oid {
+    BoolOid = 16, ByteaOid = 17, CharOid = 18, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23,
+    TextOid = 25, OidOid = 26, Float4Oid = 700, Float8Oid = 701, MoneyOid = 790, BpcharOid = 1042,
+    VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114, TimestampTzOid = 1184,
+    IntervalOid = 1186, TimeTzOid = 1266, NumericOid = 1700
+};
+
+// The SQL name of a built-in type, for the kinds shared by every backend; other types read as text.
+const char* TypeNameOf(Oid Type) {
+    switch (Type) {
+        case BoolOid: return "boolean";
+        case ByteaOid: return "bytea";
+        case CharOid: case NameOid: case TextOid: return "text";
+        case Int8Oid: return "bigint";
+        case Int2Oid: return "smallint";
+        case Int4Oid: case OidOid: return "integer";
+        case Float4Oid: return "real";
+        case Float8Oid: return "double precision";
+        case MoneyOid: return "money";
+        case BpcharOid: return "char";
+        case VarcharOid: return "varchar";
+        case DateOid: return "date";
+        case TimeOid: case TimeTzOid: return "time";
+        case TimestampOid: case TimestampTzOid: return "timestamp";
+        case NumericOid: return "numeric";
+        default: return "text";
+    }
+}
+
+// The text storage of V, emptied, keeping the capacity it had from the last record.
+std::string& TextOf(TFieldValue& V) {
+    if (auto* s = std::get_if<std::string>(&V)) {
+        s->clear();
+        return *s;
+    }
+    return V.emplace<std::string>();
+}
+
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
+// One column's text from the server as a value of its kind. What does not read as its kind
+// ("NaN", "infinity", a date BC) stays text and prints as the server wrote it.
+void ReadValue(const char* Text, size_t Bytes, Oid Type, TFieldType Kind, TFieldValue& V) {
+    const std::string_view s(Text, Bytes);
+    switch (Type) {
+        case Int2Oid: case Int4Oid: case Int8Oid: case OidOid: {
+            int64_t n = 0;
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+            if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+                V = n;
+                return;
+            }
+            break;
+        }
+        case BoolOid:
+            V = s == "t";
+            return;
+        case NumericOid: {
+            TDecimal d;
+            if (TDecimal::TryParse(s, d)) {
+                V = ValueOfDecimal(d, Kind);
+                return;
+            }
+            break;
+        }
+        case MoneyOid: {
+            // lc_monetary is C for the session: "-$1,234.56"; only the sign, digits and point count.
+            std::string digits;
+            for (char c : s)
+                if ((c >= '0' && c <= '9') || c == '.' || c == '-') digits += c;
+            TDecimal d;
+            if (TDecimal::TryParse(digits, d)) {
+                V = ValueOfDecimal(d, Kind);
+                return;
+            }
+            break;
+        }
+        case Float4Oid: case Float8Oid: {
+            char* end = nullptr;
+            const std::string z(s);
+            const double f = std::strtod(z.c_str(), &end);
+            if (end == z.c_str() + z.size()) {
+                V = static_cast<long double>(f);
+                return;
+            }
+            break;
+        }
+        case DateOid: case TimeOid: case TimestampOid: case TimeTzOid: case TimestampTzOid: {
+            std::string t(s);
+            // A zone offset at the end ("+00", "-03:30") is the session's own: dropped.
+            if (Type == TimeTzOid || Type == TimestampTzOid) {
+                const size_t off = t.find_last_of("+-");
+                if (off != std::string::npos && off >= (Type == TimeTzOid ? 5u : 16u)) t.resize(off);
+            }
+            TDateTime d = 0;
+            if (TryIsoToDateTime(t, d)) {
+                V = static_cast<long double>(d);
+                return;
+            }
+            break;
+        }
+        case ByteaOid:
+            // The server's hex form "\x0a1b...".
+            if (s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
+                std::string& out = TextOf(V);
+                out.reserve((s.size() - 2) / 2);
+                for (size_t i = 2; i + 1 < s.size(); i += 2)
+                    out += static_cast<char>(HexDigit(s[i]) * 16 + HexDigit(s[i + 1]));
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    AppendUtf8ToCp1252Lossy(TextOf(V), s);
+}
+
+std::string Trimmed(const char* Message) { return Trim(std::string(Message ? Message : "")); }
+
+// What the server said of a failed statement: its message, with the detail and hint it gave.
+std::string MessageOf(const PGresult* R, const PGconn* Conn) {
+    const char* primary = R ? PQresultErrorField(R, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary) return Trimmed(R ? PQresultErrorMessage(R) : PQerrorMessage(Conn)).empty()
+                             ? Trimmed(PQerrorMessage(Conn))
+                             : Trimmed(PQresultErrorMessage(R));
+    std::string msg = primary;
+    if (const char* d = PQresultErrorField(R, PG_DIAG_MESSAGE_DETAIL)) msg += std::string("; ") + d;
+    if (const char* h = PQresultErrorField(R, PG_DIAG_MESSAGE_HINT)) msg += std::string("; ") + h;
+    return msg;
+}
+
+// Whether a connection string names a password (as password=... or as user:password@ in a URI).
+bool HoldsPassword(const std::string& Conninfo, std::string& Error) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(Conninfo.c_str(), &err);
+    if (!opts) {
+        Error = Trimmed(err ? err : "cannot be read");
+        PQfreemem(err);
+        return false;
+    }
+    bool password = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val && *o->val) password = true;
+    PQconninfoFree(opts);
+    return password;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TPGConnection
+
+LG_DEFINE_CLASS(TPGConnection, TComponent, [](TClassBuilder<TPGConnection>& b) {
+    b.String("ConnectionString", &TPGConnection::ConnectionString, &TPGConnection::SetConnectionString).DefaultText("");
+    b.String("Service", &TPGConnection::Service, &TPGConnection::SetService).DefaultText("");
+    b.Boolean("Connected", &TPGConnection::Connected, &TPGConnection::SetConnected).Default(0);
+})
+
+TPGConnection::TPGConnection(TComponent* AOwner) : TComponent(AOwner) {}
+
+TPGConnection::~TPGConnection() {
+    auto sets = FDataSets;
+    for (TPGDataSet* ds : sets) ds->SetConnection(nullptr);
+    if (FHandle) PQfinish(FHandle);
+}
+
+void TPGConnection::SetConnectionString(const std::string& Value) {
+    if (Value == FConnectionString) return;
+    std::string error;
+    const std::string utf8 = Cp1252ToUtf8(Value);
+    if (HoldsPassword(utf8, error))
+        throw EDatabaseError(
+            "A password is not kept in ConnectionString; give it through ~/.pgpass, PGPASSWORD or a "
+            "service file");
+    if (!error.empty()) throw EDatabaseError("ConnectionString cannot be read: " + error);
+    SetConnected(false);
+    FConnectionString = Value;
+}
+
+void TPGConnection::SetService(const std::string& Value) {
+    if (Value == FService) return;
+    SetConnected(false);
+    FService = Value;
+}
+
+void TPGConnection::Loaded() {
+    TComponent::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        SetConnected(true);
+    }
+}
+
+void TPGConnection::SetConnected(bool Value) {
+    if (HasState(csLoading)) {
+        FStreamedConnected = Value;
+        return;
+    }
+    // A connection that dropped is connected again from scratch.
+    if (Value && FHandle && PQstatus(FHandle) != CONNECTION_OK) SetConnected(false);
+    if (Value == Connected()) return;
+    if (!Value) {
+        auto sets = FDataSets;
+        for (TPGDataSet* ds : sets) ds->Close();
+        PQfinish(FHandle);
+        FHandle = nullptr;
+        FOwnTransaction = false;
+        FCursors = 0;
+        return;
+    }
+    // Later keywords win over what the connection string says: the client encoding is always
+    // UTF-8, which is what the engine converts from.
+    const std::string conninfo = Cp1252ToUtf8(FConnectionString);
+    const std::string service = Cp1252ToUtf8(FService);
+    std::vector<const char*> keys, values;
+    keys.push_back("dbname");
+    values.push_back(conninfo.c_str());
+    if (!service.empty()) {
+        keys.push_back("service");
+        values.push_back(service.c_str());
+    }
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back("fallback_application_name");
+    values.push_back("linhagrafo");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!conn) throw EDatabaseError("Cannot connect to PostgreSQL: out of memory");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string where;
+        if (!service.empty()) where = "service " + service;
+        else if (!conninfo.empty()) where = "\"" + conninfo + "\"";
+        else where = "the default database";
+        const std::string msg = Trimmed(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw EDatabaseError("Cannot connect to PostgreSQL (" + where + "): " + msg);
+    }
+    // Dates and amounts in the forms this reads, whatever the server's or the user's defaults.
+    TResult r(PQexec(conn, "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'"));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        const std::string msg = MessageOf(r.get(), conn);
+        PQfinish(conn);
+        throw EDatabaseError("Cannot set up the PostgreSQL session: " + msg);
+    }
+    FHandle = conn;
+}
+
+void TPGConnection::Run(const char* SQL) {
+    TResult r(PQexec(FHandle, SQL));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") +
+                             StatementError(MessageOf(r.get(), FHandle), Utf8ToCp1252Lossy(SQL)));
+}
+
+void TPGConnection::ExecSQL(const std::string& SQL) {
+    SetConnected(true);
+    const std::string text = Cp1252ToUtf8(SQL);
+    // Inside the datasets' transaction a failed statement would end it for them too: a savepoint
+    // keeps their cursors.
+    if (FCursors > 0) Run("SAVEPOINT lg_exec");
+    try {
+        Run(text.c_str());
+    } catch (...) {
+        if (FCursors > 0) Run("ROLLBACK TO SAVEPOINT lg_exec");
+        throw;
+    }
+    if (FCursors > 0) Run("RELEASE SAVEPOINT lg_exec");
+}
+
+std::string TPGConnection::BeginCursor() {
+    if (FCursors == 0 && PQtransactionStatus(FHandle) == PQTRANS_IDLE) {
+        Run("BEGIN");
+        FOwnTransaction = true;
+    }
+    ++FCursors;
+    return "lg_cursor_" + std::to_string(++FCursorSerial);
+}
+
+void TPGConnection::EndCursor() {
+    if (FCursors > 0 && --FCursors == 0 && FOwnTransaction) {
+        FOwnTransaction = false;
+        // Only reads happened in it unless ExecSQL ran meanwhile, whose work is kept.
+        if (FHandle && PQstatus(FHandle) == CONNECTION_OK)
+            Run(PQtransactionStatus(FHandle) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPGDataSet
+
+// The cursor of an open dataset and the rows of its last FETCH. Rows [First, First + PQntuples)
+// are in Batch; Count is the number of rows once known.
+struct TPGDataSet::TCursor {
+    std::string SQL;                  // Windows-1252, as given (for error messages)
+    std::string Text;                 // UTF-8 with $n placeholders
+    std::vector<std::string> Names;   // upper-cased parameter name of each $n
+    std::vector<std::string> Params;  // UTF-8 text of each $n, empty with IsNull
+    std::vector<char> IsNull;
+    std::string Name;                 // empty while no cursor is declared
+    TResult Batch;
+    int First = 0;
+    int Rows = 0;
+    bool Done = false;
+    int Count = -1;
+    std::vector<Oid> Types;
+    std::vector<TFieldType> Kinds;
+};
+
+LG_DEFINE_ABSTRACT_CLASS(TPGDataSet, TDataSet, [](TClassBuilder<TPGDataSet>& b) {
+    b.Reference<TPGConnection>("Connection", &TPGDataSet::Connection, &TPGDataSet::SetConnection);
+})
+
+TPGDataSet::TPGDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
+    SetFillsEveryValue(true);
+}
+
+TPGDataSet::~TPGDataSet() {
+    FMasterLink.OnMasterChange = nullptr;
+    CloseCursor();
+    if (FConnection) {
+        auto& v = FConnection->FDataSets;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
+
+void TPGDataSet::SetConnection(TPGConnection* Value) {
+    if (Value == FConnection) return;
+    // While a form loads, its reference is resolved after Active was read: closing then would
+    // forget that the form opens the dataset.
+    if (!HasState(csLoading)) Close();
+    if (FConnection) {
+        auto& v = FConnection->FDataSets;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FConnection->RemoveFreeNotification(this);
+    }
+    FConnection = Value;
+    if (FConnection) {
+        FConnection->FDataSets.push_back(this);
+        FConnection->FreeNotification(this);
+    }
+}
+
+void TPGDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FConnection) SetConnection(nullptr);
+    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+}
+
+void TPGDataSet::InternalOpen() { Fetch(true); }
+
+void TPGDataSet::InternalClose() {
+    CloseCursor();
+    FCursor.reset();
+}
+
+void TPGDataSet::InternalRefresh() { Fetch(false); }
+
+void TPGDataSet::StatementChanged() {
+    CloseCursor();
+    FCursor.reset();
+}
+
+void TPGDataSet::MasterChanged() {
+    if (!Active() || HasState(csDestroying) || (Owner() && Owner()->HasState(csDestroying))) return;
+    Fetch(false);
+    ResyncAfterChange();
+}
+
+void TPGDataSet::ServerError(PGresult* Result, const std::string& SQL) const {
+    DatabaseError(StatementError(MessageOf(Result, FConnection->Handle()), SQL));
+}
+
+void TPGDataSet::CloseCursor() const {
+    if (!FCursor || FCursor->Name.empty()) return;
+    FCursor->Batch.reset();
+    const std::string name = std::move(FCursor->Name);
+    FCursor->Name.clear();
+    if (!FConnection) return;
+    PGconn* conn = FConnection->Handle();
+    // A cursor of a transaction that failed, or of a connection that dropped, is gone already;
+    // closing it would only fail again.
+    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_INERROR)
+        TResult(PQexec(conn, ("CLOSE " + name).c_str()));
+    FConnection->EndCursor();
+}
+
+void TPGDataSet::Declare() const {
+    TCursor& cur = *FCursor;
+    PGconn* conn = FConnection->Handle();
+    const std::string name = FConnection->BeginCursor();
+    std::vector<const char*> values(cur.Params.size());
+    for (size_t i = 0; i < values.size(); ++i) values[i] = cur.IsNull[i] ? nullptr : cur.Params[i].c_str();
+    // The statement goes as the body of the cursor with its values apart: the server parses it as
+    // one statement (a second one is refused) and never reads a value as SQL.
+    const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + cur.Text;
+    TResult r(PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        const std::string msg = MessageOf(r.get(), conn);
+        FConnection->EndCursor();
+        DatabaseError(StatementError(msg, cur.SQL));
+    }
+    cur.Name = name;
+    cur.First = 0;
+    cur.Rows = 0;
+    cur.Done = false;
+    cur.Batch.reset();
+}
+
+bool TPGDataSet::FetchBatch() const {
+    TCursor& cur = *FCursor;
+    if (cur.Done) return false;
+    PGconn* conn = FConnection->Handle();
+    cur.First += cur.Rows;
+    cur.Batch.reset();
+    cur.Rows = 0;
+    const std::string fetch = "FETCH FORWARD " + std::to_string(FetchRows) + " FROM " + cur.Name;
+    TResult r(PQexec(conn, fetch.c_str()));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
+    cur.Rows = PQntuples(r.get());
+    cur.Batch = std::move(r);
+    if (cur.Rows < FetchRows) {
+        cur.Done = true;
+        cur.Count = cur.First + cur.Rows;
+    }
+    return cur.Rows > 0;
+}
+
+void TPGDataSet::Fetch(bool DefineFields) {
+    if (!FConnection) DatabaseError("No Connection");
+    FConnection->SetConnected(true);
+    CloseCursor();
+    // A failure below leaves no half-read cursor behind.
+    struct TDropOnThrow {
+        const TPGDataSet* Self;
+        std::unique_ptr<TCursor>& Cursor;
+        bool Kept = false;
+        ~TDropOnThrow() {
+            if (!Kept) {
+                Self->CloseCursor();
+                Cursor.reset();
+            }
+        }
+    } guard{this, FCursor};
+    if (!FCursor) {
+        // A master's move runs the statement built for the first record again with new values.
+        FCursor = std::make_unique<TCursor>();
+        FCursor->SQL = SelectSQL();
+        TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(FCursor->SQL), psDollarNumbered);
+        FCursor->Text = std::move(p.Text);
+        FCursor->Names = std::move(p.Names);
+    }
+    TCursor& cur = *FCursor;
+    std::map<std::string, TFieldValue> values;
+    ParamValues(values);
+    cur.Params.assign(cur.Names.size(), std::string());
+    cur.IsNull.assign(cur.Names.size(), 0);
+    for (size_t i = 0; i < cur.Names.size(); ++i) {
+        auto it = values.find(cur.Names[i]);
+        if (it == values.end()) DatabaseError("Parameter '" + cur.Names[i] + "' has no value");
+        cur.IsNull[i] = !ParamTextOf(it->second, cur.Params[i]);
+    }
+    cur.Count = -1;
+    Declare();
+    FetchBatch();
+    PGresult* res = cur.Batch.get();
+    const int cols = PQnfields(res);
+    cur.Types.assign(static_cast<size_t>(cols), 0);
+    cur.Kinds.assign(static_cast<size_t>(cols), ftString);
+    std::vector<int> sizes(static_cast<size_t>(cols), 0);
+    for (int c = 0; c < cols; ++c) {
+        const size_t k = static_cast<size_t>(c);
+        cur.Types[k] = PQftype(res, c);
+        cur.Kinds[k] = FieldTypeOfDeclaredType(TypeNameOf(cur.Types[k]), sizes[k]);
+        if (cur.Kinds[k] == ftUnknown) cur.Kinds[k] = ftString;
+        // A character column's declared length comes as its type modifier (length + 4).
+        if ((cur.Types[k] == VarcharOid || cur.Types[k] == BpcharOid) && PQfmod(res, c) >= 4) sizes[k] = PQfmod(res, c) - 4;
+    }
+    bool same = !DefineFields && FieldCount() == cols;
+    for (int c = 0; same && c < cols; ++c) same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(PQfname(res, c)));
+    if (!same) {
+        ClearFields();
+        for (int c = 0; c < cols; ++c) {
+            const std::string name = Utf8ToCp1252Lossy(PQfname(res, c));
+            std::string unique = name;
+            for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
+            DefineField(unique, cur.Kinds[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
+        }
+    }
+    guard.Kept = true;
+}
+
+bool TPGDataSet::StepTo(int Index) const {
+    TCursor& cur = *FCursor;
+    if (Index < cur.First) {
+        // An earlier record: the statement runs again from its start with the values it has.
+        CloseCursor();
+        Declare();
+        FetchBatch();
+    }
+    while (Index >= cur.First + cur.Rows)
+        if (!FetchBatch()) return false;
+    return true;
+}
+
+bool TPGDataSet::InternalHasRecord(int Index) const {
+    if (Index < 0 || !FCursor) return false;
+    const TCursor& cur = *FCursor;
+    if (cur.Count >= 0) return Index < cur.Count;
+    if (Index >= cur.First && Index < cur.First + cur.Rows) return true;
+    return StepTo(Index);
+}
+
+int TPGDataSet::InternalRecordCount() const {
+    if (!FCursor) return 0;
+    TCursor& cur = *FCursor;
+    if (cur.Count >= 0) return cur.Count;
+    const std::string counting = "SELECT count(*) FROM (\n" + cur.Text + "\n) AS lg_counted";
+    std::vector<const char*> values(cur.Params.size());
+    for (size_t i = 0; i < values.size(); ++i) values[i] = cur.IsNull[i] ? nullptr : cur.Params[i].c_str();
+    PGconn* conn = FConnection->Handle();
+    TResult r(PQexecParams(conn, counting.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
+    cur.Count = static_cast<int>(std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10));
+    return cur.Count;
+}
+
+void TPGDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    if (!FCursor || Index < 0) DatabaseError("Record not found");
+    const TCursor& cur = *FCursor;
+    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError("Record not found");
+    PGresult* res = cur.Batch.get();
+    const int row = Index - cur.First;
+    const size_t cols = cur.Types.size();
+    Values.resize(cols);
+    for (size_t c = 0; c < cols; ++c) {
+        const int col = static_cast<int>(c);
+        if (PQgetisnull(res, row, col)) Values[c] = std::monostate{};
+        else
+            ReadValue(PQgetvalue(res, row, col), static_cast<size_t>(PQgetlength(res, row, col)), cur.Types[c],
+                      cur.Kinds[c], Values[c]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPGQuery
+
+LG_DEFINE_CLASS(TPGQuery, TPGDataSet, [](TClassBuilder<TPGQuery>& b) {
+    b.Strings("SQL", [](TPGQuery& q) -> TStringList& { return q.SQL(); });
+    b.Reference<TDataSource>("DataSource", &TPGQuery::DataSource, &TPGQuery::SetDataSource);
+})
+
+TPGQuery::TPGQuery(TComponent* AOwner) : TPGDataSet(AOwner) {
+    FSQL.OnChange = [this](TStringList*) {
+        if (!HasState(csLoading)) {
+            Close();
+            StatementChanged();
+        }
+    };
+}
+
+void TPGQuery::SetDataSource(TDataSource* Value) {
+    if (Value == DataSource()) return;
+    if (DataSource()) DataSource()->RemoveFreeNotification(this);
+    FMasterLink.SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+
+void TPGQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) { FParams[UpperCase(Name)] = Value; }
+
+std::string TPGQuery::SelectSQL() { return FSQL.Text(); }
+
+void TPGQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
+    Values = FParams;
+    AddMasterParamValues(FMasterLink.DataSet(), Values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPGTable
+
+LG_DEFINE_CLASS(TPGTable, TPGDataSet, [](TClassBuilder<TPGTable>& b) {
+    b.String("TableName", &TPGTable::TableName, &TPGTable::SetTableName).DefaultText("");
+    b.Reference<TDataSource>("MasterSource", &TPGTable::MasterSource, &TPGTable::SetMasterSource);
+    b.String("MasterFields", &TPGTable::MasterFields, &TPGTable::SetMasterFields).DefaultText("");
+})
+
+TPGTable::TPGTable(TComponent* AOwner) : TPGDataSet(AOwner) {}
+
+void TPGTable::SetTableName(const std::string& Value) {
+    if (Value == FTableName) return;
+    Close();
+    StatementChanged();
+    FTableName = Value;
+}
+
+void TPGTable::SetMasterSource(TDataSource* Value) {
+    if (Value == MasterSource()) return;
+    if (MasterSource()) MasterSource()->RemoveFreeNotification(this);
+    FMasterLink.SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+
+void TPGTable::SetMasterFields(const std::string& Value) {
+    if (Value == FMasterFields) return;
+    FMasterFields = Value;
+    StatementChanged();
+    MasterChanged();
+}
+
+std::vector<std::string> TPGTable::KeyFields() const {
+    return MasterSource() ? SplitFieldList(FMasterFields) : std::vector<std::string>{};
+}
+
+std::string TPGTable::SelectSQL() {
+    if (FTableName.empty()) DatabaseError("No TableName");
+    if (!Connection()) DatabaseError("No Connection");
+    Connection()->SetConnected(true);
+    PGconn* conn = Connection()->Handle();
+    // The name is looked up, never pasted: only a table or view that exists and that the search
+    // path shows (or that its schema names) is selected from, by its own names, quoted.
+    const std::string wanted = Cp1252ToUtf8(FTableName);
+    const size_t dot = wanted.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : wanted.substr(0, dot);
+    const std::string table = dot == std::string::npos ? wanted : wanted.substr(dot + 1);
+    const char* values[] = {schema.c_str(), table.c_str()};
+    const char* lookup =
+        "SELECT n.nspname, c.relname FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND lower(c.relname) = lower($2) "
+        "AND (CASE WHEN $1 = '' THEN pg_catalog.pg_table_is_visible(c.oid) ELSE lower(n.nspname) = lower($1) END) "
+        "ORDER BY c.relname = $2 DESC, n.nspname = $1 DESC LIMIT 1";
+    const Oid types[] = {TextOid, TextOid};
+    TResult r(PQexecParams(conn, lookup, 2, types, values, nullptr, nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        DatabaseError(StatementError(MessageOf(r.get(), conn), Utf8ToCp1252Lossy(lookup)));
+    if (PQntuples(r.get()) == 0) DatabaseError("Table '" + FTableName + "' not found in database \"" +
+                                               std::string(PQdb(conn)) + "\"");
+    const std::string real = QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) + "." + QuoteIdentifier(PQgetvalue(r.get(), 0, 1));
+    return KeyedSelectSQL(Utf8ToCp1252Lossy(real), KeyFields());
+}
+
+void TPGTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
+    KeyParamValues(FMasterLink.DataSet(), KeyFields(), Values);
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,57 @@
+#pragma once
+// What the datasets over SQL databases share: named parameters turned into a backend's placeholders,
+// identifiers quoted, parameter values as the text a server reads, and the values of a detail's
+// parameters taken from its master's current record.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linhagrafo/data/dataset.h"
+
+namespace linhagrafo {
+
+// A statement whose ":NAME" parameters became placeholders. Names holds the upper-cased parameter
+// name of each placeholder in order: "$1", "$2", ... (one per distinct name, a name used twice
+// reusing its number) or "?" (one per occurrence).
+struct TPlaceholderSQL {
+    std::string Text;
+    std::vector<std::string> Names;
+};
+enum TPlaceholderStyle { psDollarNumbered, psQuestionMark };
+
+// Quoted strings ('...' with '' inside, E'...' with backslash escapes), quoted identifiers,
+// comments (--, nested /* */), dollar-quoted bodies ($tag$...$tag$) and "::" casts are copied as
+// they are: only a ':' that begins a name outside all of them is a parameter.
+TPlaceholderSQL RewriteNamedParams(std::string_view SQL, TPlaceholderStyle Style);
+
+// Name in double quotes, a '"' inside doubled: always an identifier, never SQL.
+std::string QuoteIdentifier(std::string_view Name);
+
+// "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS" of days since 30 Dec 1899 by the kind Type.
+std::string IsoOfDateTime(double Days, TFieldType Type);
+
+// The UTF-8 text a server reads for V: text converted from Windows-1252, integers in decimal,
+// numbers as their exact decimal (89.9, never 89.900000000000006), booleans "true"/"false".
+// False for null.
+bool ParamTextOf(const TFieldValue& V, std::string& Out);
+
+// The value a master field gives a detail's parameter: null when the master has no current record,
+// a date of a date kind as its ISO text (the form every database reads).
+TFieldValue MasterParamValue(const TDataSet* Master, const TField& Field);
+
+// Values of every field of Master's current record by upper-cased name, as a query's parameters take
+// them; names already in Values keep their value.
+void AddMasterParamValues(const TDataSet* Master, std::map<std::string, TFieldValue>& Values);
+
+// "SELECT * FROM <table>" with " WHERE k = :K0 AND ..." for the key fields, and their values in
+// Values (K0, K1, ...) from the master's fields of those names.
+std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys);
+void KeyParamValues(const TDataSet* Master, const std::vector<std::string>& Keys,
+                    std::map<std::string, TFieldValue>& Values);
+
+// "SQL error: <message> (statement: <sql>)": what the server said and the statement it said it of
+// (Windows-1252 SQL shown as UTF-8); connection settings are never part of it.
+std::string StatementError(const std::string& ServerMessage, const std::string& SQL);
+
+}  // namespace linhagrafo

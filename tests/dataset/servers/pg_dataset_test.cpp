@@ -1,0 +1,370 @@
+// The PostgreSQL datasets against a real server that this test program starts for itself.
+#include <gtest/gtest.h>
+
+#include "linhagrafo/config.h"
+#ifdef LINHAGRAFO_HAVE_PG
+
+#include <libpq-fe.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "linhagrafo/data/decimal.h"
+#include "linhagrafo/data/pg_dataset.h"
+#include "linhagrafo/data/registration.h"
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "pg_test_server.h"
+
+using namespace linhagrafo;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& Fn) {
+    try {
+        Fn();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// A shop database made once for the program: customers, their orders, and a table of every kind.
+// Text is UTF-8 in this file; the engine must see Windows-1252.
+constexpr const char* ShopSQL = R"(
+CREATE TABLE customers (cust_id integer PRIMARY KEY, name varchar(40) NOT NULL, since date, balance numeric(12,2));
+INSERT INTO customers VALUES (1, 'João Conceição', '2024-03-05', 10.50), (2, 'Ana Ω', '2023-12-31', 0),
+                             (3, 'Zeca', NULL, NULL);
+CREATE TABLE orders (order_id integer, cust_id integer, total numeric(12,2), placed timestamp);
+INSERT INTO orders VALUES (10, 1, 5.25, '2024-03-06 10:30:00'), (11, 2, 7, '2024-03-07 08:00:00'),
+                          (12, 1, 1.75, '2024-03-08 09:15:00');
+CREATE TABLE kinds (i2 smallint, i4 integer, i8 bigint, amount numeric(16,2), big numeric, cash money,
+                    f8 double precision, d date, t time, ts timestamp, tstz timestamptz, ok boolean,
+                    txt text, vc varchar(12), ch char(3), raw bytea, nada integer);
+INSERT INTO kinds VALUES (-7, 2147483647, 9007199254740993, 1234567890123.45, 0.1, '1234.56', 0.1,
+                          '2026-01-21', '13:45:30.25', '2026-01-21 13:45:30', '2026-01-21 13:45:30+00', true,
+                          'Ação às 4h — já', 'çã', 'ab', '\x00ff41', NULL);
+CREATE TABLE "Itens do Pedido" (order_id integer, seq integer, descr text);
+INSERT INTO "Itens do Pedido" VALUES (10, 1, 'Café'), (10, 2, 'Açúcar'), (12, 1, 'Pão');
+)";
+
+class PGTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        Server = lgtest::TPGTestServer::Get(why);
+        if (!Server) {
+            Skip = "no PostgreSQL server for the tests: " + why;
+            return;
+        }
+        std::string err;
+        if (!Server->Psql("postgres", "CREATE DATABASE shop") || !Server->Psql("shop", ShopSQL, &err))
+            Skip = "the test database could not be made: " + err;
+    }
+    void SetUp() override {
+        if (!Skip.empty()) GTEST_SKIP() << Skip;
+        Db.SetName("Db");
+        Db.SetConnectionString(Server->ConnInfo("shop"));
+    }
+    std::unique_ptr<TPGQuery> OpenQuery(const std::string& SQL, const std::map<std::string, TFieldValue>& Params = {}) {
+        auto q = std::make_unique<TPGQuery>(nullptr);
+        q->SetName("Q");
+        q->SetConnection(&Db);
+        q->SQL().SetText(SQL);
+        for (const auto& [name, value] : Params) q->SetParamValue(name, value);
+        q->Open();
+        return q;
+    }
+    static std::string Column(TDataSet& DS, const char* Field) {
+        std::string s;
+        for (DS.First(); !DS.Eof(); DS.Next()) s += (s.empty() ? "" : ",") + DS.FieldByName(Field)->AsString();
+        return s;
+    }
+    static inline lgtest::TPGTestServer* Server = nullptr;
+    static inline std::string Skip;
+    TFormatSettingsPin Pin;
+    TPGConnection Db{nullptr};
+};
+
+TEST_F(PGTest, EveryKindHasTheFieldKindAndTextThatCellsExpect) {
+    auto q = OpenQuery("SELECT * FROM kinds");
+    ASSERT_EQ(q->RecordCount(), 1);
+    struct Case {
+        const char* Field;
+        TFieldType Type;
+        std::string Text;  // AsString under Brazilian settings
+    };
+    const Case cases[] = {
+        {"i2", ftSmallint, "-7"},
+        {"i4", ftInteger, "2147483647"},
+        // Beyond a double's 53 bits: an integer all the way.
+        {"i8", ftLargeint, "9007199254740993"},
+        // Fifteen digits, exact: no binary double rounds them on the way.
+        {"amount", ftBCD, "1234567890123,45"},
+        {"big", ftBCD, "0,1"},
+        {"cash", ftCurrency, "1234,56"},
+        {"f8", ftFloat, "0,1"},
+        {"d", ftDate, "21/01/2026"},
+        {"t", ftTime, "13:45:30"},
+        {"ts", ftDateTime, "21/01/2026 13:45:30"},
+        {"ok", ftBoolean, "True"},
+        // UTF-8 from the server, Windows-1252 here; the dash has a Windows-1252 form (0x97).
+        {"txt", ftString, "A\xE7\xE3o \xE0s 4h \x97 j\xE1"},
+        {"vc", ftString, "\xE7\xE3"},
+        {"ch", ftString, "ab "},
+        {"raw", ftBlob, std::string("\x00\xff" "A", 3)},
+        {"nada", ftInteger, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        TField* f = q->FieldByName(c.Field);
+        EXPECT_EQ(f->DataType(), c.Type);
+        EXPECT_EQ(f->AsString(), c.Text);
+    }
+    EXPECT_EQ(q->FieldByName("vc")->Size(), 12);
+    EXPECT_TRUE(q->FieldByName("nada")->IsNull());
+    EXPECT_EQ(q->FieldByName("i8")->AsInteger(), 9007199254740993LL);
+    q->FieldByName("amount")->SetDisplayFormat("#,##0.00");
+    EXPECT_EQ(q->FieldByName("amount")->DisplayText(), "1.234.567.890.123,45");
+    // Beyond fifteen digits too, where a double would have lost the cents.
+    // (eighteen significant digits, what an amount field holds exactly).
+    auto wide = OpenQuery("SELECT 1234567890123456.78::numeric(20,2) AS v");
+    wide->FieldByName("v")->SetDisplayFormat("#,##0.00");
+    EXPECT_EQ(wide->FieldByName("v")->DisplayText(), "1.234.567.890.123.456,78");
+}
+
+TEST_F(PGTest, AmountsAddUpToTheCent) {
+    // 10^4 amounts of 0.10 through numeric: the sum is exact, as it is in the server.
+    auto q = OpenQuery("SELECT 0.10::numeric(10,2) AS v FROM generate_series(1, 10000)");
+    TDecimal sum;
+    for (q->First(); !q->Eof(); q->Next()) {
+        TDecimal d;
+        ASSERT_TRUE(TDecimal::TryParse(q->FieldByName("v")->AsString(), d, ','));
+        sum += d;
+    }
+    EXPECT_EQ(sum.ToString(), "1000.0");
+}
+
+TEST_F(PGTest, AccentedTextFromADatabaseInAnotherEncodingIsConverted) {
+    ASSERT_TRUE(Server->Psql("postgres", "CREATE DATABASE latin ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"));
+    ASSERT_TRUE(Server->Psql("latin", "CREATE TABLE t (s text); INSERT INTO t VALUES ('Conceição');"));
+    TPGConnection latin(nullptr);
+    latin.SetConnectionString(Server->ConnInfo("latin"));
+    TPGQuery q(nullptr);
+    q.SetConnection(&latin);
+    q.SQL().SetText("SELECT s FROM t WHERE s = :s");
+    q.SetParamValue("s", std::string("Concei\xE7\xE3o"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("s")->AsString(), "Concei\xE7\xE3o");
+}
+
+TEST_F(PGTest, QueryParametersComeFromTheMastersFieldsAndFollowIt) {
+    auto master = OpenQuery("SELECT * FROM customers ORDER BY cust_id");
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TPGQuery detail(nullptr);
+    detail.SetConnection(&Db);
+    // The cast and the text ':cust_id' inside quotes are no parameters.
+    detail.SQL().SetText("SELECT order_id, ':cust_id' AS lit, total::text AS t FROM orders WHERE cust_id = :CUST_ID ORDER BY order_id");
+    detail.SetDataSource(&src);
+    detail.Open();
+    std::string seen;
+    for (master->First(); !master->Eof(); master->Next())
+        seen += master->FieldByName("cust_id")->AsString() + ":" + Column(detail, "order_id") + ";";
+    EXPECT_EQ(seen, "1:10,12;2:11;3:;");
+    EXPECT_EQ(detail.FieldByName("lit")->AsString(), "");  // customer 3 has no orders
+    master->First();
+    EXPECT_EQ(detail.FieldByName("lit")->AsString(), ":cust_id");
+    EXPECT_EQ(detail.FieldByName("t")->AsString(), "5.25");
+}
+
+TEST_F(PGTest, TableFollowsItsMasterThroughMasterFieldsAndIsQuoted) {
+    auto master = OpenQuery("SELECT order_id FROM orders ORDER BY order_id");
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TPGTable items(nullptr);
+    items.SetConnection(&Db);
+    // A name with blanks and capitals, given in other letter case: found in the catalogue and
+    // quoted as it is there.
+    items.SetTableName("itens do pedido");
+    items.SetMasterSource(&src);
+    items.SetMasterFields("order_id");
+    items.Open();
+    std::string seen;
+    for (master->First(); !master->Eof(); master->Next())
+        seen += master->FieldByName("order_id")->AsString() + ":" + Column(items, "descr") + ";";
+    EXPECT_EQ(seen, "10:Caf\xE9,A\xE7\xFA" "car;11:;12:P\xE3o;");
+    TPGTable whole(nullptr);
+    whole.SetConnection(&Db);
+    whole.SetTableName("public.CUSTOMERS");
+    whole.Open();
+    EXPECT_EQ(whole.RecordCount(), 3);
+}
+
+TEST_F(PGTest, ABadTableNameIsAnErrorAndNeverSQL) {
+    const std::string names[] = {"nope", "customers; DROP TABLE customers", "customers\" --", "pg_catalog.nope"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TPGTable t(nullptr);
+        t.SetName("T");
+        t.SetConnection(&Db);
+        t.SetTableName(name);
+        EXPECT_EQ(ErrorOf([&] { t.Open(); }), "T: Table '" + name + "' not found in database \"shop\"");
+    }
+    EXPECT_EQ(OpenQuery("SELECT count(*) AS n FROM customers")->FieldByName("n")->AsInteger(), 3);
+}
+
+TEST_F(PGTest, ParameterValuesStayData) {
+    const std::string attempts[] = {"x'; DROP TABLE customers; --", "' OR '1'='1", "$1", "\\'; SELECT 1"};
+    for (const std::string& a : attempts) {
+        SCOPED_TRACE(a);
+        auto q = OpenQuery("SELECT name FROM customers WHERE name = :n", {{"n", a}});
+        EXPECT_EQ(q->RecordCount(), 0);
+        EXPECT_TRUE(q->Eof());
+    }
+    // The same name twice is one value; a number and a date bound as what they are.
+    auto q = OpenQuery("SELECT cust_id FROM customers WHERE cust_id = :id OR cust_id = :id + 1 OR since = :d ORDER BY 1",
+                       {{"id", int64_t{1}}, {"d", std::string("2023-12-31")}});
+    EXPECT_EQ(Column(*q, "cust_id"), "1,2");
+    EXPECT_EQ(OpenQuery("SELECT count(*) AS n FROM customers")->FieldByName("n")->AsInteger(), 3);
+}
+
+TEST_F(PGTest, OnlyOneStatementIsRun) {
+    TPGQuery q(nullptr);
+    q.SetName("Q");
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT 1; DELETE FROM customers");
+    EXPECT_NE(ErrorOf([&] { q.Open(); }).find("SQL error: "), std::string::npos);
+    EXPECT_EQ(OpenQuery("SELECT count(*) AS n FROM customers")->FieldByName("n")->AsInteger(), 3);
+}
+
+TEST_F(PGTest, ErrorsNameTheServersMessageAndTheStatement) {
+    TPGQuery q(nullptr);
+    q.SetName("Q");
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT *\n  FROM nope");
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }),
+              "Q: SQL error: relation \"nope\" does not exist (statement: SELECT * FROM nope)");
+    q.SQL().SetText("SELECT :missing");
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }), "Q: Parameter 'MISSING' has no value");
+    // A failed dataset leaves the connection usable for the next.
+    EXPECT_EQ(OpenQuery("SELECT 1 AS one")->FieldByName("one")->AsInteger(), 1);
+
+    TPGConnection nowhere(nullptr);
+    nowhere.SetConnectionString(Server->ConnInfo("no_such_db"));
+    const std::string err = ErrorOf([&] { nowhere.Open(); });
+    EXPECT_NE(err.find("Cannot connect to PostgreSQL"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"no_such_db\" does not exist"), std::string::npos) << err;
+}
+
+TEST_F(PGTest, APasswordIsNeverKeptInTheConnectionString) {
+    for (const std::string& cs : {std::string("host=/tmp password=secret dbname=x"),
+                                  std::string("postgresql://ana:secret@localhost/loja")}) {
+        SCOPED_TRACE(cs);
+        TPGConnection c(nullptr);
+        const std::string err = ErrorOf([&] { c.SetConnectionString(cs); });
+        EXPECT_NE(err.find("A password is not kept in ConnectionString"), std::string::npos);
+        EXPECT_EQ(err.find("secret"), std::string::npos);
+        EXPECT_EQ(c.ConnectionString(), "");
+    }
+    TPGConnection c(nullptr);
+    EXPECT_NE(ErrorOf([&] { c.SetConnectionString("host='unclosed"); }).find("ConnectionString cannot be read"),
+              std::string::npos);
+}
+
+TEST_F(PGTest, ManyRowsAreReadInPiecesAndMoveAsADatasetDoes) {
+    auto q = OpenQuery("SELECT g FROM generate_series(1, 25000) g ORDER BY g");
+    EXPECT_EQ(q->RecordCount(), 25000);
+    int64_t sum = 0, n = 0;
+    for (q->First(); !q->Eof(); q->Next()) sum += q->FieldByName("g")->AsInteger(), ++n;
+    EXPECT_EQ(n, 25000);
+    EXPECT_EQ(sum, int64_t{25000} * 25001 / 2);
+    // Back to a bookmark in an earlier piece, and on.
+    q->First();
+    q->MoveBy(1500);
+    const TBookmark mark = q->GetBookmark();
+    q->Last();
+    EXPECT_EQ(q->FieldByName("g")->AsInteger(), 25000);
+    q->GotoBookmark(mark);
+    EXPECT_EQ(q->FieldByName("g")->AsInteger(), 1501);
+    q->Next();
+    EXPECT_EQ(q->FieldByName("g")->AsInteger(), 1502);
+}
+
+TEST_F(PGTest, AConnectionThatDropsMidRunIsADatasetError) {
+    // The server ends this very session at row 2500, inside the third piece of the cursor.
+    auto q = OpenQuery(
+        "SELECT g, CASE WHEN g = 2500 THEN pg_terminate_backend(pg_backend_pid()) END AS bye "
+        "FROM generate_series(1, 5000) g");
+    std::string err;
+    int read = 0;
+    try {
+        for (q->First(); !q->Eof(); q->Next()) ++read;
+    } catch (const EDatabaseError& e) {
+        err = e.what();
+    }
+    EXPECT_LT(read, 2500);
+    // libpq says the server went away; the statement is named.
+    EXPECT_NE(err.find("Q: SQL error: server closed the connection unexpectedly"), std::string::npos) << err;
+    EXPECT_NE(err.find("(statement: SELECT g, CASE"), std::string::npos) << err;
+    q->Close();
+    // Connecting again works.
+    EXPECT_EQ(OpenQuery("SELECT 2 AS two")->FieldByName("two")->AsInteger(), 2);
+}
+
+TEST_F(PGTest, ExecSQLWhileDatasetsAreOpenKeepsTheirCursors) {
+    auto q = OpenQuery("SELECT g FROM generate_series(1, 3000) g");
+    EXPECT_NE(ErrorOf([&] { Db.ExecSQL("SELECT * FROM nope"); }).find("relation \"nope\" does not exist"),
+              std::string::npos);
+    int n = 0;
+    for (q->First(); !q->Eof(); q->Next()) ++n;
+    EXPECT_EQ(n, 3000);
+}
+
+TEST_F(PGTest, AFormStoresTheConnectionAndRunsItsQueries) {
+    const std::string form =
+        "object F: TComponent\n"
+        "  object Conn: TPGConnection\n"
+        "    ConnectionString = '" + Server->ConnInfo("shop") + "'\n"
+        "  end\n"
+        "  object Pedidos: TPGQuery\n"
+        "    Connection = Conn\n"
+        "    SQL.Strings = (\n"
+        "      'SELECT order_id, total FROM orders'\n"
+        "      ' ORDER BY order_id')\n"
+        "    Active = True\n"
+        "  end\n"
+        "  object Itens: TPGTable\n"
+        "    Connection = Conn\n"
+        "    TableName = 'Itens do Pedido'\n"
+        "    MasterFields = 'order_id'\n"
+        "    MasterSource = DsPedidos\n"
+        "    Active = True\n"
+        "  end\n"
+        "  object DsPedidos: TDataSource\n"
+        "    DataSet = Pedidos\n"
+        "  end\n"
+        "end\n";
+    RegisterDataClasses();
+    auto root = std::make_unique<TComponent>(nullptr);
+    ReadFormInto(form, "pg.lfm", *root);
+    auto* orders = dynamic_cast<TPGQuery*>(root->FindComponent("Pedidos"));
+    auto* items = dynamic_cast<TPGTable*>(root->FindComponent("Itens"));
+    ASSERT_TRUE(orders && items);
+    ASSERT_TRUE(orders->Active());
+    ASSERT_TRUE(items->Active());
+    EXPECT_EQ(Column(*orders, "total"), "5,25,7,1,75");
+    orders->First();
+    EXPECT_EQ(items->RecordCount(), 2);
+    const std::string written = WriteForm(*root);
+    EXPECT_NE(written.find("ConnectionString = '" + Server->ConnInfo("shop") + "'"), std::string::npos) << written;
+    EXPECT_NE(written.find("TableName = 'Itens do Pedido'"), std::string::npos);
+}
+
+}  // namespace
+
+#else
+TEST(PGDataSetTest, NotBuilt) { GTEST_SKIP() << "built without LINHAGRAFO_WITH_PG"; }
+#endif
