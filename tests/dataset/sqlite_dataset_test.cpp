@@ -407,7 +407,7 @@ TEST_F(SQLiteTest, AQueryStoredActiveOpensWhenItsFormIsRead) {
         "    Active = True\n"
         "  end\n"
         "end\n";
-    std::unique_ptr<TComponent> read(ReadForm(form, Dir + "/active.lfm", nullptr, Dir));
+    std::unique_ptr<TComponent> read(ReadForm(form, Dir + "/active.lfm", Dir));
     auto* q = dynamic_cast<TSQLiteQuery*>(read->FindComponent("Q"));
     ASSERT_NE(q, nullptr);
     ASSERT_TRUE(q->Active());
