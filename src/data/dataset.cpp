@@ -276,6 +276,7 @@ LG_DEFINE_ABSTRACT_CLASS(TDataSet, TComponent, [](TClassBuilder<TDataSet>& b) {
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSet::~TDataSet() {
+    Destroying();  // no handler runs from here on
     // Sources keep pointing at this dataset only through FDataSet; detach them before the
     // fields go, so no observer reads a dying record. They are told nothing: a detail asked to
     // re-read for a master being freed would run its query without the master's values and fail
@@ -629,6 +630,7 @@ LG_DEFINE_CLASS(TDataSource, TComponent, [](TClassBuilder<TDataSource>& b) {
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+    Destroying();  // no handler runs from here on
     // A source being freed tells nobody: its links are cut first and silently, so a detail keeps
     // the records it holds instead of re-reading them for a master it no longer has (a query
     // whose parameters came from that master would fail, inside this destructor).

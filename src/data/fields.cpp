@@ -59,7 +59,10 @@ void RegisterFieldClasses() {
 
 TFieldComponent::TFieldComponent(TComponent* AOwner) : TComponent(AOwner) {}
 
-TFieldComponent::~TFieldComponent() { SetDataSet(nullptr); }
+TFieldComponent::~TFieldComponent() {
+    Destroying();
+    SetDataSet(nullptr);
+}
 
 void TFieldComponent::SetDataSet(TDataSet* Value) {
     if (Value == FDataSet) return;

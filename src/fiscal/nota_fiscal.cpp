@@ -84,7 +84,7 @@ TLNCustomNotaFiscal::TLNCustomNotaFiscal(TComponent* AOwner)
     for (auto& f : FFaturas) f = std::make_unique<TNtfFatura>();
 }
 
-TLNCustomNotaFiscal::~TLNCustomNotaFiscal() = default;
+TLNCustomNotaFiscal::~TLNCustomNotaFiscal() { Destroying(); }
 
 TNtfFatura* TLNCustomNotaFiscal::GetFaturas(int Index) const {
     if (Index < 1 || Index > static_cast<int>(FFaturas.size())) return nullptr;

@@ -105,6 +105,7 @@ TLNHtmExport::TLNHtmExport(TComponent* AOwner)
     : TLNCustomExporter(AOwner), FFontList(std::make_unique<TFontList>(this)), FLinkOptions(std::make_unique<TLNHTMLink>()) {}
 
 TLNHtmExport::~TLNHtmExport() {
+    Destroying();  // no handler runs from here on
     FReport = nullptr;
     FChannel = nullptr;
 }

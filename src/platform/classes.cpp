@@ -61,18 +61,40 @@ TComponent::TComponent(TComponent* AOwner) {
     if (AOwner) AOwner->InsertComponent(this);
 }
 
+namespace {
+thread_local int GEventsHeld = 0;
+}  // namespace
+
+int EventsHeld() { return GEventsHeld; }
+
+void TComponent::Destroying() {
+    if (HasState(csDestroying)) return;
+    FComponentState |= csDestroying;
+    ++GEventsHeld;  // given back at the end of ~TComponent
+}
+
 TComponent::~TComponent() {
     Destroying();
-    // Everyone holding a reference to this component learns of its removal first.
+    // Everyone holding a reference to this component learns of its removal first. A
+    // notification that throws is dropped: nothing may leave a destructor.
     while (!FFreeNotifies.empty()) {
         TComponent* other = FFreeNotifies.back();
         FFreeNotifies.pop_back();
         EraseFromEnd(other->FFreeNotifies, this);
-        other->Notification(this, opRemove);
+        try {
+            other->Notification(this, opRemove);
+        } catch (...) {
+        }
     }
     // Owned components go, last created first.
     while (!FComponents.empty()) delete FComponents.back();
-    if (FOwner) FOwner->RemoveComponent(this);
+    if (FOwner) {
+        try {
+            FOwner->RemoveComponent(this);
+        } catch (...) {
+        }
+    }
+    --GEventsHeld;
 }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {

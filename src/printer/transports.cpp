@@ -63,7 +63,13 @@ private:
 class TFdTransport : public IOutputTransport {
 public:
     TFdTransport(std::string Device, std::string Path) : FDevice(std::move(Device)), FPath(std::move(Path)) {}
-    ~TFdTransport() override { Close(false); }
+    ~TFdTransport() override {
+        try {
+            Close(false);
+        } catch (...) {
+            // An abandoned document reports nothing; nothing may leave a destructor.
+        }
+    }
 
     const std::string& Device() const override { return FDevice; }
     bool IsOpen() const override { return FFd >= 0; }

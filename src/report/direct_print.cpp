@@ -33,7 +33,7 @@ TLNCustomDirectPrint::TLNCustomDirectPrint(TComponent* AOwner)
     FDriverCharTable = PrnManager().GetCharTable(PrnManager().DriverName());
 }
 
-TLNCustomDirectPrint::~TLNCustomDirectPrint() = default;
+TLNCustomDirectPrint::~TLNCustomDirectPrint() { Destroying(); }
 
 void TLNCustomDirectPrint::SetFont(const TPrinterFont* V) {
     if (V) FFont->Assign(V);

@@ -26,6 +26,7 @@ TLNCustomPrintable::TLNCustomPrintable(TComponent* AOwner)
 }
 
 TLNCustomPrintable::~TLNCustomPrintable() {
+    Destroying();  // no handler runs from here on
     if (FBand) FBand->RemovePrintable(this);
 }
 
@@ -675,7 +676,10 @@ TLNTextLine::TLNTextLine(TComponent* AOwner)
     CellsDefine(FTextCells.get());
 }
 
-TLNTextLine::~TLNTextLine() { CellsDefine(nullptr); }
+TLNTextLine::~TLNTextLine() {
+    Destroying();
+    CellsDefine(nullptr);
+}
 
 void TLNTextLine::SetTextCells(const TTextCells* C) {
     FTextCells->Assign(C);
@@ -687,7 +691,10 @@ TLNDataLine::TLNDataLine(TComponent* AOwner)
     CellsDefine(FDataCells.get());
 }
 
-TLNDataLine::~TLNDataLine() { CellsDefine(nullptr); }
+TLNDataLine::~TLNDataLine() {
+    Destroying();
+    CellsDefine(nullptr);
+}
 
 void TLNDataLine::SetDataCells(const TTextCells* C) {
     FDataCells->Assign(C);

@@ -21,7 +21,7 @@ LG_DEFINE_ABSTRACT_CLASS(TPrinterDialogData, TComponent, LG_NO_PROPS)
 
 TLNCustomSheet::TLNCustomSheet(TComponent* AOwner) : TControl(AOwner) {}
 
-TLNCustomSheet::~TLNCustomSheet() = default;
+TLNCustomSheet::~TLNCustomSheet() { Destroying(); }
 
 TCanvas& TLNCustomSheet::Canvas() {
     if (!FCanvas) FCanvas = Factory() ? Factory()() : std::make_unique<TRecordingCanvas>();

@@ -474,6 +474,32 @@ TEST_F(SQLiteTest, DisconnectingClosesTheDatasetsAndPropertiesArePublished) {
     EXPECT_EQ(q.FindProp("SQL")->Kind, TPropKind::Strings);
 }
 
+TEST_F(SQLiteTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
+    // The connection closes its open queries as it goes; their sources' and their own handlers
+    // must not run inside its destructor, where one that throws would end the process.
+    auto db = std::make_unique<TSQLiteConnection>(nullptr);
+    db->SetDatabaseName(DbName);
+    TSQLiteQuery orders(nullptr);
+    orders.SetConnection(db.get());
+    orders.SQL().SetText("SELECT * FROM Orders");
+    orders.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&orders);
+    int calls = 0;
+    auto throwing = [&](TPersistent*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    source.OnStateChange = throwing;
+    orders.AfterClose = [&](TDataSet*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    EXPECT_NO_THROW(db.reset());
+    EXPECT_FALSE(orders.Active());
+    EXPECT_EQ(calls, 0);
+}
+
 }  // namespace
 
 #else

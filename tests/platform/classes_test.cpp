@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,70 @@ TEST(Events, CopyingAnEventCopiesItsHandlerAndName) {
     EXPECT_EQ(b.HandlerName(), "OnX");
     b = [](TPersistent*) {};
     EXPECT_EQ(b.HandlerName(), "") << "a plain function has no bound name";
+}
+
+// A component that fires its event when what it watches goes, and when it goes itself; and one
+// whose removal notice throws.
+class TWatcher : public TRefHolder {
+public:
+    using TRefHolder::TRefHolder;
+    ~TWatcher() override {
+        Destroying();
+        OnChange(this);
+    }
+    TNotifyEvent OnChange;
+
+protected:
+    void Notification(TComponent* C, TOperation Op) override {
+        TRefHolder::Notification(C, Op);
+        if (Op == opRemove) OnChange(this);
+    }
+};
+
+class TThrowingHolder : public TRefHolder {
+public:
+    using TRefHolder::TRefHolder;
+
+protected:
+    void Notification(TComponent* C, TOperation Op) override {
+        TRefHolder::Notification(C, Op);
+        if (Op == opRemove) throw std::runtime_error("a notice that throws");
+    }
+};
+
+TEST(Events, NoHandlerRunsWhileAComponentIsDestroyedAndNothingLeavesADestructor) {
+    // A handler that throws would end the process from inside a destructor (std::terminate, even
+    // within a try block): it must not be called there at all.
+    int calls = 0;
+    auto throwing = [&](TPersistent*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    auto* watched = new TComponent(nullptr);
+    auto* watcher = new TWatcher(nullptr);
+    watcher->SetRef(watched);
+    watcher->OnChange = throwing;
+    EXPECT_NO_THROW(delete watched);  // the watcher's notice comes from watched's destructor
+    EXPECT_EQ(watcher->Ref(), nullptr) << "the reference is still cleared";
+    EXPECT_NO_THROW(delete watcher);  // its own destructor fires the event
+    EXPECT_EQ(calls, 0);
+
+    // Outside destructors events fire as before.
+    TNotifyEvent after = [&](TPersistent*) { ++calls; };
+    after(nullptr);
+    EXPECT_EQ(calls, 1);
+
+    // A removal notice that throws is dropped, and the others still arrive.
+    auto* target = new TComponent(nullptr);
+    auto* thrower = new TThrowingHolder(nullptr);
+    auto* holder = new TRefHolder(nullptr);
+    thrower->SetRef(target);
+    holder->SetRef(target);
+    EXPECT_NO_THROW(delete target);
+    EXPECT_EQ(thrower->Ref(), nullptr);
+    EXPECT_EQ(holder->Ref(), nullptr);
+    delete thrower;
+    delete holder;
 }
 
 }  // namespace

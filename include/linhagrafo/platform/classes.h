@@ -126,14 +126,18 @@ public:
 
 protected:
     // Told of components being inserted into or removed from this one's owner, and of the
-    // removal of every component this one asked FreeNotification for.
+    // removal of every component this one asked FreeNotification for. Runs inside destructors,
+    // so an override must not throw (what it lets out is dropped) and fires no event (none is
+    // delivered while a component is being destroyed).
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Called once all properties of a component read from a form are set and resolved.
     virtual void Loaded() {}
     // Marks the component as going away (csDestroying). A destructor that deletes components
     // before the base destructor runs calls it first, so that what this component owns leaves
-    // without a removal notice to each sibling (see RemoveComponent).
-    void Destroying() { FComponentState |= csDestroying; }
+    // without a removal notice to each sibling (see RemoveComponent). From then until the base
+    // destructor ends no event handler runs on this thread (EventsHeld): user code never runs,
+    // nor throws, inside a destructor.
+    void Destroying();
 
 private:
     void NotifyAll(TComponent* AComponent, TOperation Operation);
@@ -254,6 +258,9 @@ private:
     std::vector<std::string> FItems;
 };
 
+// Components being destroyed on this thread: while any is, events call no handler.
+int EventsHeld();
+
 // An event property: the handler and, for form files, the name it was bound under.
 // Assigning a plain function clears the name.
 template <class Signature>
@@ -290,7 +297,7 @@ public:
 
     template <class... A>
     void operator()(A&&... Args) const {
-        if (FHandler) FHandler(std::forward<A>(Args)...);
+        if (FHandler && EventsHeld() == 0) FHandler(std::forward<A>(Args)...);
     }
 
 private:

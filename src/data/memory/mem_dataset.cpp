@@ -32,7 +32,10 @@ TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
     FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
 }
 
-TMemDataSet::~TMemDataSet() { FMasterLink.OnMasterChange = nullptr; }
+TMemDataSet::~TMemDataSet() {
+    Destroying();
+    FMasterLink.OnMasterChange = nullptr;
+}
 
 void TMemDataSet::AddFieldDef(const std::string& Name, TFieldType Type, int Size) {
     if (Active()) DatabaseError(Tr("Cannot change the fields of an open dataset"));

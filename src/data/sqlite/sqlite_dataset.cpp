@@ -93,6 +93,7 @@ LG_DEFINE_CLASS(TSQLiteConnection, TComponent, [](TClassBuilder<TSQLiteConnectio
 TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
 TSQLiteConnection::~TSQLiteConnection() {
+    Destroying();  // no handler runs from here on
     auto sets = FDataSets;
     for (TSQLiteDataSet* ds : sets) ds->SetConnection(nullptr);
     if (FHandle) sqlite3_close_v2(FHandle);
@@ -174,6 +175,7 @@ TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 }
 
 TSQLiteDataSet::~TSQLiteDataSet() {
+    Destroying();  // no handler runs from here on
     FMasterLink.OnMasterChange = nullptr;
     if (FConnection) {
         auto& v = FConnection->FDataSets;

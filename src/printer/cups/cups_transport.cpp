@@ -22,7 +22,14 @@ public:
         : FDevice(std::move(Device)), FHost(std::move(Host)), FQueue(std::move(Queue)), FDocName(std::move(DocName)) {
         if (FDocName.empty()) FDocName = "Linhagrafo";
     }
-    ~TCupsTransport() override { Close(false); }
+    ~TCupsTransport() override {
+        try {
+            Close(false);  // cancels the job
+        } catch (...) {
+            // A server that fails now keeps the job it never got whole; nothing may leave a
+            // destructor.
+        }
+    }
 
     const std::string& Device() const override { return FDevice; }
     bool IsOpen() const override { return FJob > 0; }
