@@ -9,9 +9,6 @@
 #ifdef LINHAGRAFO_HAVE_PG
 #include "linhagrafo/data/pg_dataset.h"
 #endif
-#ifdef LINHAGRAFO_HAVE_ODBC
-#include "linhagrafo/data/odbc_dataset.h"
-#endif
 
 namespace linhagrafo {
 
@@ -32,11 +29,7 @@ void RegisterDataClasses() {
     TPGQuery::StaticClassInfo();
     TPGTable::StaticClassInfo();
 #endif
-#ifdef LINHAGRAFO_HAVE_ODBC
-    TODBCConnection::StaticClassInfo();
-    TODBCQuery::StaticClassInfo();
-    TODBCTable::StaticClassInfo();
-#endif
+
 }
 
 }  // namespace linhagrafo
