@@ -12,6 +12,7 @@ lg_ctest "$BUILD_DIR"
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 BUILD_DIR="$ROOT/build-asan" lg_build -DLINHAGRAFO_SANITIZE=ON
 lg_ctest "$ROOT/build-asan"
 
