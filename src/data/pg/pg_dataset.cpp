@@ -11,6 +11,7 @@
 #include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -206,9 +207,8 @@ void TPGConnection::SetConnectionString(const std::string& Value) {
     const std::string utf8 = Cp1252ToUtf8(Value);
     if (HoldsPassword(utf8, error))
         throw EDatabaseError(
-            "A password is not kept in ConnectionString; give it through ~/.pgpass, PGPASSWORD or a "
-            "service file");
-    if (!error.empty()) throw EDatabaseError("ConnectionString cannot be read: " + error);
+            Tr("A password is not kept in ConnectionString; give it through ~/.pgpass, PGPASSWORD or a service file"));
+    if (!error.empty()) throw EDatabaseError(TrFormat("ConnectionString cannot be read: %1", {error}));
     SetConnected(false);
     FConnectionString = Value;
 }
@@ -262,7 +262,7 @@ void TPGConnection::SetConnected(bool Value) {
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (!conn) throw EDatabaseError("Cannot connect to PostgreSQL: out of memory");
+    if (!conn) throw EDatabaseError(Tr("Cannot connect to PostgreSQL: out of memory"));
     if (PQstatus(conn) != CONNECTION_OK) {
         std::string where;
         if (!service.empty()) where = "service " + service;
@@ -270,14 +270,14 @@ void TPGConnection::SetConnected(bool Value) {
         else where = "the default database";
         const std::string msg = Trimmed(PQerrorMessage(conn));
         PQfinish(conn);
-        throw EDatabaseError("Cannot connect to PostgreSQL (" + where + "): " + msg);
+        throw EDatabaseError(TrFormat("Cannot connect to PostgreSQL (%1): %2", {where, msg}));
     }
     // Dates and amounts in the forms this reads, whatever the server's or the user's defaults.
     TResult r(PQexec(conn, "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'"));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
         const std::string msg = MessageOf(r.get(), conn);
         PQfinish(conn);
-        throw EDatabaseError("Cannot set up the PostgreSQL session: " + msg);
+        throw EDatabaseError(TrFormat("Cannot set up the PostgreSQL session: %1", {msg}));
     }
     FHandle = conn;
 }
@@ -467,7 +467,7 @@ bool TPGDataSet::FetchBatch() const {
 }
 
 void TPGDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError("No Connection");
+    if (!FConnection) DatabaseError(Tr("No Connection"));
     FConnection->SetConnected(true);
     CloseCursor();
     // A failure below leaves no half-read cursor behind.
@@ -497,7 +497,7 @@ void TPGDataSet::Fetch(bool DefineFields) {
     cur.IsNull.assign(cur.Names.size(), 0);
     for (size_t i = 0; i < cur.Names.size(); ++i) {
         auto it = values.find(cur.Names[i]);
-        if (it == values.end()) DatabaseError("Parameter '" + cur.Names[i] + "' has no value");
+        if (it == values.end()) DatabaseError(TrFormat("Parameter '%1' has no value", {cur.Names[i]}));
         cur.IsNull[i] = !ParamTextOf(it->second, cur.Params[i]);
     }
     cur.Count = -1;
@@ -567,9 +567,9 @@ int TPGDataSet::InternalRecordCount() const {
 }
 
 void TPGDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError("Record not found");
+    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
     const TCursor& cur = *FCursor;
-    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError("Record not found");
+    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError(Tr("Record not found"));
     PGresult* res = cur.Batch.get();
     const int row = Index - cur.First;
     const size_t cols = cur.Types.size();
@@ -653,8 +653,8 @@ std::vector<std::string> TPGTable::KeyFields() const {
 }
 
 std::string TPGTable::SelectSQL() {
-    if (FTableName.empty()) DatabaseError("No TableName");
-    if (!Connection()) DatabaseError("No Connection");
+    if (FTableName.empty()) DatabaseError(Tr("No TableName"));
+    if (!Connection()) DatabaseError(Tr("No Connection"));
     Connection()->SetConnected(true);
     PGconn* conn = Connection()->Handle();
     // The name is looked up, never pasted: only a table or view that exists and that the search
@@ -674,8 +674,8 @@ std::string TPGTable::SelectSQL() {
     TResult r(PQexecParams(conn, lookup, 2, types, values, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         DatabaseError(StatementError(MessageOf(r.get(), conn), Utf8ToCp1252Lossy(lookup)));
-    if (PQntuples(r.get()) == 0) DatabaseError("Table '" + FTableName + "' not found in database \"" +
-                                               std::string(PQdb(conn)) + "\"");
+    if (PQntuples(r.get()) == 0)
+        DatabaseError(TrFormat("Table '%1' not found in database \"%2\"", {FTableName, std::string(PQdb(conn))}));
     const std::string real = QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) + "." + QuoteIdentifier(PQgetvalue(r.get(), 0, 1));
     return KeyedSelectSQL(Utf8ToCp1252Lossy(real), KeyFields());
 }
