@@ -197,7 +197,7 @@ void TLNGroupBand::SetDataBand(TLNCustomBand* B) {
     if (!B) return;
     B->FreeNotification(this);
     B->SetGroupBand(this);
-    if (FReport) FReport->ChangePos(this, FBandOrder, B->BandOrder());
+    if (Report()) Report()->ChangePos(this, BandOrder(), B->BandOrder());
 }
 
 // ---------------------------------------------------------------- run

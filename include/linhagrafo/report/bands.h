@@ -90,6 +90,7 @@ protected:
     bool IsSubDetail() const;
     bool IsGroup() const;
 
+private:
     TLinhagrafo* FReport = nullptr;
     TLNBandType FBandType = btTitle;
     TLNCustomBand* FMasterBand = nullptr;

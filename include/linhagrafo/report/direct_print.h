@@ -66,6 +66,7 @@ public:
 protected:
     void ConvertLine(std::string& Line) const;
 
+private:
     std::unique_ptr<TLNCom> FChannel;
     std::unique_ptr<TPrinterFont> FFont;
     TPrinterPage FDriverPage;

@@ -61,6 +61,7 @@ public:
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+private:
     TLinhagrafo* FReport = nullptr;
     TDataSet* FDataSet = nullptr;
     TLNCustomBand* FBand = nullptr;
