@@ -115,20 +115,26 @@ TEST_F(ExamplePaper, TheBillingNoteSetsItsPageLength) {
     EXPECT_LE(form->Lines.size(), 33u);
 }
 
-// Every example says which paper and printer it is for, in its first lines.
+// Every example form and model says which paper and printer it is for, in its first lines; a new
+// one that does not fails here.
 TEST_F(ExamplePaper, EveryExampleNamesItsPaperAndPrinter) {
-    for (const char* f :
-         {"vendas.lfm", "itens132.lfm", "direto.lfm", "fiscal/nota.lfm", "fiscal/parcelas.lfm", "fiscal/NOTA.NTF",
-          "fiscal/DUPLICATA.DUP"}) {
+    int seen = 0;
+    for (const auto& e : fs::recursive_directory_iterator(LG_EXAMPLES_DIR)) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".lfm" && ext != ".NTF" && ext != ".DUP" && ext != ".MPD") continue;
+        ++seen;
         // The comment's lines joined into one text.
         std::string head;
-        for (char c : Slurp(fs::path(LG_EXAMPLES_DIR) / f).substr(0, 600))
+        for (char c : Slurp(e.path()).substr(0, 600))
             if (c != '\r') head += c;
         for (const char* wrap : {"\n// ", "\n; "})
             for (size_t at = head.find(wrap); at != std::string::npos; at = head.find(wrap, at))
                 head.replace(at, std::strlen(wrap), " ");
-        EXPECT_NE(head.find("80-column (8\") ESC/P dot-matrix printer"), std::string::npos) << f << ":\n" << head;
+        EXPECT_NE(head.find("80-column (8\") ESC/P dot-matrix printer"), std::string::npos)
+            << e.path() << " does not say in its first comment which paper and printer it is for:\n"
+            << head;
     }
+    EXPECT_GE(seen, 6);
 }
 
 // The demo pins the Brazilian settings itself: run in a C locale, without LINHAGRAFO_LOCALE,
