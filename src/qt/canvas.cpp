@@ -54,7 +54,6 @@ QFont MakeFont(const QString& Face, int Pixels, TFontStyles Style, bool Fixed) {
     return f;
 }
 
-
 }  // namespace
 
 QFont ToQFont(const TFont& Font) {
