@@ -94,7 +94,7 @@ int Show(const std::string& Name) {
     const TDrvItem* item = m.FindDriver(name);
     if (!item) throw Exception(TrFormat("no driver named \"%1\" (see 'linhagrafo drivers list')", {Name}));
     const TPrinterPage& p = item->Page;
-    std::cout << "driver: " << Cp1252ToUtf8(p.Name.Get()) << '\n';
+    std::cout << TrFormat("driver: %1", {Cp1252ToUtf8(p.Name.Get())}) << '\n';
     for (const auto& c : PageCommands()) {
         std::string label = c.What;
         label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
@@ -102,19 +102,19 @@ int Show(const std::string& Name) {
         const std::string text = Cp1252ToUtf8((p.*c.Text).Get());
         std::cout << label << text;
         for (size_t i = text.size(); i < 24; ++i) std::cout << ' ';
-        std::cout << ' ' << ((p.*c.Cmd).Empty() ? "(none)" : Hex((p.*c.Cmd).View())) << '\n';
+        std::cout << ' ' << ((p.*c.Cmd).Empty() ? std::string(Tr("(none)")) : Hex((p.*c.Cmd).View())) << '\n';
     }
     const TDriverCharTable& t = item->CharTable;
-    std::string label = "Char table";
+    std::string label = Tr("Char table");
     label.resize(15, ' ');
     if (t.Empty()) {
-        std::cout << label << "(none: text is sent as Windows-1252)\n";
+        std::cout << label << Tr("(none: text is sent as Windows-1252)") << '\n';
     } else {
         std::string text = t.Name + " " + t.SelectText;
         std::cout << label << text;
         for (size_t i = text.size(); i < 24; ++i) std::cout << ' ';
         const std::string cmd = t.SelectCmd();
-        std::cout << ' ' << (cmd.empty() ? "(none)" : Hex(cmd)) << '\n';
+        std::cout << ' ' << (cmd.empty() ? std::string(Tr("(none)")) : Hex(cmd)) << '\n';
     }
     return 0;
 }
@@ -259,7 +259,7 @@ int Check(const std::string& Name, const std::string& Dialect) {
         ++warnings;
     }
     for (const auto& f : r.Findings) {
-        std::cout << TrFormat(f.Error ? "error: %1" : "warning: %1", {f.Message}) << '\n';
+        std::cout << TrFormat(f.Error ? TrMark("error: %1") : TrMark("warning: %1"), {f.Message}) << '\n';
         ++(f.Error ? errors : warnings);
     }
     const std::string errorCount =
@@ -289,7 +289,7 @@ int Import(const std::string& Path) {
         std::cerr << "linhagrafo drivers import: " << TrFormat("skipped %1", {Cp1252ToUtf8(s)}) << '\n';
     for (const auto& n : r.Imported) {
         const bool replaced = std::find(r.Replaced.begin(), r.Replaced.end(), n) != r.Replaced.end();
-        Status() << TrFormat(replaced ? "replaced %1" : "imported %1", {Cp1252ToUtf8(n)}) << '\n';
+        Status() << TrFormat(replaced ? TrMark("replaced %1") : TrMark("imported %1"), {Cp1252ToUtf8(n)}) << '\n';
     }
     Status() << TrFormatPlural("%1 driver(s) imported, %2 entry skipped", "%1 driver(s) imported, %2 entries skipped",
                                r.Skipped.size(), {std::to_string(r.Imported.size()), std::to_string(r.Skipped.size())})
@@ -316,7 +316,7 @@ int Run(const std::vector<std::string>& Words) {
     if (parsed.Has("--dialect") && sub != "check") throw TUsageError{Tr("--dialect belongs to 'drivers check'")};
     const bool file = sub == "export" || sub == "import";
     if (sub != "list" && Args.size() < 2)
-        throw TUsageError{TrFormat(file ? "%1 needs a file name" : "%1 needs a driver name", {sub})};
+        throw TUsageError{TrFormat(file ? TrMark("%1 needs a file name") : TrMark("%1 needs a driver name"), {sub})};
     if (sub == "set") {
         if (Args.size() < 3) throw TUsageError{Tr("set needs FIELD=VALUE after the driver name")};
         return Set(Args[1], std::vector<std::string>(Args.begin() + 2, Args.end()));

@@ -59,8 +59,8 @@ int Run(const std::vector<std::string>& Words) {
             amounts.push_back(ParseAmount(a));
         } catch (const TAmountError& e) {
             if (e.Why.empty()) throw std::invalid_argument("invalid amount '" + a + "'");
-            throw std::invalid_argument(
-                TrFormat(e.Ambiguous ? "ambiguous amount '%1': %2" : "invalid amount '%1': %2", {a, e.Why}));
+            throw std::invalid_argument(TrFormat(
+                e.Ambiguous ? TrMark("ambiguous amount '%1': %2") : TrMark("invalid amount '%1': %2"), {a, e.Why}));
         }
     }
     if (amounts.empty()) throw TUsageError{Tr("no AMOUNT given")};

@@ -59,9 +59,12 @@ int RunCheck(const TParsedArgs& Args) {
         columns = *n;
     }
     const TModelCheck check = CheckModelFile(Args.Get("--check"), columns);
-    std::cout << "model " << check.Model << ", dictionary " << check.Dictionary << ", " << check.Columns
-              << " columns" << (columns > 0 ? "" : " (its widest line)") << ", left margin " << check.Margin << '\n';
-    std::cout << "block     line  columns  token            key                              width  format\n";
+    std::cout << TrFormat(columns > 0 ? TrMark("model %1, dictionary %2, %3 columns, left margin %4")
+                                      : TrMark("model %1, dictionary %2, %3 columns (its widest line), left margin %4"),
+                          {check.Model, check.Dictionary, std::to_string(check.Columns), std::to_string(check.Margin)})
+              << '\n';
+    // TRANSLATORS: the heading of the table's columns, each as wide as its column.
+    std::cout << Tr("block     line  columns  token            key                              width  format\n");
     for (const auto& u : check.Uses) {
         char row[256];
         // A value that prints nothing (the blank line) takes no columns.
@@ -70,7 +73,7 @@ int RunCheck(const TParsedArgs& Args) {
         const std::string width = std::to_string(u.Width) + (u.HasWidth || u.Format == "empty" ? "" : "?");
         std::snprintf(row, sizeof row, "%-9s %4d  %-8s %-16s %-32s %5s  %s\n", u.Block.c_str(), u.Line, cols.c_str(),
                       Cp1252ToUtf8(u.Token).c_str(), Cp1252ToUtf8(u.Key).c_str(), width.c_str(),
-                      u.Format.empty() ? "printed as written" : u.Format.c_str());
+                      u.Format.empty() ? Tr("printed as written") : u.Format.c_str());
         std::cout << row;
     }
     if (!check.Unused.empty()) {

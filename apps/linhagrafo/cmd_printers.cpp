@@ -37,7 +37,7 @@ int Run(const std::vector<std::string>& Args) {
     for (int i = 0; i < m.PrinterCount(); ++i) {
         const TOxPrinterInfo* p = m.PrinterInfo(i);
         std::cout << (i == m.PrinterIndex() ? "* " : "  ") << i << '\t' << Cp1252ToUtf8(m.PrinterDisplayName(i)) << '\t'
-                  << Cp1252ToUtf8(p->PortName) << '\t' << Tr(p->IsValid ? "valid" : "invalid") << '\n';
+                  << Cp1252ToUtf8(p->PortName) << '\t' << Tr(p->IsValid ? TrMark("valid") : TrMark("invalid")) << '\n';
     }
     return 0;
 }

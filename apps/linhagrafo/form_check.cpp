@@ -72,12 +72,13 @@ private:
                 case btColumnHeader:
                 case btColumnFooter:
                     if (!isLinked)
-                        Add(false, TrFormat(b->BandType() == btColumnHeader
-                                                ? "%1: no detail band has this column header as its HeaderBand, so it "
-                                                  "never prints"
-                                                : "%1: no detail band has this column footer as its FooterBand, so it "
-                                                  "never prints",
-                                            {where}));
+                        Add(false,
+                            TrFormat(b->BandType() == btColumnHeader
+                                         ? TrMark("%1: no detail band has this column header as its HeaderBand, so it "
+                                                  "never prints")
+                                         : TrMark("%1: no detail band has this column footer as its FooterBand, so it "
+                                                  "never prints"),
+                                     {where}));
                     break;
                 case btChildBand:
                     if (!isLinked)
@@ -256,7 +257,8 @@ const TPrinterPage* RunDriverPage() {
 
 void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>& Findings, std::ostream& Out) {
     for (const TFormFinding& f : Findings)
-        Out << TerminalText(FileName) << ": " << TrFormat(f.Error ? "error: %1" : "warning: %1", {f.Text}) << '\n';
+        Out << TerminalText(FileName) << ": "
+            << TrFormat(f.Error ? TrMark("error: %1") : TrMark("warning: %1"), {f.Text}) << '\n';
 }
 
 }  // namespace linhagrafo::cli

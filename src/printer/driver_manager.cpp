@@ -351,8 +351,9 @@ void TPrinterDriverManager::Delete(const std::string& Name) {
 void TPrinterDriverManager::PutDriver(const TDrvItem& Item) {
     const std::string name = Item.Page.Name.Get();
     if (name.empty() || SameText(name, PreviewDriverName))
-        throw Exception(TrFormat(name.empty() ? "the model \"%1\" cannot be stored: it has no name"
-                                              : "the model \"%1\" cannot be stored: the preview driver is built in",
+        throw Exception(TrFormat(name.empty()
+                                     ? TrMark("the model \"%1\" cannot be stored: it has no name")
+                                     : TrMark("the model \"%1\" cannot be stored: the preview driver is built in"),
                                  {name}));
     auto item = std::make_unique<TDrvItem>(Item);
     Translate(item->Page);
