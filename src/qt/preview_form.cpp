@@ -168,6 +168,8 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     key(QKeySequence(QKeySequence::ZoomIn), &TLNPreviewForm::Zoom2Click);
     key(QKeySequence(QKeySequence::ZoomOut), &TLNPreviewForm::Zoom3Click);
     key(QKeySequence(Qt::CTRL | Qt::Key_0), &TLNPreviewForm::Zoom4Click);
+    // F11 goes into and out of full screen through the menu item, which keeps its check.
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, TelaCheia1, &QAction::trigger);
 
     UpdateButtons();
 }

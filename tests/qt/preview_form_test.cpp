@@ -148,6 +148,12 @@ TEST_F(PreviewFormTest, KeysPageAndZoomAsInAViewer) {
     QTest::keyClick(focus, Qt::Key_Minus);
     QTest::keyClick(focus, Qt::Key_Minus);
     EXPECT_EQ(Form.LNPreview1->GetZoom(), 95);
+    QTest::keyClick(focus, Qt::Key_F11);
+    EXPECT_TRUE(Form.TelaCheia1->isChecked());
+    EXPECT_FALSE(Form.Panel1->isVisible());
+    QTest::keyClick(focus, Qt::Key_F11);
+    EXPECT_FALSE(Form.TelaCheia1->isChecked());
+    EXPECT_TRUE(Form.Panel1->isVisible());
 }
 
 TEST_F(PreviewFormTest, ZoomBoxRules) {

@@ -5,7 +5,7 @@
 // CbZoom, BtExit, StatusBar1, LNPreview1, Panel1, MainMenu1, PopupMenu1) and menu items the names
 // of their handlers (SelecionarImpressora1, Imprimir1, Fechar1, Botes1, BarradeStatus1,
 // TelaCheia1, Zoom2, Zoom3, Zoom4, PrimeiraPagina1, PaginaAnterior1, ProximaPagina1,
-// UltimaPagina1). Keys: PageUp/PageDown, Home/End and +/- page and zoom.
+// UltimaPagina1). Keys: PageUp/PageDown, Home/End and +/- page and zoom; F11 is full screen.
 #include <QDialog>
 #include <string>
 
