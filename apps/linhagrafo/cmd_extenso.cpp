@@ -58,7 +58,7 @@ int Run(const std::vector<std::string>& Words) {
         try {
             amounts.push_back(ParseAmount(a));
         } catch (const TAmountError& e) {
-            if (e.Why.empty()) throw std::invalid_argument("invalid amount '" + a + "'");
+            if (e.Why.empty()) throw std::invalid_argument(TrFormat("invalid amount '%1'", {a}));
             throw std::invalid_argument(TrFormat(
                 e.Ambiguous ? TrMark("ambiguous amount '%1': %2") : TrMark("invalid amount '%1': %2"), {a, e.Why}));
         }

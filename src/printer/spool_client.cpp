@@ -354,21 +354,21 @@ std::shared_ptr<IKRVSpool> CoKRVSpool::CreateRemote(const std::string& MachineNa
     int Port = DefaultSpoolTcpPort;
     if (!Host.empty() && Host.front() == '[') {
         auto Close = Host.find(']');
-        if (Close == std::string::npos) throw ESpoolError("invalid spool server name " + MachineName);
+        if (Close == std::string::npos) throw ESpoolError(TrFormat("invalid spool server name %1", {MachineName}));
         std::string Rest = Host.substr(Close + 1);
         Host = Host.substr(1, Close - 1);
         if (!Rest.empty()) {
             auto P = Rest[0] == ':' ? TryStrToInt(Rest.substr(1)) : std::nullopt;
-            if (!P || *P < 1 || *P > 65535) throw ESpoolError("invalid spool server name " + MachineName);
+            if (!P || *P < 1 || *P > 65535) throw ESpoolError(TrFormat("invalid spool server name %1", {MachineName}));
             Port = *P;
         }
     } else if (auto Colon = Host.rfind(':'); Colon != std::string::npos && Host.find(':') == Colon) {
         auto P = TryStrToInt(Host.substr(Colon + 1));
-        if (!P || *P < 1 || *P > 65535) throw ESpoolError("invalid spool server name " + MachineName);
+        if (!P || *P < 1 || *P > 65535) throw ESpoolError(TrFormat("invalid spool server name %1", {MachineName}));
         Port = *P;
         Host = Host.substr(0, Colon);
     }
-    if (Host.empty()) throw ESpoolError("invalid spool server name " + MachineName);
+    if (Host.empty()) throw ESpoolError(TrFormat("invalid spool server name %1", {MachineName}));
     return std::make_shared<TSpoolConnection>("", Host, Port, SecretFile);
 }
 

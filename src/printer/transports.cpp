@@ -249,18 +249,20 @@ TDeviceAddress ParseDevice(const std::string& Device) {
             A.Queue = Rest.substr(Bs + 1);
             if (A.Host.empty() || A.Queue.empty() || A.Queue.find('\\') != std::string::npos ||
                 A.Queue.find('/') != std::string::npos)
-                throw EOutputError("invalid printer queue name " + Device + " (expected \\\\host\\queue)");
+                throw EOutputError(TrFormat("invalid printer queue name %1 (expected \\\\host\\queue)", {Device}));
             return A;
         }
         auto Colon = Rest.rfind(':');
         if (Colon == std::string::npos || Colon == 0 || !AllDigits(std::string_view(Rest).substr(Colon + 1)) ||
             Rest.size() - Colon - 1 > 5)
-            throw EOutputError("invalid network printer name " + Device + " (expected \\\\host\\queue or \\\\host:port)");
+            throw EOutputError(
+                TrFormat("invalid network printer name %1 (expected \\\\host\\queue or \\\\host:port)", {Device}));
         A.Kind = dkTcpPort;
         A.Host = Rest.substr(0, Colon);
         A.Port = std::stoi(Rest.substr(Colon + 1));
         if (A.Host.size() > 2 && A.Host.front() == '[' && A.Host.back() == ']') A.Host = A.Host.substr(1, A.Host.size() - 2);
-        if (A.Port < 1 || A.Port > 65535) throw EOutputError("invalid network printer name " + Device + " (port outside 1 to 65535)");
+        if (A.Port < 1 || A.Port > 65535)
+            throw EOutputError(TrFormat("invalid network printer name %1 (port outside 1 to 65535)", {Device}));
         return A;
     }
     if (IsLocalPort(Device)) {
