@@ -3,6 +3,7 @@
 #include "linhagrafo/fiscal/extenso.h"
 #include "linhagrafo/fiscal/faturas.h"
 #include "linhagrafo/fiscal/item_list.h"
+#include "linhagrafo/fiscal/layout_dialog.h"
 #include "linhagrafo/fiscal/nota_fiscal.h"
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/html/registration.h"
@@ -27,6 +28,7 @@ void RegisterFiscalClasses() {
     TLNCustomNotaFiscal::StaticClassInfo();
     TLNNotaFiscal::StaticClassInfo();
     TLNCob::StaticClassInfo();
+    TLayOutDialog::StaticClassInfo();
 }
 
 }  // namespace linhagrafo

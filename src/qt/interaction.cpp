@@ -10,7 +10,11 @@
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/qt/convert.h"
+#include "linhagrafo/qt/driver_editor.h"
+#include "linhagrafo/qt/font_dialog.h"
+#include "linhagrafo/qt/model_dialog.h"
 #include "linhagrafo/qt/preview_form.h"
+#include "linhagrafo/qt/printer_dialog.h"
 #include "linhagrafo/qt/progress_form.h"
 #include "linhagrafo/report/progress.h"
 
@@ -165,6 +169,10 @@ void InstallQtInteraction() {
     SetUserInteraction(std::make_shared<TQtInteraction>());
     SetProgressWindowFactory(NewQtProgressWindow);
     RegisterPreviewForms();
+    RegisterPrinterDialogForm();
+    RegisterDriverEditorForm();
+    RegisterPrinterFontForm();
+    RegisterModelDialogForm();
 }
 
 }  // namespace linhagrafo

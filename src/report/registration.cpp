@@ -6,6 +6,7 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/direct_print.h"
 #include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/printer_dialog.h"
 #include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
@@ -26,6 +27,7 @@ void RegisterReportClasses() {
     TLNDataLine::StaticClassInfo();
     TTextCell::StaticClassInfo();
     TLNDirectPrint::StaticClassInfo();
+    TLNPrinterDialog::StaticClassInfo();
 }
 
 }  // namespace linhagrafo

@@ -1,0 +1,175 @@
+#include "linhagrafo/qt/font_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <exception>
+
+#include "linhagrafo/platform/ui.h"
+#include "linhagrafo/printer/font_dialog.h"
+#include "linhagrafo/qt/canvas.h"
+#include "linhagrafo/qt/convert.h"
+#include "linhagrafo/qt/interaction.h"
+
+namespace linhagrafo {
+
+namespace {
+
+struct TColumn {
+    QLabel*& Label;
+    QLineEdit*& Edit;
+    QListWidget*& List;
+    const char* ListName;
+    const char* Caption;
+    std::initializer_list<const char*> Items;
+    int X, Width;
+};
+
+}  // namespace
+
+TPrnFontFormDlg::TPrnFontFormDlg(QWidget* Parent)
+    : QDialog(Parent), FPFont(std::make_unique<TPrinterFont>()) {
+    setObjectName(QStringLiteral("PrnFontFormDlg"));
+    setWindowTitle(QStringLiteral("Fonte de Impressora"));
+    setFont(FormFont());
+    setFixedSize(426, 170);
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(0, 0, 426, 170);
+
+    // The three lists; an item's index is the ordinal of its enumeration value.
+    const TColumn columns[3] = {
+        {Label1, Edit1, ListNames, "ListNames", "Fonte:", {"Draft", "Roman", "Sans Serif", "Letter"}, 8, 110},
+        {Label2, Edit2, ListStyle, "ListStyle", "Estilo da Fonte:", {"Normal", "Negrito", "Itálico", "Negrito Itálico"}, 126, 118},
+        {Label3, Edit3, ListSize, "ListSize", "Tamanho:", {"5 Cpp", "8 Cpp", "10 Cpp", "12 Cpp", "Condensado"}, 252, 84},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const TColumn& c = columns[i];
+        c.Label = new QLabel(QString::fromUtf8(c.Caption), panel);
+        c.Label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        c.Label->setGeometry(c.X, 6, c.Width, 16);
+        c.Edit = new QLineEdit(panel);
+        c.Edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        c.Edit->setReadOnly(true);
+        c.Edit->setFocusPolicy(Qt::NoFocus);
+        c.Edit->setGeometry(c.X, 22, c.Width, 21);
+        c.List = new QListWidget(panel);
+        c.List->setObjectName(QString::fromLatin1(c.ListName));
+        for (const char* item : c.Items) c.List->addItem(QString::fromUtf8(item));
+        c.List->setGeometry(c.X, 44, c.Width, 82);
+        c.Label->setBuddy(c.List);
+    }
+    BitBtn1 = new QPushButton(QStringLiteral("Ok"), panel);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(344, 22, 74, 25);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("Cancela"), panel);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(344, 52, 74, 25);
+    BitBtn2->setAutoDefault(false);
+    Panel2 = new QLabel(QStringLiteral("AaBbCcYy"), panel);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(8, 130, 410, 34);
+    Panel2->setAlignment(Qt::AlignCenter);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setAutoFillBackground(true);
+    QPalette white = Panel2->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel2->setPalette(white);
+
+    connect(ListNames, &QListWidget::currentRowChanged, this, [this] { ListNamesClick(); });
+    connect(ListStyle, &QListWidget::currentRowChanged, this, [this] { ListStyleClick(); });
+    connect(ListSize, &QListWidget::currentRowChanged, this, [this] { ListSizeClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+
+    FPFont->OnChange = [this](TPersistent*) { FontChanged(); };
+    FontChanged();
+}
+
+TPrnFontFormDlg::~TPrnFontFormDlg() { FPFont->OnChange = nullptr; }
+
+bool TPrnFontFormDlg::Execute() {
+    FResult = false;
+    exec();
+    return FResult;
+}
+
+void TPrnFontFormDlg::SetPFont(const TPrinterFont* Font) {
+    if (Font) FPFont->Assign(Font);
+}
+
+void TPrnFontFormDlg::FontChanged() {
+    FPFont->AssignFont(&FSampleFont);
+    try {
+        Panel2->setFont(ToQFont(FSampleFont));
+    } catch (const std::exception&) {
+        // Without a fixed-pitch face the sample keeps the face it had; the choice itself is fine.
+    }
+    QPalette p = Panel2->palette();
+    p.setColor(QPalette::WindowText, ToQColor(FSampleFont.Color()));
+    Panel2->setPalette(p);
+}
+
+void TPrnFontFormDlg::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    if (!Event->spontaneous()) FormShow();
+}
+
+void TPrnFontFormDlg::FormShow() {
+    for (auto [list, ord] : {std::pair{ListNames, FPFont->FontTypeOrd()}, {ListStyle, FPFont->FontStyleOrd()},
+                             {ListSize, FPFont->FontSizeOrd()}}) {
+        const QSignalBlocker block(list);
+        list->setCurrentRow(ord >= 0 && ord < list->count() ? ord : -1);
+    }
+    ListNamesClick();
+    ListStyleClick();
+    ListSizeClick();
+}
+
+void TPrnFontFormDlg::ListNamesClick() {
+    const int row = ListNames->currentRow();
+    if (row < 0) return;
+    FPFont->SetFontType(static_cast<TPrinterFontType>(row));
+    Edit1->setText(ListNames->item(row)->text());
+}
+
+void TPrnFontFormDlg::ListStyleClick() {
+    const int row = ListStyle->currentRow();
+    if (row < 0) return;
+    FPFont->SetFontStyle(static_cast<TPrinterFontStyle>(row));
+    Edit2->setText(ListStyle->item(row)->text());
+}
+
+void TPrnFontFormDlg::ListSizeClick() {
+    const int row = ListSize->currentRow();
+    if (row < 0) return;
+    FPFont->SetFontSize(static_cast<TPrinterFontSize>(row));
+    Edit3->setText(ListSize->item(row)->text());
+}
+
+void TPrnFontFormDlg::BitBtn1Click() {
+    FResult = true;
+    accept();
+}
+
+void TPrnFontFormDlg::BitBtn2Click() {
+    FResult = false;
+    reject();
+}
+
+void RegisterPrinterFontForm() {
+    RegisterQtForm(PrinterFontDialogFormClass, [](TComponent* Subject) {
+        auto* data = dynamic_cast<TPrinterFontDialogData*>(Subject);
+        if (!data) return mrCancel;
+        TPrnFontFormDlg form(DialogParent());
+        form.SetPFont(&data->Font);
+        if (!form.Execute()) return mrCancel;
+        data->Font.Assign(form.PFont());
+        return mrOk;
+    });
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,149 @@
+#include "linhagrafo/qt/model_dialog.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "linhagrafo/platform/ui.h"
+#include "linhagrafo/qt/canvas.h"
+#include "linhagrafo/qt/convert.h"
+#include "linhagrafo/qt/interaction.h"
+
+namespace linhagrafo {
+
+namespace {
+
+QString PathText(const std::string& Path) { return QFile::decodeName(QByteArray::fromStdString(Path)); }
+std::string PathBytes(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
+
+}  // namespace
+
+TFmModDlg::TFmModDlg(QWidget* Parent) : QDialog(Parent) {
+    setObjectName(QStringLiteral("FmModDlg"));
+    setWindowTitle(QStringLiteral("Abrir Modelo..."));
+    setFont(FormFont());
+    setFixedSize(429, 281);
+
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("Panel1"));
+    top->setGeometry(0, 0, 429, 33);
+    Label1 = new QLabel(QStringLiteral("Pasta Atual:"), top);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 9, 62, 16);
+    Edit1 = new QLineEdit(top);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setGeometry(72, 6, 264, 22);
+    BtAlterar = new QPushButton(QStringLiteral("A&lterar..."), top);
+    BtAlterar->setObjectName(QStringLiteral("BtAlterar"));
+    BtAlterar->setGeometry(342, 5, 80, 24);
+    BtAlterar->setAutoDefault(false);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(0, 33, 429, 215);
+    ListView1->setColumnCount(2);
+    ListView1->setHeaderLabels({QStringLiteral("Modelo"), QStringLiteral("Modificado em")});
+    ListView1->setColumnWidth(0, 300);
+    ListView1->setColumnWidth(1, 110);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSortingEnabled(true);
+    ListView1->sortByColumn(0, Qt::AscendingOrder);
+    // The selection keeps its highlight while the buttons have the focus.
+    QPalette p = ListView1->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    ListView1->setPalette(p);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Panel2"));
+    bottom->setGeometry(0, 248, 429, 33);
+    BtAbrir = new QPushButton(QStringLiteral("&Abrir"), bottom);
+    BtAbrir->setObjectName(QStringLiteral("BtAbrir"));
+    BtAbrir->setGeometry(264, 4, 78, 25);
+    BtAbrir->setDefault(true);
+    BtCancelar = new QPushButton(QStringLiteral("&Cancelar"), bottom);
+    BtCancelar->setObjectName(QStringLiteral("BtCancelar"));
+    BtCancelar->setGeometry(346, 4, 78, 25);
+    BtCancelar->setAutoDefault(false);
+
+    connect(BtAbrir, &QPushButton::clicked, this, [this] { BtAbrirClick(); });
+    connect(BtCancelar, &QPushButton::clicked, this, [this] { BtCancelarClick(); });
+    connect(BtAlterar, &QPushButton::clicked, this, [this] { BtAlterarClick(); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { BtAbrirClick(); });
+
+    FSettings = ReadModelDialogSettings();
+    FFolder = FSettings.Folder;
+    Edit1->setText(PathText(FFolder));
+}
+
+TFmModDlg::~TFmModDlg() = default;
+
+void TFmModDlg::FillList() {
+    ListView1->clear();
+    for (const TModelFileEntry& e : ListModelFiles(FFolder, FExtension)) {
+        auto* row = new QTreeWidgetItem(ListView1, {PathText(e.Name), Cp1252ToQString(e.ModifiedText())});
+        row->setData(0, Qt::UserRole, PathText(std::filesystem::path(e.FileName).filename().string()));
+    }
+    if (ListView1->topLevelItemCount() > 0) ListView1->setCurrentItem(ListView1->topLevelItem(0));
+}
+
+bool TFmModDlg::Execute(TLNLayoutType Kind, const QString& Caption, std::string& FileName) {
+    FChosen = false;
+    setWindowTitle(Caption);
+    FExtension = FSettings.Extension(Kind);
+    FillList();
+    ListView1->setFocus();
+    exec();
+    if (!FChosen) return false;
+    FileName = JoinModelPath(FFolder, FChosenFile);
+    return true;
+}
+
+void TFmModDlg::BtAbrirClick() {
+    QTreeWidgetItem* row = ListView1->currentItem();
+    if (!row || !row->isSelected()) {
+        BtCancelarClick();
+        return;
+    }
+    FChosenFile = PathBytes(row->data(0, Qt::UserRole).toString());
+    FChosen = true;
+    accept();
+}
+
+void TFmModDlg::BtCancelarClick() {
+    FChosen = false;
+    reject();
+}
+
+void TFmModDlg::BtAlterarClick() {
+    std::string folder = FFolder;
+    if (!UI().SelectDirectory("Seleciona a nova pasta padrão para modelos.", folder)) return;
+    Edit1->setText(PathText(folder));
+    FFolder = PathBytes(Edit1->text());
+    SaveModelFolder(FFolder);
+    // The list shows the models of the folder in use, so the name returned is always that of a
+    // model listed.
+    FillList();
+}
+
+void RegisterModelDialogForm() {
+    RegisterQtForm(ModelDialogFormClass, [](TComponent* Subject) {
+        auto* dialog = dynamic_cast<TLayOutDialog*>(Subject);
+        if (!dialog) return mrCancel;
+        TFmModDlg form(DialogParent());
+        std::string file;
+        if (!form.Execute(dialog->LayoutType(), Utf8ToQString(dialog->Title()), file)) return mrCancel;
+        dialog->SetFileName(file);
+        return mrOk;
+    });
+}
+
+}  // namespace linhagrafo
