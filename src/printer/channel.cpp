@@ -169,6 +169,18 @@ bool TLNCom::Open(const std::string& DocName, bool PrinterOutput) {
     return Opened;
 }
 
+bool TLNCom::OpenFile(int Fd, const std::string& Device, const std::string& DocName) {
+    // The transport owns Fd at once, so every way out below closes it.
+    auto file = AdoptFdTransport(Device, Fd, true);
+    if (FActive) return false;
+    SetDevice(Device);
+    FPrinterOutput = false;
+    FWriter.SetFileName(Device);
+    FWriter.SetDocName(DocName);
+    FActive = FWriter.Adopt(std::move(file));
+    return FActive;
+}
+
 bool TLNCom::Write(const std::string& Line) {
     std::string Msg;
     try {

@@ -302,9 +302,9 @@ void TLinhagrafo::NewPage() {
         // through the channel like every other output. A page that cannot be made cancels.
         bool opened = false;
         try {
-            ::close(FPageStore->CreateNewPage());
-            FChannel->SetDevice(FPageStore->GetNewPage());
-            opened = FChannel->Open(FReportTitle, false);
+            // The channel writes the file just made through its descriptor, not by its name again.
+            const int page = FPageStore->CreateNewPage();
+            opened = FChannel->OpenFile(page, FPageStore->GetNewPage(), FReportTitle);
         } catch (const EPageFileError&) {
         }
         if (opened)

@@ -1,7 +1,9 @@
 #include "linhagrafo/printer/channel.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -271,6 +273,24 @@ TEST_F(Channel, PreviewFilesAndNetworkDevicesNeverUseTheSpoolLink) {
     EXPECT_EQ(Spool->Calls, std::vector<std::string>{"Status"});
     ASSERT_TRUE(lgtest::WaitFor([&] { return Sink.Received().size() == 1; }));
     EXPECT_EQ(Sink.Received()[0], "rede");
+}
+
+// A preview page file is made by the page store and written through the descriptor it gave.
+TEST_F(Channel, AFileOpenedByTheCallerIsWrittenThroughItsDescriptor) {
+    const std::string page = Dir / "page.001";
+    TLNCom C;
+    C.SetUseSpool(true);
+    ASSERT_TRUE(C.OpenFile(::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600), page, "Doc"));
+    EXPECT_EQ(C.Device(), page);
+    C.Write("linha\r\n");
+    // Open already: a second descriptor is not taken, and is closed rather than leaked.
+    const int second = ::open(page.c_str(), O_RDONLY);
+    EXPECT_FALSE(C.OpenFile(second, page, "Doc"));
+    EXPECT_EQ(::fcntl(second, F_GETFD), -1) << "the refused descriptor is closed";
+    C.Close(true);
+    EXPECT_FALSE(C.Active());
+    EXPECT_EQ(lgtest::ReadFile(page), "linha\r\n");
+    EXPECT_TRUE(Spool->Calls.empty()) << "a file of the caller's own never goes through the spool";
 }
 
 TEST_F(Channel, DeviceThatCannotBeOpenedReturnsFalseWithTheReason) {

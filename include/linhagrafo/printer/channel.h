@@ -47,6 +47,10 @@ public:
     // is refused, when the person cancels at a port that is not ready, or when the device cannot
     // be opened (LastError says why; a spool entry is cancelled).
     bool Open(const std::string& DocName, bool PrinterOutput = true);
+    // Open(DocName, false) on Fd, a new regular file of the caller's own already open for writing
+    // (a preview page file just made), named Device: the file is not opened a second time. The
+    // channel owns Fd from here; Close closes it. False (Fd closed) when the channel is open.
+    bool OpenFile(int Fd, const std::string& Device, const std::string& DocName);
     // Sends Line as it is (no line end added, zero bytes included); output to a file, a TCP port
     // or a CUPS queue is buffered until Close (see TIOWriter), a local port's is flushed before
     // every status check. False when the person
