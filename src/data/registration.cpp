@@ -9,6 +9,9 @@
 #ifdef LINHAGRAFO_HAVE_PG
 #include "linhagrafo/data/pg_dataset.h"
 #endif
+#ifdef LINHAGRAFO_HAVE_ODBC
+#include "linhagrafo/data/odbc_dataset.h"
+#endif
 
 namespace linhagrafo {
 
@@ -29,7 +32,11 @@ void RegisterDataClasses() {
     TPGQuery::StaticClassInfo();
     TPGTable::StaticClassInfo();
 #endif
-
+#ifdef LINHAGRAFO_HAVE_ODBC
+    TODBCConnection::StaticClassInfo();
+    TODBCQuery::StaticClassInfo();
+    TODBCTable::StaticClassInfo();
+#endif
 }
 
 }  // namespace linhagrafo

@@ -85,6 +85,20 @@ TPlaceholderSQL RewriteNamedParams(std::string_view S, TPlaceholderStyle Style) 
             i = end;
             continue;
         }
+        if (c == ';') {
+            // Only blanks and comments may follow the last statement.
+            const TPlaceholderSQL rest = RewriteNamedParams(S.substr(i + 1), Style);
+            std::string_view r = rest.Text;
+            size_t k = 0;
+            auto past = [&](size_t Found, size_t Length) { return Found == std::string_view::npos ? r.size() : Found + Length; };
+            while (k < r.size()) {
+                if (std::isspace(static_cast<unsigned char>(r[k]))) ++k;
+                else if (r.substr(k, 2) == "--") k = past(r.find('\n', k), 0);
+                else if (r.substr(k, 2) == "/*") k = past(r.find("*/", k), 2);
+                else break;
+            }
+            out.Several = out.Several || k < r.size();
+        }
         out.Text.append(S.substr(i, end - i));
         i = end;
     }
@@ -173,6 +187,17 @@ std::string StatementError(const std::string& ServerMessage, const std::string& 
         return out;
     };
     return "SQL error: " + oneLine(ServerMessage) + " (statement: " + oneLine(Cp1252ToUtf8(SQL)) + ")";
+}
+
+void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Value) {
+    if (Value == Link.DataSource()) return;
+    if (Link.DataSource()) Link.DataSource()->RemoveFreeNotification(Self);
+    Link.SetDataSource(Value);
+    if (Value) Value->FreeNotification(Self);
+}
+
+bool FollowsMasterNow(const TDataSet& DS) {
+    return DS.Active() && !DS.HasState(csDestroying) && !(DS.Owner() && DS.Owner()->HasState(csDestroying));
 }
 
 }  // namespace linhagrafo

@@ -2,6 +2,7 @@
 // What the datasets over SQL databases share: named parameters turned into a backend's placeholders,
 // identifiers quoted, parameter values as the text a server reads, and the values of a detail's
 // parameters taken from its master's current record.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace linhagrafo {
 struct TPlaceholderSQL {
     std::string Text;
     std::vector<std::string> Names;
+    // A ';' outside quotes and comments with more than blanks and comments after it: a second
+    // statement.
+    bool Several = false;
 };
 enum TPlaceholderStyle { psDollarNumbered, psQuestionMark };
 
@@ -54,4 +58,26 @@ void KeyParamValues(const TDataSet* Master, const std::vector<std::string>& Keys
 // (Windows-1252 SQL shown as UTF-8); connection settings are never part of it.
 std::string StatementError(const std::string& ServerMessage, const std::string& SQL);
 
+// What the backends' datasets share in their links: Link pointed at Value, Self's free notification
+// moved from the old source to the new one.
+void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Value);
+// Whether a detail re-reads for its master's move now: it is open, and neither it nor its form is
+// being torn down (a connection closing its datasets one by one, say: re-reading then would run
+// its statement against what is half gone).
+bool FollowsMasterNow(const TDataSet& DS);
+
+// Self moved from the dataset list of one connection to another's, with free notification.
+template <class TDS, class TConn>
+void MoveToConnection(TDS* Self, TConn*& Current, TConn* Value, std::vector<TDS*> TConn::*List) {
+    if (Current) {
+        auto& v = Current->*List;
+        v.erase(std::remove(v.begin(), v.end(), Self), v.end());
+        Current->RemoveFreeNotification(Self);
+    }
+    Current = Value;
+    if (Current) {
+        (Current->*List).push_back(Self);
+        Current->FreeNotification(Self);
+    }
+}
 }  // namespace linhagrafo

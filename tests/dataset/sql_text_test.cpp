@@ -58,6 +58,16 @@ TEST(SqlTextTest, ParameterTextIsWhatAServerReads) {
         ASSERT_TRUE(ParamTextOf(c.V, out));
         EXPECT_EQ(out, c.Text);
     }
+    struct Several {
+        const char* SQL;
+        bool Is;
+    };
+    for (const Several& c : {Several{"SELECT 1", false}, Several{"SELECT 1;", false}, Several{"SELECT 1 ; -- done\n /* end */ ", false},
+                             Several{"SELECT ';' AS x", false}, Several{"SELECT 1; DELETE FROM t", true},
+                             Several{"SELECT 1;;SELECT 2", true}}) {
+        SCOPED_TRACE(c.SQL);
+        EXPECT_EQ(RewriteNamedParams(c.SQL, psQuestionMark).Several, c.Is);
+    }
     std::string out;
     EXPECT_FALSE(ParamTextOf(TFieldValue{}, out));
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");

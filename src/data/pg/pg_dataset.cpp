@@ -367,16 +367,7 @@ void TPGDataSet::SetConnection(TPGConnection* Value) {
     // While a form loads, its reference is resolved after Active was read: closing then would
     // forget that the form opens the dataset.
     if (!HasState(csLoading)) Close();
-    if (FConnection) {
-        auto& v = FConnection->FDataSets;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-        FConnection->RemoveFreeNotification(this);
-    }
-    FConnection = Value;
-    if (FConnection) {
-        FConnection->FDataSets.push_back(this);
-        FConnection->FreeNotification(this);
-    }
+    MoveToConnection(this, FConnection, Value, &TPGConnection::FDataSets);
 }
 
 void TPGDataSet::Notification(TComponent* AComponent, TOperation Operation) {
@@ -401,7 +392,7 @@ void TPGDataSet::StatementChanged() {
 }
 
 void TPGDataSet::MasterChanged() {
-    if (!Active() || HasState(csDestroying) || (Owner() && Owner()->HasState(csDestroying))) return;
+    if (!FollowsMasterNow(*this)) return;
     Fetch(false);
     ResyncAfterChange();
 }
@@ -600,12 +591,7 @@ TPGQuery::TPGQuery(TComponent* AOwner) : TPGDataSet(AOwner) {
     };
 }
 
-void TPGQuery::SetDataSource(TDataSource* Value) {
-    if (Value == DataSource()) return;
-    if (DataSource()) DataSource()->RemoveFreeNotification(this);
-    FMasterLink.SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
-}
+void TPGQuery::SetDataSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
 
 void TPGQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) { FParams[UpperCase(Name)] = Value; }
 
@@ -634,12 +620,7 @@ void TPGTable::SetTableName(const std::string& Value) {
     FTableName = Value;
 }
 
-void TPGTable::SetMasterSource(TDataSource* Value) {
-    if (Value == MasterSource()) return;
-    if (MasterSource()) MasterSource()->RemoveFreeNotification(this);
-    FMasterLink.SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
-}
+void TPGTable::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
 
 void TPGTable::SetMasterFields(const std::string& Value) {
     if (Value == FMasterFields) return;

@@ -188,16 +188,7 @@ void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {
     // While a form loads, its reference is resolved after Active was read: closing then would
     // forget that the form opens the dataset.
     if (!HasState(csLoading)) Close();
-    if (FConnection) {
-        auto& v = FConnection->FDataSets;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-        FConnection->RemoveFreeNotification(this);
-    }
-    FConnection = Value;
-    if (FConnection) {
-        FConnection->FDataSets.push_back(this);
-        FConnection->FreeNotification(this);
-    }
+    MoveToConnection(this, FConnection, Value, &TSQLiteConnection::FDataSets);
 }
 
 void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) {
@@ -236,9 +227,7 @@ void TSQLiteDataSet::InternalRefresh() { Fetch(false); }
 void TSQLiteDataSet::StatementChanged() { FCursor.reset(); }
 
 void TSQLiteDataSet::MasterChanged() {
-    // While the form is torn down its components go one by one (a connection closing its
-    // datasets, say): re-reading a detail then would run its query against what is half gone.
-    if (!Active() || HasState(csDestroying) || (Owner() && Owner()->HasState(csDestroying))) return;
+    if (!FollowsMasterNow(*this)) return;
     Fetch(false);
     ResyncAfterChange();
 }
@@ -482,12 +471,7 @@ TSQLiteQuery::TSQLiteQuery(TComponent* AOwner) : TSQLiteDataSet(AOwner) {
     };
 }
 
-void TSQLiteQuery::SetDataSource(TDataSource* Value) {
-    if (Value == DataSource()) return;
-    if (DataSource()) DataSource()->RemoveFreeNotification(this);
-    FMasterLink.SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
-}
+void TSQLiteQuery::SetDataSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
 
 void TSQLiteQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) {
     FParams[UpperCase(Name)] = Value;
@@ -521,12 +505,7 @@ void TSQLiteTable::SetTableName(const std::string& Value) {
     FTableName = Value;
 }
 
-void TSQLiteTable::SetMasterSource(TDataSource* Value) {
-    if (Value == MasterSource()) return;
-    if (MasterSource()) MasterSource()->RemoveFreeNotification(this);
-    FMasterLink.SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
-}
+void TSQLiteTable::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
 
 void TSQLiteTable::SetMasterFields(const std::string& Value) {
     if (Value == FMasterFields) return;

@@ -1,0 +1,166 @@
+#pragma once
+// ODBC datasets over unixODBC, with the published properties and behaviour of the SQLite ones, for
+// the databases that have an ODBC driver on Linux (PostgreSQL, SQLite, MariaDB, Firebird, SQL
+// Server, ...). Built only with LINHAGRAFO_WITH_ODBC (linhagrafo/config.h then defines
+// LINHAGRAFO_HAVE_ODBC).
+//
+// Connection: DSN names a data source of odbc.ini (~/.odbc.ini, /etc/odbc.ini, ODBCINI), and
+// ConnectionString is an ODBC connection string ("Driver={PostgreSQL Unicode};Servername=db;
+// Database=loja"), either alone or both (the DSN comes first, what the string says after it). A
+// password is never part of a form: a connection string with PWD= or Password= is refused when
+// set, and the password comes from the DSN's entry in odbc.ini or the driver's own means (for
+// PostgreSQL, ~/.pgpass and PGPASSWORD).
+//
+// Text: the driver's text is taken as UTF-8 (what the PostgreSQL and SQLite drivers give; set a
+// driver of another database to UTF-8 in its DSN) and reaches the engine as Windows-1252, a
+// character without a Windows-1252 form becoming '?'. ":NAME" parameters are bound as ODBC
+// parameters (each becomes a '?'), never pasted into SQL. Only one statement is run: a statement
+// that gives a second result is an error.
+//
+// Records are read in pieces: rows come in blocks of up to 256 (SQL_ATTR_ROW_ARRAY_SIZE) into bound
+// buffers when every column has a bounded size, else one at a time; only the current block is held.
+// Whether the driver itself holds the whole result is the driver's setting: the PostgreSQL driver
+// reads in pieces with UseDeclareFetch=1 in its DSN or connection string. An earlier record is
+// reached by running the statement again; RecordCount asks "SELECT count(*)" over the statement.
+//
+// Kinds come from the columns' SQL types through field_kinds.h; numeric and decimal values are read
+// as text and made exact through TDecimal.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linhagrafo/data/dataset.h"
+
+namespace linhagrafo {
+
+class TODBCDataSet;
+
+// One ODBC connection. Published: DSN, ConnectionString, Connected. Errors are EDatabaseError with
+// the driver manager's and driver's diagnostics, never with a password.
+class TODBCConnection : public TComponent {
+    LG_DECLARE_CLASS(TODBCConnection)
+public:
+    explicit TODBCConnection(TComponent* AOwner);
+    ~TODBCConnection() override;
+
+    const std::string& DSN() const { return FDSN; }
+    void SetDSN(const std::string& Value);
+    const std::string& ConnectionString() const { return FConnectionString; }
+    // Disconnects first when connected; a string with a password is an EDatabaseError.
+    void SetConnectionString(const std::string& Value);
+    bool Connected() const { return FDbc != nullptr; }
+    // Disconnecting closes the datasets that use this connection.
+    void SetConnected(bool Value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Runs a statement that returns no records (Windows-1252 SQL). Connects when needed.
+    void ExecSQL(const std::string& SQL);
+
+    // The open connection handle (SQLHDBC), or null.
+    void* Handle() const { return FDbc; }
+
+protected:
+    void Loaded() override;
+
+private:
+    friend class TODBCDataSet;
+    // The diagnostics of a handle, joined.
+    std::string Diagnostics(short HandleType, void* Handle) const;
+    std::string FDSN;
+    std::string FConnectionString;
+    void* FEnv = nullptr;
+    void* FDbc = nullptr;
+    bool FStreamedConnected = false;
+    std::vector<TODBCDataSet*> FDataSets;
+};
+
+// What the ODBC query and table share. Read-only.
+class TODBCDataSet : public TDataSet {
+    LG_DECLARE_CLASS(TODBCDataSet)
+public:
+    explicit TODBCDataSet(TComponent* AOwner);
+    ~TODBCDataSet() override;
+
+    TODBCConnection* Connection() const { return FConnection; }
+    void SetConnection(TODBCConnection* Value);
+
+protected:
+    virtual std::string SelectSQL() = 0;
+    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    int InternalRecordCount() const override;
+    bool InternalHasRecord(int Index) const override;
+    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
+    void InternalRefresh() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MasterChanged();
+    void StatementChanged();
+
+    TMasterDataLink FMasterLink;
+
+private:
+    struct TCursor;
+    void Fetch(bool DefineFields);
+    void Execute(void* Stmt, const std::string& Text) const;
+    bool FetchBlock() const;
+    bool StepTo(int Index) const;
+    [[noreturn]] void StatementFailed(void* Stmt) const;
+    std::unique_ptr<TCursor> FCursor;
+    TODBCConnection* FConnection = nullptr;
+};
+
+// A query. Published: Connection, SQL, DataSource, Active; as TSQLiteQuery.
+class TODBCQuery : public TODBCDataSet {
+    LG_DECLARE_CLASS(TODBCQuery)
+public:
+    explicit TODBCQuery(TComponent* AOwner);
+
+    TStringList& SQL() { return FSQL; }
+    const TStringList& SQL() const { return FSQL; }
+    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    TDataSource* MasterDataSource() const override { return DataSource(); }
+
+    void SetParamValue(const std::string& Name, const TFieldValue& Value);
+    void ClearParamValues() { FParams.clear(); }
+
+protected:
+    std::string SelectSQL() override;
+    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
+
+private:
+    TStringList FSQL;
+    std::map<std::string, TFieldValue> FParams;
+};
+
+// A whole table or view. Published: Connection, TableName ("name" or "schema.name", checked against
+// the driver's list of tables and views, letter case ignored, and quoted with the driver's
+// identifier quote), MasterSource, MasterFields, Active; as TSQLiteTable.
+class TODBCTable : public TODBCDataSet {
+    LG_DECLARE_CLASS(TODBCTable)
+public:
+    explicit TODBCTable(TComponent* AOwner);
+
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(const std::string& Value);
+    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
+    void SetMasterSource(TDataSource* Value);
+    const std::string& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::string& Value);
+    TDataSource* MasterDataSource() const override { return MasterSource(); }
+
+protected:
+    std::string SelectSQL() override;
+    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
+
+private:
+    std::vector<std::string> KeyFields() const;
+    std::string FTableName;
+    std::string FMasterFields;
+};
+
+}  // namespace linhagrafo

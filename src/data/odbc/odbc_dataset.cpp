@@ -1,0 +1,668 @@
+#include "linhagrafo/data/odbc_dataset.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "dataset_p.h"
+#include "sql_text_p.h"
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+namespace {
+
+// Rows of a block, and the most bytes the bound buffers of one block take.
+constexpr SQLULEN MaxBlockRows = 256;
+constexpr size_t MaxBlockBytes = size_t{1} << 20;
+// A column wider than this (in bytes of UTF-8 text) is read value by value with SQLGetData.
+constexpr SQLULEN MaxBoundBytes = 32768;
+
+struct TStmtCloser {
+    void operator()(void* S) const { SQLFreeHandle(SQL_HANDLE_STMT, S); }
+};
+using TStmt = std::unique_ptr<void, TStmtCloser>;
+
+SQLCHAR* Sql(const std::string& S) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(S.c_str())); }
+
+std::string DiagnosticsOf(SQLSMALLINT Type, SQLHANDLE Handle) {
+    std::string all;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {};
+        SQLCHAR text[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(Type, Handle, i, state, &native, text, sizeof text, &len))) break;
+        if (!all.empty()) all += "; ";
+        all += reinterpret_cast<char*>(text);
+    }
+    return all.empty() ? "no diagnostics from the driver" : all;
+}
+
+// The SQL name of an ODBC type, for the kinds shared by every backend.
+const char* TypeNameOf(SQLSMALLINT Type) {
+    switch (Type) {
+        case SQL_BIT: return "boolean";
+        case SQL_TINYINT: case SQL_SMALLINT: return "smallint";
+        case SQL_INTEGER: return "integer";
+        case SQL_BIGINT: return "bigint";
+        case SQL_NUMERIC: case SQL_DECIMAL: return "numeric";
+        case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return "double";
+        case SQL_TYPE_DATE: case SQL_DATE: return "date";
+        case SQL_TYPE_TIME: case SQL_TIME: return "time";
+        case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return "timestamp";
+        case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return "blob";
+        case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return "text";
+        default: return "varchar";
+    }
+}
+
+// The bytes a column's text takes at most, or 0 when its size is unknown.
+SQLULEN TextBytesOf(SQLSMALLINT Type, SQLULEN Size) {
+    switch (Type) {
+        case SQL_BIT: case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: return 24;
+        case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return 40;
+        case SQL_NUMERIC: case SQL_DECIMAL: return Size + 4;
+        case SQL_TYPE_DATE: case SQL_DATE: case SQL_TYPE_TIME: case SQL_TIME: case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP: return 48;
+        case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return Size;
+        default: return Size * 4;  // characters of up to four UTF-8 bytes
+    }
+}
+
+// Whether the connection string names a password (PWD=, Password=), keys compared without case.
+bool HoldsPassword(const std::string& S) {
+    size_t i = 0;
+    while (i < S.size()) {
+        const size_t eq = S.find('=', i);
+        if (eq == std::string::npos) break;
+        const std::string key = UpperCase(Trim(S.substr(i, eq - i)));
+        if (key == "PWD" || key == "PASSWORD") return true;
+        // A value in braces may hold ';'.
+        size_t end = eq + 1;
+        while (end < S.size() && S[end] == ' ') ++end;
+        if (end < S.size() && S[end] == '{') {
+            end = S.find('}', end);
+            end = end == std::string::npos ? S.size() : end;
+        }
+        end = S.find(';', end);
+        i = end == std::string::npos ? S.size() : end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TODBCConnection
+
+LG_DEFINE_CLASS(TODBCConnection, TComponent, [](TClassBuilder<TODBCConnection>& b) {
+    b.String("DSN", &TODBCConnection::DSN, &TODBCConnection::SetDSN).DefaultText("");
+    b.String("ConnectionString", &TODBCConnection::ConnectionString, &TODBCConnection::SetConnectionString)
+        .DefaultText("");
+    b.Boolean("Connected", &TODBCConnection::Connected, &TODBCConnection::SetConnected).Default(0);
+})
+
+TODBCConnection::TODBCConnection(TComponent* AOwner) : TComponent(AOwner) {}
+
+TODBCConnection::~TODBCConnection() {
+    auto sets = FDataSets;
+    for (TODBCDataSet* ds : sets) ds->SetConnection(nullptr);
+    SetConnected(false);
+}
+
+void TODBCConnection::SetDSN(const std::string& Value) {
+    if (Value == FDSN) return;
+    if (Value.find_first_of(";{}=") != std::string::npos)
+        throw EDatabaseError("A DSN is a data source's name, without ';', '=' or braces: '" + Value + "'");
+    SetConnected(false);
+    FDSN = Value;
+}
+
+void TODBCConnection::SetConnectionString(const std::string& Value) {
+    if (Value == FConnectionString) return;
+    if (HoldsPassword(Value))
+        throw EDatabaseError(
+            "A password is not kept in ConnectionString; give it in the DSN's entry of odbc.ini or by the "
+            "driver's own means");
+    SetConnected(false);
+    FConnectionString = Value;
+}
+
+void TODBCConnection::Loaded() {
+    TComponent::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        SetConnected(true);
+    }
+}
+
+std::string TODBCConnection::Diagnostics(short HandleType, void* Handle) const { return DiagnosticsOf(HandleType, Handle); }
+
+void TODBCConnection::SetConnected(bool Value) {
+    if (HasState(csLoading)) {
+        FStreamedConnected = Value;
+        return;
+    }
+    if (Value == Connected()) return;
+    if (!Value) {
+        auto sets = FDataSets;
+        for (TODBCDataSet* ds : sets) ds->Close();
+        SQLDisconnect(FDbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+        FDbc = FEnv = nullptr;
+        return;
+    }
+    std::string conn;
+    if (!FDSN.empty()) conn = "DSN=" + Cp1252ToUtf8(FDSN) + ";";
+    conn += Cp1252ToUtf8(FConnectionString);
+    if (conn.empty()) throw EDatabaseError("Cannot connect through ODBC without a DSN or ConnectionString");
+    const std::string where = FDSN.empty() ? "\"" + Cp1252ToUtf8(FConnectionString) + "\"" : "DSN " + Cp1252ToUtf8(FDSN);
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw EDatabaseError("Cannot connect through ODBC: the driver manager gave no environment");
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, Sql(conn), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        const std::string msg = DiagnosticsOf(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw EDatabaseError("Cannot connect through ODBC (" + where + "): " + msg);
+    }
+    FEnv = env;
+    FDbc = dbc;
+}
+
+void TODBCConnection::ExecSQL(const std::string& SQL) {
+    SetConnected(true);
+    SQLHSTMT raw = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &raw);
+    TStmt stmt(raw);
+    const std::string text = Cp1252ToUtf8(SQL);
+    const SQLRETURN rc = SQLExecDirect(raw, Sql(text), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") +
+                             StatementError(DiagnosticsOf(SQL_HANDLE_STMT, raw), SQL));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TODBCDataSet
+
+// The statement of an open dataset and its last block. Rows [First, First + Rows) are in the
+// bound buffers (a block) or, read one at a time, row First is in RowText.
+struct TODBCDataSet::TCursor {
+    std::string SQL;                 // Windows-1252, as given
+    std::string Text;                // UTF-8 with '?' placeholders
+    std::vector<std::string> Names;  // upper-cased parameter name of each '?'
+    // Parameter values, kept while the statement runs (the driver reads them at execution).
+    std::vector<std::string> ParamText;
+    std::vector<int64_t> ParamInt;
+    std::vector<unsigned char> ParamBit;
+    std::vector<SQLLEN> ParamInd;
+    TStmt Stmt;
+    std::vector<TFieldType> Kinds;
+    std::vector<SQLSMALLINT> SqlTypes;
+    // Block reading: Width bytes per row and column, the column-wise buffers and their lengths.
+    bool Block = false;
+    SQLULEN BlockRows = 1;
+    std::vector<SQLLEN> Width;
+    std::vector<std::vector<char>> Buffers;
+    std::vector<std::vector<SQLLEN>> Lengths;
+    SQLULEN Fetched = 0;
+    // Reading one row at a time: the current row's values as the driver's text.
+    std::vector<std::string> RowText;
+    std::vector<char> RowNull;
+    int First = 0;
+    int Rows = 0;
+    bool Done = false;
+    int Count = -1;
+};
+
+LG_DEFINE_ABSTRACT_CLASS(TODBCDataSet, TDataSet, [](TClassBuilder<TODBCDataSet>& b) {
+    b.Reference<TODBCConnection>("Connection", &TODBCDataSet::Connection, &TODBCDataSet::SetConnection);
+})
+
+TODBCDataSet::TODBCDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
+    SetFillsEveryValue(true);
+}
+
+TODBCDataSet::~TODBCDataSet() {
+    FMasterLink.OnMasterChange = nullptr;
+    FCursor.reset();
+    if (FConnection) {
+        auto& v = FConnection->FDataSets;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
+
+void TODBCDataSet::SetConnection(TODBCConnection* Value) {
+    if (Value == FConnection) return;
+    // While a form loads, its reference is resolved after Active was read.
+    if (!HasState(csLoading)) Close();
+    MoveToConnection(this, FConnection, Value, &TODBCConnection::FDataSets);
+}
+
+void TODBCDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FConnection) SetConnection(nullptr);
+    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+}
+
+void TODBCDataSet::InternalOpen() { Fetch(true); }
+void TODBCDataSet::InternalClose() { FCursor.reset(); }
+void TODBCDataSet::InternalRefresh() { Fetch(false); }
+void TODBCDataSet::StatementChanged() { FCursor.reset(); }
+
+void TODBCDataSet::MasterChanged() {
+    if (!FollowsMasterNow(*this)) return;
+    Fetch(false);
+    ResyncAfterChange();
+}
+
+void TODBCDataSet::StatementFailed(void* Stmt) const {
+    DatabaseError(StatementError(DiagnosticsOf(SQL_HANDLE_STMT, Stmt), FCursor ? FCursor->SQL : std::string()));
+}
+
+// Binds the cursor's parameter values to Stmt and runs Text on it.
+void TODBCDataSet::Execute(void* Stmt, const std::string& Text) const {
+    TCursor& cur = *FCursor;
+    if (!SQL_SUCCEEDED(SQLPrepare(Stmt, Sql(Text), SQL_NTS))) StatementFailed(Stmt);
+    for (size_t i = 0; i < cur.Names.size(); ++i) {
+        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN rc;
+        if (cur.ParamInd[i] == SQL_NULL_DATA)
+            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &cur.ParamInd[i]);
+        else if (cur.ParamInd[i] == -1000)  // an integer
+            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &cur.ParamInt[i], 0, nullptr);
+        else if (cur.ParamInd[i] == -1001)  // a boolean
+            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 0, 0, &cur.ParamBit[i], 0, nullptr);
+        else
+            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  std::max<SQLULEN>(1, cur.ParamText[i].size()), 0, cur.ParamText[i].data(),
+                                  static_cast<SQLLEN>(cur.ParamText[i].size()), &cur.ParamInd[i]);
+        if (!SQL_SUCCEEDED(rc)) StatementFailed(Stmt);
+    }
+    const SQLRETURN rc = SQLExecute(Stmt);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(Stmt);
+}
+
+void TODBCDataSet::Fetch(bool DefineFields) {
+    if (!FConnection) DatabaseError("No Connection");
+    FConnection->SetConnected(true);
+    struct TDropOnThrow {
+        std::unique_ptr<TCursor>& Cursor;
+        bool Kept = false;
+        ~TDropOnThrow() {
+            if (!Kept) Cursor.reset();
+        }
+    } guard{FCursor};
+    if (!FCursor) {
+        FCursor = std::make_unique<TCursor>();
+        FCursor->SQL = SelectSQL();
+        TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(FCursor->SQL), psQuestionMark);
+        if (p.Several) DatabaseError(StatementError("only one statement may be run by a dataset", FCursor->SQL));
+        FCursor->Text = std::move(p.Text);
+        FCursor->Names = std::move(p.Names);
+    }
+    TCursor& cur = *FCursor;
+    std::map<std::string, TFieldValue> values;
+    ParamValues(values);
+    const size_t np = cur.Names.size();
+    cur.ParamText.assign(np, std::string());
+    cur.ParamInt.assign(np, 0);
+    cur.ParamBit.assign(np, 0);
+    cur.ParamInd.assign(np, 0);
+    for (size_t i = 0; i < np; ++i) {
+        auto it = values.find(cur.Names[i]);
+        if (it == values.end()) DatabaseError("Parameter '" + cur.Names[i] + "' has no value");
+        const TFieldValue& v = it->second;
+        // Integers and booleans go as what they are; text and exact decimals as text.
+        if (auto* n = std::get_if<int64_t>(&v)) {
+            cur.ParamInt[i] = *n;
+            cur.ParamInd[i] = -1000;
+        } else if (auto* b = std::get_if<bool>(&v)) {
+            cur.ParamBit[i] = *b ? 1 : 0;
+            cur.ParamInd[i] = -1001;
+        } else if (ParamTextOf(v, cur.ParamText[i])) {
+            cur.ParamInd[i] = static_cast<SQLLEN>(cur.ParamText[i].size());
+        } else {
+            cur.ParamInd[i] = SQL_NULL_DATA;
+        }
+    }
+    cur.Stmt.reset();
+    SQLHSTMT raw = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw)))
+        DatabaseError(DiagnosticsOf(SQL_HANDLE_DBC, FConnection->Handle()));
+    cur.Stmt.reset(raw);
+    Execute(raw, cur.Text);
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(raw, &cols);
+    if (cols <= 0) DatabaseError(StatementError("the statement returns no records", cur.SQL));
+
+    const size_t n = static_cast<size_t>(cols);
+    cur.Kinds.assign(n, ftString);
+    cur.SqlTypes.assign(n, SQL_VARCHAR);
+    cur.Width.assign(n, 0);
+    std::vector<std::string> names(n);
+    std::vector<int> sizes(n, 0);
+    size_t rowBytes = 0;
+    cur.Block = true;
+    for (size_t c = 0; c < n; ++c) {
+        SQLCHAR name[512] = {};
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeCol(raw, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+        names[c] = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
+        cur.SqlTypes[c] = type;
+        cur.Kinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), sizes[c]);
+        if (cur.Kinds[c] == ftUnknown) cur.Kinds[c] = ftString;
+        if (IsTextFieldType(cur.Kinds[c]) && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR && size > 0 && size < 65536)
+            sizes[c] = static_cast<int>(size);
+        const SQLULEN bytes = TextBytesOf(type, size);
+        if (bytes == 0 || bytes > MaxBoundBytes) cur.Block = false;
+        cur.Width[c] = static_cast<SQLLEN>(bytes + 1);
+        rowBytes += bytes + 1 + sizeof(SQLLEN);
+    }
+    cur.BlockRows = 1;
+    cur.Buffers.clear();
+    cur.Lengths.clear();
+    if (cur.Block) {
+        // Column-wise binding of a block of rows into buffers of the columns' sizes.
+        cur.BlockRows = std::clamp<SQLULEN>(MaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, MaxBlockRows);
+        SQLSetStmtAttr(raw, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(cur.BlockRows), 0)))
+            cur.BlockRows = 1;
+        SQLSetStmtAttr(raw, SQL_ATTR_ROWS_FETCHED_PTR, &cur.Fetched, 0);
+        cur.Buffers.resize(n);
+        cur.Lengths.resize(n);
+        for (size_t c = 0; c < n; ++c) {
+            cur.Buffers[c].assign(static_cast<size_t>(cur.Width[c]) * cur.BlockRows, 0);
+            cur.Lengths[c].assign(cur.BlockRows, 0);
+            const SQLSMALLINT ctype = IsBinaryFieldType(cur.Kinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
+            if (!SQL_SUCCEEDED(SQLBindCol(raw, static_cast<SQLUSMALLINT>(c + 1), ctype, cur.Buffers[c].data(),
+                                          cur.Width[c], cur.Lengths[c].data())))
+                StatementFailed(raw);
+        }
+    }
+    cur.RowText.assign(n, std::string());
+    cur.RowNull.assign(n, 1);
+    cur.First = 0;
+    cur.Rows = 0;
+    cur.Done = false;
+    cur.Count = -1;
+    cur.Fetched = 0;
+
+    bool same = !DefineFields && FieldCount() == cols;
+    for (size_t c = 0; same && c < n; ++c) same = SameText(Fields(static_cast<int>(c))->FieldName(), names[c]);
+    if (!same) {
+        ClearFields();
+        for (size_t c = 0; c < n; ++c) {
+            std::string unique = names[c];
+            for (int k = 1; FindField(unique); ++k) unique = names[c] + "_" + IntToStr(k);
+            DefineField(unique, cur.Kinds[c], sizes[c]);
+        }
+    }
+    FetchBlock();
+    guard.Kept = true;
+}
+
+bool TODBCDataSet::FetchBlock() const {
+    TCursor& cur = *FCursor;
+    if (cur.Done) return false;
+    cur.First += cur.Rows;
+    cur.Rows = 0;
+    SQLHSTMT stmt = cur.Stmt.get();
+    const SQLRETURN rc = SQLFetch(stmt);
+    if (rc == SQL_NO_DATA) {
+        cur.Done = true;
+        cur.Count = cur.First;
+        return false;
+    }
+    if (!SQL_SUCCEEDED(rc)) StatementFailed(stmt);
+    if (cur.Block) {
+        cur.Rows = static_cast<int>(cur.Fetched);
+        for (size_t c = 0; c < cur.Lengths.size(); ++c)
+            for (int r = 0; r < cur.Rows; ++r)
+                if (cur.Lengths[c][static_cast<size_t>(r)] != SQL_NULL_DATA &&
+                    (cur.Lengths[c][static_cast<size_t>(r)] == SQL_NO_TOTAL ||
+                     cur.Lengths[c][static_cast<size_t>(r)] >= cur.Width[c]))
+                    DatabaseError(StatementError("a value of column " + IntToStr(static_cast<int64_t>(c + 1)) +
+                                                     " is longer than the driver said the column holds",
+                                                 cur.SQL));
+        if (cur.Fetched < cur.BlockRows) {
+            cur.Done = true;
+            cur.Count = cur.First + cur.Rows;
+        }
+        return cur.Rows > 0;
+    }
+    // One row: each value read whole, in pieces as long as the driver has more.
+    cur.Rows = 1;
+    for (size_t c = 0; c < cur.RowText.size(); ++c) {
+        std::string& out = cur.RowText[c];
+        out.clear();
+        cur.RowNull[c] = 0;
+        const SQLSMALLINT ctype = IsBinaryFieldType(cur.Kinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
+        const size_t terminator = ctype == SQL_C_CHAR ? 1 : 0;
+        char buf[8192];
+        for (;;) {
+            SQLLEN len = 0;
+            const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), ctype, buf, sizeof buf, &len);
+            if (g == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(g)) StatementFailed(stmt);
+            if (len == SQL_NULL_DATA) {
+                cur.RowNull[c] = 1;
+                break;
+            }
+            const size_t got = (len == SQL_NO_TOTAL || static_cast<size_t>(len) + terminator > sizeof buf)
+                                   ? sizeof buf - terminator
+                                   : static_cast<size_t>(len);
+            out.append(buf, got);
+            if (g == SQL_SUCCESS) break;
+        }
+    }
+    return true;
+}
+
+bool TODBCDataSet::StepTo(int Index) const {
+    TCursor& cur = *FCursor;
+    if (Index < cur.First) {
+        // An earlier record: the statement runs again from its start with the values it has.
+        SQLFreeStmt(cur.Stmt.get(), SQL_CLOSE);
+        SQLHSTMT stmt = cur.Stmt.get();
+        const SQLRETURN rc = SQLExecute(stmt);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(stmt);
+        cur.First = 0;
+        cur.Rows = 0;
+        cur.Done = false;
+        FetchBlock();
+    }
+    while (Index >= cur.First + cur.Rows)
+        if (!FetchBlock()) return false;
+    return true;
+}
+
+bool TODBCDataSet::InternalHasRecord(int Index) const {
+    if (Index < 0 || !FCursor) return false;
+    const TCursor& cur = *FCursor;
+    if (cur.Count >= 0) return Index < cur.Count;
+    if (Index >= cur.First && Index < cur.First + cur.Rows) return true;
+    return StepTo(Index);
+}
+
+int TODBCDataSet::InternalRecordCount() const {
+    if (!FCursor) return 0;
+    TCursor& cur = *FCursor;
+    if (cur.Count >= 0) return cur.Count;
+    SQLHSTMT raw = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw);
+    TStmt stmt(raw);
+    Execute(raw, "SELECT count(*) FROM (\n" + cur.Text + "\n) lg_counted");
+    SQLBIGINT n = 0;
+    SQLLEN len = 0;
+    if (!SQL_SUCCEEDED(SQLFetch(raw)) || !SQL_SUCCEEDED(SQLGetData(raw, 1, SQL_C_SBIGINT, &n, 0, &len)))
+        StatementFailed(raw);
+    cur.Count = static_cast<int>(n);
+    return cur.Count;
+}
+
+void TODBCDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    if (!FCursor || Index < 0) DatabaseError("Record not found");
+    const TCursor& cur = *FCursor;
+    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError("Record not found");
+    const size_t row = static_cast<size_t>(Index - cur.First);
+    const size_t cols = cur.Kinds.size();
+    Values.resize(cols);
+    for (size_t c = 0; c < cols; ++c) {
+        std::string_view text;
+        if (cur.Block) {
+            const SQLLEN len = cur.Lengths[c][row];
+            if (len == SQL_NULL_DATA) {
+                Values[c] = std::monostate{};
+                continue;
+            }
+            text = std::string_view(cur.Buffers[c].data() + row * static_cast<size_t>(cur.Width[c]), static_cast<size_t>(len));
+        } else {
+            if (cur.RowNull[c]) {
+                Values[c] = std::monostate{};
+                continue;
+            }
+            text = cur.RowText[c];
+        }
+        TFieldValue& v = Values[c];
+        std::string* s = std::get_if<std::string>(&v);
+        if (!s) s = &v.emplace<std::string>();
+        s->clear();
+        if (IsBinaryFieldType(cur.Kinds[c])) {
+            s->assign(text);
+            continue;
+        }
+        AppendUtf8ToCp1252Lossy(*s, text);
+        // Numbers, dates and booleans come as the driver's text of them: read into their kind
+        // (decimals exact through TDecimal).
+        if (!IsTextFieldType(cur.Kinds[c])) ConvertToFieldType(v, cur.Kinds[c]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TODBCQuery
+
+LG_DEFINE_CLASS(TODBCQuery, TODBCDataSet, [](TClassBuilder<TODBCQuery>& b) {
+    b.Strings("SQL", [](TODBCQuery& q) -> TStringList& { return q.SQL(); });
+    b.Reference<TDataSource>("DataSource", &TODBCQuery::DataSource, &TODBCQuery::SetDataSource);
+})
+
+TODBCQuery::TODBCQuery(TComponent* AOwner) : TODBCDataSet(AOwner) {
+    FSQL.OnChange = [this](TStringList*) {
+        if (!HasState(csLoading)) {
+            Close();
+            StatementChanged();
+        }
+    };
+}
+
+void TODBCQuery::SetDataSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
+
+void TODBCQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) { FParams[UpperCase(Name)] = Value; }
+
+std::string TODBCQuery::SelectSQL() { return FSQL.Text(); }
+
+void TODBCQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
+    Values = FParams;
+    AddMasterParamValues(FMasterLink.DataSet(), Values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TODBCTable
+
+LG_DEFINE_CLASS(TODBCTable, TODBCDataSet, [](TClassBuilder<TODBCTable>& b) {
+    b.String("TableName", &TODBCTable::TableName, &TODBCTable::SetTableName).DefaultText("");
+    b.Reference<TDataSource>("MasterSource", &TODBCTable::MasterSource, &TODBCTable::SetMasterSource);
+    b.String("MasterFields", &TODBCTable::MasterFields, &TODBCTable::SetMasterFields).DefaultText("");
+})
+
+TODBCTable::TODBCTable(TComponent* AOwner) : TODBCDataSet(AOwner) {}
+
+void TODBCTable::SetTableName(const std::string& Value) {
+    if (Value == FTableName) return;
+    Close();
+    StatementChanged();
+    FTableName = Value;
+}
+
+void TODBCTable::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
+
+void TODBCTable::SetMasterFields(const std::string& Value) {
+    if (Value == FMasterFields) return;
+    FMasterFields = Value;
+    StatementChanged();
+    MasterChanged();
+}
+
+std::vector<std::string> TODBCTable::KeyFields() const {
+    return MasterSource() ? SplitFieldList(FMasterFields) : std::vector<std::string>{};
+}
+
+std::string TODBCTable::SelectSQL() {
+    if (FTableName.empty()) DatabaseError("No TableName");
+    if (!Connection()) DatabaseError("No Connection");
+    Connection()->SetConnected(true);
+    SQLHDBC dbc = Connection()->Handle();
+    // The name is looked up in the driver's list of tables and views, never pasted: only one that
+    // exists is selected from, by its own names, quoted as the driver quotes identifiers.
+    const size_t dot = FTableName.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : FTableName.substr(0, dot);
+    const std::string table = dot == std::string::npos ? FTableName : FTableName.substr(dot + 1);
+    SQLHSTMT raw = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &raw);
+    TStmt stmt(raw);
+    std::string types = "TABLE,VIEW";
+    if (!SQL_SUCCEEDED(SQLTables(raw, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), SQL_NTS)))
+        DatabaseError("Cannot list the tables: " + DiagnosticsOf(SQL_HANDLE_STMT, raw));
+    std::string foundSchema, foundTable;
+    bool exact = false;
+    while (!exact && SQL_SUCCEEDED(SQLFetch(raw))) {
+        char s[512] = {}, t[512] = {};
+        SQLLEN sl = 0, tl = 0;
+        SQLGetData(raw, 2, SQL_C_CHAR, s, sizeof s, &sl);
+        SQLGetData(raw, 3, SQL_C_CHAR, t, sizeof t, &tl);
+        const std::string ts = Utf8ToCp1252Lossy(sl == SQL_NULL_DATA ? "" : s);
+        const std::string tt = Utf8ToCp1252Lossy(tl == SQL_NULL_DATA ? "" : t);
+        if (!SameText(tt, table) || (!schema.empty() && !SameText(ts, schema))) continue;
+        // A name of the same letter case wins over one that differs only in case.
+        exact = tt == table;
+        if (exact || foundTable.empty()) {
+            foundSchema = ts;
+            foundTable = tt;
+        }
+    }
+    if (foundTable.empty()) DatabaseError("Table '" + FTableName + "' not found through the connection");
+    char quote[8] = {};
+    SQLSMALLINT ql = 0;
+    SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &ql);
+    auto quoted = [&](const std::string& Name) {
+        if (quote[0] == '"' || quote[0] == ' ' || quote[0] == 0) return QuoteIdentifier(Name);
+        const std::string q(1, quote[0]);
+        std::string out = q;
+        for (char c : Name) out += c == quote[0] ? q + q : std::string(1, c);
+        return out + q;
+    };
+    std::string name = foundSchema.empty() || schema.empty() ? quoted(foundTable) : quoted(foundSchema) + "." + quoted(foundTable);
+    return KeyedSelectSQL(name, KeyFields());
+}
+
+void TODBCTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
+    KeyParamValues(FMasterLink.DataSet(), KeyFields(), Values);
+}
+
+}  // namespace linhagrafo

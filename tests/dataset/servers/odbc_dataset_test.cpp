@@ -1,0 +1,322 @@
+// The ODBC datasets through two real drivers: PostgreSQL's on the server this program starts, and
+// SQLite's on a database file.
+#include <gtest/gtest.h>
+
+#include "linhagrafo/config.h"
+#ifdef LINHAGRAFO_HAVE_ODBC
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/data/odbc_dataset.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/data/registration.h"
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/sysutils.h"
+#include "pg_test_server.h"
+
+using namespace linhagrafo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& Fn) {
+    try {
+        Fn();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// The tables every driver's database gets (UTF-8 text; one statement a line).
+constexpr const char* TablesSQL[] = {
+    "CREATE TABLE customers (cust_id integer, name varchar(40), since date, balance numeric(12,2), notes text)",
+    "INSERT INTO customers VALUES (1, 'Jo\xC3\xA3o Concei\xC3\xA7\xC3\xA3o', '2024-03-05', 1234567890.15, 'Caf\xC3\xA9 \xCE\xA9')",
+    "INSERT INTO customers VALUES (2, 'Ana', '2023-12-31', 0, NULL)",
+    "INSERT INTO customers VALUES (3, 'Zeca', NULL, NULL, NULL)",
+    "CREATE TABLE orders (order_id integer, cust_id integer, total numeric(12,2))",
+    "INSERT INTO orders VALUES (10, 1, 5.25)",
+    "INSERT INTO orders VALUES (11, 2, 7)",
+    "INSERT INTO orders VALUES (12, 1, 1.75)",
+    "CREATE TABLE \"Itens do Pedido\" (order_id integer, seq integer, descr varchar(30))",
+    "INSERT INTO \"Itens do Pedido\" VALUES (10, 1, 'Caf\xC3\xA9')",
+    "INSERT INTO \"Itens do Pedido\" VALUES (10, 2, 'A\xC3\xA7\xC3\xBA" "car')",
+    "INSERT INTO \"Itens do Pedido\" VALUES (12, 1, 'P\xC3\xA3o')",
+};
+
+struct TDriver {
+    const char* Name;
+    // A connection string for the test database, made when first asked; empty with Skip said.
+    std::function<std::string(std::string& Skip)> Prepare;
+    // A statement of N rows of one integer column g, 1 to N.
+    std::function<std::string(int N)> Series;
+};
+
+std::string PreparePG(std::string& Skip) {
+    static std::string conn, skip;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        lgtest::TPGTestServer* server = lgtest::TPGTestServer::Get(skip);
+        if (server) {
+            std::string script = "CREATE DATABASE odbcshop;\n\\c odbcshop\n";
+            for (const char* s : TablesSQL) script += std::string(s) + ";\n";
+            std::string err;
+            if (server->Psql("postgres", script, &err))
+                // The driver reads in pieces (a cursor of 100 rows) and gives booleans as bits.
+                conn = "Driver={PostgreSQL Unicode};Servername=" + server->SocketDir() + ";Port=" +
+                       std::to_string(server->Port) +
+                       ";Database=odbcshop;Username=postgres;UseDeclareFetch=1;Fetch=100;BoolsAsChar=0";
+            else
+                skip = "the test database could not be made: " + err;
+        }
+    }
+    Skip = skip.empty() ? "" : "no PostgreSQL server for the tests: " + skip;
+    return conn;
+}
+
+std::string PrepareSQLite(std::string& Skip) {
+    static std::string conn, skip;
+    static std::unique_ptr<TODBCConnection> maker;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        std::string tmpl = (fs::temp_directory_path() / "lgodbc.XXXXXX").string();
+        static struct TDir {
+            std::string Path;
+            ~TDir() {
+                if (!Path.empty()) fs::remove_all(Path);
+            }
+        } dir;
+        if (!mkdtemp(tmpl.data())) {
+            skip = "cannot make a temporary folder";
+        } else {
+            dir.Path = tmpl;
+            conn = "Driver=SQLite3;Database=" + tmpl + "/shop.db";
+            TODBCConnection c(nullptr);
+            c.SetConnectionString(conn);
+            try {
+                for (const char* s : TablesSQL) c.ExecSQL(Utf8ToCp1252Lossy(s));
+            } catch (const EDatabaseError& e) {
+                skip = std::string("the SQLite ODBC driver (libsqliteodbc) cannot be used: ") + e.what();
+                conn.clear();
+            }
+        }
+    }
+    Skip = skip;
+    return conn;
+}
+
+const TDriver Drivers[] = {
+    {"PostgreSQL", PreparePG, [](int N) { return "SELECT g FROM generate_series(1, " + std::to_string(N) + ") g ORDER BY g"; }},
+    {"SQLite", PrepareSQLite,
+     [](int N) {
+         return "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < " + std::to_string(N) +
+                ") SELECT g FROM s";
+     }},
+};
+
+class ODBCTest : public ::testing::TestWithParam<TDriver> {
+protected:
+    void SetUp() override {
+        std::string skip;
+        const std::string conn = GetParam().Prepare(skip);
+        if (conn.empty()) GTEST_SKIP() << skip;
+        Db.SetName("Db");
+        Db.SetConnectionString(conn);
+    }
+    std::unique_ptr<TODBCQuery> OpenQuery(const std::string& SQL, const std::map<std::string, TFieldValue>& Params = {}) {
+        auto q = std::make_unique<TODBCQuery>(nullptr);
+        q->SetName("Q");
+        q->SetConnection(&Db);
+        q->SQL().SetText(SQL);
+        for (const auto& [name, value] : Params) q->SetParamValue(name, value);
+        q->Open();
+        return q;
+    }
+    static std::string Column(TDataSet& DS, const char* Field) {
+        std::string s;
+        for (DS.First(); !DS.Eof(); DS.Next()) s += (s.empty() ? "" : ",") + DS.FieldByName(Field)->AsString();
+        return s;
+    }
+    TFormatSettingsPin Pin;
+    TODBCConnection Db{nullptr};
+};
+
+TEST_P(ODBCTest, KindsAccentedTextAndAmounts) {
+    auto q = OpenQuery("SELECT cust_id, name, since, balance, notes FROM customers ORDER BY cust_id");
+    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_TRUE(IsIntegerFieldType(q->FieldByName("cust_id")->DataType()));
+    EXPECT_EQ(q->FieldByName("name")->DataType(), ftString);
+    EXPECT_EQ(q->FieldByName("since")->DataType(), ftDate);
+    EXPECT_TRUE(IsFloatFieldType(q->FieldByName("balance")->DataType()));
+    EXPECT_EQ(q->FieldByName("name")->AsString(), "Jo\xE3o Concei\xE7\xE3o");
+    // A character without a Windows-1252 form becomes '?'.
+    EXPECT_EQ(q->FieldByName("notes")->AsString(), "Caf\xE9 ?");
+    EXPECT_EQ(q->FieldByName("since")->AsString(), "05/03/2024");
+    q->FieldByName("balance")->SetDisplayFormat("#,##0.00");
+    EXPECT_EQ(q->FieldByName("balance")->DisplayText(), "1.234.567.890,15");
+    q->Last();
+    EXPECT_TRUE(q->FieldByName("since")->IsNull());
+    EXPECT_TRUE(q->FieldByName("balance")->IsNull());
+}
+
+TEST_P(ODBCTest, QueryParametersComeFromTheMaster) {
+    auto master = OpenQuery("SELECT cust_id, since FROM customers ORDER BY cust_id");
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TODBCQuery detail(nullptr);
+    detail.SetConnection(&Db);
+    detail.SQL().SetText("SELECT order_id, ':cust_id' AS lit FROM orders WHERE cust_id = :cust_id ORDER BY order_id");
+    detail.SetDataSource(&src);
+    detail.Open();
+    // A date of the master goes as the ISO text every database reads as a date.
+    TODBCQuery byDate(nullptr);
+    byDate.SetConnection(&Db);
+    byDate.SQL().SetText("SELECT cust_id FROM customers WHERE since = :since");
+    byDate.SetDataSource(&src);
+    byDate.Open();
+    std::string seen;
+    for (master->First(); !master->Eof(); master->Next())
+        seen += master->FieldByName("cust_id")->AsString() + ":" + Column(detail, "order_id") + "/" +
+                Column(byDate, "cust_id") + ";";
+    EXPECT_EQ(seen, "1:10,12/1;2:11/2;3:/;");
+    master->First();
+    EXPECT_EQ(detail.FieldByName("lit")->AsString(), ":cust_id");
+}
+
+TEST_P(ODBCTest, TableFollowsItsMasterAndIsFoundInTheCatalogue) {
+    auto master = OpenQuery("SELECT order_id FROM orders ORDER BY order_id");
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TODBCTable items(nullptr);
+    items.SetConnection(&Db);
+    items.SetTableName("itens do pedido");
+    items.SetMasterSource(&src);
+    items.SetMasterFields("order_id");
+    items.Open();
+    std::string seen;
+    for (master->First(); !master->Eof(); master->Next())
+        seen += master->FieldByName("order_id")->AsString() + ":" + Column(items, "descr") + ";";
+    EXPECT_EQ(seen, "10:Caf\xE9,A\xE7\xFA" "car;11:;12:P\xE3o;");
+    for (const std::string name : {"nope", "orders; DROP TABLE orders", "orders\" --"}) {
+        SCOPED_TRACE(name);
+        TODBCTable t(nullptr);
+        t.SetName("T");
+        t.SetConnection(&Db);
+        t.SetTableName(name);
+        EXPECT_EQ(ErrorOf([&] { t.Open(); }), "T: Table '" + name + "' not found through the connection");
+    }
+    EXPECT_EQ(OpenQuery("SELECT count(*) AS n FROM orders")->FieldByName("n")->AsInteger(), 3);
+}
+
+TEST_P(ODBCTest, ValuesStayDataAndOneStatementIsRun) {
+    for (const std::string a : {"x'; DROP TABLE customers; --", "' OR '1'='1"}) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(OpenQuery("SELECT name FROM customers WHERE name = :n", {{"n", a}})->RecordCount(), 0);
+    }
+    EXPECT_EQ(Column(*OpenQuery("SELECT name FROM customers WHERE name = :n", {{"n", std::string("Jo\xE3o Concei\xE7\xE3o")}}), "name"),
+              "Jo\xE3o Concei\xE7\xE3o");
+    EXPECT_EQ(Column(*OpenQuery("SELECT cust_id FROM customers WHERE cust_id = :id", {{"id", int64_t{2}}}), "cust_id"), "2");
+    TODBCQuery q(nullptr);
+    q.SetName("Q");
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT 1 AS one; DELETE FROM customers");
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }),
+              "Q: SQL error: only one statement may be run by a dataset (statement: SELECT 1 AS one; DELETE FROM customers)");
+    EXPECT_EQ(OpenQuery("SELECT count(*) AS n FROM customers")->FieldByName("n")->AsInteger(), 3);
+}
+
+TEST_P(ODBCTest, ErrorsNameTheDriversMessageAndTheStatement) {
+    TODBCQuery q(nullptr);
+    q.SetName("Q");
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT * FROM nope");
+    const std::string err = ErrorOf([&] { q.Open(); });
+    EXPECT_EQ(err.rfind("Q: SQL error: ", 0), 0u) << err;
+    EXPECT_NE(err.find("nope"), std::string::npos) << err;
+    EXPECT_NE(err.find("(statement: SELECT * FROM nope)"), std::string::npos) << err;
+    TODBCConnection c(nullptr);
+    EXPECT_NE(ErrorOf([&] { c.SetConnectionString("Driver=SQLite3;Database=x.db;PWD=secret"); }).find("A password is not kept"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { c.SetConnectionString("Driver={x;y};password = s"); }).find("A password is not kept"),
+              std::string::npos);
+    c.SetDSN("no_such_dsn");
+    EXPECT_NE(ErrorOf([&] { c.Open(); }).find("Cannot connect through ODBC (DSN no_such_dsn): "), std::string::npos);
+}
+
+TEST_P(ODBCTest, ManyRowsComeInBlocksAndMoveAsADatasetDoes) {
+    auto q = OpenQuery(GetParam().Series(20000));
+    EXPECT_EQ(q->RecordCount(), 20000);
+    int64_t sum = 0, n = 0;
+    for (q->First(); !q->Eof(); q->Next()) sum += q->FieldByName("g")->AsInteger(), ++n;
+    EXPECT_EQ(n, 20000);
+    EXPECT_EQ(sum, int64_t{20000} * 20001 / 2);
+    q->First();
+    q->MoveBy(700);
+    const TBookmark mark = q->GetBookmark();
+    q->Last();
+    q->GotoBookmark(mark);
+    EXPECT_EQ(q->FieldByName("g")->AsInteger(), 701);
+}
+
+TEST_P(ODBCTest, AFormStoresTheConnection) {
+    RegisterDataClasses();
+    const std::string form = "object F: TComponent\n"
+                             "  object Conn: TODBCConnection\n"
+                             "    ConnectionString = '" + Db.ConnectionString() + "'\n"
+                             "  end\n"
+                             "  object Q: TODBCQuery\n"
+                             "    Connection = Conn\n"
+                             "    SQL.Strings = (\n"
+                             "      'SELECT order_id FROM orders ORDER BY order_id')\n"
+                             "    Active = True\n"
+                             "  end\n"
+                             "end\n";
+    auto root = std::make_unique<TComponent>(nullptr);
+    ReadFormInto(form, "odbc.lfm", *root);
+    auto* q = dynamic_cast<TODBCQuery*>(root->FindComponent("Q"));
+    ASSERT_TRUE(q && q->Active());
+    EXPECT_EQ(Column(*q, "order_id"), "10,11,12");
+    EXPECT_NE(WriteForm(*root).find("TODBCConnection"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ODBCTest, ::testing::ValuesIn(Drivers),
+                         [](const ::testing::TestParamInfo<TDriver>& I) { return std::string(I.param.Name); });
+
+// The PostgreSQL driver reading with a cursor: the server ends the session in the middle.
+TEST(ODBCPostgreSQLTest, AConnectionThatDropsMidRunIsADatasetError) {
+    std::string skip;
+    const std::string conn = PreparePG(skip);
+    if (conn.empty()) GTEST_SKIP() << skip;
+    TODBCConnection db(nullptr);
+    db.SetConnectionString(conn);
+    TODBCQuery q(nullptr);
+    q.SetName("Q");
+    q.SetConnection(&db);
+    q.SQL().SetText("SELECT g, CASE WHEN g = 2500 THEN pg_terminate_backend(pg_backend_pid()) END AS bye "
+                    "FROM generate_series(1, 5000) g");
+    std::string err;
+    int read = 0;
+    try {
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) ++read;
+    } catch (const EDatabaseError& e) {
+        err = e.what();
+    }
+    EXPECT_LT(read, 2500);
+    EXPECT_EQ(err.rfind("Q: SQL error: ", 0), 0u) << err;
+    EXPECT_NE(err.find("(statement: SELECT g, CASE"), std::string::npos) << err;
+}
+
+}  // namespace
+
+#else
+TEST(ODBCDataSetTest, NotBuilt) { GTEST_SKIP() << "built without LINHAGRAFO_WITH_ODBC"; }
+#endif
