@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dataset_walk_p.h"
+#include "linhagrafo/fiscal/fiscal_error.h"
 #include "linhagrafo/fiscal/records.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/sysutils.h"
@@ -151,7 +152,7 @@ std::string TNtfItensList::GetCfOpValue(int N) const {
 
 void TNtfItensList::CheckOwner() const {
     if (!FOwner)
-        throw Exception("TNtfItensList Erro: lista de itens sem documento para totalizar !");
+        throw ENtfError("TNtfItensList Erro: lista de itens sem documento para totalizar !");
 }
 
 void TNtfItensList::CalcularICMS(TNtfItem& Item, double& BaseIcms, double& ValIcms, double& BaseSub,

@@ -149,7 +149,7 @@ std::string ModelDictionaryFile(const std::string& Model) {
 }
 
 TModelCheck CheckModelFile(const std::string& Model, int Columns) {
-    if (!IsFile(Model)) throw Exception(TrFormat("model file not found: %1", {Cp1252ToUtf8(Model)}));
+    if (!IsFile(Model)) throw ENtfModelError(TrFormat("model file not found: %1", {Cp1252ToUtf8(Model)}));
     TModelCheck r;
     r.Model = Model;
     r.Dictionary = ModelDictionaryFile(Model);

@@ -317,7 +317,7 @@ TNTFTranslator::~TNTFTranslator() { ClearMatriz(); }
 void TNTFTranslator::SetDicionario(const std::string& FileName) {
     std::error_code ec;
     if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec))
-        throw Exception("TNtfTranslator Erro: Dicionário de modelo não encontrado [" + FileName + "] !");
+        throw ENtfModelError("TNtfTranslator Erro: Dicionário de modelo não encontrado [" + FileName + "] !");
     FDicionario = FileName;
     InicializarMatriz();
 }
@@ -419,7 +419,7 @@ std::string TNTFTranslator::Traduza(const std::string& Token) {
     // The file reader never yields an entry without a key; an entry that lost it anyway is a
     // broken dictionary, not text to print.
     if (key.empty() || !len)
-        throw Exception("[NtfTranslator Erro no dicionário: Termo [" + Token + "] indexistente !");
+        throw ENtfModelError("[NtfTranslator Erro no dicionário: Termo [" + Token + "] indexistente !");
     const auto& table = KeyTable();
     const auto fn = table.find(UpperCase(key));
     if (fn == table.end()) return Token;

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/printer/channel.h"
@@ -28,18 +31,27 @@ bool IsPlainFileName(const std::string& Name) {
     }
 }
 
+// The error of a page file that cannot be written, with the system's reason after the name.
+EHtmExport WriteError(const std::string& Name, const std::string& Reason) {
+    return EHtmExport("Erro gravando arquivo " + Name + ": " + Reason);
+}
+
 // Appends Data to the existing file Name (a page file that was never created is an error, as is
 // a write the file refuses).
 void AppendToFile(const std::string& Name, const std::string& Data) {
-    const int fd = IsPlainFileName(Name) ? ::open(Name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC) : -1;
-    if (fd < 0) throw EHtmExport("Erro gravando arquivo " + Name);
+    if (!IsPlainFileName(Name)) throw WriteError(Name, "a printer or port name, not a file");
+    const int fd = ::open(Name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw WriteError(Name, std::strerror(errno));
     try {
         WriteFully(Name, Data, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
-    } catch (const EOutputError&) {
+    } catch (const EOutputError& e) {
         ::close(fd);
-        throw EHtmExport("Erro gravando arquivo " + Name);
+        // The output error says "cannot write NAME: reason"; the reason is what is added here.
+        const std::string what = e.what();
+        const size_t colon = what.rfind(": ");
+        throw WriteError(Name, colon == std::string::npos ? what : what.substr(colon + 2));
     }
-    if (::close(fd) != 0) throw EHtmExport("Erro gravando arquivo " + Name);
+    if (::close(fd) != 0) throw WriteError(Name, std::strerror(errno));
 }
 
 // Makes Name a new empty regular file for a page. Whatever stands there and is not a regular file

@@ -238,7 +238,7 @@ bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverC
     TDriverCharTable t = Table;
     if (!t.Name.empty()) {
         const TCharTableInfo* info = FindCharTable(t.Name);
-        if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {t.Name}));
+        if (!info) throw EPrinterError(TrFormat("unknown character table \"%1\"", {t.Name}));
         t.Name = info->Name;
         if (t.SelectText.empty()) t.SelectText = info->EscPSelectText;
     } else {
@@ -351,7 +351,7 @@ void TPrinterDriverManager::Delete(const std::string& Name) {
 void TPrinterDriverManager::PutDriver(const TDrvItem& Item) {
     const std::string name = Item.Page.Name.Get();
     if (name.empty() || SameText(name, PreviewDriverName))
-        throw Exception(TrFormat(name.empty()
+        throw EPrinterError(TrFormat(name.empty()
                                      ? TrMark("the model \"%1\" cannot be stored: it has no name")
                                      : TrMark("the model \"%1\" cannot be stored: the preview driver is built in"),
                                  {name}));

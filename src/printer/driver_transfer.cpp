@@ -37,7 +37,7 @@ int CharTableKeyKind(const std::string& Path) {
 std::string ExportDrivers(const TPrinterDriverManager& Manager, const std::vector<std::string>& Names) {
     for (const auto& n : Names)
         if (!Manager.FindDriver(n) || SameText(n, PreviewDriverName))
-            throw Exception(TrFormat("no stored driver named \"%1\" to export", {n}));
+            throw EPrinterError(TrFormat("no stored driver named \"%1\" to export", {n}));
     auto wanted = [&](const std::string& Name) {
         if (Name == PreviewDriverName) return false;
         return Names.empty() || std::any_of(Names.begin(), Names.end(), [&](const std::string& n) { return SameText(n, Name); });

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "linhagrafo/printer/printer_error.h"
+
 namespace linhagrafo {
 
 // Stored driver tables are read back with this exact layout, so any drift is a build error.
@@ -85,7 +87,7 @@ void SetField(TPrinterPage& Page, const TPrinterPageField& F, std::string_view V
 
 const TPrinterPageField& CheckedField(std::size_t Index) {
     if (Index >= PrinterPageFieldCount)
-        throw std::out_of_range("printer page field " + std::to_string(Index) + " does not exist");
+        throw EPrinterError("printer page field " + std::to_string(Index) + " does not exist");
     return kFields[Index];
 }
 

@@ -106,7 +106,7 @@ void TLinhagrafo::SetShowProgres(bool V) { FProgressOptions->SetShowProgress(V);
 // ---------------------------------------------------------------- runs
 
 void TLinhagrafo::Print() {
-    if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
+    if (FState != stNone) throw EReportError("Linhagrafo Erro: o relatório já está em execução !");
     PrnManager().ClearDevice();
     FChannel->Refresh();
     FState = stPrinting;
@@ -115,7 +115,7 @@ void TLinhagrafo::Print() {
         if (!FChannel->Active()) {
             const std::string device = FChannel->Device();
             AbortRun();
-            throw Exception("Dispositivo de saida não encontrado [" + device + "] !");
+            throw EReportError("Dispositivo de saida não encontrado [" + device + "] !");
         }
         StartCounting();
         if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
@@ -133,7 +133,7 @@ void TLinhagrafo::Print() {
 }
 
 void TLinhagrafo::Preview() {
-    if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
+    if (FState != stNone) throw EReportError("Linhagrafo Erro: o relatório já está em execução !");
     FState = stPreviewing;
     try {
         Prepare();
@@ -155,8 +155,8 @@ void TLinhagrafo::Preview() {
 }
 
 void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
-    if (FState != stNone) throw Exception("Linhagrafo Erro: o relatório já está em execução !");
-    if (!Exporter) throw Exception("Linhagrafo Erro: nenhum exportador informado !");
+    if (FState != stNone) throw EReportError("Linhagrafo Erro: o relatório já está em execução !");
+    if (!Exporter) throw EReportError("Linhagrafo Erro: nenhum exportador informado !");
     SetHtmExport(Exporter);
     FState = stHtmExporting;
     try {
@@ -338,7 +338,7 @@ void TLinhagrafo::TopBandsDoNotFit() const {
     const int needs = std::max(FLineNumber - FTopBandLine, static_cast<int>(FTopBand->ControlList().size()));
     // A preview without PageLines breaks its pages after 60 lines.
     const int page = FPageLines != 0 ? FPageLines : 60;
-    throw Exception(TrFormatPlural(
+    throw EReportError(TrFormatPlural(
         "Band '%1' (%2) needs %3 line at the top of every page, but a page of %4 lines keeps %5 for the page "
         "footer and %6 for the bands above it: no line is left for the records",
         "Band '%1' (%2) needs %3 lines at the top of every page, but a page of %4 lines keeps %5 for the page "

@@ -33,7 +33,7 @@ bool RegisterTotalHandler(const std::string& Name) {
     if (!ParseTotalHandlerName(Name)) return false;
     std::function<void(TPersistent*, std::string&)> handler = [Name](TPersistent* Sender, std::string& Text) {
         auto* cell = dynamic_cast<TTextCell*>(Sender);
-        if (!cell) throw Exception(TrFormat("handler %1 is bound to something that is not a cell", {Name}));
+        if (!cell) throw EReportError(TrFormat("handler %1 is bound to something that is not a cell", {Name}));
         TLinhagrafo* report = cell->Report();
         TLNRunTotals* totals = report ? report->RunTotals() : nullptr;
         // Lines that continue a memo print blanks in the other cells: the total was on the first.
@@ -68,9 +68,9 @@ struct TLNRunTotals::TAccumulator {
 
     TField& FieldOf() const {
         TField* f = Data ? Data->FindField(Request.FieldName) : nullptr;
-        if (!Data) throw Exception(TrFormat("handler %1 has no dataset to read %2 from", {Handler, Request.FieldName}));
+        if (!Data) throw EReportError(TrFormat("handler %1 has no dataset to read %2 from", {Handler, Request.FieldName}));
         if (!f)
-            throw Exception(
+            throw EReportError(
                 TrFormat("handler %1: dataset %2 has no field %3", {Handler, Data->Name(), Request.FieldName}));
         return *f;
     }
@@ -145,7 +145,7 @@ void TLNRunTotals::RecordPrinted(const TDataSet& Data) {
         if (a.NeedsNumbers()) {
             TDecimal d;
             if (!DecimalOfValue(v, d))
-                throw Exception(TrFormat("handler %1: '%2' in field %3 of %4 is no number",
+                throw EReportError(TrFormat("handler %1: '%2' in field %3 of %4 is no number",
                                          {a.Handler, f.AsString(), f.FieldName(), Data.Name()}));
             a.Sum += d;
             a.Running += d;

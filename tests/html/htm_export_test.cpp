@@ -380,7 +380,8 @@ TEST_F(Export, AFileThatCannotBeCreatedFailsTheNavigationStep) {
         exporter->Execute();
         ADD_FAILURE() << "no error for missing page files";
     } catch (const EHtmExport& e) {
-        EXPECT_EQ(std::string(e.what()), "Erro gravando arquivo " + htmlDir + "/nada/vendas.htm");
+        // The system's reason follows the name, so the person knows what to mend.
+        EXPECT_EQ(std::string(e.what()), "Erro gravando arquivo " + htmlDir + "/nada/vendas.htm: No such file or directory");
     }
     EXPECT_FALSE(exporter->Active());
     // Without bars there is nothing to fail on.
@@ -406,7 +407,7 @@ TEST_F(Export, PrinterNamesAreNotPageFiles) {
         exporter->Execute();
         ADD_FAILURE() << "no error for a printer queue name";
     } catch (const EHtmExport& e) {
-        EXPECT_STREQ(e.what(), "Erro gravando arquivo \\\\127.0.0.1\\fila.htm");
+        EXPECT_STREQ(e.what(), "Erro gravando arquivo \\\\127.0.0.1\\fila.htm: a printer or port name, not a file");
     }
     EXPECT_FALSE(report->GetComDevice()->Active());
     EXPECT_EQ(report->GetComDevice()->Device().find("\\\\"), std::string::npos);

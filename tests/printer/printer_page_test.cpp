@@ -1,4 +1,5 @@
 #include "linhagrafo/printer/printer_page.h"
+#include "linhagrafo/printer/printer_error.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(PrinterPage, EditorTagsFollowTheEditBoxes) {
     // The text fields in record order; bold (11, 12) comes after italic (13, 14) in the record.
     const int expected[] = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 10, 0, 0, 13, 14, 0, 0, 11, 12, 0, 0};
     for (std::size_t i = 0; i < PrinterPageFieldCount; ++i) EXPECT_EQ(PrinterPageFieldInfo(i).EditorTag, expected[i]) << i;
-    EXPECT_THROW(PrinterPageFieldInfo(PrinterPageFieldCount), std::out_of_range);
+    EXPECT_THROW(PrinterPageFieldInfo(PrinterPageFieldCount), EPrinterError);
 }
 
 TEST(PrinterPage, LengthByteAboveCapacityReadsOnlyTheField) {

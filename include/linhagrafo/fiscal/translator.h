@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/fiscal/fiscal_error.h"
 #include "linhagrafo/fiscal/item_list.h"
 
 namespace linhagrafo {
@@ -21,9 +21,9 @@ namespace linhagrafo {
 // A model that cannot print the document as it stands: a value wider than its key where cutting
 // it would print another value (amounts, numbers, dates), an amount in words longer than its two
 // keys, or a model that is not active. Raised before a byte of the document is written.
-class ENtfModelError : public Exception {
+class ENtfModelError : public ENtfError {
 public:
-    using Exception::Exception;
+    using ENtfError::ENtfError;
 };
 
 // The message of a value Text (Windows-1252) that does not fit in Key (as the dictionary writes

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/printer/printer_error.h"
 
 namespace linhagrafo {
 
 // A printer list that cannot be read (a CUPS server that stops answering mid-way).
-class EPrinterListError : public Exception {
+class EPrinterListError : public EPrinterError {
 public:
-    using Exception::Exception;
+    using EPrinterError::EPrinterError;
 };
 
 struct TSystemPrinter {

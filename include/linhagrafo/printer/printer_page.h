@@ -97,7 +97,7 @@ struct TPrinterPageField {
 constexpr std::size_t PrinterPageFieldCount = 29;
 const TPrinterPageField& PrinterPageFieldInfo(std::size_t Index);
 // Reads or writes field Index (record order) of Page as text; Set cuts at the field's capacity.
-// Both throw std::out_of_range for an Index of PrinterPageFieldCount or more.
+// Both raise EPrinterError for an Index of PrinterPageFieldCount or more.
 std::string GetPrinterPageField(const TPrinterPage& Page, std::size_t Index);
 void SetPrinterPageField(TPrinterPage& Page, std::size_t Index, std::string_view Value);
 

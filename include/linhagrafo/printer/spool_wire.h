@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/printer/printer_error.h"
 
 namespace linhagrafo {
 
 // Any failure of the spool link: a frame that breaks the rules, a server that refuses a request
 // (the message is the server's), a connection that fails.
-class ESpoolError : public Exception {
+class ESpoolError : public EPrinterError {
 public:
-    using Exception::Exception;
+    using EPrinterError::EPrinterError;
 };
 
 // Limits that a reader enforces, so that a peer cannot make the other side hold unbounded data.

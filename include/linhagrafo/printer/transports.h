@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/printer/printer_error.h"
 
 namespace linhagrafo {
 
 // The error of the printer output: "cannot write /dev/full: No space left on device".
-class EOutputError : public Exception {
+class EOutputError : public EPrinterError {
 public:
-    using Exception::Exception;
+    using EPrinterError::EPrinterError;
 };
 
 // Writes one piece: returns the count accepted (possibly fewer than Size), or -1 with errno set.

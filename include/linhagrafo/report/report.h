@@ -7,6 +7,7 @@
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/report/progress.h"
+#include "linhagrafo/report/report_error.h"
 #include "linhagrafo/report/sheet.h"
 
 namespace linhagrafo {
