@@ -28,6 +28,13 @@ TField* FieldOf(TDataSet& DS, const std::string& Name) { return Name.empty() ? n
 
 }  // namespace
 
+TPersistent* TNtfFaturasSource::GetOwner() const { return FOwner; }
+
+void TNtfFaturasSource::SetDataSet(TDataSet* Value) {
+    FDataSet = Value;
+    WatchFromOwner(this, Value);
+}
+
 void TNtfFaturasSource::LoadInto(TNtfDocument& Doc) const {
     if (!FDataSet || !FDataSet->Active()) return;
     TDataSet& ds = *FDataSet;

@@ -48,6 +48,13 @@ TNtfItensList::TNtfItensList(TNtfDocument* Owner) : FOwner(Owner) {}
 
 TNtfItensList::~TNtfItensList() { Clear(); }
 
+void TNtfItensList::SetDataSet(TDataSet* Value) {
+    FDataSet = Value;
+    WatchFromOwner(this, Value);
+}
+
+TPersistent* TNtfItensList::GetOwner() const { return dynamic_cast<TComponent*>(FOwner); }
+
 int TNtfItensList::AddItem() {
     FItems.push_back(std::make_unique<TNtfItem>());
     return static_cast<int>(FItems.size()) - 1;

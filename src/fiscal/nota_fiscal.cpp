@@ -79,7 +79,7 @@ TLNCustomNotaFiscal::TLNCustomNotaFiscal(TComponent* AOwner)
       FVol(std::make_unique<TNtfTransporte>()),
       FCob(std::make_unique<TNtfDadosCob>()),
       FItens(std::make_unique<TNtfItensList>(this)),
-      FFaturasSource(std::make_unique<TNtfFaturasSource>()),
+      FFaturasSource(std::make_unique<TNtfFaturasSource>(this)),
       FMoeda(std::make_unique<TMoeda>()) {
     for (auto& f : FFaturas) f = std::make_unique<TNtfFatura>();
 }

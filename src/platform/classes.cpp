@@ -178,6 +178,17 @@ void TComponent::NotifyAll(TComponent* AComponent, TOperation Operation) {
     }
 }
 
+TComponent* OwningComponent(const TPersistent* P) {
+    for (int depth = 0; P && depth < 64; ++depth, P = P->GetOwner())
+        if (auto* c = dynamic_cast<const TComponent*>(P)) return const_cast<TComponent*>(c);
+    return nullptr;
+}
+
+void WatchFromOwner(const TPersistent* Holder, TComponent* Target) {
+    if (!Target) return;
+    if (TComponent* owner = OwningComponent(Holder)) owner->FreeNotification(Target);
+}
+
 // ---- TCollectionItem ----
 
 LG_DEFINE_ABSTRACT_CLASS(TCollectionItem, TPersistent, LG_NO_PROPS)

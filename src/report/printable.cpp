@@ -323,6 +323,9 @@ void TTextCell::SetDataType(TLNCellType V) {
 
 void TTextCell::SetDataSet(TDataSet* V) {
     FDataSet = V;
+    // The line is told when the dataset goes and clears this cell's reference (Notification),
+    // whoever owns the dataset.
+    WatchFromOwner(this, V);
     ForgetField();
     Notify();
 }

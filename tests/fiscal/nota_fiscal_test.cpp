@@ -589,6 +589,21 @@ TEST_F(NotaFiscal, ARemovedDataSetIsNoLongerUsedByTheItems) {
     EXPECT_EQ(nota->NTFFaturas()->DataSet(), nullptr);
 }
 
+TEST_F(NotaFiscal, ADataSetOfAnotherFormIsForgottenWhenFreedBeforeAnyPrint) {
+    // The document hears of the dataset's end from the moment it is set, not only once it
+    // printed or was loaded: nothing may read the freed dataset afterwards.
+    auto other = std::make_unique<TComponent>(nullptr);
+    auto* itens = new TMemDataSet(other.get());
+    auto* parcelas = new TMemDataSet(other.get());
+    nota->NTFItens()->SetDataSet(itens);
+    nota->NTFFaturas()->SetDataSet(parcelas);
+    delete itens;
+    delete parcelas;
+    EXPECT_EQ(nota->NTFItens()->DataSet(), nullptr);
+    EXPECT_EQ(nota->NTFFaturas()->DataSet(), nullptr);
+    EXPECT_NO_THROW(WriteForm(*form));
+}
+
 TEST_F(NotaFiscal, FormsStoreBothComponentsWithTheirRecordsAndAModelBesideTheForm) {
     RegisterFiscalClasses();
     WriteFile("NOTA.NTF", Model(""));

@@ -1,6 +1,7 @@
 // Cells and lines inside whole report runs, byte for byte.
 #include <gtest/gtest.h>
 
+#include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/report/printable.h"
 #include "report_fixture.h"
 
@@ -19,6 +20,19 @@ protected:
         return line->TextCells()->Add();
     }
 };
+
+TEST_F(Cells, ADataSetOfAnotherFormIsForgottenWhenFreed) {
+    // The cell's line is told of the dataset's end at the moment the cell takes it, whoever owns
+    // the dataset; the form writer then finds no reference to a freed object.
+    auto other = std::make_unique<TComponent>(nullptr);
+    auto* data = new TMemDataSet(other.get());
+    data->SetName("Dados");
+    TTextCell* cell = OneCell();
+    cell->SetDataSet(data);
+    delete data;
+    EXPECT_EQ(cell->DataSet(), nullptr);
+    EXPECT_NO_THROW(WriteForm(*form));
+}
 
 TEST_F(Cells, LabelsAreFittedByTheirAlignment) {
     struct Case {

@@ -15,10 +15,13 @@ class TNtfDocument;
 class TNtfFaturasSource : public TPersistent {
     LG_DECLARE_CLASS(TNtfFaturasSource)
 public:
+    // Owner: the document component that publishes it (told when the dataset goes).
+    explicit TNtfFaturasSource(TComponent* Owner = nullptr) : FOwner(Owner) {}
+    TPersistent* GetOwner() const override;
     // The instalments' dataset; not owned, null for none (the document component clears it when
     // the dataset is destroyed).
     TDataSet* DataSet() const { return FDataSet; }
-    void SetDataSet(TDataSet* Value) { FDataSet = Value; }
+    void SetDataSet(TDataSet* Value);
     // The fields of the instalment's number (text), due date (printed as the field shows it) and
     // amount (reais). An empty name leaves that part empty or 0.
     const std::string& NumeroFieldName() const { return FNumeroFieldName; }
@@ -44,6 +47,7 @@ public:
     void LoadInto(TNtfDocument& Doc) const;
 
 private:
+    TComponent* FOwner;
     TDataSet* FDataSet = nullptr;
     std::string FNumeroFieldName;
     std::string FVencimentoFieldName;

@@ -94,7 +94,9 @@ public:
     // Published: the source of the items; not owned. Null clears the binding. The document
     // component clears it when the dataset is destroyed.
     TDataSet* DataSet() const { return FDataSet; }
-    void SetDataSet(TDataSet* Value) { FDataSet = Value; }
+    // The document component is told when the dataset goes, and clears it.
+    void SetDataSet(TDataSet* Value);
+    TPersistent* GetOwner() const override;
 
     // Appends one item per record of DataSet, each read through the eighteen field names, and
     // returns the dataset to the record it was on. Nothing happens when there is no dataset, it

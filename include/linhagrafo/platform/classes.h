@@ -150,6 +150,14 @@ private:
     unsigned FComponentState = 0;
 };
 
+// The component that owns P in a form: P itself when it is one, else the first component up
+// the GetOwner chain (a cell's line, an item list's document), or null.
+TComponent* OwningComponent(const TPersistent* P);
+// Asks Holder's owning component to be told when Target goes (FreeNotification), so that a
+// reference held by an object that is not a component is cleared through that component's
+// Notification. A reference setter calls it at the moment the reference is set.
+void WatchFromOwner(const TPersistent* Holder, TComponent* Target);
+
 class TCollection;
 
 // One item of a collection. Deleting an item removes it from its collection.
