@@ -71,7 +71,11 @@ void Run(TLNCustomNotaFiscal& Nota, const std::string& ModelPath, const std::str
         return;
     }
     TStringList lines;
-    Nota.GetDataToPrint(lines);
+    try {
+        Nota.GetDataToPrint(lines);
+    } catch (const Exception&) {
+        // a model that is not active says so
+    }
 }
 
 }  // namespace
