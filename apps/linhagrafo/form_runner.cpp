@@ -1,6 +1,8 @@
 #include "form_runner.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,7 @@
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -552,11 +555,17 @@ bool IsPageFileName(std::string_view Name) {
 
 std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {
     std::error_code ec;
-    fs::create_directories(Dir, ec);
-    if (ec) throw Exception(TrFormat("cannot make folder %1: %2", {Dir, ec.message()}));
-    // Pages of an earlier run would read as pages of this one.
+    // A folder made here is the user's alone (0700), as the pages' own folder is; one that
+    // exists keeps its mode.
+    const fs::path parent = fs::path(Dir).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (ec) throw Exception(TrFormat("cannot make folder %1: %2", {parent.string(), ec.message()}));
+    if (::mkdir(Dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Exception(TrFormat("cannot make folder %1: %2", {Dir, std::strerror(errno)}));
+    // Pages of an earlier run would read as pages of this one; a link under a page's name
+    // goes too, so that no copy is written through it.
     for (const auto& e : fs::directory_iterator(Dir, ec)) {
-        if (!IsPageFileName(e.path().filename().string()) || !e.is_regular_file()) continue;
+        if (!IsPageFileName(e.path().filename().string()) || (!e.is_symlink() && !e.is_regular_file())) continue;
         if (!fs::remove(e.path(), ec) && ec)
             throw Exception(TrFormat("cannot remove the earlier page file %1: %2", {e.path().string(), ec.message()}));
     }
@@ -566,9 +575,20 @@ std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::stri
         const std::string page = Store.GetPage(n);
         if (page.empty()) continue;  // a page outside the range has no file
         const fs::path to = fs::path(Dir) / fs::path(page).filename();
-        fs::copy_file(page, to, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), ec.message()}));
+        // A new file of its own: whatever appeared under the name since (a link) is refused.
+        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
+        try {
+            const std::string bytes = ReadFileBytes(page);
+            WriteFully(to.string(), bytes, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
+        } catch (const std::exception& e) {
+            ::close(fd);
+            ::unlink(to.c_str());
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), e.what()}));
+        }
+        if (::close(fd) != 0)
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
         copies.push_back(to.string());
     }
     return copies;

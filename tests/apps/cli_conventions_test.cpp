@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "cli_fixture.h"
@@ -259,6 +261,33 @@ TEST_F(CliConventions, PagesDirHoldsOnlyThisRunsPages) {
     for (const auto& e : fs::directory_iterator(dir / "p")) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"LNP102030.002", "notas.txt", "LNPx.001", "LNP1.01"}));
     EXPECT_NE(Run({"preview", "--help"}).Out.find("earlier"), std::string::npos) << "help says so";
+}
+
+// --pages-dir made by the tool is the user's alone, and a link planted under the name a page
+// will get (the clock is pinned, so the name is known) is not written through.
+TEST_F(CliConventions, PagesDirIsPrivateAndNoPageIsCopiedThroughALink) {
+    const fs::path target = dir / "precious.txt";
+    std::ofstream(target) << "keep me";
+    const TCliRun fresh = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("new/p"), "--pages", "1"});
+    ASSERT_EQ(fresh.Status, 0) << fresh.Err;
+    EXPECT_EQ(fs::status(dir / "new" / "p").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A link to a file that does not exist yet (it would be created through the link) and a
+    // link to one that does.
+    const fs::path nowhere = dir / "created-through-the-link.txt";
+    fs::create_directories(dir / "q");
+    fs::create_symlink(nowhere, dir / "q" / "LNP102030.001");
+    fs::create_symlink(target, dir / "q" / "LNP102030.002");
+    const TCliRun r = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("q"), "--pages", "1-2"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_FALSE(fs::exists(nowhere));
+    std::ifstream in(target);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep me");
+    for (const char* page : {"LNP102030.001", "LNP102030.002"}) {
+        EXPECT_FALSE(fs::is_symlink(dir / "q" / page)) << page;
+        EXPECT_TRUE(fs::is_regular_file(dir / "q" / page)) << page;
+    }
 }
 
 }  // namespace
