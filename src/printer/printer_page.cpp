@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/printer/printer_error.h"
 
 namespace linhagrafo {
@@ -87,7 +88,7 @@ void SetField(TPrinterPage& Page, const TPrinterPageField& F, std::string_view V
 
 const TPrinterPageField& CheckedField(std::size_t Index) {
     if (Index >= PrinterPageFieldCount)
-        throw EPrinterError("printer page field " + std::to_string(Index) + " does not exist");
+        throw EPrinterError(TrFormat("printer page field %1 does not exist", {std::to_string(Index)}));
     return kFields[Index];
 }
 

@@ -10,6 +10,7 @@
 #include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -120,7 +121,7 @@ TODBCConnection::~TODBCConnection() {
 void TODBCConnection::SetDSN(const std::string& Value) {
     if (Value == FDSN) return;
     if (Value.find_first_of(";{}=") != std::string::npos)
-        throw EDatabaseError("A DSN is a data source's name, without ';', '=' or braces: '" + Value + "'");
+        throw EDatabaseError(TrFormat("A DSN is a data source's name, without ';', '=' or braces: '%1'", {Value}));
     SetConnected(false);
     FDSN = Value;
 }
@@ -129,8 +130,8 @@ void TODBCConnection::SetConnectionString(const std::string& Value) {
     if (Value == FConnectionString) return;
     if (HoldsPassword(Value))
         throw EDatabaseError(
-            "A password is not kept in ConnectionString; give it in the DSN's entry of odbc.ini or by the "
-            "driver's own means");
+            Tr("A password is not kept in ConnectionString; give it in the DSN's entry of odbc.ini or by the driver's "
+               "own means"));
     SetConnected(false);
     FConnectionString = Value;
 }
@@ -163,12 +164,12 @@ void TODBCConnection::SetConnected(bool Value) {
     std::string conn;
     if (!FDSN.empty()) conn = "DSN=" + Cp1252ToUtf8(FDSN) + ";";
     conn += Cp1252ToUtf8(FConnectionString);
-    if (conn.empty()) throw EDatabaseError("Cannot connect through ODBC without a DSN or ConnectionString");
+    if (conn.empty()) throw EDatabaseError(Tr("Cannot connect through ODBC without a DSN or ConnectionString"));
     const std::string where = FDSN.empty() ? "\"" + Cp1252ToUtf8(FConnectionString) + "\"" : "DSN " + Cp1252ToUtf8(FDSN);
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        throw EDatabaseError("Cannot connect through ODBC: the driver manager gave no environment");
+        throw EDatabaseError(Tr("Cannot connect through ODBC: the driver manager gave no environment"));
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, Sql(conn), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -176,7 +177,7 @@ void TODBCConnection::SetConnected(bool Value) {
         const std::string msg = DiagnosticsOf(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
-        throw EDatabaseError("Cannot connect through ODBC (" + where + "): " + msg);
+        throw EDatabaseError(TrFormat("Cannot connect through ODBC (%1): %2", {where, msg}));
     }
     FEnv = env;
     FDbc = dbc;
@@ -298,7 +299,7 @@ void TODBCDataSet::Execute(void* Stmt, const std::string& Text) const {
 }
 
 void TODBCDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError("No Connection");
+    if (!FConnection) DatabaseError(Tr("No Connection"));
     FConnection->SetConnected(true);
     struct TDropOnThrow {
         std::unique_ptr<TCursor>& Cursor;
@@ -325,7 +326,7 @@ void TODBCDataSet::Fetch(bool DefineFields) {
     cur.ParamInd.assign(np, 0);
     for (size_t i = 0; i < np; ++i) {
         auto it = values.find(cur.Names[i]);
-        if (it == values.end()) DatabaseError("Parameter '" + cur.Names[i] + "' has no value");
+        if (it == values.end()) DatabaseError(TrFormat("Parameter '%1' has no value", {cur.Names[i]}));
         const TFieldValue& v = it->second;
         // Integers and booleans go as what they are; text and exact decimals as text.
         if (auto* n = std::get_if<int64_t>(&v)) {
@@ -517,9 +518,9 @@ int TODBCDataSet::InternalRecordCount() const {
 }
 
 void TODBCDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError("Record not found");
+    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
     const TCursor& cur = *FCursor;
-    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError("Record not found");
+    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError(Tr("Record not found"));
     const size_t row = static_cast<size_t>(Index - cur.First);
     const size_t cols = cur.Kinds.size();
     Values.resize(cols);
@@ -614,8 +615,8 @@ std::vector<std::string> TODBCTable::KeyFields() const {
 }
 
 std::string TODBCTable::SelectSQL() {
-    if (FTableName.empty()) DatabaseError("No TableName");
-    if (!Connection()) DatabaseError("No Connection");
+    if (FTableName.empty()) DatabaseError(Tr("No TableName"));
+    if (!Connection()) DatabaseError(Tr("No Connection"));
     Connection()->SetConnected(true);
     SQLHDBC dbc = Connection()->Handle();
     // The name is looked up in the driver's list of tables and views, never pasted: only one that
@@ -628,7 +629,7 @@ std::string TODBCTable::SelectSQL() {
     TStmt stmt(raw);
     std::string types = "TABLE,VIEW";
     if (!SQL_SUCCEEDED(SQLTables(raw, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), SQL_NTS)))
-        DatabaseError("Cannot list the tables: " + DiagnosticsOf(SQL_HANDLE_STMT, raw));
+        DatabaseError(TrFormat("Cannot list the tables: %1", {DiagnosticsOf(SQL_HANDLE_STMT, raw)}));
     std::string foundSchema, foundTable;
     bool exact = false;
     while (!exact && SQL_SUCCEEDED(SQLFetch(raw))) {
@@ -646,7 +647,7 @@ std::string TODBCTable::SelectSQL() {
             foundTable = tt;
         }
     }
-    if (foundTable.empty()) DatabaseError("Table '" + FTableName + "' not found through the connection");
+    if (foundTable.empty()) DatabaseError(TrFormat("Table '%1' not found through the connection", {FTableName}));
     char quote[8] = {};
     SQLSMALLINT ql = 0;
     SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &ql);
