@@ -81,12 +81,12 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
 
     GroupBox2 = Make<QGroupBox>(panel, "GroupBox2", 8, 126, 337, 58);
     GroupBox2->setTitle(QStringLiteral(" Driver: "));
-    Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("Nome:"), 12, 27, 44);
-    CbDrivers = Make<QComboBox>(GroupBox2, "CbDrivers", 58, 23, 96, 23);
-    BtInsert = MakeButton(GroupBox2, "BtInsert", QStringLiteral("&Adicionar"), 160, 22, 60);
-    BtEdit = MakeButton(GroupBox2, "BtEdit", QStringLiteral("&Editar"), 224, 22, 52);
+    Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("Nome:"), 12, 27, 36);
+    CbDrivers = Make<QComboBox>(GroupBox2, "CbDrivers", 50, 23, 112, 23);
+    BtInsert = MakeButton(GroupBox2, "BtInsert", QStringLiteral("&Adicionar"), 166, 22, 58);
+    BtEdit = MakeButton(GroupBox2, "BtEdit", QStringLiteral("&Editar"), 228, 22, 50);
     BtEdit->setEnabled(false);
-    BtDelete = MakeButton(GroupBox2, "BtDelete", QStringLiteral("E&xcluir"), 280, 22, 50);
+    BtDelete = MakeButton(GroupBox2, "BtDelete", QStringLiteral("E&xcluir"), 282, 22, 50);
     BtDelete->setEnabled(false);
 
     GroupBox3 = Make<QGroupBox>(panel, "GroupBox3", 8, 190, 337, 96);
