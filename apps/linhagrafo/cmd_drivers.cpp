@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "dialogs.h"
 #include "driver_check.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
@@ -29,6 +30,8 @@ const char* const kHelp = TrMark(
     "       linhagrafo drivers check NAME [--dialect escp|escp2|proprinter]\n"
     "       linhagrafo drivers export FILE.reg [NAME...]\n"
     "       linhagrafo drivers import FILE.reg\n"
+    "       linhagrafo drivers edit [NAME]\n"
+    "       linhagrafo drivers add\n"
     "\n"
     "A driver is the table of escape sequences of one printer model.\n"
     "\n"
@@ -56,6 +59,11 @@ const char* const kHelp = TrMark(
     "          export): each 1469-byte binary value becomes a model, replacing one of the same\n"
     "          name; every other value is reported and skipped. A file that does not parse\n"
     "          imports nothing. Exit status 1 when nothing was imported\n"
+    "  edit    opens the driver editor over every model, at NAME (the selected driver without\n"
+    "          one); applied changes, new names and deletions are saved. Exit status 1 when\n"
+    "          nothing changed. Needs a display (DISPLAY or WAYLAND_DISPLAY)\n"
+    "  add     opens the driver editor on a new model, named on \"Aplicar\". Exit status 1 when\n"
+    "          none was added. Needs a display\n"
     "\n"
     "docs/drivers.md tells the fields, the .reg layout and how to check a table.\n"
     "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n");
@@ -307,13 +315,19 @@ int Run(const std::vector<std::string>& Words) {
     const TParsedArgs parsed = ParseArgs(Words, {"--from", "--dialect"}, {});
     const std::vector<std::string>& Args = parsed.Positional;
     if (Args.empty())
-        throw TUsageError{Tr("a subcommand is needed: list, show, new, set, delete, check, export or import")};
+        throw TUsageError{Tr("a subcommand is needed: list, show, new, set, delete, check, export, import, edit or add")};
     const std::string& sub = Args[0];
-    static const std::vector<std::string> subs = {"list", "show", "new", "set", "delete", "check", "export", "import"};
+    static const std::vector<std::string> subs = {"list", "show", "new", "set", "delete", "check", "export", "import", "edit", "add"};
     if (std::find(subs.begin(), subs.end(), sub) == subs.end())
         throw TUsageError{TrFormat("unknown subcommand '%1'", {sub})};
     if (parsed.Has("--from") && sub != "new") throw TUsageError{Tr("--from belongs to 'drivers new'")};
     if (parsed.Has("--dialect") && sub != "check") throw TUsageError{Tr("--dialect belongs to 'drivers check'")};
+    // The driver editor: a model name at most, and a new model needs none.
+    if (sub == "edit" || sub == "add") {
+        const size_t most = sub == "edit" ? 2 : 1;
+        if (Args.size() > most) throw TUsageError{TrFormat("unexpected argument '%1'", {Args[most]})};
+        return sub == "add" ? AddDriver() : EditDrivers(Args.size() > 1 ? Args[1] : std::string());
+    }
     const bool file = sub == "export" || sub == "import";
     if (sub != "list" && Args.size() < 2)
         throw TUsageError{TrFormat(file ? TrMark("%1 needs a file name") : TrMark("%1 needs a driver name"), {sub})};
