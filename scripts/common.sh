@@ -37,3 +37,30 @@ lg_build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
+
+# lg_private_pg DIR: a PostgreSQL server of its own in DIR (made with initdb when missing), on a
+# Unix socket in DIR only (no TCP port), trusting the local user postgres; as root the server runs
+# as the user postgres, since it refuses root. Exports PGHOST, PGPORT and PGUSER for it and stops it
+# when the calling script exits. Returns 1 when the server programs are not installed.
+lg_private_pg() {
+  local dir="$1" bin
+  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+  [ -n "$bin" ] && [ -x "$bin/pg_ctl" ] || return 1
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  local as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres "$dir"
+    chmod 700 "$dir"
+    as=(runuser -u postgres --)
+  fi
+  if [ ! -f "$dir/data/PG_VERSION" ]; then
+    "${as[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 -N >"$dir/initdb.log" 2>&1 || {
+      cat "$dir/initdb.log" >&2; return 1; }
+  fi
+  "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s \
+    -o "-k $dir -c listen_addresses= -p 5432" start || { cat "$dir/server.log" >&2; return 1; }
+  export PGHOST="$dir" PGPORT=5432 PGUSER=postgres
+  LG_PG_STOP=("${as[@]}" "$bin/pg_ctl" -D "$dir/data" -s -m fast stop)
+  trap '"${LG_PG_STOP[@]}"' EXIT
+}

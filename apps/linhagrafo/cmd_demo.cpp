@@ -13,7 +13,11 @@
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/config.h"
 #include "linhagrafo/data/sqlite_dataset.h"
+#ifdef LINHAGRAFO_HAVE_PG
+#include "linhagrafo/data/pg_dataset.h"
+#endif
 #include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo::cli {
@@ -33,6 +37,10 @@ const char* const kUsage = TrMark(
     "  3. writes the preview page files of the sales report, and its pages as PNG pictures\n"
     "     and a PDF (when the tool was built with the Qt layer)\n"
     "  4. prints examples/data/direto.txt through the direct-print example (direto.lfm)\n"
+    "  5. when a PostgreSQL server is reachable through libpq's settings (PGHOST, PGPORT, PGUSER,\n"
+    "     ~/.pgpass), loads examples/pg/sample.sql into its database linhagrafo_demo (made when\n"
+    "     missing; the script replaces the sample tables there) and prints the sales report over\n"
+    "     PostgreSQL (examples/pg/vendas.lfm); without a server this step is left out\n"
     "and ends with an account of what it produced. The demo keeps its printer settings and its\n"
     "system folder inside --out, so the user's own settings are not touched, and prints dates\n"
     "and numbers with the Brazilian settings (LINHAGRAFO_LOCALE=pt_BR), as the examples are.\n"
@@ -77,6 +85,40 @@ void RunCommand(const std::vector<std::string>& Words, const fs::path& Stdin = {
     }
     throw Exception(TrFormat("no command %1", {Words.front()}));
 }
+
+#ifdef LINHAGRAFO_HAVE_PG
+// The database the demo loads its sample into, made when missing; reached through libpq's own
+// settings. False, with the reason on the status stream, when no server answers.
+bool LoadPostgreSQLSample(const fs::path& Script) {
+    const std::string database = "linhagrafo_demo";
+    TPGConnection server(nullptr);
+    server.SetConnectionString("dbname=postgres");
+    try {
+        server.Open();
+    } catch (const EDatabaseError& e) {
+        Status() << TrFormat("no PostgreSQL server answered (%1): the sales report over PostgreSQL is left out",
+                             {e.what()})
+                 << "\n\n";
+        return false;
+    }
+    bool missing = false;
+    {
+        TPGQuery exists(nullptr);
+        exists.SetConnection(&server);
+        exists.SQL().SetText("SELECT 1 FROM pg_database WHERE datname = :name");
+        exists.SetParamValue("name", database);
+        exists.Open();
+        missing = exists.IsEmpty();
+    }
+    // Outside any dataset's transaction, where CREATE DATABASE cannot run.
+    if (missing) server.ExecSQL("CREATE DATABASE " + database);
+    TPGConnection conn(nullptr);
+    conn.SetConnectionString("dbname=" + database);
+    conn.ExecSQL(Utf8ToCp1252(ReadAll(Script)));
+    Status() << TrFormat("loaded %1 into the PostgreSQL database %2", {Script.string(), database}) << "\n\n";
+    return true;
+}
+#endif
 
 int RunDemo(const std::vector<std::string>& Args) {
     if (WantsHelp(Args)) {
@@ -131,6 +173,18 @@ int RunDemo(const std::vector<std::string>& Args) {
     RunCommand({"direct", (ex / "direto.lfm").string(), "--file", (out / "direto.prn").string(), "--driver", "PADRAO",
                 "--no-spool"},
                ex / "data" / "direto.txt");
+    bool overPostgreSQL = false;
+#ifdef LINHAGRAFO_HAVE_PG
+    if (fs::exists(examples / "pg" / "vendas.lfm")) {
+        fs::create_directories(ex / "pg");
+        for (const char* f : {"vendas.lfm", "sample.sql"})
+            fs::copy_file(examples / "pg" / f, ex / "pg" / f, fs::copy_options::overwrite_existing);
+        overPostgreSQL = LoadPostgreSQLSample(ex / "pg" / "sample.sql");
+        if (overPostgreSQL)
+            RunCommand({"print", (ex / "pg" / "vendas.lfm").string(), "--file", (out / "vendas-pg.prn").string(),
+                        "--driver", "PADRAO", "--no-spool"});
+    }
+#endif
 
     // 4. The account.
     auto size = [](const fs::path& P) {
@@ -159,6 +213,11 @@ int RunDemo(const std::vector<std::string>& Args) {
         "  examples/     the forms and the sample database they ran against\n"
         "Look at a printout with: cat -v %2 | less\n",
         {size(out / "direto.prn"), (out / "vendas.prn").string()});
+    if (overPostgreSQL)
+        Status() << TrFormat(
+            "  vendas-pg.prn %1: the sales report over PostgreSQL (examples/pg/vendas.lfm), the same\n"
+            "                bytes as vendas.prn from the same data\n",
+            {size(out / "vendas-pg.prn")});
     return 0;
 }
 
