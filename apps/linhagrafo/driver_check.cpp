@@ -5,21 +5,25 @@
 #include <tuple>
 #include <utility>
 
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/printer/printer_font.h"
 
 namespace linhagrafo::cli {
 namespace {
 
 const char* const kTypes[] = {"Draft", "Roman", "Sans Serif", "Letter"};
-const char* const kStyles[] = {"normal", "bold", "italic", "bold italic"};
-const char* const kSizes[] = {"5 cpp", "8 cpp", "10 cpp", "12 cpp", "condensed"};
+// Types are named as the driver's fields name them; styles and the condensed size are words, in the
+// person's language where they are used.
+const char* const kStyles[] = {TrMark("normal"), TrMark("bold"), TrMark("italic"), TrMark("bold italic")};
+const char* const kSizes[] = {TrMark("5 cpp"), TrMark("8 cpp"), TrMark("10 cpp"), TrMark("12 cpp"),
+                              TrMark("condensed")};
 
 struct TFontId {
     int Type, Style, Size;
     std::string Label() const {
         std::string s = kTypes[Type];
-        if (Style != pfsNormal) s += std::string(" ") + kStyles[Style];
-        return s + " " + kSizes[Size];
+        if (Style != pfsNormal) s += std::string(" ") + Tr(kStyles[Style]);
+        return s + " " + Tr(kSizes[Size]);
     }
 };
 
@@ -56,19 +60,21 @@ std::vector<std::string> Mismatches(const TFontId& F, const escp::TFont& Got, es
         case fsz12Cpp: pitchOk = cpi == 12; break;
         case fszCondensed: pitchOk = cpi >= 15; break;
     }
-    if (!pitchOk) m.push_back("prints at " + Cpi(cpi));
+    if (!pitchOk) m.push_back(TrFormat("prints at %1", {Cpi(cpi)}));
     const bool bold = F.Style == pfsBold || F.Style == pfsBoldItalic;
     const bool italic = F.Style == pfsItalic || F.Style == pfsBoldItalic;
-    if (bold && !Got.Bold && !Got.DoubleStrike) m.push_back("prints without bold");
-    if (italic && !Got.Italic) m.push_back("prints without italic");
-    if (F.Type == pftDraft && Got.LetterQuality) m.push_back("prints in letter quality");
+    if (bold && !Got.Bold && !Got.DoubleStrike) m.push_back(Tr("prints without bold"));
+    if (italic && !Got.Italic) m.push_back(Tr("prints without italic"));
+    if (F.Type == pftDraft && Got.LetterQuality) m.push_back(Tr("prints in letter quality"));
     if (F.Type != pftDraft && !Got.LetterQuality)
-        m.push_back(F.Type == pftLetter || !typefaces ? "prints in draft"
-                                                      : "prints in draft (the typeface shows in letter quality only)");
+        m.push_back(F.Type == pftLetter || !typefaces
+                        ? Tr("prints in draft")
+                        : Tr("prints in draft (the typeface shows in letter quality only)"));
     if (!typefaces) return m;
-    if (F.Type == pftRoman && Got.Typeface != 0) m.push_back("prints in typeface " + std::to_string(Got.Typeface));
+    if (F.Type == pftRoman && Got.Typeface != 0)
+        m.push_back(TrFormat("prints in typeface %1", {std::to_string(Got.Typeface)}));
     if (F.Type == pftSansSerif && Got.Typeface != 1)
-        m.push_back("prints in typeface " + std::to_string(Got.Typeface) + ", not Sans Serif (1)");
+        m.push_back(TrFormat("prints in typeface %1, not Sans Serif (1)", {std::to_string(Got.Typeface)}));
     return m;
 }
 
@@ -85,10 +91,11 @@ std::string Describe(const std::vector<TFontId>& Fonts) {
             if (!In(f)) return false;
         return true;
     };
-    if (Fonts.size() == all.size()) return "every font";
-    if (same([](const TFontId& f) { return f.Style == pfsBold || f.Style == pfsBoldItalic; })) return "every bold font";
+    if (Fonts.size() == all.size()) return Tr("every font");
+    if (same([](const TFontId& f) { return f.Style == pfsBold || f.Style == pfsBoldItalic; }))
+        return Tr("every bold font");
     if (same([](const TFontId& f) { return f.Style == pfsItalic || f.Style == pfsBoldItalic; }))
-        return "every italic font";
+        return Tr("every italic font");
     // Whole groups of one kind (sizes, types, styles): "every Roman and Sans Serif font".
     auto groups = [&](int TFontId::*Kind, const char* const* Names, int Count) -> std::string {
         bool used[5] = {};
@@ -99,10 +106,14 @@ std::string Describe(const std::vector<TFontId>& Fonts) {
         for (int v = 0; v < Count; ++v) n += used[v];
         for (int v = 0, k = 0; v < Count; ++v) {
             if (!used[v]) continue;
-            s += (k == 0 ? "" : k == n - 1 ? " and " : ", ") + std::string(Names[v]);
+            // Types are field names; sizes and styles are words of the language.
+            s += (k == 0       ? std::string()
+                  : k == n - 1 ? std::string(Tr(" and "))
+                               : std::string(", ")) +
+                 (Names == kTypes ? std::string(Names[v]) : std::string(Tr(Names[v])));
             ++k;
         }
-        return "every " + s + " font";
+        return TrFormat("every %1 font", {s});
     };
     for (auto [kind, names, count] : {std::tuple{&TFontId::Size, kSizes, 5}, std::tuple{&TFontId::Type, kTypes, 4},
                                       std::tuple{&TFontId::Style, kStyles, 4}})
@@ -110,10 +121,10 @@ std::string Describe(const std::vector<TFontId>& Fonts) {
     for (int t = 0; t < 4; ++t)
         for (int z = 0; z < 5; ++z)
             if (same([&](const TFontId& f) { return f.Type == t && f.Size == z; }))
-                return std::string("every ") + kTypes[t] + " " + kSizes[z] + " font";
+                return TrFormat("every %1 font", {std::string(kTypes[t]) + " " + Tr(kSizes[z])});
     std::string s;
     for (size_t i = 0; i < Fonts.size() && i < 3; ++i) s += (i ? ", " : "") + Fonts[i].Label();
-    if (Fonts.size() > 3) s += " and " + std::to_string(Fonts.size() - 3) + " more";
+    if (Fonts.size() > 3) s = TrFormat("%1 and %2 more", {s, std::to_string(Fonts.size() - 3)});
     return s;
 }
 
@@ -184,10 +195,12 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
         const escp::TDocument d = escp::Interpret(select, options);
         Unknown += static_cast<int>(d.Unknown.size());
         if (!d.Unknown.empty())
-            r.Findings.push_back({true, "the character table's command: sends a command the printer does not know: " +
-                                            d.Unknown.front().Message});
+            r.Findings.push_back({true, TrFormat("the character table's command: sends a command the printer does "
+                                                 "not know: %1",
+                                                 {d.Unknown.front().Message})});
         else if (d.Final.Table != Table.Name)
-            r.Findings.push_back({false, "the character table's command selects " + d.Final.Table + ", not " + Table.Name});
+            r.Findings.push_back(
+                {false, TrFormat("the character table's command selects %1, not %2", {d.Final.Table, Table.Name})});
     }
     for (const TFontId& f : AllFonts()) {
         TPrinterFont font;
@@ -204,12 +217,13 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
         // The first one only: after a command it does not know, a printer takes the parameters
         // for text or for other commands, and so would the list.
         if (d.Unknown.size() > selectUnknown)
-            note(true, "sends a command the printer does not know: " + d.Unknown[selectUnknown].Message, f);
+            note(true, TrFormat("sends a command the printer does not know: %1", {d.Unknown[selectUnknown].Message}),
+                 f);
         // One finding per attribute left behind, so that each is told with the fonts it comes from.
         std::string left = escp::Difference(before, d.Final);
         while (!left.empty()) {
             const size_t comma = left.find(", ");
-            note(true, "leaves the printer " + left.substr(0, comma) + " after its end command", f);
+            note(true, TrFormat("leaves the printer %1 after its end command", {left.substr(0, comma)}), f);
             left = comma == std::string::npos ? std::string() : left.substr(comma + 2);
         }
         const escp::TCell* x = d.Cell(1, 1, 1);
