@@ -104,6 +104,10 @@ public:
         // each line when it is written, so their errors and their readers follow the document.
         FBuffered = Regular;
         FFd = Fd;
+        FWriteFailed = false;
+        FOwnFile = Regular;
+        FFileDev = St.st_dev;
+        FFileIno = St.st_ino;
     }
 
     void Write(std::string_view Data) override {
@@ -129,6 +133,7 @@ public:
             if (Commit) {
                 SystemIO().Close(FFd);
                 FFd = -1;
+                RemovePartialFile();
                 throw;
             }
         }
@@ -136,8 +141,13 @@ public:
         FFd = -1;
         // A file system that defers its errors reports them at close; for a committed document
         // that is lost output.
-        if (SystemIO().Close(Fd) != 0 && Commit && errno != EINTR)
-            throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(errno)}));
+        if (SystemIO().Close(Fd) != 0 && Commit && errno != EINTR) {
+            const int Err = errno;
+            FWriteFailed = true;
+            RemovePartialFile();
+            throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(Err)}));
+        }
+        RemovePartialFile();
     }
 
     // Takes a descriptor opened elsewhere; Buffered as for a regular file.
@@ -149,13 +159,32 @@ public:
 private:
     void Send(std::string_view Data) {
         TSigPipeGuard Guard;
-        WriteFully(FDevice, Data, [this](const char* P, size_t N) { return SystemIO().Write(FFd, P, N); });
+        try {
+            WriteFully(FDevice, Data, [this](const char* P, size_t N) { return SystemIO().Write(FFd, P, N); });
+        } catch (const EOutputError&) {
+            FWriteFailed = true;
+            throw;
+        }
+    }
+
+    // A regular file whose document failed to write (a full disk) must not look printed: it
+    // goes, when it is still the file this transport opened.
+    void RemovePartialFile() {
+        if (!FWriteFailed || !FOwnFile) return;
+        FOwnFile = false;
+        struct stat St{};
+        if (::lstat(FPath.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_dev == FFileDev && St.st_ino == FFileIno)
+            ::unlink(FPath.c_str());
     }
 
     std::string FDevice, FPath;
     int FFd = -1;
     bool FBuffered = false;
     TWriteBuffer FBuffer;
+    bool FWriteFailed = false;
+    bool FOwnFile = false;  // a regular file opened by name (not the shell's standard output)
+    dev_t FFileDev = 0;
+    ino_t FFileIno = 0;
 };
 
 // A printer's own TCP port (AppSocket): the bytes go straight to the socket.

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 #include "linhagrafo/printer/printer_status.h"
 #include "printer_test_util.h"
@@ -87,6 +90,7 @@ TEST(TIOWriter, FailedWriteNamesDeviceAndReasonAndLeavesWriterClosed) {
         EXPECT_EQ(std::string(E.what()), "cannot write " + Name + ": Input/output error");
     }
     EXPECT_FALSE(W.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(Name)) << "the partial document does not stay as if printed";
     EXPECT_EQ(W.Write("x"), -1);
     // Reusable: the next document opens afresh and starts from empty.
     ASSERT_TRUE(W.Open());
@@ -132,6 +136,24 @@ TEST(TIOWriter, BufferedBytesThatCannotBeWrittenFailTheCommit) {
         EXPECT_EQ(std::string(E.what()), "cannot write " + Name + ": No space left on device");
     }
     EXPECT_FALSE(W.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(Name)) << "a document the full disk cut short is removed";
+}
+
+TEST(TIOWriter, AFileAnotherProgramPutInPlaceOfTheFailedOneStays) {
+    // Only the file the writer opened goes: one that replaced it meanwhile is someone else's.
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    IO->Script = {-ENOSPC};
+    TScopedSystemIO Scope(IO);
+    TIOWriter W;
+    const std::string Name = Dir / "out.prn";
+    W.SetFileName(Name);
+    ASSERT_TRUE(W.Open());
+    W.Write("linha\r\n");
+    ASSERT_EQ(::rename(Name.c_str(), (Dir / "old.prn").c_str()), 0);
+    { std::ofstream(Name) << "other"; }
+    EXPECT_THROW(W.Close(true), EOutputError);
+    EXPECT_EQ(lgtest::ReadFile(Name), "other");
 }
 
 TEST(TIOWriter, AbandonedDocumentStillGetsItsBufferedBytes) {
