@@ -76,6 +76,9 @@ std::string TrFormatPlural(const char* Singular, const char* Plural, unsigned lo
 }
 
 void UseEnvironmentLanguage() {
+    // The C library's own messages (strerror, which other libraries quote too) come in the
+    // language as well; in UTF-8, as ours, though the character locale stays C.
+    ::bind_textdomain_codeset("libc", "UTF-8");
     // LC_CTYPE stays too: in an 8-bit locale the C library's case tables would treat the engine's
     // Windows-1252 bytes as letters of another code page.
     if (::setlocale(LC_MESSAGES, "")) return;
