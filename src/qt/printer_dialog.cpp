@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <exception>
@@ -309,6 +310,14 @@ bool TFOxPrinterDialog::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void ShowSystemPrinterSetup(const std::string& Queue, QWidget* Parent) {
+    // Qt puts another printer in place of a name CUPS does not know: the person would set up
+    // the wrong one (a printer of the settings' list, a queue removed since the list was read).
+    if (QPrinterInfo::printerInfo(Cp1252ToQString(Queue)).isNull()) {
+        UI().MessageBox("A impressora " + Cp1252ToUtf8(Queue) +
+                            " não é uma fila do sistema de impressão (CUPS): não há configuração do sistema para ela.",
+                        "Imprimir", MB_OK | MB_ICONWARNING);
+        return;
+    }
     QPrinter printer;
     printer.setPrinterName(Cp1252ToQString(Queue));
     QPrintDialog setup(&printer, Parent);

@@ -8,12 +8,15 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include "dialog_test_util.h"
+#include "printer/cups_server_util.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/qt/driver_editor.h"
 #include "linhagrafo/qt/interaction.h"
@@ -397,6 +400,44 @@ TEST(PrinterDialog, AddingAModelGoesThroughTheDriverEditor) {
     EXPECT_FALSE(f.M().IsDriver("OKI"));
     EXPECT_EQ(d.CbDrivers->currentIndex(), 0);
     EXPECT_EQ(f.MachineSettings().find("\"OKI\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace linhagrafo
+
+namespace linhagrafo {
+namespace {
+
+// "&Propriedades" of a real printer: Qt's print dialog on the CUPS queue behind the entry, here a
+// queue of a private scheduler.
+TEST(PrinterDialog, TheSystemSetupIsQtsPrintDialogOnTheQueue) {
+    if (!lgtest::TCupsServer::Available()) GTEST_SKIP() << "cupsd is not installed";
+    lgtest::TCupsServer cups;
+    ASSERT_TRUE(cups.Started()) << cups.ErrorLog();
+    lgqt::TTempFolder out;
+    ASSERT_TRUE(cups.AddRawQueue("LG-MATRICIAL", out / "job"));
+    ASSERT_TRUE(cups.AddRawQueue("LG-OUTRA", out / "job2"));
+    setenv("CUPS_SERVER", cups.Server().c_str(), 1);
+    QString name, objectName;
+    const auto watch = lgqt::WhenModalShows([&](QWidget* w) {
+        auto* setup = qobject_cast<QPrintDialog*>(w);
+        ASSERT_NE(setup, nullptr);
+        objectName = setup->objectName();
+        name = setup->printer()->printerName();
+        setup->reject();
+    });
+    ShowSystemPrinterSetup("LG-OUTRA", nullptr);
+    EXPECT_EQ(objectName, "PrinterSetupDialog1");
+    EXPECT_EQ(name, "LG-OUTRA");
+    // A printer that is no queue there (one of the settings' list) is not set up as another one.
+    auto person = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction script(person);
+    ShowSystemPrinterSetup("Epson LX-300", nullptr);
+    unsetenv("CUPS_SERVER");
+    ASSERT_EQ(person->Shown.size(), 1u);
+    EXPECT_EQ(person->Shown[0].Text,
+              "A impressora Epson LX-300 não é uma fila do sistema de impressão (CUPS): não há configuração do sistema "
+              "para ela.");
 }
 
 }  // namespace

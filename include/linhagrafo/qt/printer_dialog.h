@@ -87,7 +87,8 @@ private:
     std::string FSystemPrinter;
 };
 
-// The Qt print dialog on the CUPS queue Queue (Windows-1252), modal over Parent.
+// The Qt print dialog on the CUPS queue Queue (Windows-1252), modal over Parent. A name that is
+// not a queue of the CUPS server is said in a message box instead.
 void ShowSystemPrinterSetup(const std::string& Queue, QWidget* Parent);
 
 // Runs the printer dialog for Data (its caption, page range and whether the range may be chosen)
