@@ -329,6 +329,33 @@ TEST(DriverEditor, EditThroughTheManagerStoresExactlyTheListedModels) {
     EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"PADRAO", "A", "Z"}));
 }
 
+TEST(DriverEditor, AnEditThatIsNotAppliedStoresNothing) {
+    for (bool cancel : {true, false}) {
+        TDialogFixture f;
+        TDrvItem item(NewModelPage(0));
+        item.Page.Name.Set("A");
+        f.M().PutDriver(item);
+        const std::string before = f.MachineSettings();
+        f.Person->Forms[DriverEditorFormClass] = [](TComponent* S) {
+            ExecuteQtDriverEditor(*dynamic_cast<TDriverEditorState*>(S));
+            return mrOk;
+        };
+        f.Person->BoxAnswers = {mrYes, mrNo};  // the deletion confirmed, saving refused
+        const auto watch = lgqt::WhenModalShows([&](QWidget* w) {
+            auto* e = qobject_cast<TFmPrnEdit*>(w);
+            ASSERT_NE(e, nullptr);
+            QTest::mouseClick(e->BtDelete, Qt::LeftButton);
+            if (cancel)
+                QTest::mouseClick(e->BtCancel, Qt::LeftButton);
+            else
+                QTest::mouseClick(e->BtOk, Qt::LeftButton);
+        });
+        f.M().Edit(1);
+        EXPECT_TRUE(f.M().IsDriver("A")) << cancel;
+        EXPECT_EQ(f.MachineSettings(), before) << cancel;
+    }
+}
+
 TEST(DriverEditor, CancelAndClosingDiscardEverything) {
     TEditorFixture f;
     TFmPrnEdit e;

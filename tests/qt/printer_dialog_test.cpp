@@ -18,6 +18,7 @@
 #include "dialog_test_util.h"
 #include "printer/cups_server_util.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/settings.h"
 #include "linhagrafo/qt/driver_editor.h"
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/report/direct_print.h"
@@ -171,6 +172,7 @@ TEST(PrinterDialog, OkWithoutChangesKeepsTheManagersSettings) {
 TEST(PrinterDialog, OkStoresSpoolAndDriverCancelLeavesThem) {
     for (bool ok : {true, false}) {
         TPrinterDialogFixture f;
+        const std::string before = f.MachineSettings();
         TFOxPrinterDialog d;
         d.CbPrinters->setCurrentIndex(TPrinterDialogFixture::Entry(d, "Rede"));
         d.CbDrivers->setCurrentIndex(d.CbDrivers->findText("EPSON"));
@@ -182,7 +184,19 @@ TEST(PrinterDialog, OkStoresSpoolAndDriverCancelLeavesThem) {
         // The printer choice reached the manager when it was made, Ok or not.
         EXPECT_EQ(f.M().PrinterIndex(), 2) << ok;
         const std::string stored = f.MachineSettings();
-        EXPECT_EQ(stored.find("\"Driver\"=\"EPSON\"") != std::string::npos, ok) << stored;
+        if (ok) {
+            // The three values of the printer choices, and the drivers as they were.
+            TRegistry reg(srMachine, f.Folder.Path());
+            ASSERT_TRUE(reg.OpenKey(PrinterSettingsKey, false));
+            EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"OutFile", "UseSpool", "Driver"}));
+            EXPECT_EQ(reg.ReadString("OutFile"), "");
+            EXPECT_EQ(reg.ReadInteger("UseSpool"), 0);
+            EXPECT_EQ(reg.ReadString("Driver"), "EPSON");
+            const auto drivers = [](const std::string& Text) { return Text.substr(Text.find("Enum\\Printers]")); };
+            EXPECT_EQ(drivers(stored), drivers(before));
+        } else {
+            EXPECT_EQ(stored, before);
+        }
     }
 }
 
