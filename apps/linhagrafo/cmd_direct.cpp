@@ -52,11 +52,7 @@ int Run(const std::vector<std::string>& Words) {
     } else if (!direct.PrintToFile() || direct.FileName().empty()) {
         output.RequirePrinter();
     }
-    if (!direct.Open()) {
-        const std::string why = direct.Channel()->LastError();
-        throw Exception(why.empty() ? TrFormat("cannot open %1", {direct.Channel()->Device()})
-                                    : TrFormat("cannot open %1: %2", {direct.Channel()->Device(), why}));
-    }
+    if (!direct.Open()) throw Exception(OpenFailure(*direct.Channel()));
     int lines = 0;
     try {
         const bool utf8 = args.Flags.count("--cp1252") == 0;

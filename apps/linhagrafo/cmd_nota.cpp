@@ -130,8 +130,7 @@ int Run(const std::vector<std::string>& Words) {
     int lines = 0;
     if (!nota.OnPrint) nota.OnPrint = [&lines](TPersistent*, int, bool&) { ++lines; };
     if (!nota.PrintNota()) {
-        const std::string why = nota.Channel()->LastError();
-        if (!why.empty()) throw Exception(TrFormat("cannot open %1: %2", {nota.Channel()->Device(), why}));
+        if (!nota.Channel()->LastError().empty()) throw Exception(OpenFailure(*nota.Channel()));
         throw Exception(
             TrFormat("%1 was not printed: the products total is not positive, the output did not open, or the document "
                      "was cancelled",

@@ -30,6 +30,7 @@
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/printer/channel.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/transports.h"
 #include "linhagrafo/report/bands.h"
@@ -551,6 +552,11 @@ bool IsPageFileName(std::string_view Name) {
     for (size_t i = 3; i < Name.size(); ++i)
         if (i != dot && (Name[i] < '0' || Name[i] > '9')) return false;
     return true;
+}
+
+std::string OpenFailure(const TLNCom& Channel) {
+    const std::string& why = Channel.LastError();
+    return why.empty() ? TrFormat("cannot open %1", {Channel.Device()}) : why;
 }
 
 std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {

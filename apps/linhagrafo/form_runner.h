@@ -14,6 +14,7 @@
 namespace linhagrafo {
 class TDataSet;
 class TLinhagrafo;
+class TLNCom;
 class TLNViewCtrl;
 }  // namespace linhagrafo
 
@@ -134,6 +135,10 @@ TOutputChoice OutputChoiceFrom(const TParsedArgs& Args);
 // anything else the absolute path. Raises Exception naming the path when its folder is missing,
 // before a run has sent anything.
 std::string OutputFilePath(const std::string& File);
+
+// Why Channel did not open, as one message: its own error when it has one (which names the
+// device already), else "cannot open DEVICE".
+std::string OpenFailure(const TLNCom& Channel);
 
 // Applies a choice to PrnManager() for its lifetime and puts the manager's stored settings
 // (output file, driver, spool) back when it ends, so that a run of the tool leaves the user's

@@ -290,5 +290,16 @@ TEST_F(CliConventions, PagesDirIsPrivateAndNoPageIsCopiedThroughALink) {
     }
 }
 
+// A device that does not open is said once: "cannot open X: why", not "cannot open X: cannot
+// open X: why".
+TEST_F(CliConventions, AnOutputThatDoesNotOpenIsNamedOnce) {
+    fs::create_symlink(dir / "loop.prn", dir / "loop.prn");  // a link to itself never opens
+    const TCliRun r = Run({"direct", Form("direto.lfm"), "--file", Out("loop.prn"), "--no-spool"});
+    EXPECT_EQ(r.Status, 1);
+    const std::string once = "cannot open " + Out("loop.prn") + ": ";
+    ASSERT_NE(r.Err.find(once), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find(once, r.Err.find(once) + 1), std::string::npos) << r.Err;
+}
+
 }  // namespace
 }  // namespace linhagrafo::testing
