@@ -38,6 +38,19 @@ lg_build() {
   cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
+# lg_xvfb WIDTHxHEIGHT: a private Xvfb display at that size, on the first free number from 90 on.
+# Exports DISPLAY for it, unsets WAYLAND_DISPLAY and QT_QPA_PLATFORM, and sets XVFB_PID, which the
+# calling script stops when it exits.
+lg_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=":$n"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
 # lg_private_pg DIR: a PostgreSQL server of its own in DIR (made with initdb when missing), on a
 # Unix socket in DIR only (no TCP port), trusting the local user postgres; as root the server runs
 # as the user postgres, since it refuses root. Exports PGHOST, PGPORT and PGUSER for it and stops it

@@ -23,12 +23,6 @@ touch -d "2026-01-31 10:20:30" "$WORK/models/NOTA.NTF"
 touch -d "2026-02-02 08:05:00" "$WORK/models/NOTA-SERVICOS.NTF"
 export LINHAGRAFO_CONFIG_DIR="$WORK/config" HOME="$WORK"
 
-# A display no one else uses: the first free number from 90 on.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A display no one else uses.
+lg_xvfb 800x600
 "$BUILD_DIR/tests/qt/dialog_shots" "$OUT" "$WORK/models"

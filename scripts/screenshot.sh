@@ -25,14 +25,8 @@ sqlite3 "$WORK/data/vendas.db" < "$ROOT/examples/data/sample.sql"
 export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR
 export LINHAGRAFO_FIXED_DATE="2026-01-31T10:20:30"
 
-# A display no one else uses: the first free number from 90 on.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1100x1800x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A display no one else uses.
+lg_xvfb 1100x1800
 
 # The window at 100 %, tall enough for a whole 66-line sheet, so the text is drawn unscaled.
 "$TOOL" preview "$WORK/vendas.lfm" --window --window-size 1000x1760 >"$WORK/tool.log" 2>&1 &
@@ -41,6 +35,6 @@ sleep 3
 kill -0 "$TOOL_PID" 2>/dev/null || { cat "$WORK/tool.log" >&2; echo "the preview window did not stay open" >&2; exit 1; }
 # No window manager: the window is the only thing on the black screen, so trimming the black
 # leaves the window.
-import -display ":$n" -window root "$WORK/screen.png"
+import -display "$DISPLAY" -window root "$WORK/screen.png"
 convert "$WORK/screen.png" -bordercolor black -border 1 -trim +repage "$OUT"
 echo "wrote $OUT ($(identify -format '%wx%h' "$OUT"))"
