@@ -102,7 +102,6 @@ int main(int argc, char** argv) {
     }
     {
         TFmModDlg d;
-        std::string file;
         // The list is filled by Execute; shown without running it modally, it is filled here.
         d.setWindowTitle(QStringLiteral("Abrir Modelo..."));
         d.FillList();
