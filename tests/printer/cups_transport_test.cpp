@@ -83,6 +83,8 @@ TEST_F(CupsQueue, UnknownQueueFailsToOpenWithTheServerReason) {
     W.SetFileName("\\\\localhost\\nao-existe");
     EXPECT_FALSE(W.Open());
     EXPECT_EQ(W.LastError().rfind("cannot open \\\\localhost\\nao-existe: ", 0), 0u) << W.LastError();
+    // Said as what it is, not as a file error.
+    EXPECT_NE(W.LastError().find("has no queue nao-existe"), std::string::npos) << W.LastError();
 }
 
 }  // namespace

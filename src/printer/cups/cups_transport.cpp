@@ -41,12 +41,15 @@ public:
             throw EOutputError(TrFormat("cannot open %1: cannot reach the print server %2", {FDevice, ServerName()}));
         int Job = cupsCreateJob(FHttp, FQueue.c_str(), FDocName.c_str(), 0, nullptr);
         if (Job <= 0) {
-            std::string Why = cupsLastErrorString();
+            // A queue the server does not have is said so: libcups reports it as the text of a
+            // file error ("No such file or directory").
+            std::string Why = ServerReason();  // before another request replaces it
+            if (!HasQueue()) Why = TrFormat("the print server %1 has no queue %2", {ServerName(), FQueue});
             Disconnect();
             throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
         }
         if (cupsStartDocument(FHttp, FQueue.c_str(), Job, FDocName.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-            std::string Why = cupsLastErrorString();
+            std::string Why = ServerReason();
             FJob = Job;
             Cancel();
             throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
@@ -103,6 +106,13 @@ private:
     }
 
     std::string ServerName() const { return IsThisMachine(FHost) ? std::string(cupsServer()) : FHost; }
+
+    bool HasQueue() const {
+        cups_dest_t* Dest = cupsGetNamedDest(FHttp, FQueue.c_str(), nullptr);
+        if (!Dest) return false;
+        cupsFreeDests(1, Dest);
+        return true;
+    }
 
     std::string ServerReason() const {
         const char* Why = cupsLastErrorString();
