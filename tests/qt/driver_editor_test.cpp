@@ -158,6 +158,29 @@ TEST(DriverEditor, KeyFiltersLetOnlyNumbersAndSemicolonsThrough) {
     EXPECT_EQ(e.WorkPages[0].Cpp5Text.Get(), "27;09");
 }
 
+TEST(DriverEditor, TheDialogsOwnKeysStillReachItFromACommandEdit) {
+    // Enter presses the default "Ok" (which asks, as there are changes); Escape closes unapplied.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        TEditorFixture f;
+        TFmPrnEdit e;
+        e.Prepare(f.State);
+        f.Person->BoxAnswers = {mrYes};
+        bool closedByKey = false;
+        const auto watch = lgqt::WhenModalShows([&](QWidget*) {
+            QLineEdit* edit = e.EditByTag(4);
+            QTest::keyClicks(edit, "7");
+            QTest::keyClick(edit, key);
+            closedByKey = !e.isVisible();
+            if (!closedByKey) e.reject();
+        });
+        const bool applied = e.Execute("Propriedades da Impressora");
+        EXPECT_TRUE(closedByKey) << key;
+        EXPECT_EQ(applied, key == Qt::Key_Return) << key;
+        EXPECT_EQ(f.Person->Shown.size(), key == Qt::Key_Return ? 1u : 0u) << key;
+        EXPECT_EQ(f.Items[0]->Page.LetterText.Get(), key == Qt::Key_Return ? "27;120;17" : "27;120;1") << key;
+    }
+}
+
 TEST(DriverEditor, ACommandIsStoredCutToFiftyCharacters) {
     TEditorFixture f;
     TFmPrnEdit e;
