@@ -54,8 +54,9 @@ TFmModDlg::TFmModDlg(QWidget* Parent) : QDialog(Parent) {
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSortingEnabled(true);
-    ListView1->sortByColumn(0, Qt::AscendingOrder);
+    // Rows come sorted by name, letter case ignored (ListModelFiles), as the list has always shown
+    // them; the view's own sorting would put every upper-case name before the lower-case ones.
+    ListView1->header()->setSortIndicatorShown(false);
     // The selection keeps its highlight while the buttons have the focus.
     QPalette p = ListView1->palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));

@@ -32,7 +32,7 @@ struct TModelFixture {
         SavedConfig = std::getenv("LINHAGRAFO_CONFIG_DIR") ? std::getenv("LINHAGRAFO_CONFIG_DIR") : "";
         setenv("HOME", Home.Path().c_str(), 1);
         setenv("LINHAGRAFO_CONFIG_DIR", Config.Path().c_str(), 1);
-        for (const char* f : {"NOTA.NTF", "ENTRADA.NTF", "COBRANCA.DUP", "PEDIDO.MPD", "LEIAME.TXT"}) Model(Home / f);
+        for (const char* f : {"NOTA.NTF", "ENTRADA.NTF", "devolucao.ntf", "COBRANCA.DUP", "PEDIDO.MPD", "LEIAME.TXT"}) Model(Home / f);
         std::filesystem::create_directory(Home / "PASTA.NTF");  // a folder is never a model
         Model(Other / "OUTRA.NTF");
     }
@@ -79,10 +79,10 @@ TEST(ModelDialog, WithoutSettingsListsTheInvoiceModelsOfTheHomeFolder) {
     EXPECT_TRUE(d.Execute(ltNotaFiscal, QStringLiteral("Abrir Modelo..."), file));
     EXPECT_EQ(caption, "Abrir Modelo...");
     EXPECT_EQ(headers, QStringList({"Modelo", "Modificado em"}));
-    EXPECT_EQ(rows, QStringList({"ENTRADA", "NOTA"}));
-    EXPECT_EQ(dates, QStringList({"24/12/2026 10:20:30", "24/12/2026 10:20:30"}));
+    EXPECT_EQ(rows, QStringList({"devolucao", "ENTRADA", "NOTA"}));  // by name, letter case ignored
+    EXPECT_EQ(dates, QStringList({"24/12/2026 10:20:30", "24/12/2026 10:20:30", "24/12/2026 10:20:30"}));
     // One "/" between the folder and the name.
-    EXPECT_EQ(file, f.Home.Path() + "/ENTRADA.NTF");
+    EXPECT_EQ(file, f.Home.Path() + "/devolucao.ntf");  // the file as it is written
     // Looking changes no setting.
     EXPECT_EQ(f.UserSettings(), "");
 }
