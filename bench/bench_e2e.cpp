@@ -8,12 +8,17 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_report.h"
+#include "linhagrafo/config.h"
+#ifdef LINHAGRAFO_HAVE_PG
+#include "pg_test_server.h"
+#endif
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/printer/driver_manager.h"
 
@@ -93,7 +98,9 @@ void MakeDatabase(const std::string& Path, int N) {
 // Cell widths of the report: the detail line (72 columns) and the group line.
 constexpr int WId = 8, WDate = 12, WProduct = 30, WQty = 8, WValue = 14, WLabel = 9, WName = 40;
 
-std::string FormText(const std::string& Db) {
+// Connection and query are the backend's: Connection is the connection object's text, Query the
+// query's class.
+std::string FormText(const std::string& Connection, const char* QueryClass) {
     auto cell = [](const char* Type, const char* What, int Width, bool Right = false) {
         std::string c = "        item\n          DataType = " + std::string(Type) + "\n";
         if (std::string(Type) == "ctData")
@@ -109,8 +116,8 @@ std::string FormText(const std::string& Db) {
         return l + "    end\n";
     };
     std::string t = "object Relatorio: TLinhagrafo\n  DataSet = QVendas\n  PageLines = 66\n  PageWidth = 80\n";
-    t += "  object Conexao: TSQLiteConnection\n    DatabaseName = '" + Db + "'\n  end\n";
-    t += "  object QVendas: TSQLiteQuery\n    Connection = Conexao\n    SQL.Strings = (\n      '" +
+    t += Connection;
+    t += "  object QVendas: " + std::string(QueryClass) + "\n    Connection = Conexao\n    SQL.Strings = (\n      '" +
          std::string(Query) + "')\n  end\n";
     t += "  object Cabecalho: TLNTextBand\n    BandType = btPageHeader\n";
     t += line("TLNTextLine", "LinCabecalho", "TextCells",
@@ -193,27 +200,19 @@ bool ReportHoldsEveryRow(const std::string& Report, const std::string& Dump, con
     return false;
 }
 
-void BM_EndToEndSQLite(benchmark::State& State) {
+// Each iteration runs the tool's print of Form and then the limit program (whose standard output is
+// the dump of the same query's rows, fields split at '|'), each timed as a process of its own;
+// then checks the report against the dump and sets the counters, the limit's under LimitName.
+void RunAgainstLimit(benchmark::State& State, const std::string& Dir, const std::string& Form,
+                     const std::vector<std::string>& Limit, const std::string& LimitName) {
     const int n = static_cast<int>(State.range(0));
-    TBenchFolder folder;
-    const std::string dir = folder.Path();
-    const std::string db = dir + "/vendas.db", form = dir + "/vendas.lfm";
-    const std::string report = dir + "/report.prn", dump = dir + "/dump.txt", err = dir + "/stderr.txt";
-    const std::string result = dir + "/run.txt";
-    try {
-        MakeDatabase(db, n);
-        std::ofstream(form, std::ios::binary) << FormText(db);
-    } catch (const std::exception& e) {
-        MarkFailed();
-        State.SkipWithError(e.what());
-        return;
-    }
-    ::setenv("LINHAGRAFO_CONFIG_DIR", (dir + "/config").c_str(), 1);
-    ::setenv("LINHAGRAFO_SYSDIR", (dir + "/sys").c_str(), 1);
+    const std::string report = Dir + "/report.prn", dump = Dir + "/dump.txt", err = Dir + "/stderr.txt";
+    const std::string result = Dir + "/run.txt";
+    ::setenv("LINHAGRAFO_CONFIG_DIR", (Dir + "/config").c_str(), 1);
+    ::setenv("LINHAGRAFO_SYSDIR", (Dir + "/sys").c_str(), 1);
     ::setenv("LINHAGRAFO_LOCALE", "pt_BR", 1);
     ::setenv("LINHAGRAFO_FIXED_DATE", "2026-01-31T10:20:30", 1);
-    const std::vector<std::string> print = {LG_LINHAGRAFO_EXE, "print", form, "--file", report, "--no-spool", "--quiet"};
-    const std::vector<std::string> sqlite = {"sqlite3", "-list", db, Query};
+    const std::vector<std::string> print = {LG_LINHAGRAFO_EXE, "print", Form, "--file", report, "--no-spool", "--quiet"};
     double engine = 0, limit = 0;
     long enginePeak = 0, limitPeak = 0;
     try {
@@ -221,7 +220,7 @@ void BM_EndToEndSQLite(benchmark::State& State) {
             ::unlink(report.c_str());
             ::unlink(dump.c_str());
             const TChildRun e = RunMeasured(print, "/dev/null", err, result);
-            const TChildRun l = RunMeasured(sqlite, dump, err, result);
+            const TChildRun l = RunMeasured(Limit, dump, err, result);
             engine += e.Seconds;
             limit += l.Seconds;
             enginePeak = std::max(enginePeak, e.PeakKb);
@@ -246,12 +245,87 @@ void BM_EndToEndSQLite(benchmark::State& State) {
     }
     const double it = static_cast<double>(State.iterations());
     State.counters["ratio"] = engine / limit;
-    State.counters["sqlite3_ms"] = limit * 1000 / it;
+    State.counters[LimitName + "_ms"] = limit * 1000 / it;
     State.counters["peak_kb"] = static_cast<double>(enginePeak);
-    State.counters["sqlite3_peak_kb"] = static_cast<double>(limitPeak);
+    State.counters[LimitName + "_peak_kb"] = static_cast<double>(limitPeak);
     State.counters["rows_per_s"] = static_cast<double>(n) * it / engine;
 }
+
+void BM_EndToEndSQLite(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    TBenchFolder folder;
+    const std::string dir = folder.Path();
+    const std::string db = dir + "/vendas.db", form = dir + "/vendas.lfm";
+    try {
+        MakeDatabase(db, n);
+        std::ofstream(form, std::ios::binary)
+            << FormText("  object Conexao: TSQLiteConnection\n    DatabaseName = '" + db + "'\n  end\n", "TSQLiteQuery");
+    } catch (const std::exception& e) {
+        MarkFailed();
+        State.SkipWithError(e.what());
+        return;
+    }
+    RunAgainstLimit(State, dir, form, {"sqlite3", "-list", db, Query}, "sqlite3");
+}
 BENCHMARK(BM_EndToEndSQLite)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef LINHAGRAFO_HAVE_PG
+// The same report over PostgreSQL (a server of the benchmark's own, on a Unix socket), against
+// psql writing the same query's rows with COPY ... TO STDOUT.
+std::string InList(const char* const* Texts, size_t Count) {
+    std::string a = "ARRAY[";
+    for (size_t i = 0; i < Count; ++i) {
+        a += i ? ", '" : "'";
+        for (const char* p = Texts[i]; *p; ++p) a += *p == '\'' ? std::string("''") : std::string(1, *p);
+        a += "'";
+    }
+    return Cp1252ToUtf8(a + "]");
+}
+
+void BM_EndToEndPostgreSQL(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    std::string why;
+    lgtest::TPGTestServer* server = lgtest::TPGTestServer::Get(why);
+    if (!server) {
+        State.SkipWithError(("no PostgreSQL server: " + why).c_str());
+        return;
+    }
+    // The same rows as MakeDatabase, made by the server (row i is sale i - 1 there).
+    const std::string database = "vendas_" + std::to_string(n);
+    const std::string script =
+        "CREATE DATABASE " + database + ";\n\\c " + database + "\n" +
+        "CREATE TABLE clientes (id integer PRIMARY KEY, nome varchar(40) NOT NULL);\n"
+        "CREATE TABLE vendas (id integer PRIMARY KEY, cliente_id integer NOT NULL, emissao date NOT NULL,"
+        " descricao varchar(40) NOT NULL, quantidade integer NOT NULL, valor integer NOT NULL);\n"
+        "INSERT INTO clientes SELECT i, (" + InList(CustomerNames, std::size(CustomerNames)) + ")[1 + (i - 1) % " +
+        std::to_string(std::size(CustomerNames)) + "] || ' ' || i FROM generate_series(1, " +
+        std::to_string((n + RowsPerCustomer - 1) / RowsPerCustomer) + ") i;\n"
+        "INSERT INTO vendas SELECT i, (i - 1) / " + std::to_string(RowsPerCustomer) +
+        " + 1, date '2023-01-01' + (i - 1) % 3650, (" + InList(Products, std::size(Products)) + ")[1 + (i - 1) % " +
+        std::to_string(std::size(Products)) + "], 1 + (i - 1) % 17, 100 + ((i - 1) * 37) % 100000 FROM generate_series(1, " +
+        std::to_string(n) + ") i;\nANALYZE;\n";
+    // Google Benchmark calls a case more than once: the database is made at the first call.
+    static std::set<int> made;
+    std::string err;
+    if (!made.count(n) && !server->Psql("postgres", script, &err)) {
+        MarkFailed();
+        State.SkipWithError(("cannot load the data: " + err).c_str());
+        return;
+    }
+    made.insert(n);
+    TBenchFolder folder;
+    const std::string dir = folder.Path(), form = dir + "/vendas.lfm";
+    std::ofstream(form, std::ios::binary) << FormText("  object Conexao: TPGConnection\n    ConnectionString = '" +
+                                                          server->ConnInfo(database) + "'\n  end\n",
+                                                      "TPGQuery");
+    const std::string copy = std::string("COPY (") + Query + ") TO STDOUT WITH (DELIMITER '|')";
+    RunAgainstLimit(State, dir, form,
+                    {server->BinPath("psql"), "-X", "-q", "-h", server->SocketDir(), "-U", "postgres", "-d", database,
+                     "-c", copy},
+                    "psql_copy");
+}
+BENCHMARK(BM_EndToEndPostgreSQL)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 }  // namespace lgbench

@@ -59,7 +59,8 @@ public:
         return rc == 0;
     }
     // The server's programs (psql, pg_ctl, ...) by name.
-    std::string Bin(const std::string& Program) const { return ShellQuote(FBinDir + "/" + Program); }
+    std::string Bin(const std::string& Program) const { return ShellQuote(BinPath(Program)); }
+    std::string BinPath(const std::string& Program) const { return FBinDir + "/" + Program; }
     // Runs a command as the server's user.
     int Shell(const std::string& Command) const {
         const std::string cmd = FAsUser.empty() ? Command : "runuser -u " + FAsUser + " -- sh -c " + ShellQuote(Command);

@@ -17,7 +17,8 @@
 //
 // Records are read in pieces: the statement runs as a cursor (DECLARE ... CURSOR) fetched 1000 rows
 // at a time, so memory stays flat however many rows it returns, and a master and its details
-// read their cursors side by side on one connection. Cursors live in a transaction that the
+// read their cursors side by side on one connection. The next piece is asked for as soon as one
+// comes, so the server makes it while the engine prints the rows before it. Cursors live in a transaction that the
 // connection begins when its first dataset opens and commits when the last one closes.
 // An earlier record (a bookmark, First after the end) is reached by running the statement again;
 // RecordCount asks the server for "count(*)" over the statement with the same values.
@@ -73,11 +74,16 @@ protected:
 
 private:
     friend class TPGDataSet;
+    friend class TPGTable;
     // A cursor opens / closes: the first begins the transaction, the last ends it.
     std::string BeginCursor();
     void EndCursor();
     // Runs a statement without results; the server's error is an EDatabaseError.
     void Run(const char* SQL);
+    // The next piece of a cursor asked for ahead (FPrefetcher's) is collected, so that the
+    // connection can take another command.
+    void Settle();
+    TPGDataSet* FPrefetcher = nullptr;
     std::string FConnectionString;
     std::string FService;
     pg_conn* FHandle = nullptr;
@@ -120,11 +126,13 @@ protected:
     TMasterDataLink FMasterLink;
 
 private:
+    friend class TPGConnection;
     struct TCursor;
     void Fetch(bool DefineFields);
     void Declare() const;
     void CloseCursor() const;
     bool FetchBatch() const;
+    void TakePrefetch() const;
     bool StepTo(int Index) const;
     [[noreturn]] void ServerError(pg_result* Result, const std::string& SQL) const;
     std::unique_ptr<TCursor> FCursor;

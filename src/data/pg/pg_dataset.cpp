@@ -240,6 +240,7 @@ void TPGConnection::SetConnected(bool Value) {
         for (TPGDataSet* ds : sets) ds->Close();
         PQfinish(FHandle);
         FHandle = nullptr;
+        FPrefetcher = nullptr;
         FOwnTransaction = false;
         FCursors = 0;
         return;
@@ -282,7 +283,15 @@ void TPGConnection::SetConnected(bool Value) {
     FHandle = conn;
 }
 
+void TPGConnection::Settle() {
+    if (TPGDataSet* ds = FPrefetcher) {
+        FPrefetcher = nullptr;
+        ds->TakePrefetch();
+    }
+}
+
 void TPGConnection::Run(const char* SQL) {
+    Settle();
     TResult r(PQexec(FHandle, SQL));
     const ExecStatusType st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
@@ -336,6 +345,7 @@ struct TPGDataSet::TCursor {
     std::vector<char> IsNull;
     std::string Name;                 // empty while no cursor is declared
     TResult Batch;
+    TResult Next;  // the piece after Batch, when it came before it was read
     int First = 0;
     int Rows = 0;
     bool Done = false;
@@ -408,6 +418,8 @@ void TPGDataSet::CloseCursor() const {
     FCursor->Name.clear();
     if (!FConnection) return;
     PGconn* conn = FConnection->Handle();
+    FConnection->Settle();
+    FCursor->Next.reset();
     // A cursor of a transaction that failed, or of a connection that dropped, is gone already;
     // closing it would only fail again.
     if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_INERROR)
@@ -424,6 +436,7 @@ void TPGDataSet::Declare() const {
     // The statement goes as the body of the cursor with its values apart: the server parses it as
     // one statement (a second one is refused) and never reads a value as SQL.
     const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + cur.Text;
+    FConnection->Settle();
     TResult r(PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
@@ -446,15 +459,36 @@ bool TPGDataSet::FetchBatch() const {
     cur.Batch.reset();
     cur.Rows = 0;
     const std::string fetch = "FETCH FORWARD " + std::to_string(FetchRows) + " FROM " + cur.Name;
-    TResult r(PQexec(conn, fetch.c_str()));
+    // The next piece was asked for when this one came (or another dataset's command collected
+    // it meanwhile); else it is asked for now.
+    if (FConnection->FPrefetcher == this) FConnection->Settle();
+    TResult r = cur.Next ? std::move(cur.Next) : TResult();
+    if (!r) {
+        FConnection->Settle();
+        r.reset(PQexec(conn, fetch.c_str()));
+    }
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
     cur.Rows = PQntuples(r.get());
     cur.Batch = std::move(r);
     if (cur.Rows < FetchRows) {
         cur.Done = true;
         cur.Count = cur.First + cur.Rows;
+    } else if (PQsendQuery(conn, fetch.c_str())) {
+        // The server makes the next piece while this one is read: its work and ours overlap, as
+        // they do when rows stream. Any other command on the connection collects it first.
+        FConnection->FPrefetcher = const_cast<TPGDataSet*>(this);
     }
     return cur.Rows > 0;
+}
+
+void TPGDataSet::TakePrefetch() const {
+    // The first result is the FETCH's; libpq ends the command with a null one.
+    PGconn* conn = FConnection->Handle();
+    TResult first;
+    while (PGresult* r = PQgetResult(conn))
+        if (!first) first.reset(r);
+        else PQclear(r);
+    if (FCursor) FCursor->Next = std::move(first);
 }
 
 void TPGDataSet::Fetch(bool DefineFields) {
@@ -550,6 +584,7 @@ int TPGDataSet::InternalRecordCount() const {
     std::vector<const char*> values(cur.Params.size());
     for (size_t i = 0; i < values.size(); ++i) values[i] = cur.IsNull[i] ? nullptr : cur.Params[i].c_str();
     PGconn* conn = FConnection->Handle();
+    FConnection->Settle();
     TResult r(PQexecParams(conn, counting.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
@@ -652,6 +687,7 @@ std::string TPGTable::SelectSQL() {
         "AND (CASE WHEN $1 = '' THEN pg_catalog.pg_table_is_visible(c.oid) ELSE lower(n.nspname) = lower($1) END) "
         "ORDER BY c.relname = $2 DESC, n.nspname = $1 DESC LIMIT 1";
     const Oid types[] = {TextOid, TextOid};
+    Connection()->Settle();
     TResult r(PQexecParams(conn, lookup, 2, types, values, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         DatabaseError(StatementError(MessageOf(r.get(), conn), Utf8ToCp1252Lossy(lookup)));

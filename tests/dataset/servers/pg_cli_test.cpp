@@ -96,7 +96,9 @@ TEST_F(PGCliTest, AConnectionThatDropsMidRunFailsTheRunAndNothingIsReportedPrint
     std::ofstream(ex / "pg" / "queda.lfm") << form;
     const TCliRun r = RunPG({"print", Form("pg/queda.lfm"), "--file", Out("queda.prn"), "--driver", "PADRAO", "--no-spool"});
     EXPECT_NE(r.Status, 0);
-    EXPECT_NE(r.Err.find("server closed the connection unexpectedly"), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Err.find("terminating connection due to administrator command") != std::string::npos ||
+                r.Err.find("server closed the connection unexpectedly") != std::string::npos)
+        << r.Err;
     EXPECT_EQ(r.Err.find("printed"), std::string::npos) << r.Err;
 }
 

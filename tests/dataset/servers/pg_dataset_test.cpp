@@ -293,6 +293,26 @@ TEST_F(PGTest, ManyRowsAreReadInPiecesAndMoveAsADatasetDoes) {
     EXPECT_EQ(q->FieldByName("g")->AsInteger(), 1502);
 }
 
+// A master of several pieces asks for its next piece ahead while its detail runs statements on the
+// same connection: each detail still reads its own rows, and the master every one of its own.
+TEST_F(PGTest, ADetailRunsBetweenTheMastersPieces) {
+    auto master = OpenQuery("SELECT g FROM generate_series(1, 3500) g ORDER BY g");
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TPGQuery detail(nullptr);
+    detail.SetConnection(&Db);
+    detail.SQL().SetText("SELECT :g::int * 2 AS twice FROM generate_series(1, 2)");
+    detail.SetDataSource(&src);
+    detail.Open();
+    int64_t n = 0, wrong = 0;
+    for (master->First(); !master->Eof(); master->Next(), ++n) {
+        const int64_t g = master->FieldByName("g")->AsInteger();
+        wrong += g != n + 1 || detail.RecordCount() != 2 || detail.FieldByName("twice")->AsInteger() != 2 * g;
+    }
+    EXPECT_EQ(n, 3500);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PGTest, AConnectionThatDropsMidRunIsADatasetError) {
     // The server ends this very session at row 2500, inside the third piece of the cursor.
     auto q = OpenQuery(
@@ -306,8 +326,11 @@ TEST_F(PGTest, AConnectionThatDropsMidRunIsADatasetError) {
         err = e.what();
     }
     EXPECT_LT(read, 2500);
-    // libpq says the server went away; the statement is named.
-    EXPECT_NE(err.find("Q: SQL error: server closed the connection unexpectedly"), std::string::npos) << err;
+    // The server's last words, or libpq's when it saw the connection close first; the statement
+    // is named.
+    EXPECT_TRUE(err.rfind("Q: SQL error: terminating connection due to administrator command", 0) == 0 ||
+                err.rfind("Q: SQL error: server closed the connection unexpectedly", 0) == 0)
+        << err;
     EXPECT_NE(err.find("(statement: SELECT g, CASE"), std::string::npos) << err;
     q->Close();
     // Connecting again works.
