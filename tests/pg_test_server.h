@@ -61,6 +61,15 @@ public:
     // The server's programs (psql, pg_ctl, ...) by name.
     std::string Bin(const std::string& Program) const { return ShellQuote(BinPath(Program)); }
     std::string BinPath(const std::string& Program) const { return FBinDir + "/" + Program; }
+    // Puts Line first in the server's client authentication rules and has the server read them again.
+    bool PrependHbaRule(const std::string& Line) const {
+        const std::string hba = FDir + "/data/pg_hba.conf";
+        const std::string rules = Line + "\n" + SlurpFile(hba);
+        {
+            std::ofstream(hba, std::ios::binary | std::ios::trunc) << rules;
+        }
+        return Shell(Bin("pg_ctl") + " -D " + ShellQuote(FDir + "/data") + " -s reload") == 0;
+    }
     // Runs a command as the server's user.
     int Shell(const std::string& Command) const {
         const std::string cmd = FAsUser.empty() ? Command : "runuser -u " + FAsUser + " -- sh -c " + ShellQuote(Command);

@@ -5,6 +5,10 @@
 #ifdef LINHAGRAFO_HAVE_PG
 
 #include <libpq-fe.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include <functional>
 #include <map>
@@ -272,6 +276,44 @@ TEST_F(PGTest, APasswordIsNeverKeptInTheConnectionString) {
     TPGConnection c(nullptr);
     EXPECT_NE(ErrorOf([&] { c.SetConnectionString("host='unclosed"); }).find("ConnectionString cannot be read"),
               std::string::npos);
+}
+
+// The password of a user the server asks one of comes from libpq's password file, and a service
+// of the service file names the rest; neither is in the form, and no error shows the password.
+TEST_F(PGTest, ThePasswordAndTheServiceComeFromLibpqsOwnFiles) {
+    std::string err;
+    ASSERT_TRUE(Server->Psql("shop", "CREATE ROLE cliente LOGIN PASSWORD 'segredo-42'; GRANT SELECT ON customers TO cliente;", &err)) << err;
+    ASSERT_TRUE(Server->PrependHbaRule("local all cliente scram-sha-256"));
+    const std::string dir = Server->SocketDir();
+    const std::string passfile = dir + "/pgpass", services = dir + "/services";
+    std::ofstream(passfile) << dir << ":" << Server->Port << ":shop:cliente:segredo-42\n";
+    ASSERT_EQ(::chmod(passfile.c_str(), 0600), 0);  // libpq ignores a password file others can read
+    std::ofstream(services) << "[loja]\nhost=" << dir << "\nport=" << Server->Port << "\ndbname=shop\nuser=cliente\n";
+    const std::string settings = "host=" + dir + " port=" + std::to_string(Server->Port) + " dbname=shop user=cliente";
+    ::setenv("PGPASSFILE", (dir + "/none").c_str(), 1);
+    TPGConnection without(nullptr);
+    without.SetConnectionString(settings);
+    const std::string refused = ErrorOf([&] { without.Open(); });
+    EXPECT_NE(refused.find("Cannot connect to PostgreSQL (\"" + settings + "\"): "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("password"), std::string::npos) << refused;
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    ::setenv("PGSERVICEFILE", services.c_str(), 1);
+    TPGConnection byService(nullptr);
+    byService.SetService("loja");
+    TPGQuery q(nullptr);
+    q.SetConnection(&byService);
+    q.SQL().SetText("SELECT current_user AS who, count(*) AS n FROM customers");
+    EXPECT_NO_THROW(q.Open());
+    if (q.Active()) {
+        EXPECT_EQ(q.FieldByName("who")->AsString(), "cliente");
+        EXPECT_EQ(q.FieldByName("n")->AsInteger(), 3);
+    }
+    q.Close();
+    TPGConnection wrong(nullptr);
+    wrong.SetService("nenhum");
+    EXPECT_EQ(ErrorOf([&] { wrong.Open(); }).find("segredo"), std::string::npos);
+    ::unsetenv("PGPASSFILE");
+    ::unsetenv("PGSERVICEFILE");
 }
 
 TEST_F(PGTest, ManyRowsAreReadInPiecesAndMoveAsADatasetDoes) {
