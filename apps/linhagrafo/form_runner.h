@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/report/generic_handlers.h"
 
 namespace linhagrafo {
 class TDataSet;
@@ -81,20 +82,7 @@ std::string ReadRunFormText(const std::string& FileName);
 std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string& FileName);
 void OpenWithMasters(TDataSet& Data);
 
-// Prefixes of the generic handler names that a stored form may bind without code. The text of
-// the form is scanned before loading and every such name found is registered:
-//   NewGroupOn_<FIELD>   group band OnEvaluateExpression: a new group starts whenever the value of
-//                        field FIELD changes in the dataset of the group's data band (else the
-//                        group's own dataset, else the report's); after the last record it accepts
-//                        once more, so the group footer closes the last group.
-//   PrintWhenFilled_<FIELD>  band BeforePrint: the band prints only when FIELD is not empty.
-//   Sum_, Count_, Avg_, Min_, Max_, RunningSum_, LastPrinted_<FIELD>  data cell OnPrint: the
-//                        cell prints that total of FIELD (report/totals.h).
-inline constexpr std::string_view NewGroupOnPrefix = "NewGroupOn_";
-inline constexpr std::string_view PrintWhenFilledPrefix = "PrintWhenFilled_";
-
-// Registers in TEventRegistry every generic handler named in FormText. Returns the names.
-std::vector<std::string> RegisterGenericHandlers(std::string_view FormText);
+// The generic handlers a stored form may bind without code: report/generic_handlers.h.
 
 // Puts in the class registry every class a form run by the tool may name: the report, its bands
 // and lines, direct print, data sources and datasets. Commands that run forms of further classes

@@ -1,0 +1,113 @@
+#include "linhagrafo/report/generic_handlers.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "linhagrafo/data/dataset.h"
+#include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/report.h"
+#include "linhagrafo/report/totals.h"
+
+namespace linhagrafo {
+
+namespace {
+
+bool IsIdentChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every identifier in Text that starts with Prefix (a whole word), once each.
+std::vector<std::string> NamesWithPrefix(std::string_view Text, std::string_view Prefix) {
+    std::vector<std::string> names;
+    for (size_t p = Text.find(Prefix); p != std::string_view::npos; p = Text.find(Prefix, p + 1)) {
+        if (p > 0 && IsIdentChar(Text[p - 1])) continue;
+        size_t e = p + Prefix.size();
+        while (e < Text.size() && IsIdentChar(Text[e])) ++e;
+        if (e == p + Prefix.size()) continue;
+        std::string n(Text.substr(p, e - p));
+        bool seen = false;
+        for (const auto& x : names) seen = seen || x == n;
+        if (!seen) names.push_back(n);
+    }
+    return names;
+}
+
+TDataSet* GroupDataSet(TLNCustomBand& Band) {
+    if (auto* g = dynamic_cast<TLNGroupBand*>(&Band))
+        if (g->DataBand() && g->DataBand()->GetDataSet()) return g->DataBand()->GetDataSet();
+    return Band.GetDataSet();
+}
+
+TLNCustomBand& SenderBand(TPersistent* Sender, const std::string& Handler) {
+    auto* band = dynamic_cast<TLNCustomBand*>(Sender);
+    if (!band) throw Exception(TrFormat("handler %1 is bound to something that is not a band", {Handler}));
+    return *band;
+}
+
+TField& HandlerField(TDataSet* Data, const std::string& Field, const std::string& Handler) {
+    if (!Data) throw Exception(TrFormat("handler %1 has no dataset to read %2 from", {Handler, Field}));
+    TField* f = Data->FindField(Field);
+    if (!f) throw Exception(TrFormat("handler %1: dataset %2 has no field %3", {Handler, Data->Name(), Field}));
+    return *f;
+}
+
+void RegisterNewGroupOn(const std::string& Name) {
+    const std::string field = Name.substr(NewGroupOnPrefix.size());
+    // The value each group band saw last, by band; a band that has not printed yet in this run
+    // starts afresh, so a second run of the same report groups the same way.
+    auto last = std::make_shared<std::map<const TLNCustomBand*, std::string>>();
+    auto value = std::make_shared<std::string>();  // the current record's text, storage kept
+    std::function<void(TPersistent*, bool&)> handler = [Name, field, last, value](TPersistent* Sender, bool& Accept) {
+        TLNCustomBand& band = SenderBand(Sender, Name);
+        TLinhagrafo* report = band.Report();
+        if (band.PrintCount() == 0 && !band.GroupStarted()) last->erase(&band);
+        if (report && !report->MoreData()) {
+            Accept = last->count(&band) != 0;  // close the last group, if one was opened
+            last->erase(&band);
+            return;
+        }
+        value->clear();
+        HandlerField(GroupDataSet(band), field, Name).AppendText(*value);
+        auto [it, added] = last->try_emplace(&band);
+        Accept = added || it->second != *value;
+        if (Accept) it->second.swap(*value);
+    };
+    TEventRegistry::Instance().Register(Name, handler);
+}
+
+void RegisterPrintWhenFilled(const std::string& Name) {
+    const std::string field = Name.substr(PrintWhenFilledPrefix.size());
+    std::function<void(TPersistent*, bool&)> handler = [Name, field](TPersistent* Sender, bool& PrintBand) {
+        TLNCustomBand& band = SenderBand(Sender, Name);
+        PrintBand = !Trim(HandlerField(band.GetDataSet(), field, Name).AsString()).empty();
+    };
+    TEventRegistry::Instance().Register(Name, handler);
+}
+
+}  // namespace
+
+std::vector<std::string> RegisterGenericHandlers(std::string_view FormText) {
+    std::vector<std::string> all;
+    for (const auto& n : NamesWithPrefix(FormText, NewGroupOnPrefix)) {
+        RegisterNewGroupOn(n);
+        all.push_back(n);
+    }
+    for (const auto& n : NamesWithPrefix(FormText, PrintWhenFilledPrefix)) {
+        RegisterPrintWhenFilled(n);
+        all.push_back(n);
+    }
+    // Totals of a cell (Sum_, Count_, ..., LastPrinted_): the report engine keeps them.
+    for (std::string_view prefix : TotalHandlerPrefixes())
+        for (const auto& n : NamesWithPrefix(FormText, prefix)) {
+            RegisterTotalHandler(n);
+            all.push_back(n);
+        }
+    return all;
+}
+
+}  // namespace linhagrafo
