@@ -11,6 +11,7 @@
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/printer/font_dialog.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/report/report.h"
 
@@ -308,7 +309,8 @@ bool RunPrinterFontDialog(TPrinterFont& Font) {
         std::lock_guard lock(HookMutex());
         r = FontRunner();
     }
-    return r ? r(Font) : false;
+    // Without a runner of its own the designer asks the interaction provider for the dialog.
+    return r ? r(Font) : ExecutePrinterFontDialog(Font);
 }
 
 void PRinterFontProperty::Edit() {
@@ -364,7 +366,15 @@ void TLNDataFieldNameProperty::GetValueList(TStringList& List) const {
         data->GetFieldNames(names);
     } else {
         // The columns of a query are known once it is open: open it for the look-up, and leave
-        // it closed as the form has it. An editor reports nothing of its own.
+        // it, and the connection it may open on the way, as the form has them. An editor reports
+        // nothing of its own.
+        TPersistent* connection = nullptr;
+        const TPropInfo* connected = nullptr;
+        int64_t wasConnected = 0;
+        if (const TPropInfo* c = data->ClassInfo().FindProp("Connection"); c && c->Kind == TPropKind::Reference)
+            if ((connection = c->GetObj(data)))
+                if ((connected = connection->ClassInfo().FindProp("Connected")) && connected->Kind == TPropKind::Boolean)
+                    wasConnected = connected->GetOrd(connection);
         try {
             data->Open();
             data->GetFieldNames(names);
@@ -373,6 +383,8 @@ void TLNDataFieldNameProperty::GetValueList(TStringList& List) const {
         }
         try {
             data->Close();
+            if (connection && connected && connected->Kind == TPropKind::Boolean && connected->GetOrd(connection) != wasConnected)
+                connected->SetOrd(connection, wasConnected);
         } catch (const std::exception&) {
         }
     }

@@ -173,8 +173,8 @@ public:
 };
 
 // Who runs the printer font dialog on a font: true when the person confirmed (Font then holds the
-// choice). The design module asks the interaction provider for the form "TPrnFontFormDlg"; a
-// designer or a test may put another in place. Returns the previous one.
+// choice). Without one, ExecutePrinterFontDialog asks the interaction provider for the form
+// "TPrnFontFormDlg" (the non-interactive provider answers Cancel). Returns the previous one.
 using TPrinterFontDialogRunner = std::function<bool(TPrinterFont& Font)>;
 TPrinterFontDialogRunner SetPrinterFontDialogRunner(TPrinterFontDialogRunner Runner);
 bool RunPrinterFontDialog(TPrinterFont& Font);

@@ -1,0 +1,74 @@
+// lndesigner [FORM]: the visual designer of Linhagrafo reports.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "designer_window.h"
+#include "linhagrafo/qt/application.h"
+
+namespace {
+
+const char* const Help =
+    "Usage: lndesigner [FORM]\n"
+    "Lay out Linhagrafo reports visually: the palette page \"Linhagrafo\", a design surface drawn\n"
+    "by the components themselves, the object inspector and the components' verbs (\"Visualizar\n"
+    "Impressão\" previews the report against its real data). FORM (.lfm or .dfm) is opened at\n"
+    "start; saved forms print with 'linhagrafo print'.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The designer needs a display (DISPLAY or WAYLAND_DISPLAY).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string form;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(Help, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("lndesigner %s\n", LINHAGRAFO_VERSION);
+            return 0;
+        }
+        if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "lndesigner: unknown option '%s' (see --help)\n", a.c_str());
+            return 2;
+        }
+        if (!form.empty()) {
+            std::fprintf(stderr, "lndesigner: unexpected argument '%s' (see --help)\n", a.c_str());
+            return 2;
+        }
+        form = a;
+    }
+    if (!linhagrafo::HasDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fputs("lndesigner: no display: set DISPLAY or WAYLAND_DISPLAY\n", stderr);
+        return 1;
+    }
+    QApplication::setApplicationName("lndesigner");
+    linhagrafo::InstallDesigner();
+    linhagrafo::TDesignerWindow window;
+    if (!form.empty() && !window.OpenFile(form)) {
+        for (const auto& e : window.ShownErrors) std::fprintf(stderr, "lndesigner: %s\n", e.c_str());
+    }
+    // LNDESIGNER_SELECT=NAME or NAME:CELL selects a component (or one of a line's cells) at start,
+    // for pictures of the window and for scripts.
+    if (const char* sel = std::getenv("LNDESIGNER_SELECT"); sel && *sel && window.Document().Root()) {
+        std::string name = sel;
+        int cell = -1;
+        if (const auto colon = name.find(':'); colon != std::string::npos) {
+            cell = std::atoi(name.c_str() + colon + 1);
+            name.resize(colon);
+        }
+        if (linhagrafo::TComponent* c = window.Document().Root()->FindComponent(name))
+            window.Document().Select({c, cell});
+    }
+    window.show();
+    return QApplication::exec();
+}

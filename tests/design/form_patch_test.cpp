@@ -1,0 +1,112 @@
+// Saving a form as its author wrote it: only what changed between the writer's texts before and
+// after is carried into the file as read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "linhagrafo/design/form_patch.h"
+
+namespace linhagrafo {
+namespace {
+
+// As a person writes it: a comment, own order, no defaults.
+constexpr const char* Original =
+    "// Relatorio de teste\n"
+    "object R: TLinhagrafo\n"
+    "  PageLines = 66\n"
+    "  ReportTitle = 'Vendas'\n"
+    "  object B1: TLNTextBand\n"
+    "    object L1: TLNTextLine\n"
+    "      TextCells = <\n"
+    "        item\n"
+    "          Text = 'A'\n"
+    "          Width = 5\n"
+    "        end\n"
+    "        item\n"
+    "          Text = 'B'\n"
+    "        end>\n"
+    "    end\n"
+    "  end\n"
+    "end\n";
+
+// As the writer gives it: every stored property, in table order.
+constexpr const char* Written =
+    "object R: TLinhagrafo\n"
+    "  Left = 0\n"
+    "  ReportTitle = 'Vendas'\n"
+    "  PageLines = 66\n"
+    "  object B1: TLNTextBand\n"
+    "    Height = 65\n"
+    "    object L1: TLNTextLine\n"
+    "      TextCells = <\n"
+    "        item\n"
+    "          Text = 'A'\n"
+    "          Width = 5\n"
+    "        end\n"
+    "        item\n"
+    "          Text = 'B'\n"
+    "        end>\n"
+    "    end\n"
+    "  end\n"
+    "end\n";
+
+std::string Replace(std::string S, const std::string& From, const std::string& To) {
+    const size_t p = S.find(From);
+    EXPECT_NE(p, std::string::npos) << From;
+    if (p != std::string::npos) S.replace(p, From.size(), To);
+    return S;
+}
+
+TEST(FormPatch, CarriesEachKindOfChangeIntoTheFileAsWritten) {
+    struct Case {
+        const char* why;
+        std::string after;     // the writer's text after the change
+        std::string expected;  // the file saved
+    };
+    const std::string o = Original, w = Written;
+    const Case cases[] = {
+        {"nothing changed: the file as it was", w, o},
+        {"a property changed in place", Replace(w, "PageLines = 66", "PageLines = 72"),
+         Replace(o, "PageLines = 66", "PageLines = 72")},
+        {"a property the file lacks goes before the nested objects",
+         Replace(w, "  PageLines = 66\n", "  PageLines = 66\n  PageWidth = 132\n"),
+         Replace(o, "  object B1", "  PageWidth = 132\n  object B1")},
+        {"a property back at its default leaves the file",
+         Replace(w, "  ReportTitle = 'Vendas'\n", ""), Replace(o, "  ReportTitle = 'Vendas'\n", "")},
+        {"a property of one cell, the other cells untouched",
+         Replace(w, "Text = 'B'", "Text = 'C'"), Replace(o, "Text = 'B'", "Text = 'C'")},
+        {"a property added to an item goes at its end",
+         Replace(w, "          Text = 'B'\n", "          Text = 'B'\n          Width = 3\n"),
+         Replace(o, "          Text = 'B'\n", "          Text = 'B'\n          Width = 3\n")},
+        {"a new object follows the sibling it follows now",
+         Replace(w, "    end\n  end\nend\n", "    end\n    object L2: TLNTextLine\n    end\n  end\nend\n"),
+         Replace(o, "    end\n  end\nend\n", "    end\n    object L2: TLNTextLine\n    end\n  end\nend\n")},
+        {"a removed object leaves the file",
+         Replace(w, "    object L1: TLNTextLine\n      TextCells = <\n        item\n          Text = 'A'\n          Width = 5\n        end\n        item\n          Text = 'B'\n        end>\n    end\n", ""),
+         Replace(o, "    object L1: TLNTextLine\n      TextCells = <\n        item\n          Text = 'A'\n          Width = 5\n        end\n        item\n          Text = 'B'\n        end>\n    end\n", "")},
+        {"a cell more: the whole collection as the writer gives it",
+         Replace(w, "        end>\n", "        end\n        item\n        end>\n"),
+         Replace(o, "        end>\n", "        end\n        item\n        end>\n")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PatchFormText(o, w, c.after), c.expected) << c.why;
+}
+
+TEST(FormPatch, ComputedLayoutStaysOutAndNonFormsGiveTheWritersText) {
+    const std::string o = Original, w = Written;
+    const auto layout = [](const std::string&, const std::string& Prop) { return Prop == "LEFT" || Prop == "HEIGHT"; };
+    const std::string moved = Replace(Replace(w, "Left = 0", "Left = 8"), "Height = 65", "Height = 80");
+    EXPECT_EQ(PatchFormText(o, w, moved, layout), o);
+    EXPECT_EQ(PatchFormText(o, w, moved), Replace(Replace(o, "  object B1", "  Left = 8\n  object B1"),
+                                                 "    object L1", "    Height = 80\n    object L1"));
+    // A file of another root, or not a form at all: the writer's text.
+    const std::string changed = Replace(w, "PageLines = 66", "PageLines = 72");
+    EXPECT_EQ(PatchFormText("garbage\n", w, changed), changed);
+    EXPECT_EQ(PatchFormText(Replace(o, "object R:", "object X:"), w, changed), changed);
+    // A quoted '<' or ')' does not open or close anything.
+    const std::string quoted = Replace(o, "'Vendas'", "'<(Vendas'");
+    EXPECT_EQ(PatchFormText(quoted, Replace(w, "'Vendas'", "'<(Vendas'"), Replace(changed, "'Vendas'", "'<(Vendas'")),
+              Replace(quoted, "PageLines = 66", "PageLines = 72"));
+}
+
+}  // namespace
+}  // namespace linhagrafo

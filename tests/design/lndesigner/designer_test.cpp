@@ -1,0 +1,322 @@
+// lndesigner as a person uses it: open the sales report, change it through the inspector and the
+// surface, save, print the saved form with the tool, undo, run the report's verbs.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "designer_window.h"
+#include "about_form.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/ui.h"
+#include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/qt/application.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/report.h"
+#include "tool_run.h"
+
+namespace linhagrafo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& P) { return lgtest::SlurpFile(P); }
+
+class Designer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/lg-lndesigner-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("LINHAGRAFO_SYSDIR", (dir / "sys").c_str(), 1);
+        manager = std::make_unique<TScopedPrnManager>((dir / "config").string());
+        // The sales report beside a copy of its database, so the test's saves stay in its folder.
+        fs::create_directories(dir / "data");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "data" / "vendas.db").c_str(), &db), SQLITE_OK);
+        const std::string sql = Slurp(fs::path(LG_EXAMPLES_DIR) / "data" / "sample.sql");
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        fs::copy_file(fs::path(LG_EXAMPLES_DIR) / "vendas.lfm", dir / "vendas.lfm");
+        window = std::make_unique<TDesignerWindow>();
+    }
+    void TearDown() override {
+        window.reset();
+        manager.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    TDesignDocument& Doc() { return window->Document(); }
+    void Select(const char* Name, int Cell = -1) {
+        TComponent* c = SameText(Doc().Root()->Name(), Name) ? Doc().Root() : Doc().Root()->FindComponent(Name);
+        ASSERT_NE(c, nullptr) << Name;
+        Doc().Select({c, Cell});
+    }
+    QComboBox* Combo(const std::string& Path) {
+        QTreeWidgetItem* item = window->InspectorItem(Path);
+        EXPECT_NE(item, nullptr) << Path;
+        return item ? qobject_cast<QComboBox*>(window->Inspector()->itemWidget(item, 1)) : nullptr;
+    }
+    QStringList Items(QComboBox* Box) {
+        QStringList r;
+        for (int i = 0; Box && i < Box->count(); ++i) r << Box->itemText(i);
+        return r;
+    }
+    lgtest::TToolRun Print(const fs::path& Form, const fs::path& Out) {
+        const std::string env = "env LANGUAGE= LC_ALL=C.UTF-8 LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "cli").string()) +
+                                " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((dir / "sys").string()) +
+                                " LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 ";
+        return lgtest::RunTool(env, LG_CLI, {"print", Form.string(), "--file", Out.string(), "--no-spool", "--driver", "PADRAO"}, dir);
+    }
+
+    fs::path dir;
+    std::unique_ptr<TScopedPrnManager> manager;
+    std::unique_ptr<TDesignerWindow> window;
+};
+
+TEST_F(Designer, OpensTheSalesReportAndNamesItsFileInTheTitle) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    EXPECT_TRUE(window->windowTitle().startsWith("vendas.lfm"));
+    EXPECT_FALSE(Doc().IsModified());
+    // An untouched form saves as it was read, comment lines at its head included.
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+    // The surface is the report's own size, with every band laid out by the report.
+    TLinhagrafo* r = Doc().Report();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Bands().size(), 10u);
+    EXPECT_GE(window->Surface()->width(), r->Width());
+    const TDesignSelection hit = window->Surface()->HitTest(window->Surface()->RectOf({r->Bands()[0], -1}).center());
+    EXPECT_EQ(hit.Component->Name().rfind("LinTitulo", 0), 0u);  // the title band's lines fill it
+}
+
+TEST_F(Designer, PropertyChangedInTheInspectorIsTheOnlyDifferenceOfTheSavedFile) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    const std::string original = Slurp(dir / "vendas.lfm");
+    Select("RelVendas");
+    ASSERT_NE(window->InspectorItem("PageLines"), nullptr);
+    ASSERT_TRUE(window->SetInspectorValue("PageLines", "72"));
+    EXPECT_TRUE(window->windowTitle().startsWith("vendas.lfm*"));
+    ASSERT_TRUE(window->SaveFile((dir / "saved.lfm").string()));
+    std::string expected = original;
+    const std::string from = "  PageLines = 66\n", to = "  PageLines = 72\n";
+    ASSERT_NE(expected.find(from), std::string::npos);
+    expected.replace(expected.find(from), from.size(), to);
+    EXPECT_EQ(Slurp(dir / "saved.lfm"), expected);
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(window->windowTitle().startsWith("saved.lfm"));
+}
+
+TEST_F(Designer, ReportLaidOutFromThePalettePrintsWithTheTool) {
+    // A new report: a title band, a data line in it, two label cells.
+    ASSERT_TRUE(window->AddFromPalette("TLNTextBand"));
+    ASSERT_TRUE(window->AddFromPalette("TLNDataLine"));
+    ASSERT_TRUE(Doc().AddCell());
+    ASSERT_TRUE(window->SetInspectorValue("DataType", "ctLabel"));  // a data line's new cells show a field
+    ASSERT_TRUE(window->SetInspectorValue("Text", "Ol\xc3\xa1"));  // typed as UTF-8, stored as Windows-1252
+    ASSERT_TRUE(window->SetInspectorValue("Width", "6"));
+    ASSERT_TRUE(Doc().AddCell());
+    ASSERT_TRUE(window->SetInspectorValue("DataType", "ctLabel"));
+    ASSERT_TRUE(window->SetInspectorValue("Text", "mundo"));
+    ASSERT_TRUE(window->SetInspectorValue("Alignment", "taRightJustify"));
+    ASSERT_TRUE(window->SetInspectorValue("Width", "8"));
+    Doc().Select({Doc().Root(), -1});
+    ASSERT_TRUE(window->SetInspectorValue("PageLines", "4"));
+    ASSERT_TRUE(window->SaveFile((dir / "novo.lfm").string()));
+    const auto run = Print(dir / "novo.lfm", dir / "novo.prn");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string bytes = Slurp(dir / "novo.prn");
+    // Each cell in PADRAO's Draft 10 cpi (ESC x 0, ESC P) and back to 10 cpi after it (Draft is
+    // on already), fitted to its width; the accented letter as the report's csASCII character set
+    // prints it; the line's CR LF and the form feed that ends the only page.
+    const std::string expected = "\x1bx0\x1bP" "Ola   " "\x1bP" "\x1bx0\x1bP" "   mundo" "\x1bP" "\r\n\f";
+    EXPECT_EQ(bytes, expected) << lgtest::ShellQuote(bytes);
+}
+
+TEST_F(Designer, FieldNameListOfACellWithItsSQLiteDataSetAndWithout) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("LinPedido", 0);
+    QComboBox* box = Combo("FieldName");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Items(box), (QStringList{"cidade", "cliente_id", "emissao", "nome", "observacao", "pedido", "total"}));
+    EXPECT_EQ(box->currentText(), "pedido");
+    EXPECT_TRUE(box->isEditable());
+    Select("LinTitulo1", 0);  // a label cell without a dataset
+    box = Combo("FieldName");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(Items(box).isEmpty());
+}
+
+TEST_F(Designer, DriverNameListOffersOnlyTheManagersModels) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("RelVendas");
+    QTreeWidgetItem* printer = window->InspectorItem("Printer");
+    ASSERT_NE(printer, nullptr);
+    EXPECT_GT(printer->childCount(), 0);  // a sub-object, expanded into its own properties
+    QComboBox* box = Combo("Printer.PrnDriverName");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEditable());  // only the list's names can be chosen
+    TStringList models;
+    PrnManager().GetModelosNames(&models);
+    QStringList expected;
+    for (const auto& m : models.Lines()) expected << QString::fromStdString(m);
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(Items(box), expected);
+    ASSERT_TRUE(window->SetInspectorValue("Printer.PrnDriverName", "PREVIEW"));
+    EXPECT_NE(Doc().StoredText().find("Printer.PrnDriverName = 'PREVIEW'"), std::string::npos);
+    // The printer font of the report shows as its three enumerations.
+    QComboBox* size = Combo("Printer.Font.FontSize");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->currentText(), "fsz10Cpp");
+}
+
+TEST_F(Designer, ReportVerbsAndTheirCaptionsAndTheDesignTimePreview) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("RelVendas");
+    const auto verbs = window->Verbs();
+    ASSERT_EQ(verbs.size(), 3u);
+    EXPECT_EQ(verbs[1], "Sobre o Linhagrafo");
+    EXPECT_EQ(verbs[2], "Visualizar Impress\xc3\xa3o");
+    QMenu menu;
+    window->FillContextMenu(menu);
+    QStringList captions;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator()) captions << a->text();
+    EXPECT_TRUE(captions.contains(QString::fromUtf8("Visualizar Impress\xc3\xa3o")));
+    EXPECT_TRUE(captions.contains("Excluir") || captions.contains("E&xcluir"));
+    // The preview runs against the real data and shows the preview window.
+    auto scripted = std::make_shared<TScriptedInteraction>();
+    int pages = 0;
+    scripted->Forms["TLNPreviewForm"] = [&](TComponent* Subject) {
+        auto* report = dynamic_cast<TLinhagrafo*>(Subject);
+        pages = report ? report->PageStore()->PageCount() : -1;
+        return mrOk;
+    };
+    {
+        TScopedInteraction scope(scripted);
+        window->ExecuteVerb(2);
+    }
+    EXPECT_TRUE(window->ShownErrors.empty()) << window->ShownErrors.front();
+    EXPECT_EQ(scripted->FormsShown, std::vector<std::string>{"TLNPreviewForm"});
+    EXPECT_EQ(pages, 4);  // the sales report's four pages, as the tool prints them
+    // The datasets are closed again: the stored form is as it was.
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+}
+
+TEST_F(Designer, PreviewErrorsAreShownAsTheRunReportsThem) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    fs::remove(dir / "data" / "vendas.db");
+    fs::create_directory(dir / "data" / "vendas.db");  // a folder where the database should be
+    Select("RelVendas");
+    auto scripted = std::make_shared<TScriptedInteraction>();
+    TScopedInteraction scope(scripted);
+    window->ExecuteVerb(2);
+    ASSERT_EQ(window->ShownErrors.size(), 1u);
+    EXPECT_NE(window->ShownErrors[0].find("vendas.db"), std::string::npos) << window->ShownErrors[0];
+    EXPECT_TRUE(scripted->FormsShown.empty());
+}
+
+TEST_F(Designer, UndoAfterAMoveRestoresTheStoredFormByteForByte) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    const std::string original = Doc().StoredText();
+    TLinhagrafo* r = Doc().Report();
+    TDesignSurface* s = window->Surface();
+    s->resize(s->sizeHint());
+    // Drag the summary band onto the column header band: it moves up the stack.
+    auto* summary = static_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandResumo"));
+    auto* columns = static_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandColunas"));
+    const int before = summary->BandOrder();
+    // Its caption strip below the lines is the band's own body.
+    const QRect sr = s->RectOf({summary, -1});
+    const QPoint from(sr.center().x(), sr.bottom() - 6);
+    ASSERT_EQ(s->HitTest(from).Component, summary);
+    QTest::mousePress(s, Qt::LeftButton, {}, from);
+    QTest::mouseMove(s, s->RectOf({columns, -1}).center());
+    QTest::mouseRelease(s, Qt::LeftButton, {}, s->RectOf({columns, -1}).center());
+    summary = static_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandResumo"));
+    EXPECT_LT(summary->BandOrder(), before);
+    EXPECT_NE(Doc().StoredText(), original);
+    EXPECT_TRUE(Doc().CanUndo());
+    Doc().Undo();
+    EXPECT_EQ(Doc().StoredText(), original);
+    EXPECT_FALSE(Doc().IsModified());
+    Doc().Redo();
+    EXPECT_NE(Doc().StoredText(), original);
+    (void)r;
+}
+
+TEST_F(Designer, CellsAddedRemovedAndReorderedAndResizedInColumns) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    auto* line = static_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinCabecalho1"));
+    ASSERT_EQ(line->Cells()->Count(), 3);
+    Doc().Select({line, 0});
+    ASSERT_TRUE(Doc().MoveCell(1));
+    EXPECT_EQ(static_cast<TTextCell*>(line->Cells()->Items(0))->DataType(), ctSysDate);
+    ASSERT_TRUE(Doc().AddCell());
+    EXPECT_EQ(line->Cells()->Count(), 4);
+    ASSERT_TRUE(Doc().RemoveCell());
+    ASSERT_TRUE(Doc().RemoveCell());
+    EXPECT_EQ(line->Cells()->Count(), 2);
+    // Dragging a cell's right edge by three characters adds three columns.
+    TDesignSurface* s = window->Surface();
+    s->resize(s->sizeHint());
+    Doc().Select({line, 0});
+    auto* cell = static_cast<TTextCell*>(line->Cells()->Items(0));
+    const int width = cell->Width();
+    const QRect cr = s->RectOf({line, 0});
+    const int charW = cr.width() / width;
+    const QPoint edge(cr.right() - 1, cr.center().y());
+    QTest::mousePress(s, Qt::LeftButton, {}, edge);
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(3 * charW, 0)), QPointF(s->mapToGlobal(edge + QPoint(3 * charW, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &move);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, edge + QPoint(3 * charW, 0));
+    EXPECT_EQ(cell->Width(), width + 3);
+    for (int i = 0; i < 5; ++i) Doc().Undo();
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+}
+
+TEST_F(Designer, FormThatFailsToLoadShowsItsLineAndLoadsNothing) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    std::ofstream(dir / "bad.lfm") << "object R: TLinhagrafo\n  PageLines = 66\n  Nothing = 1\nend\n";
+    EXPECT_FALSE(window->OpenFile((dir / "bad.lfm").string()));
+    ASSERT_EQ(window->ShownErrors.size(), 1u);
+    EXPECT_EQ(window->ShownErrors[0].rfind((dir / "bad.lfm").string() + ":3: ", 0), 0u) << window->ShownErrors[0];
+    EXPECT_EQ(Doc().FileName(), (dir / "vendas.lfm").string());
+    EXPECT_EQ(Doc().Root()->Name(), "RelVendas");
+}
+
+TEST_F(Designer, AboutWindow) {
+    TLNAbb about;
+    EXPECT_EQ(about.windowTitle(), "Sobre");
+    EXPECT_EQ(about.size(), QSize(276, 195));
+    auto* ok = about.findChild<QPushButton*>("BtOk");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(about.findChild<QLabel*>("LbVersion")->text(), QString::fromUtf8("Vers\xc3\xa3o 1.0"));
+    about.show();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace linhagrafo
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    linhagrafo::QuietQtNotes();
+    QApplication app(argc, argv);
+    linhagrafo::InstallDesigner();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
