@@ -282,49 +282,77 @@ std::string InList(const char* const* Texts, size_t Count) {
     return Cp1252ToUtf8(a + "]");
 }
 
-void BM_EndToEndPostgreSQL(benchmark::State& State) {
-    const int n = static_cast<int>(State.range(0));
+// The benchmark's server with the database of N sales (made at the first call: Google Benchmark
+// calls a case more than once), or null with the reason given to State.
+lgtest::TPGTestServer* SalesServer(benchmark::State& State, int N, std::string& Database) {
     std::string why;
     lgtest::TPGTestServer* server = lgtest::TPGTestServer::Get(why);
     if (!server) {
         State.SkipWithError(("no PostgreSQL server: " + why).c_str());
-        return;
+        return nullptr;
     }
     // The same rows as MakeDatabase, made by the server (row i is sale i - 1 there).
-    const std::string database = "vendas_" + std::to_string(n);
+    Database = "vendas_" + std::to_string(N);
+    static std::set<int> made;
+    if (made.count(N)) return server;
     const std::string script =
-        "CREATE DATABASE " + database + ";\n\\c " + database + "\n" +
+        "CREATE DATABASE " + Database + ";\n\\c " + Database + "\n" +
         "CREATE TABLE clientes (id integer PRIMARY KEY, nome varchar(40) NOT NULL);\n"
         "CREATE TABLE vendas (id integer PRIMARY KEY, cliente_id integer NOT NULL, emissao date NOT NULL,"
         " descricao varchar(40) NOT NULL, quantidade integer NOT NULL, valor integer NOT NULL);\n"
         "INSERT INTO clientes SELECT i, (" + InList(CustomerNames, std::size(CustomerNames)) + ")[1 + (i - 1) % " +
         std::to_string(std::size(CustomerNames)) + "] || ' ' || i FROM generate_series(1, " +
-        std::to_string((n + RowsPerCustomer - 1) / RowsPerCustomer) + ") i;\n"
+        std::to_string((N + RowsPerCustomer - 1) / RowsPerCustomer) + ") i;\n"
         "INSERT INTO vendas SELECT i, (i - 1) / " + std::to_string(RowsPerCustomer) +
         " + 1, date '2023-01-01' + (i - 1) % 3650, (" + InList(Products, std::size(Products)) + ")[1 + (i - 1) % " +
         std::to_string(std::size(Products)) + "], 1 + (i - 1) % 17, 100 + ((i - 1) * 37) % 100000 FROM generate_series(1, " +
-        std::to_string(n) + ") i;\nANALYZE;\n";
-    // Google Benchmark calls a case more than once: the database is made at the first call.
-    static std::set<int> made;
+        std::to_string(N) + ") i;\nANALYZE;\n";
     std::string err;
-    if (!made.count(n) && !server->Psql("postgres", script, &err)) {
+    if (!server->Psql("postgres", script, &err)) {
         MarkFailed();
         State.SkipWithError(("cannot load the data: " + err).c_str());
-        return;
+        return nullptr;
     }
-    made.insert(n);
+    made.insert(N);
+    return server;
+}
+
+// psql writing the query's rows with COPY, the limit of both cases over the server.
+std::vector<std::string> CopyCommand(const lgtest::TPGTestServer& Server, const std::string& Database) {
+    return {Server.BinPath("psql"), "-X", "-q", "-h", Server.SocketDir(), "-U", "postgres", "-d", Database, "-c",
+            std::string("COPY (") + Query + ") TO STDOUT WITH (DELIMITER '|')"};
+}
+
+void BM_EndToEndPostgreSQL(benchmark::State& State) {
+    std::string database;
+    lgtest::TPGTestServer* server = SalesServer(State, static_cast<int>(State.range(0)), database);
+    if (!server) return;
     TBenchFolder folder;
     const std::string dir = folder.Path(), form = dir + "/vendas.lfm";
     std::ofstream(form, std::ios::binary) << FormText("  object Conexao: TPGConnection\n    ConnectionString = '" +
                                                           server->ConnInfo(database) + "'\n  end\n",
                                                       "TPGQuery");
-    const std::string copy = std::string("COPY (") + Query + ") TO STDOUT WITH (DELIMITER '|')";
-    RunAgainstLimit(State, dir, form,
-                    {server->BinPath("psql"), "-X", "-q", "-h", server->SocketDir(), "-U", "postgres", "-d", database,
-                     "-c", copy},
-                    "psql_copy");
+    RunAgainstLimit(State, dir, form, CopyCommand(*server, database), "psql_copy");
 }
 BENCHMARK(BM_EndToEndPostgreSQL)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef LINHAGRAFO_HAVE_ODBC
+// The same over ODBC: the PostgreSQL driver on the same server, reading with a cursor of 1000 rows.
+void BM_EndToEndODBC(benchmark::State& State) {
+    std::string database;
+    lgtest::TPGTestServer* server = SalesServer(State, static_cast<int>(State.range(0)), database);
+    if (!server) return;
+    TBenchFolder folder;
+    const std::string dir = folder.Path(), form = dir + "/vendas.lfm";
+    std::ofstream(form, std::ios::binary)
+        << FormText("  object Conexao: TODBCConnection\n    ConnectionString = 'Driver={PostgreSQL Unicode};Servername=" +
+                        server->SocketDir() + ";Port=" + std::to_string(server->Port) + ";Database=" + database +
+                        ";Username=postgres;UseDeclareFetch=1;Fetch=1000'\n  end\n",
+                    "TODBCQuery");
+    RunAgainstLimit(State, dir, form, CopyCommand(*server, database), "psql_copy");
+}
+BENCHMARK(BM_EndToEndODBC)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 #endif
 
 }  // namespace
