@@ -168,6 +168,10 @@ std::string MessageOf(const PGresult* R, const PGconn* Conn) {
 
 // Whether a connection string names a password (as password=... or as user:password@ in a URI).
 bool HoldsPassword(const std::string& Conninfo, std::string& Error) {
+    // A bare database name ("loja") is what libpq takes as dbname: nothing to read in it.
+    if (Conninfo.find('=') == std::string::npos && Conninfo.rfind("postgres://", 0) != 0 &&
+        Conninfo.rfind("postgresql://", 0) != 0)
+        return false;
     char* err = nullptr;
     PQconninfoOption* opts = PQconninfoParse(Conninfo.c_str(), &err);
     if (!opts) {

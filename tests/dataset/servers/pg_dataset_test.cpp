@@ -276,6 +276,13 @@ TEST_F(PGTest, APasswordIsNeverKeptInTheConnectionString) {
     TPGConnection c(nullptr);
     EXPECT_NE(ErrorOf([&] { c.SetConnectionString("host='unclosed"); }).find("ConnectionString cannot be read"),
               std::string::npos);
+    // A bare name is the database's, as libpq reads it.
+    EXPECT_EQ(ErrorOf([&] { c.SetConnectionString("shop"); }), "(no error)");
+    ::setenv("PGHOST", Server->SocketDir().c_str(), 1);
+    ::setenv("PGUSER", "postgres", 1);
+    EXPECT_EQ(ErrorOf([&] { c.Open(); }), "(no error)");
+    ::unsetenv("PGHOST");
+    ::unsetenv("PGUSER");
 }
 
 // The password of a user the server asks one of comes from libpq's password file, and a service
