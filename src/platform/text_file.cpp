@@ -62,6 +62,29 @@ std::vector<std::string> SplitTextLines(std::string_view Text) {
     return lines;
 }
 
+int OpenRegularOutput(const std::string& FileName) {
+    const std::string notRegular = "cannot write " + FileName + ": it is not a regular file";
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw EInOutError(notRegular);
+    // No link is followed and no FIFO waits for a reader; what stands there is checked once open.
+    const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP || err == ENXIO || err == EISDIR) throw EInOutError(notRegular);
+        throw EInOutError(Failure("write", FileName, err));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(notRegular);
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw EInOutError(Failure("write", FileName, err));
+    }
+    return fd;
+}
+
 void ReplaceFile(const std::string& FileName, std::string_view Bytes) {
     std::string tmp = FileName + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());

@@ -1,5 +1,7 @@
 #include "linhagrafo/qt/canvas.h"
 
+#include <unistd.h>
+
 #include <QFontInfo>
 #include <QImageWriter>
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/text_file.h"
 
 namespace linhagrafo {
 
@@ -287,10 +290,30 @@ void TQtBitmap::Assign(TBitmap& Source) {
     TBitmap::Assign(Source);
 }
 
+void OpenRegularOutputFile(QFile& Out, const std::string& FileName) {
+    int fd = -1;
+    try {
+        fd = OpenRegularOutput(FileName);
+    } catch (const EInOutError& e) {
+        throw EQtError(e.what());
+    }
+    if (!Out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(FileName.c_str());
+        throw EQtError(TrFormat("cannot write %1: %2", {FileName, Out.errorString().toStdString()}));
+    }
+}
+
 void TQtBitmap::SaveToPNG(const std::string& FileName) {
-    QImageWriter writer(QString::fromStdString(FileName), "png");
-    if (!writer.write(Image()))
-        throw EQtError(TrFormat("cannot write %1: %2", {FileName, writer.errorString().toStdString()}));
+    QFile out;
+    OpenRegularOutputFile(out, FileName);
+    QImageWriter writer(&out, "png");
+    const bool written = writer.write(Image());
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError) {
+        ::unlink(FileName.c_str());
+        throw EQtError(TrFormat("cannot write %1: %2", {FileName, (written ? out.errorString() : writer.errorString()).toStdString()}));
+    }
 }
 
 }  // namespace linhagrafo

@@ -1,5 +1,7 @@
 #include "linhagrafo/qt/page_output.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -77,9 +79,10 @@ void WritePagePng(const std::string& PageFile, const std::string& PngFile) {
 void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
     if (PageFiles.empty()) throw EQtError(TrFormat("no pages to write to %1", {PdfFile}));
     for (const auto& f : PageFiles) CheckPageFile(f);
-    QFile out(QString::fromStdString(PdfFile));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EQtError(TrFormat("cannot write %1: %2", {PdfFile, out.errorString().toStdString()}));
+    // Only a regular file is written: a device or a FIFO is refused, a link is not followed, and
+    // a document that fails goes without taking anything else with it.
+    QFile out;
+    OpenRegularOutputFile(out, PdfFile);
     try {
         QPdfWriter writer(&out);
         writer.setResolution(96);
@@ -96,12 +99,12 @@ void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string&
         pdf.Finish();
     } catch (...) {
         out.close();
-        out.remove();
+        ::unlink(PdfFile.c_str());
         throw;
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
-        out.remove();
+        ::unlink(PdfFile.c_str());
         throw EQtError(TrFormat("cannot write %1: %2", {PdfFile, out.errorString().toStdString()}));
     }
 }

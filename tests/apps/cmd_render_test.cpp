@@ -2,6 +2,8 @@
 // Sizes follow from the screen face of 12-point Courier New, Liberation Mono at 16 pixels: cells
 // 10 pixels wide, a character height of 18, so a line pitch L of 18 + 18 div 3 = 24; a page of
 // `lines` × `columns` is a sheet of (columns + 6) × 10 by (lines + 2) × 24 pixels.
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "cli_fixture.h"
@@ -151,6 +153,29 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
     const TCliRun two = RunHeadless({"render", page, page, "--pdf", Out("two.pdf")});
     ASSERT_EQ(two.Status, 0) << two.Err;
     EXPECT_EQ(PdfPages(Slurp(dir / "two.pdf")), 2);
+}
+
+TEST_F(RenderCommand, PicturesGoOnlyToRegularFiles) {
+    // A link (to a file that keeps its bytes) and a FIFO where the PDF or a PNG goes are refused,
+    // and stay; nothing is written through them.
+    const std::string page = PageFile("p.001", "#!LinhagrafoFile!##!Page(3,10)!#\r\nA\r\n");
+    std::ofstream(dir / "precious.txt") << "keep me";
+    fs::create_symlink(dir / "precious.txt", dir / "link.pdf");
+    ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+    fs::create_directories(dir / "png");
+    fs::create_symlink(dir / "precious.txt", dir / "png" / "page-001.png");
+    for (const char* out : {"link.pdf", "fifo.pdf"}) {
+        const TCliRun r = RunHeadless({"render", page, "--pdf", Out(out)});
+        EXPECT_EQ(r.Status, 1) << out;
+        EXPECT_NE(r.Err.find("cannot write " + Out(out) + ": it is not a regular file"), std::string::npos) << r.Err;
+    }
+    const TCliRun png = RunHeadless({"render", page, "--png", Out("png")});
+    EXPECT_EQ(Slurp(dir / "precious.txt"), "keep me");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.pdf")));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+    // An earlier run's pictures are removed first: the link goes, and a picture takes its place.
+    EXPECT_EQ(png.Status, 0) << png.Err;
+    EXPECT_FALSE(fs::is_symlink(dir / "png" / "page-001.png"));
 }
 
 TEST_F(RenderCommand, NoFixedPitchFaceIsAnErrorNotProportionalText) {

@@ -31,4 +31,10 @@ std::vector<std::string> SplitTextLines(std::string_view Text);
 // one. Throws EInOutError when the folder cannot be written; the old file then stays as it was.
 void ReplaceFile(const std::string& FileName, std::string_view Bytes);
 
+// Opens FileName for writing a document from empty and gives the descriptor: a missing file is
+// made (0666 less the umask), an existing regular file is emptied. Anything else standing there
+// (a device, a FIFO, a folder, a symbolic link) is refused and left as it is: EInOutError
+// "cannot write FILE: it is not a regular file". Other failures are EInOutError with the reason.
+int OpenRegularOutput(const std::string& FileName);
+
 }  // namespace linhagrafo

@@ -2,6 +2,7 @@
 // The Qt raster backend of the drawing interface: TQtCanvas paints with QPainter, TQtBitmap holds a
 // QImage. Sizes are pixels; fonts are sized in pixels and images carry 96 pixels per inch, so a page
 // has the same size on every machine and on every screen.
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -33,6 +34,10 @@ QFont FormFont(bool Bold = false);
 
 // A canvas over a QPainter. Owns its painter (begun on the device at the first drawing) unless it
 // was given one that is already active.
+// Opens Out for writing FileName from empty, a regular file only (OpenRegularOutput: a device,
+// a FIFO or a link there is refused and left as it is). Raises EQtError naming the file.
+void OpenRegularOutputFile(QFile& Out, const std::string& FileName);
+
 class TQtCanvas : public TCanvas {
 public:
     // A canvas with a 1 × 1 image of its own, for measuring text (the design surface).
