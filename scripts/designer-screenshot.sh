@@ -23,13 +23,7 @@ cp "$ROOT/examples/vendas.lfm" "$WORK/"
 sqlite3 "$WORK/data/vendas.db" < "$ROOT/examples/data/sample.sql"
 export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR
 
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+lg_xvfb 1440x900
 
 # LNDESIGNER_SELECT names what is selected at start ("Line:cell"), so the picture shows the
 # inspector on a data cell.
@@ -37,6 +31,6 @@ LNDESIGNER_SELECT="LinPedido:1" "$DESIGNER" "$WORK/vendas.lfm" >"$WORK/app.log" 
 APP_PID=$!
 sleep 3
 kill -0 "$APP_PID" 2>/dev/null || { cat "$WORK/app.log" >&2; echo "lndesigner did not stay open" >&2; exit 1; }
-import -display ":$n" -window root "$WORK/screen.png"
+import -display "$DISPLAY" -window root "$WORK/screen.png"
 convert "$WORK/screen.png" -bordercolor black -border 1 -trim +repage "$OUT"
 echo "wrote $OUT ($(identify -format '%wx%h' "$OUT"))"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "designer_window.h"
+#include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/qt/application.h"
 
 namespace {
@@ -21,7 +22,8 @@ const char* const Help =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "The designer needs a display (DISPLAY or WAYLAND_DISPLAY).\n";
+    "The designer needs a display (DISPLAY or WAYLAND_DISPLAY). Dates and numbers on the sheet\n"
+    "follow LINHAGRAFO_LOCALE (pt_BR is built in) or the user's locale.\n";
 
 }  // namespace
 
@@ -50,6 +52,20 @@ int main(int argc, char** argv) {
     if (!linhagrafo::HasDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
         std::fputs("lndesigner: no display: set DISPLAY or WAYLAND_DISPLAY\n", stderr);
         return 1;
+    }
+    // Dates and numbers on the sheet as the report prints them: a Brazilian locale (named by
+    // LINHAGRAFO_LOCALE, LC_ALL, LC_TIME or LANG) takes the built-in settings, installed or not;
+    // another name in LINHAGRAFO_LOCALE is read from the system.
+    if (const char* l = std::getenv("LINHAGRAFO_LOCALE"); l && *l) {
+        linhagrafo::SetFormatSettings(std::strncmp(l, "pt_BR", 5) == 0 ? linhagrafo::BrazilianFormatSettings()
+                                                                        : linhagrafo::LocaleFormatSettings(l));
+    } else {
+        for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+            const char* v = std::getenv(var);
+            if (!v || !*v) continue;
+            if (std::strncmp(v, "pt_BR", 5) == 0) linhagrafo::SetFormatSettings(linhagrafo::BrazilianFormatSettings());
+            break;
+        }
     }
     QApplication::setApplicationName("lndesigner");
     linhagrafo::InstallDesigner();
