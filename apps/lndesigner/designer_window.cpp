@@ -715,9 +715,10 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     });
     connect(FPalette, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { AddFromPalette(item->data(Qt::UserRole).toString().toStdString()); });
-    connect(FComponents, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        if (FRebuilding || name.isEmpty()) return;
-        if (TComponent* c = FindDeep(FDoc.Root(), QStringToCp1252(name))) FDoc.Select({c, -1});
+    connect(FComponents, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (FRebuilding || !item) return;
+        if (TComponent* c = FindDeep(FDoc.Root(), QStringToCp1252(item->data(Qt::UserRole).toString())))
+            FDoc.Select({c, -1});
     });
     FDoc.New();
     // As large as a page of 80 columns wants, on screens that have the room.
@@ -797,9 +798,19 @@ void TDesignerWindow::BuildActions() {
 
 void TDesignerWindow::BuildPalette() {
     FPalette->clear();
-    std::string unit;
-    for (const auto& e : PaletteEntries(LinhagrafoPalettePage)) {
-        auto* item = new QListWidgetItem(QString::fromStdString(e.ClassName), FPalette);
+    std::string page;
+    for (const auto& e : PaletteEntries()) {
+        if (e.Page != page) {
+            // A heading per page: the package's own first, then the datasets.
+            page = e.Page;
+            auto* head = new QListWidgetItem(QString::fromUtf8(page.c_str()), FPalette);
+            QFont f = head->font();
+            f.setBold(true);
+            head->setFont(f);
+            head->setFlags(Qt::NoItemFlags);
+            head->setForeground(palette().color(QPalette::WindowText));
+        }
+        auto* item = new QListWidgetItem(QString::fromStdString("  " + e.ClassName), FPalette);
         item->setData(Qt::UserRole, QString::fromStdString(e.ClassName));
         item->setToolTip(QString::fromStdString("Unidade " + e.Unit));
         const TClassInfo* c = TClassRegistry::Instance().Find(e.ClassName);
@@ -907,12 +918,6 @@ void TDesignerWindow::RebuildComponents() {
     };
     add(FDoc.Root(), 0);
     FRebuilding = false;
-    disconnect(FComponents, &QListWidget::currentItemChanged, this, nullptr);
-    connect(FComponents, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (FRebuilding || !item) return;
-        if (TComponent* c = FindDeep(FDoc.Root(), QStringToCp1252(item->data(Qt::UserRole).toString())))
-            FDoc.Select({c, -1});
-    });
 }
 
 void TDesignerWindow::RebuildInspector() {
@@ -1122,6 +1127,13 @@ void InstallDesigner() {
         InstallQtGraphics();
         InstallQtInteraction();
         RegisterAboutForm();
+        // The designer's own page: the datasets a report reads, which the package's page leaves to
+        // the database layer. Only the classes this build has.
+        std::vector<std::string> data;
+        for (const char* c : {"TSQLiteConnection", "TSQLiteQuery", "TSQLiteTable", "TPGConnection", "TPGQuery",
+                              "TPGTable", "TODBCConnection", "TODBCQuery", "TODBCTable", "TDataSource", "TMemDataSet"})
+            if (TClassRegistry::Instance().Find(c)) data.push_back(c);
+        RegisterComponents("Dados", "lndesigner", data);
         SetScreenFontSource([] {
             std::vector<std::string> r;
             for (const QString& f : QFontDatabase::families()) r.push_back(QStringToCp1252(f));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -294,6 +295,39 @@ TEST_F(Designer, FormThatFailsToLoadShowsItsLineAndLoadsNothing) {
     EXPECT_EQ(window->ShownErrors[0].rfind((dir / "bad.lfm").string() + ":3: ", 0), 0u) << window->ShownErrors[0];
     EXPECT_EQ(Doc().FileName(), (dir / "vendas.lfm").string());
     EXPECT_EQ(Doc().Root()->Name(), "RelVendas");
+}
+
+TEST_F(Designer, PalettePlacesEachComponentWhereItBelongs) {
+    // The package's page, then the datasets; entries carry their class.
+    QStringList classes;
+    for (int i = 0; i < window->Palette()->count(); ++i)
+        if (QListWidgetItem* it = window->Palette()->item(i); it->flags() & Qt::ItemIsEnabled)
+            classes << it->data(Qt::UserRole).toString();
+    EXPECT_EQ(classes.front(), "TLinhagrafo");
+    EXPECT_TRUE(classes.contains("TLNNotaFiscal"));
+    EXPECT_TRUE(classes.contains("TSQLiteQuery"));
+    // A line needs a band: with the report selected it is refused, and nothing is added.
+    Doc().Select({Doc().Root(), -1});
+    const std::string before = Doc().StoredText();
+    EXPECT_FALSE(window->AddFromPalette("TLNTextLine"));
+    ASSERT_EQ(window->ShownErrors.size(), 1u);
+    EXPECT_EQ(Doc().StoredText(), before);
+    // A connection joins the form; a band the report; a line the selected band.
+    ASSERT_TRUE(window->AddFromPalette("TSQLiteConnection"));
+    EXPECT_EQ(Doc().Selection().Component->Name(), "SQLiteConnection1");
+    EXPECT_EQ(Doc().Selection().Component->Owner(), Doc().Root());
+    ASSERT_TRUE(window->AddFromPalette("TLNDetailBand"));
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Selection().Component);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->Report(), Doc().Report());
+    ASSERT_TRUE(window->AddFromPalette("TLNTextLine"));
+    auto* line = dynamic_cast<TLNCustomPrintable*>(Doc().Selection().Component);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Band(), band);
+    // Three steps, undone one by one back to the empty report.
+    for (int i = 0; i < 3; ++i) Doc().Undo();
+    EXPECT_EQ(Doc().StoredText(), before);
+    EXPECT_FALSE(Doc().CanUndo());
 }
 
 TEST_F(Designer, AboutWindow) {
