@@ -330,6 +330,33 @@ TEST_F(Designer, PalettePlacesEachComponentWhereItBelongs) {
     EXPECT_FALSE(Doc().CanUndo());
 }
 
+TEST_F(Designer, EditarLinhaOpensTheCellsCollectionEditor) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("LinColunas");
+    auto* line = static_cast<TLNCustomPrintable*>(Doc().Selection().Component);
+    const auto verbs = window->Verbs();
+    ASSERT_EQ(verbs.size(), 3u);
+    EXPECT_EQ(verbs[2], "Editar Linha");
+    window->ExecuteVerb(2);
+    auto* editor = window->findChild<QDialog*>("CollectionEditor");
+    ASSERT_NE(editor, nullptr);
+    auto* items = editor->findChild<QListWidget*>("CollectionItems");
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->count(), 4);
+    // Picking an item shows that cell in the inspector.
+    items->setCurrentRow(2);
+    EXPECT_EQ(Doc().Selection().Cell, 2);
+    ASSERT_NE(window->InspectorItem("Width"), nullptr);
+    QTest::mouseClick(editor->findChild<QPushButton*>("BtUp"), Qt::LeftButton);
+    EXPECT_EQ(static_cast<TTextCell*>(line->Cells()->Items(1))->Width(), 44);  // "Observação" moved up
+    QTest::mouseClick(editor->findChild<QPushButton*>("BtAdd"), Qt::LeftButton);
+    EXPECT_EQ(items->count(), 5);
+    EXPECT_EQ(line->Cells()->Count(), 5);
+    QTest::mouseClick(editor->findChild<QPushButton*>("BtDelete"), Qt::LeftButton);
+    EXPECT_EQ(line->Cells()->Count(), 4);
+    editor->close();
+}
+
 TEST_F(Designer, AboutWindow) {
     TLNAbb about;
     EXPECT_EQ(about.windowTitle(), "Sobre");
