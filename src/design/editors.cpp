@@ -7,6 +7,7 @@
 #include "linhagrafo/config.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/graphics.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/ui.h"
@@ -73,7 +74,7 @@ void CollectComponents(TComponent* Root, const TClassInfo* Class, std::vector<st
 }
 
 [[noreturn]] void BadValue(const TPropInfo& Prop, const std::string& Text) {
-    throw EPropertyError("'" + Text + "' is not a valid value of " + Prop.Name);
+    throw EPropertyError(TrFormat("'%1' is not a valid value of %2", {Text, Prop.Name}));
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void CollectComponents(TComponent* Root, const TClassInfo* Class, std::vector<st
 
 TPropertyEditor::TPropertyEditor(IFormDesigner& Designer, std::vector<TPersistent*> Selection, const TPropInfo& Prop)
     : FDesigner(Designer), FSelection(std::move(Selection)), FProp(Prop) {
-    if (FSelection.empty()) throw EPropertyError("no object selected for " + Prop.Name);
+    if (FSelection.empty()) throw EPropertyError(TrFormat("no object selected for %1", {Prop.Name}));
 }
 
 TPropertyEditor::~TPropertyEditor() = default;
@@ -176,13 +177,15 @@ void TPropertyEditor::SetValue(const std::string& Text) {
         case TPropKind::Event:
             if (!Trim(Text).empty()) {
                 handler = TEventRegistry::Instance().Find(Trim(Text));
-                if (!handler) throw EPropertyError("no handler called '" + Text + "' is registered for " + FProp.Name);
+                if (!handler)
+                    throw EPropertyError(TrFormat("no handler called '%1' is registered for %2", {Text, FProp.Name}));
             }
             break;
         case TPropKind::String: break;
         case TPropKind::Object:
         case TPropKind::Collection:
-        case TPropKind::Strings: throw EPropertyError(FProp.Name + " is edited through its own editor");
+        case TPropKind::Strings:
+            throw EPropertyError(TrFormat("%1 is edited through its own editor", {FProp.Name}));
     }
     for (TPersistent* o : FSelection) {
         switch (FProp.Kind) {
@@ -470,7 +473,7 @@ void ClearPropertyEditors() {
 
 std::unique_ptr<TPropertyEditor> GetPropertyEditor(IFormDesigner& Designer, std::vector<TPersistent*> Selection,
                                                    const TPropInfo& Prop) {
-    if (Selection.empty()) throw EPropertyError("no object selected for " + Prop.Name);
+    if (Selection.empty()) throw EPropertyError(TrFormat("no object selected for %1", {Prop.Name}));
     const TClassInfo& cls = Selection.front()->ClassInfo();
     TPropertyEditorFactory best;
     {
