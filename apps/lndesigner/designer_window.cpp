@@ -35,6 +35,7 @@
 
 #include "about_form.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/design/design_data.h"
 #include "linhagrafo/design/form_patch.h"
 #include "linhagrafo/design/palette.h"
 #include "linhagrafo/design/registration.h"
@@ -83,18 +84,6 @@ bool ComputedLayout(const std::string& ClassName, const std::string& Prop) {
     if (!c || !c->InheritsFrom(TLNCustomSheet::StaticClassInfo())) return false;
     if (Prop == "LEFT" || Prop == "TOP" || Prop == "WIDTH") return true;
     return Prop == "HEIGHT" && !c->InheritsFrom(TLNCustomBand::StaticClassInfo());
-}
-
-// Opens Data for a design-time run, its masters first; returns the datasets it opened.
-void OpenForRun(TDataSet* Data, std::vector<TDataSet*>& Opened) {
-    if (!Data || Data->Active()) return;
-    if (const TPropInfo* p = Data->ClassInfo().FindProp("DataSource"); p && p->Kind == TPropKind::Reference) {
-        if (TPersistent* src = p->GetObj(Data))
-            if (const TPropInfo* d = src->ClassInfo().FindProp("DataSet"); d && d->Kind == TPropKind::Reference)
-                OpenForRun(dynamic_cast<TDataSet*>(d->GetObj(src)), Opened);
-    }
-    Data->Open();
-    Opened.push_back(Data);
 }
 
 void CollectDataSets(TComponent* C, std::vector<TDataSet*>& Out) {
@@ -641,6 +630,30 @@ private:
 
 // ---------------------------------------------------------------- TDesignerWindow
 
+namespace {
+
+// The inspector's list of values; with Fill, the list is made when it is first opened.
+class TValueBox : public QComboBox {
+public:
+    explicit TValueBox(std::function<std::vector<std::string>()> Fill) : FFill(std::move(Fill)) {}
+    void showPopup() override {
+        if (FFill) {
+            const QString current = currentText();
+            const auto fill = std::move(FFill);
+            FFill = nullptr;
+            clear();
+            for (const auto& v : fill()) addItem(Cp1252ToQString(v));
+            setCurrentText(current);
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<std::vector<std::string>()> FFill;
+};
+
+}  // namespace
+
 TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     setObjectName("DesignerWindow");
     FSurface = new TDesignSurface(FDoc);
@@ -947,10 +960,15 @@ void TDesignerWindow::AddEditorRows(QTreeWidgetItem* Parent, std::vector<std::un
         if (a & paSubProperties) AddEditorRows(item, e->GetProperties(), path + ".");
         QWidget* editor = nullptr;
         if (a & paValueList) {
-            auto* box = new QComboBox;
+            // A field list opens the dataset: it is asked for when the list is opened, so that
+            // selecting a cell stays quick whatever the query costs.
+            const bool lazy = dynamic_cast<TLNDataFieldNameProperty*>(e) != nullptr;
+            auto* box = new TValueBox(lazy ? std::function<std::vector<std::string>()>([e] { return e->Values(); })
+                                           : std::function<std::vector<std::string>()>());
             box->setObjectName(QString::fromStdString("Edit_" + path));
             box->setEditable(!(a & paReadOnly));
-            for (const auto& v : e->Values()) box->addItem(Cp1252ToQString(v));
+            if (!lazy)
+                for (const auto& v : e->Values()) box->addItem(Cp1252ToQString(v));
             const QString current = Cp1252ToQString(e->GetValue());
             if (box->findText(current) < 0 && !current.isEmpty()) box->addItem(current);
             box->setCurrentText(current);
@@ -1070,23 +1088,17 @@ void TDesignerWindow::ExecuteVerb(int Index) {
     if (!c) return;
     auto editor = GetComponentEditor(c, FDoc);
     // A design-time preview runs against the form's real data: its datasets are opened for the run
-    // (masters first) and closed again, so the form stays as it is stored.
-    std::vector<TDataSet*> opened;
+    // (masters first) and given back closed, so the form stays as it is stored.
     try {
+        TDesignTimeData data;
         if (dynamic_cast<TLinhagrafo*>(c)) {
             std::vector<TDataSet*> all;
             CollectDataSets(FDoc.Root(), all);
-            for (TDataSet* d : all) OpenForRun(d, opened);
+            for (TDataSet* d : all) data.Open(d);
         }
         editor->ExecuteVerb(Index);
     } catch (const std::exception& e) {
         ShowError(e.what());
-    }
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
-        try {
-            (*it)->Close();
-        } catch (const std::exception&) {
-        }
     }
     FSurface->update();
 }

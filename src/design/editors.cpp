@@ -6,6 +6,7 @@
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/design/design_data.h"
 #include "linhagrafo/platform/graphics.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
@@ -365,31 +366,15 @@ void TLNDataFieldNameProperty::GetValueList(TStringList& List) const {
     auto* data = dynamic_cast<TDataSet*>(p->GetObj(first));
     if (!data) return;
     TStringList names;
-    if (data->Active()) {
+    // The columns of a query are known once it is open: open it (after its master) for the look-up
+    // and leave it as the form has it. An editor reports nothing of its own.
+    {
+        TDesignTimeData open;
+        try {
+            open.Open(data);
+        } catch (const std::exception&) {
+        }
         data->GetFieldNames(names);
-    } else {
-        // The columns of a query are known once it is open: open it for the look-up, and leave
-        // it, and the connection it may open on the way, as the form has them. An editor reports
-        // nothing of its own.
-        TPersistent* connection = nullptr;
-        const TPropInfo* connected = nullptr;
-        int64_t wasConnected = 0;
-        if (const TPropInfo* c = data->ClassInfo().FindProp("Connection"); c && c->Kind == TPropKind::Reference)
-            if ((connection = c->GetObj(data)))
-                if ((connected = connection->ClassInfo().FindProp("Connected")) && connected->Kind == TPropKind::Boolean)
-                    wasConnected = connected->GetOrd(connection);
-        try {
-            data->Open();
-            data->GetFieldNames(names);
-        } catch (const std::exception&) {
-            data->GetFieldNames(names);
-        }
-        try {
-            data->Close();
-            if (connection && connected && connected->Kind == TPropKind::Boolean && connected->GetOrd(connection) != wasConnected)
-                connected->SetOrd(connection, wasConnected);
-        } catch (const std::exception&) {
-        }
     }
     for (const auto& n : names.Lines()) List.Add(n);
 }

@@ -221,6 +221,7 @@ TEST_F(DesignEditors, FieldNameEditorListsTheCellsDataSetFields) {
     EXPECT_EQ(e->Values(), (std::vector<std::string>{"nome", "pedido", "total"}));  // sorted
     // The look-up leaves the query closed, as the form has it.
     EXPECT_FALSE(static_cast<TDataSet*>(form->FindComponent("Q"))->Active());
+    EXPECT_FALSE(static_cast<TSQLiteConnection*>(form->FindComponent("Con"))->Connected());
     // A label cell without a dataset: an empty list, and typing stays possible.
     auto label = Editor(Cell(1), "FieldName");
     EXPECT_TRUE(label->Values().empty());

@@ -69,7 +69,12 @@ protected:
         EXPECT_NE(item, nullptr) << Path;
         return item ? qobject_cast<QComboBox*>(window->Inspector()->itemWidget(item, 1)) : nullptr;
     }
+    // The list as the person sees it when they open it.
     QStringList Items(QComboBox* Box) {
+        if (Box) {
+            Box->showPopup();
+            Box->hidePopup();
+        }
         QStringList r;
         for (int i = 0; Box && i < Box->count(); ++i) r << Box->itemText(i);
         return r;
@@ -152,6 +157,11 @@ TEST_F(Designer, FieldNameListOfACellWithItsSQLiteDataSetAndWithout) {
     EXPECT_EQ(Items(box), (QStringList{"cidade", "cliente_id", "emissao", "nome", "observacao", "pedido", "total"}));
     EXPECT_EQ(box->currentText(), "pedido");
     EXPECT_TRUE(box->isEditable());
+    // A detail query's columns: opened after its master for the look-up.
+    Select("LinItem", 3);
+    box = Combo("FieldName");
+    EXPECT_EQ(Items(box), (QStringList{"descricao", "preco", "quantidade", "seq", "subtotal"}));
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));  // every dataset closed again
     Select("LinTitulo1", 0);  // a label cell without a dataset
     box = Combo("FieldName");
     ASSERT_NE(box, nullptr);
