@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 
 namespace linhagrafo {
@@ -18,9 +19,7 @@ bool TryIsoToDateTime(const std::string& Text, TDateTime& Value);
 // and a time with the time separator.
 bool TryTextToDateTime(const std::string& Text, TDateTime& Value, const TFormatSettings& Settings);
 
-// The names of a field list such as "CustId;Year" (MasterFields), blanks trimmed, empty names
-// dropped.
-std::vector<std::string> SplitFieldList(const std::string& List);
+// SplitFieldList (the field lists of MasterFields) is in sql_dataset.h, where the tables use it.
 
 // Integers, numbers and booleans compare by value whatever their storage.
 inline bool IsNumeric(const TFieldValue& V) {

@@ -1,14 +1,15 @@
 #pragma once
-// What the datasets over SQL databases share: named parameters turned into a backend's placeholders,
-// identifiers quoted, parameter values as the text a server reads, and the values of a detail's
-// parameters taken from its master's current record.
+// What the backends over SQL databases share inside the data module: named parameters turned into
+// a backend's placeholders, identifiers quoted, parameter values as the text a server reads, error
+// texts, and the links of a dataset to its connection and its master (the published parts are in
+// linhagrafo/data/sql_dataset.h).
 #include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 
 namespace linhagrafo {
 
@@ -44,23 +45,10 @@ bool ParamTextOf(const TFieldValue& V, std::string& Out);
 // a date of a date kind as its ISO text (the form every database reads).
 TFieldValue MasterParamValue(const TDataSet* Master, const TField& Field);
 
-// Values of every field of Master's current record by upper-cased name, as a query's parameters take
-// them; names already in Values keep their value.
-void AddMasterParamValues(const TDataSet* Master, std::map<std::string, TFieldValue>& Values);
-
-// "SELECT * FROM <table>" with " WHERE k = :K0 AND ..." for the key fields, and their values in
-// Values (K0, K1, ...) from the master's fields of those names.
-std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys);
-void KeyParamValues(const TDataSet* Master, const std::vector<std::string>& Keys,
-                    std::map<std::string, TFieldValue>& Values);
-
 // "SQL error: <message> (statement: <sql>)": what the server said and the statement it said it of
 // (Windows-1252 SQL shown as UTF-8); connection settings are never part of it.
 std::string StatementError(const std::string& ServerMessage, const std::string& SQL);
 
-// What the backends' datasets share in their links: Link pointed at Value, Self's free notification
-// moved from the old source to the new one.
-void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Value);
 // Whether a detail re-reads for its master's move now: it is open, and neither it nor its form is
 // being torn down (a connection closing its datasets one by one, say: re-reading then would run
 // its statement against what is half gone).
@@ -80,4 +68,5 @@ void MoveToConnection(TDS* Self, TConn*& Current, TConn* Value, std::vector<TDS*
         Current->FreeNotification(Self);
     }
 }
+
 }  // namespace linhagrafo

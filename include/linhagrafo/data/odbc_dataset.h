@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 
 namespace linhagrafo {
 
@@ -113,54 +114,23 @@ private:
     TODBCConnection* FConnection = nullptr;
 };
 
-// A query. Published: Connection, SQL, DataSource, Active; as TSQLiteQuery.
-class TODBCQuery : public TODBCDataSet {
+// A query: TSQLQueryPart (sql_dataset.h) over this backend.
+class TODBCQuery : public TSQLQueryPart<TODBCDataSet> {
     LG_DECLARE_CLASS(TODBCQuery)
 public:
-    explicit TODBCQuery(TComponent* AOwner);
-
-    TStringList& SQL() { return FSQL; }
-    const TStringList& SQL() const { return FSQL; }
-    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
-    void SetDataSource(TDataSource* Value);
-    TDataSource* MasterDataSource() const override { return DataSource(); }
-
-    void SetParamValue(const std::string& Name, const TFieldValue& Value);
-    void ClearParamValues() { FParams.clear(); }
-
-protected:
-    std::string SelectSQL() override;
-    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
-
-private:
-    TStringList FSQL;
-    std::map<std::string, TFieldValue> FParams;
+    explicit TODBCQuery(TComponent* AOwner) : TSQLQueryPart(AOwner) {}
 };
 
-// A whole table or view. Published: Connection, TableName ("name" or "schema.name", checked against
-// the driver's list of tables and views, letter case ignored, and quoted with the driver's
-// identifier quote), MasterSource, MasterFields, Active; as TSQLiteTable.
-class TODBCTable : public TODBCDataSet {
+// A whole table or view: TSQLTablePart (sql_dataset.h) over this backend. TableName ("name" or
+// "schema.name") is looked up in the driver's list of tables and views, letter case ignored, and
+// quoted with the driver's identifier quote; a missing one is an EDatabaseError naming it.
+class TODBCTable : public TSQLTablePart<TODBCDataSet> {
     LG_DECLARE_CLASS(TODBCTable)
 public:
-    explicit TODBCTable(TComponent* AOwner);
-
-    const std::string& TableName() const { return FTableName; }
-    void SetTableName(const std::string& Value);
-    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
-    void SetMasterSource(TDataSource* Value);
-    const std::string& MasterFields() const { return FMasterFields; }
-    void SetMasterFields(const std::string& Value);
-    TDataSource* MasterDataSource() const override { return MasterSource(); }
+    explicit TODBCTable(TComponent* AOwner) : TSQLTablePart(AOwner) {}
 
 protected:
-    std::string SelectSQL() override;
-    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
-
-private:
-    std::vector<std::string> KeyFields() const;
-    std::string FTableName;
-    std::string FMasterFields;
+    std::string QuotedTableName() override;
 };
 
 }  // namespace linhagrafo

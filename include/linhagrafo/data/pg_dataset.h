@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 
 struct pg_conn;
 struct pg_result;
@@ -139,56 +140,24 @@ private:
     TPGConnection* FConnection = nullptr;
 };
 
-// A query. Published: Connection, SQL, DataSource (the master: a parameter ":NAME" takes the value of
-// the master's current field NAME, letter case ignored, and the query runs again when the master
-// moves), Active. Values set with SetParamValue win over the master's.
-class TPGQuery : public TPGDataSet {
+// A query: TSQLQueryPart (sql_dataset.h) over this backend.
+class TPGQuery : public TSQLQueryPart<TPGDataSet> {
     LG_DECLARE_CLASS(TPGQuery)
 public:
-    explicit TPGQuery(TComponent* AOwner);
-
-    TStringList& SQL() { return FSQL; }
-    const TStringList& SQL() const { return FSQL; }
-    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
-    void SetDataSource(TDataSource* Value);
-    TDataSource* MasterDataSource() const override { return DataSource(); }
-
-    void SetParamValue(const std::string& Name, const TFieldValue& Value);
-    void ClearParamValues() { FParams.clear(); }
-
-protected:
-    std::string SelectSQL() override;
-    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
-
-private:
-    TStringList FSQL;
-    std::map<std::string, TFieldValue> FParams;  // by upper-cased name
+    explicit TPGQuery(TComponent* AOwner) : TSQLQueryPart(AOwner) {}
 };
 
-// A whole table or view. Published: Connection, TableName ("name" or "schema.name", checked against
-// the server's catalogue among the tables and views the search path shows, letter case ignored; a
-// missing one is an EDatabaseError naming it), MasterSource and MasterFields ("A;B"), Active.
-class TPGTable : public TPGDataSet {
+// A whole table or view: TSQLTablePart (sql_dataset.h) over this backend. TableName ("name" or
+// "schema.name") is looked up in the server's catalogue among the tables and views the search
+// path shows (or those of the schema named), letter case ignored; a missing one is an
+// EDatabaseError naming it and the database.
+class TPGTable : public TSQLTablePart<TPGDataSet> {
     LG_DECLARE_CLASS(TPGTable)
 public:
-    explicit TPGTable(TComponent* AOwner);
-
-    const std::string& TableName() const { return FTableName; }
-    void SetTableName(const std::string& Value);
-    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
-    void SetMasterSource(TDataSource* Value);
-    const std::string& MasterFields() const { return FMasterFields; }
-    void SetMasterFields(const std::string& Value);
-    TDataSource* MasterDataSource() const override { return MasterSource(); }
+    explicit TPGTable(TComponent* AOwner) : TSQLTablePart(AOwner) {}
 
 protected:
-    std::string SelectSQL() override;
-    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
-
-private:
-    std::vector<std::string> KeyFields() const;
-    std::string FTableName;
-    std::string FMasterFields;
+    std::string QuotedTableName() override;
 };
 
 }  // namespace linhagrafo

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -107,63 +108,23 @@ private:
     TSQLiteConnection* FConnection = nullptr;
 };
 
-// A query. Published: Connection, SQL (the statement, Windows-1252), DataSource (the master: a
-// parameter ":NAME" takes the value of the master's current field NAME, letter case ignored, and
-// the query runs again when the master moves), Active. Parameters that are not master fields are
-// set with SetParamValue; values set there win over the master's.
-class TSQLiteQuery : public TSQLiteDataSet {
+// A query: TSQLQueryPart (sql_dataset.h) over this backend.
+class TSQLiteQuery : public TSQLQueryPart<TSQLiteDataSet> {
     LG_DECLARE_CLASS(TSQLiteQuery)
 public:
-    explicit TSQLiteQuery(TComponent* AOwner);
-
-    // Changing the text closes the query.
-    TStringList& SQL() { return FSQL; }
-    const TStringList& SQL() const { return FSQL; }
-    TDataSource* DataSource() const { return FMasterLink.DataSource(); }
-    void SetDataSource(TDataSource* Value);
-    TDataSource* MasterDataSource() const override { return DataSource(); }
-
-    // A value for parameter Name (without its prefix); takes effect at the next open or refresh.
-    void SetParamValue(const std::string& Name, const TFieldValue& Value);
-    void ClearParamValues() { FParams.clear(); }
-
-protected:
-    std::string SelectSQL() override;
-    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-private:
-    TStringList FSQL;
-    std::map<std::string, TFieldValue> FParams;  // by upper-cased name
+    explicit TSQLiteQuery(TComponent* AOwner) : TSQLQueryPart(AOwner) {}
 };
 
-// A whole table. Published: Connection, TableName (checked against the database's tables and views,
-// letter case ignored; a missing one is an EDatabaseError naming it), MasterSource and MasterFields
-// ("A;B": fields of these names in this table and in the master, compared for equality; the table
-// shows the rows of the master's current record and follows it), Active. Rows come in the order
-// the database gives them.
-class TSQLiteTable : public TSQLiteDataSet {
+// A whole table or view: TSQLTablePart (sql_dataset.h) over this backend. TableName is looked up
+// among the database's tables and views, letter case ignored; a missing one is an EDatabaseError
+// naming it and the database.
+class TSQLiteTable : public TSQLTablePart<TSQLiteDataSet> {
     LG_DECLARE_CLASS(TSQLiteTable)
 public:
-    explicit TSQLiteTable(TComponent* AOwner);
-
-    const std::string& TableName() const { return FTableName; }
-    void SetTableName(const std::string& Value);
-    TDataSource* MasterSource() const { return FMasterLink.DataSource(); }
-    void SetMasterSource(TDataSource* Value);
-    const std::string& MasterFields() const { return FMasterFields; }
-    void SetMasterFields(const std::string& Value);
-    TDataSource* MasterDataSource() const override { return MasterSource(); }
+    explicit TSQLiteTable(TComponent* AOwner) : TSQLTablePart(AOwner) {}
 
 protected:
-    std::string SelectSQL() override;
-    void ParamValues(std::map<std::string, TFieldValue>& Values) override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-private:
-    std::vector<std::string> KeyFields() const;
-    std::string FTableName;
-    std::string FMasterFields;
+    std::string QuotedTableName() override;
 };
 
 }  // namespace linhagrafo

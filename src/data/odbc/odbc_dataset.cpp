@@ -563,26 +563,6 @@ LG_DEFINE_CLASS(TODBCQuery, TODBCDataSet, [](TClassBuilder<TODBCQuery>& b) {
     b.Reference<TDataSource>("DataSource", &TODBCQuery::DataSource, &TODBCQuery::SetDataSource);
 })
 
-TODBCQuery::TODBCQuery(TComponent* AOwner) : TODBCDataSet(AOwner) {
-    FSQL.OnChange = [this](TStringList*) {
-        if (!HasState(csLoading)) {
-            Close();
-            StatementChanged();
-        }
-    };
-}
-
-void TODBCQuery::SetDataSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
-
-void TODBCQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) { FParams[UpperCase(Name)] = Value; }
-
-std::string TODBCQuery::SelectSQL() { return FSQL.Text(); }
-
-void TODBCQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    Values = FParams;
-    AddMasterParamValues(FMasterLink.DataSet(), Values);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TODBCTable
 
@@ -592,38 +572,14 @@ LG_DEFINE_CLASS(TODBCTable, TODBCDataSet, [](TClassBuilder<TODBCTable>& b) {
     b.String("MasterFields", &TODBCTable::MasterFields, &TODBCTable::SetMasterFields).DefaultText("");
 })
 
-TODBCTable::TODBCTable(TComponent* AOwner) : TODBCDataSet(AOwner) {}
-
-void TODBCTable::SetTableName(const std::string& Value) {
-    if (Value == FTableName) return;
-    Close();
-    StatementChanged();
-    FTableName = Value;
-}
-
-void TODBCTable::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
-
-void TODBCTable::SetMasterFields(const std::string& Value) {
-    if (Value == FMasterFields) return;
-    FMasterFields = Value;
-    StatementChanged();
-    MasterChanged();
-}
-
-std::vector<std::string> TODBCTable::KeyFields() const {
-    return MasterSource() ? SplitFieldList(FMasterFields) : std::vector<std::string>{};
-}
-
-std::string TODBCTable::SelectSQL() {
-    if (FTableName.empty()) DatabaseError(Tr("No TableName"));
-    if (!Connection()) DatabaseError(Tr("No Connection"));
+std::string TODBCTable::QuotedTableName() {
     Connection()->SetConnected(true);
     SQLHDBC dbc = Connection()->Handle();
     // The name is looked up in the driver's list of tables and views, never pasted: only one that
     // exists is selected from, by its own names, quoted as the driver quotes identifiers.
-    const size_t dot = FTableName.find('.');
-    const std::string schema = dot == std::string::npos ? std::string() : FTableName.substr(0, dot);
-    const std::string table = dot == std::string::npos ? FTableName : FTableName.substr(dot + 1);
+    const size_t dot = TableName().find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : TableName().substr(0, dot);
+    const std::string table = dot == std::string::npos ? TableName() : TableName().substr(dot + 1);
     SQLHSTMT raw = nullptr;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &raw);
     TStmt stmt(raw);
@@ -647,7 +603,7 @@ std::string TODBCTable::SelectSQL() {
             foundTable = tt;
         }
     }
-    if (foundTable.empty()) DatabaseError(TrFormat("Table '%1' not found through the connection", {FTableName}));
+    if (foundTable.empty()) DatabaseError(TrFormat("Table '%1' not found through the connection", {TableName()}));
     char quote[8] = {};
     SQLSMALLINT ql = 0;
     SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &ql);
@@ -658,12 +614,7 @@ std::string TODBCTable::SelectSQL() {
         for (char c : Name) out += c == quote[0] ? q + q : std::string(1, c);
         return out + q;
     };
-    std::string name = foundSchema.empty() || schema.empty() ? quoted(foundTable) : quoted(foundSchema) + "." + quoted(foundTable);
-    return KeyedSelectSQL(name, KeyFields());
-}
-
-void TODBCTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    KeyParamValues(FMasterLink.DataSet(), KeyFields(), Values);
+    return foundSchema.empty() || schema.empty() ? quoted(foundTable) : quoted(foundSchema) + "." + quoted(foundTable);
 }
 
 }  // namespace linhagrafo

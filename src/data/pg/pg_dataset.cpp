@@ -621,26 +621,6 @@ LG_DEFINE_CLASS(TPGQuery, TPGDataSet, [](TClassBuilder<TPGQuery>& b) {
     b.Reference<TDataSource>("DataSource", &TPGQuery::DataSource, &TPGQuery::SetDataSource);
 })
 
-TPGQuery::TPGQuery(TComponent* AOwner) : TPGDataSet(AOwner) {
-    FSQL.OnChange = [this](TStringList*) {
-        if (!HasState(csLoading)) {
-            Close();
-            StatementChanged();
-        }
-    };
-}
-
-void TPGQuery::SetDataSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
-
-void TPGQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) { FParams[UpperCase(Name)] = Value; }
-
-std::string TPGQuery::SelectSQL() { return FSQL.Text(); }
-
-void TPGQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    Values = FParams;
-    AddMasterParamValues(FMasterLink.DataSet(), Values);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TPGTable
 
@@ -650,36 +630,12 @@ LG_DEFINE_CLASS(TPGTable, TPGDataSet, [](TClassBuilder<TPGTable>& b) {
     b.String("MasterFields", &TPGTable::MasterFields, &TPGTable::SetMasterFields).DefaultText("");
 })
 
-TPGTable::TPGTable(TComponent* AOwner) : TPGDataSet(AOwner) {}
-
-void TPGTable::SetTableName(const std::string& Value) {
-    if (Value == FTableName) return;
-    Close();
-    StatementChanged();
-    FTableName = Value;
-}
-
-void TPGTable::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
-
-void TPGTable::SetMasterFields(const std::string& Value) {
-    if (Value == FMasterFields) return;
-    FMasterFields = Value;
-    StatementChanged();
-    MasterChanged();
-}
-
-std::vector<std::string> TPGTable::KeyFields() const {
-    return MasterSource() ? SplitFieldList(FMasterFields) : std::vector<std::string>{};
-}
-
-std::string TPGTable::SelectSQL() {
-    if (FTableName.empty()) DatabaseError(Tr("No TableName"));
-    if (!Connection()) DatabaseError(Tr("No Connection"));
+std::string TPGTable::QuotedTableName() {
     Connection()->SetConnected(true);
     PGconn* conn = Connection()->Handle();
     // The name is looked up, never pasted: only a table or view that exists and that the search
     // path shows (or that its schema names) is selected from, by its own names, quoted.
-    const std::string wanted = Cp1252ToUtf8(FTableName);
+    const std::string wanted = Cp1252ToUtf8(TableName());
     const size_t dot = wanted.find('.');
     const std::string schema = dot == std::string::npos ? std::string() : wanted.substr(0, dot);
     const std::string table = dot == std::string::npos ? wanted : wanted.substr(dot + 1);
@@ -696,13 +652,9 @@ std::string TPGTable::SelectSQL() {
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         DatabaseError(StatementError(MessageOf(r.get(), conn), Utf8ToCp1252Lossy(lookup)));
     if (PQntuples(r.get()) == 0)
-        DatabaseError(TrFormat("Table '%1' not found in database \"%2\"", {FTableName, std::string(PQdb(conn))}));
+        DatabaseError(TrFormat("Table '%1' not found in database \"%2\"", {TableName(), std::string(PQdb(conn))}));
     const std::string real = QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) + "." + QuoteIdentifier(PQgetvalue(r.get(), 0, 1));
-    return KeyedSelectSQL(Utf8ToCp1252Lossy(real), KeyFields());
-}
-
-void TPGTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    KeyParamValues(FMasterLink.DataSet(), KeyFields(), Values);
+    return Utf8ToCp1252Lossy(real);
 }
 
 }  // namespace linhagrafo

@@ -465,29 +465,6 @@ LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b)
     b.Reference<TDataSource>("DataSource", &TSQLiteQuery::DataSource, &TSQLiteQuery::SetDataSource);
 })
 
-TSQLiteQuery::TSQLiteQuery(TComponent* AOwner) : TSQLiteDataSet(AOwner) {
-    FSQL.OnChange = [this](TStringList*) {
-        if (!HasState(csLoading)) Close();
-    };
-}
-
-void TSQLiteQuery::SetDataSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
-
-void TSQLiteQuery::SetParamValue(const std::string& Name, const TFieldValue& Value) {
-    FParams[UpperCase(Name)] = Value;
-}
-
-std::string TSQLiteQuery::SelectSQL() { return FSQL.Text(); }
-
-void TSQLiteQuery::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    Values = FParams;
-    AddMasterParamValues(FMasterLink.DataSet(), Values);
-}
-
-void TSQLiteQuery::Notification(TComponent* AComponent, TOperation Operation) {
-    TSQLiteDataSet::Notification(AComponent, Operation);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TSQLiteTable
 
@@ -497,30 +474,7 @@ LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b)
     b.String("MasterFields", &TSQLiteTable::MasterFields, &TSQLiteTable::SetMasterFields).DefaultText("");
 })
 
-TSQLiteTable::TSQLiteTable(TComponent* AOwner) : TSQLiteDataSet(AOwner) {}
-
-void TSQLiteTable::SetTableName(const std::string& Value) {
-    if (Value == FTableName) return;
-    Close();
-    FTableName = Value;
-}
-
-void TSQLiteTable::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, FMasterLink, Value); }
-
-void TSQLiteTable::SetMasterFields(const std::string& Value) {
-    if (Value == FMasterFields) return;
-    FMasterFields = Value;
-    StatementChanged();  // the keys are part of the statement's text
-    MasterChanged();
-}
-
-std::vector<std::string> TSQLiteTable::KeyFields() const {
-    return MasterSource() ? SplitFieldList(FMasterFields) : std::vector<std::string>{};
-}
-
-std::string TSQLiteTable::SelectSQL() {
-    if (FTableName.empty()) DatabaseError(Tr("No TableName"));
-    if (!Connection()) DatabaseError(Tr("No Connection"));
+std::string TSQLiteTable::QuotedTableName() {
     Connection()->SetConnected(true);
     sqlite3* db = Connection()->Handle();
     // The name is looked up, never pasted: only a table or view that exists is selected from, by
@@ -532,20 +486,12 @@ std::string TSQLiteTable::SelectSQL() {
                            -1, &raw, nullptr) != SQLITE_OK)
         DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt stmt(raw);
-    const std::string wanted = Cp1252ToUtf8(FTableName);
+    const std::string wanted = Cp1252ToUtf8(TableName());
     sqlite3_bind_text(stmt.get(), 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-        DatabaseError(TrFormat("Table '%1' not found in \"%2\"", {FTableName, Connection()->DatabaseName()}));
+        DatabaseError(TrFormat("Table '%1' not found in \"%2\"", {TableName(), Connection()->DatabaseName()}));
     const std::string real = FromDb(sqlite3_column_text(stmt.get(), 0), sqlite3_column_bytes(stmt.get(), 0));
-    return KeyedSelectSQL(QuoteIdentifier(real), KeyFields());
-}
-
-void TSQLiteTable::ParamValues(std::map<std::string, TFieldValue>& Values) {
-    KeyParamValues(FMasterLink.DataSet(), KeyFields(), Values);
-}
-
-void TSQLiteTable::Notification(TComponent* AComponent, TOperation Operation) {
-    TSQLiteDataSet::Notification(AComponent, Operation);
+    return QuoteIdentifier(real);
 }
 
 }  // namespace linhagrafo
