@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +223,24 @@ TEST_F(Designer, ReportVerbsAndTheirCaptionsAndTheDesignTimePreview) {
     EXPECT_EQ(pages, 4);  // the sales report's four pages, as the tool prints them
     // The datasets are closed again: the stored form is as it was.
     EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+}
+
+TEST_F(Designer, VisualizarImpressaoShowsThePreviewWindow) {
+    // Through the Qt interaction the designer installed: the preview window itself, closed once
+    // it is up.
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("RelVendas");
+    QString shown;
+    QTimer::singleShot(300, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = w->metaObject()->className();
+            if (const char* out = std::getenv("LG_DESIGNER_PREVIEW_PNG")) w->grab().save(out);
+            w->close();
+        }
+    });
+    window->ExecuteVerb(2);
+    EXPECT_TRUE(window->ShownErrors.empty());
+    EXPECT_TRUE(shown.endsWith("TLNPreviewForm")) << shown.toStdString();
 }
 
 TEST_F(Designer, PreviewErrorsAreShownAsTheRunReportsThem) {
