@@ -211,6 +211,11 @@ void TDesignDocument::EditCollection(TPersistent* Owner, const TPropInfo& Prop) 
     emit CollectionEditRequested(Owner, &Prop);
 }
 
+void TDesignDocument::EditEvent(TComponent* Component, const TPropInfo& Prop) {
+    Select({Component, -1});
+    emit EventEditRequested(QString::fromStdString(Prop.Name));
+}
+
 void TDesignDocument::Reload(const std::string& Text) {
     const std::string name = FSelection.Component ? FSelection.Component->Name() : std::string();
     const int cell = FSelection.Cell;
@@ -720,6 +725,13 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     });
     connect(&FDoc, &TDesignDocument::CollectionEditRequested, this,
             [this](TPersistent* Owner, const TPropInfo* Prop) { ShowCollectionEditor(Owner, Prop); });
+    connect(&FDoc, &TDesignDocument::EventEditRequested, this, [this](const QString& name) {
+        if (QTreeWidgetItem* item = InspectorItem(name.toStdString())) {
+            FInspector->setCurrentItem(item);
+            FInspector->scrollToItem(item);
+            if (QWidget* w = FInspector->itemWidget(item, 1)) w->setFocus();
+        }
+    });
     connect(FSurface, &TDesignSurface::ContextMenuAt, this, [this](QPoint at) {
         QMenu menu(this);
         menu.setObjectName("DesignMenu");

@@ -67,6 +67,8 @@ public:
     TLinhagrafo* Report() const;
     void Modified() override;
     void EditCollection(TPersistent* Owner, const TPropInfo& Prop) override;
+    // The default double click: the component selected and its event's row in the inspector.
+    void EditEvent(TComponent* Component, const TPropInfo& Prop) override;
 
     bool CanUndo() const { return !FUndo.empty(); }
     bool CanRedo() const { return !FRedo.empty(); }
@@ -97,6 +99,7 @@ signals:
     void Changed();
     void SelectionChanged();
     void CollectionEditRequested(TPersistent* Owner, const TPropInfo* Prop);
+    void EventEditRequested(QString PropName);
 
 private:
     void Reload(const std::string& Text);

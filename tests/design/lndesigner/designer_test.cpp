@@ -384,6 +384,15 @@ TEST_F(Designer, EditarLinhaOpensTheCellsCollectionEditor) {
     QTest::mouseClick(editor->findChild<QPushButton*>("BtDelete"), Qt::LeftButton);
     EXPECT_EQ(line->Cells()->Count(), 4);
     editor->close();
+    // A band's double click goes to its first event in the inspector.
+    TDesignSurface* s = window->Surface();
+    s->resize(s->sizeHint());
+    auto* band = static_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandResumo"));
+    const QRect br = s->RectOf({band, -1});
+    QTest::mouseDClick(s, Qt::LeftButton, {}, QPoint(br.center().x(), br.bottom() - 6));
+    EXPECT_EQ(Doc().Selection().Component, band);
+    ASSERT_NE(window->Inspector()->currentItem(), nullptr);
+    EXPECT_EQ(window->Inspector()->currentItem()->text(0), "BeforePrint");
 }
 
 TEST_F(Designer, AboutWindow) {
