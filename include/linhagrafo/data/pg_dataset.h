@@ -18,15 +18,16 @@
 // Records are read in pieces: the statement runs as a cursor (DECLARE ... CURSOR) fetched 1000 rows
 // at a time, so memory stays flat however many rows it returns, and a master and its details
 // read their cursors side by side on one connection. The next piece is asked for as soon as one
-// comes, so the server makes it while the engine prints the rows before it. Cursors live in a transaction that the
-// connection begins when its first dataset opens and commits when the last one closes.
-// An earlier record (a bookmark, First after the end) is reached by running the statement again;
-// RecordCount asks the server for "count(*)" over the statement with the same values.
+// comes, so the server makes it while the engine prints the rows before it. Cursors live in a
+// transaction that the connection begins when its first dataset opens and commits when the last
+// one closes. An earlier record (a bookmark, First after the end) is reached by running the
+// statement again; RecordCount asks the server for "count(*)" over the statement with the same
+// values.
 //
 // Kinds (field_kinds.h): int2/int4/int8 integers, numeric read through TDecimal (exact to eighteen
-// significant digits, never a binary double on the way),
-// money, float4/float8, date, time, timestamp (with time zone: in the session's
-// TimeZone, the offset dropped), boolean, text, bytea (the bytes), anything else as its text.
+// significant digits, never a binary double on the way), money, float4/float8, date, time,
+// timestamp (with time zone: in the session's TimeZone, the offset dropped), boolean, text, bytea
+// (the bytes), anything else as its text.
 #include <map>
 #include <memory>
 #include <string>
@@ -43,8 +44,8 @@ namespace linhagrafo {
 class TPGDataSet;
 
 // One server connection. Published: ConnectionString, Service, Connected. Errors are
-// EDatabaseError with the server's or libpq's message; they name the database, user and host, never
-// a password.
+// EDatabaseError with the server's or libpq's message; a failed connection names the connection
+// string or the service, which never hold a password.
 class TPGConnection : public TComponent {
     LG_DECLARE_CLASS(TPGConnection)
 public:
