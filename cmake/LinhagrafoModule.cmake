@@ -56,6 +56,8 @@ function(linhagrafo_module name)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     POSITION_INDEPENDENT_CODE ON
+    # Only what the headers mark LINHAGRAFO_EXPORT is part of a module's interface.
+    CXX_VISIBILITY_PRESET hidden
     # Installed modules find each other beside themselves, wherever the prefix is.
     INSTALL_RPATH "$ORIGIN")
   target_include_directories(lg_${name}

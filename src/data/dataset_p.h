@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the dataset backends share: date texts (the ISO forms that databases store, and what a person
 // types), the field lists of master/detail links and numeric comparison of values.
+#include "linhagrafo/config.h"
 #include <string>
 #include <vector>
 
@@ -12,12 +13,12 @@ namespace linhagrafo {
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (also with "T"), or "HH:MM[:SS[.fff]]", as days
 // since 30 Dec 1899. False for anything else or for a date or time that does not exist.
-bool TryIsoToDateTime(const std::string& Text, TDateTime& Value);
+LINHAGRAFO_EXPORT bool TryIsoToDateTime(const std::string& Text, TDateTime& Value);
 
 // An ISO form, or a date in the order of the settings' short date format (day, month, year with
 // the date separator; two-digit years are 20xx below 50, else 19xx) optionally followed by a blank
 // and a time with the time separator.
-bool TryTextToDateTime(const std::string& Text, TDateTime& Value, const TFormatSettings& Settings);
+LINHAGRAFO_EXPORT bool TryTextToDateTime(const std::string& Text, TDateTime& Value, const TFormatSettings& Settings);
 
 // SplitFieldList (the field lists of MasterFields) is in sql_dataset.h, where the tables use it.
 

@@ -1,6 +1,7 @@
 #pragma once
 // The syntax tree of a form text. Parsing builds the whole tree before any object is touched, so a
 // syntax error never leaves a half-read form; the tree is then applied through the property tables.
+#include "linhagrafo/config.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace formfile {
 struct TFormProp;
 
 // One value of a property.
-struct TFormValue {
+struct LINHAGRAFO_EXPORT TFormValue {
     enum TKind { vkInteger, vkFloat, vkString, vkIdent, vkList, vkSet, vkCollection };
     TKind Kind = vkInteger;
     int Line = 0;
@@ -32,13 +33,13 @@ struct TFormValue {
     bool HasDirect = false;
 };
 
-struct TFormProp {
+struct LINHAGRAFO_EXPORT TFormProp {
     std::string Name;  // may be dotted: Font.FontSize
     int Line = 0;
     TFormValue Value;
 };
 
-struct TFormObject {
+struct LINHAGRAFO_EXPORT TFormObject {
     std::string Name;
     std::string ClassName;
     int Line = 0;
@@ -48,7 +49,7 @@ struct TFormObject {
 
 // Parses a whole form text. Raises EFormError (with SourceName and the line) on a syntax error,
 // binary data, nesting deeper than MaxFormNesting or anything after the final end.
-TFormObject ParseFormText(std::string_view Text, const std::string& SourceName);
+LINHAGRAFO_EXPORT TFormObject ParseFormText(std::string_view Text, const std::string& SourceName);
 
 }  // namespace formfile
 }  // namespace linhagrafo

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the settings store shared with its tests.
+#include "linhagrafo/config.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +9,7 @@ namespace linhagrafo {
 
 // Text conversions at the edge of the store: Unicode .reg exports hold UTF-16LE, the store holds
 // Windows-1252. Each returns nothing and sets Error when the input cannot be converted exactly.
-std::optional<std::string> RegUtf16LeToUtf8(const std::string& Bytes, std::string& Error);
-std::optional<std::string> RegUtf8To1252(const std::string& Text, std::string& Error);
+LINHAGRAFO_EXPORT std::optional<std::string> RegUtf16LeToUtf8(const std::string& Bytes, std::string& Error);
+LINHAGRAFO_EXPORT std::optional<std::string> RegUtf8To1252(const std::string& Text, std::string& Error);
 
 }  // namespace linhagrafo

@@ -11,7 +11,7 @@ namespace linhagrafo {
 // Collects the small writes of a document (a line at a time) into pieces of up to Capacity bytes,
 // for transports where every write is a system call or a request chunk. The owner flushes before
 // closing; a piece that fails is dropped from the buffer, so the error is raised once.
-class TWriteBuffer {
+class LINHAGRAFO_EXPORT TWriteBuffer {
 public:
     static constexpr size_t Capacity = 64 * 1024;
 
@@ -50,7 +50,7 @@ private:
 #if defined(LINHAGRAFO_HAVE_CUPS)
 // A raw job on queue Queue of the CUPS server Host ("localhost" means the server this process
 // is configured for: CUPS_SERVER, client.conf or the local one).
-std::unique_ptr<IOutputTransport> CreateCupsTransport(const std::string& Device, const std::string& Host,
+LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> CreateCupsTransport(const std::string& Device, const std::string& Host,
                                                       const std::string& Queue, const std::string& DocName);
 #endif
 

@@ -5,6 +5,7 @@
 // whatever the printer's table holds at those bytes. A letter the table lacks prints as its plain
 // base letter (as the csASCII conversion gives it), and any other character it lacks as "?":
 // never as a wrong glyph, and never wider (one byte stays one byte, so columns stay).
+#include "linhagrafo/config.h"
 #include <array>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 
 namespace linhagrafo {
 
-struct TCharTableInfo {
+struct LINHAGRAFO_EXPORT TCharTableInfo {
     const char* Name;         // canonical name, as stored: "PC850"
     const char* IconvName;    // glibc iconv name: "CP850"
     // The command text ("27;40;116;...") that selects the table on an ESC/P or ESC/P2 printer
@@ -26,13 +27,13 @@ struct TCharTableInfo {
 };
 
 // Every table a driver may name, in the order help texts list them.
-const std::vector<TCharTableInfo>& CharTables();
+LINHAGRAFO_EXPORT const std::vector<TCharTableInfo>& CharTables();
 // The table of that name or alias ("pc850", "CP850", "ISO-8859-1", "latin1", "CP1252"), letter
 // case ignored; null when unknown.
-const TCharTableInfo* FindCharTable(std::string_view Name);
+LINHAGRAFO_EXPORT const TCharTableInfo* FindCharTable(std::string_view Name);
 
 // Windows-1252 to one character table, a byte at a time (a table of 256 bytes built once).
-class TCharTableConverter {
+class LINHAGRAFO_EXPORT TCharTableConverter {
 public:
     // Raises Exception for an unknown table or one iconv cannot open.
     explicit TCharTableConverter(std::string_view TableName);
@@ -55,7 +56,7 @@ private:
 };
 
 // The character table a driver names, kept in the settings beside its command page.
-struct TDriverCharTable {
+struct LINHAGRAFO_EXPORT TDriverCharTable {
     std::string Name;        // canonical table name; empty: none named (text goes out as it is)
     std::string SelectText;  // command text that selects it at the start of a document ("*": none)
 

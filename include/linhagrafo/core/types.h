@@ -33,18 +33,18 @@ enum TLNCharSet : int { csASCII, csOverWrite, csNormalChar };
 enum TLNForcePageMode : int { fpAways, fpAfterFirstPrint };
 
 // Value names by ordinal, for form files and the object inspector.
-const TEnumInfo& LinhagrafoLineStateInfo();
-const TEnumInfo& PrinterFontTypeInfo();
-const TEnumInfo& PrinterFontStyleInfo();
-const TEnumInfo& PrinterFontSizeInfo();
-const TEnumInfo& LNStateInfo();
-const TEnumInfo& LNProgressTypeInfo();
-const TEnumInfo& LNBandTypeInfo();
-const TEnumInfo& LNCellTypeInfo();
-const TEnumInfo& LNCharSetInfo();
-const TEnumInfo& LNForcePageModeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LinhagrafoLineStateInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& PrinterFontTypeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& PrinterFontStyleInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& PrinterFontSizeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNStateInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNProgressTypeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNBandTypeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNCellTypeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNCharSetInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNForcePageModeInfo();
 // The text alignment of cells: taLeftJustify, taRightJustify, taCenter.
-const TEnumInfo& AlignmentInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& AlignmentInfo();
 
 // Events; Sender is the component that fires them, the reference parameter is the handler's answer.
 using TLNNeedDataEvent = TEvent<void(TPersistent* Sender, bool& MoreData)>;
@@ -53,15 +53,15 @@ using TLNPrintEvent = TEvent<void(TPersistent* Sender, std::string& Text)>;
 using TLNEvaluateExpressionEvent = TEvent<void(TPersistent* Sender, bool& Accept)>;
 
 // The error of the HTML export.
-class EHtmExport : public Exception {
+class LINHAGRAFO_EXPORT EHtmExport : public Exception {
 public:
     using Exception::Exception;
 };
 
 // The band type's value name, shown in band captions on the design surface.
-std::string BandTypeString(TLNBandType BandType);
+LINHAGRAFO_EXPORT std::string BandTypeString(TLNBandType BandType);
 
 // "#RRGGBB" of a colour (red in its lowest byte); the highest byte is ignored.
-std::string HTMColor(TColor Color);
+LINHAGRAFO_EXPORT std::string HTMColor(TColor Color);
 
 }  // namespace linhagrafo

@@ -24,12 +24,12 @@ enum TFieldType : int {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate,
     ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftLargeint
 };
-const TEnumInfo& FieldTypeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& FieldTypeInfo();
 
 // dsInactive: closed. dsBrowse: open, moving. dsEdit: the current record is being changed.
 // dsInsert: a new record is being filled in, not yet in the dataset.
 enum TDataSetState : int { dsInactive, dsBrowse, dsEdit, dsInsert };
-const TEnumInfo& DataSetStateInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& DataSetStateInfo();
 
 // What a data source tells its observers.
 // deUpdateState: opened, closed, or entered/left edit or insert.
@@ -39,7 +39,7 @@ const TEnumInfo& DataSetStateInfo();
 // deRecordChange: a field of the current record was set while editing.
 enum TDataEvent : int { deUpdateState, deDataSetScroll, deDataSetChange, deRecordChange };
 
-class EDatabaseError : public Exception {
+class LINHAGRAFO_EXPORT EDatabaseError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -54,7 +54,7 @@ class TFieldComponent;
 
 // A position in a dataset, kept across moves. Copyable; the default value is empty. A bookmark is
 // only meaningful to the dataset that made it and while that dataset keeps its records.
-class TBookmark {
+class LINHAGRAFO_EXPORT TBookmark {
 public:
     TBookmark() = default;
     bool IsEmpty() const { return FOwner == nullptr; }
@@ -68,7 +68,7 @@ private:
 
 // One column of a dataset, owned by it. Values are those of the dataset's current record.
 // Reading a field of a closed or empty dataset gives null (IsNull true, AsString empty, numbers 0).
-class TField {
+class LINHAGRAFO_EXPORT TField {
 public:
     TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, int Size, int Index);
     TField(const TField&) = delete;
@@ -146,7 +146,7 @@ using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
 // the state, the current position, the edit buffer and the notifications of its data sources.
 // Positions: RecNo counts from 1; 0 when closed or empty. After Next on the last record Eof is true
 // and the cursor stays on it; after Prior on the first, Bof is true. An empty open dataset is both.
-class TDataSet : public TComponent {
+class LINHAGRAFO_EXPORT TDataSet : public TComponent {
     LG_DECLARE_CLASS(TDataSet)
 public:
     explicit TDataSet(TComponent* AOwner);
@@ -298,7 +298,7 @@ class TDataLink;
 // tells nobody). OnDataChange fires on scrolls and data changes, OnStateChange on state changes.
 // Freeing the source, or its dataset, detaches the links without an event: no detail re-reads its
 // records for a master that is going away, so declaration order does not matter to a form.
-class TDataSource : public TComponent {
+class LINHAGRAFO_EXPORT TDataSource : public TComponent {
     LG_DECLARE_CLASS(TDataSource)
 public:
     explicit TDataSource(TComponent* AOwner);
@@ -329,7 +329,7 @@ private:
 };
 
 // An observer of a data source. Subclasses override DataEvent. Deleting either side detaches it.
-class TDataLink {
+class LINHAGRAFO_EXPORT TDataLink {
 public:
     TDataLink() = default;
     TDataLink(const TDataLink&) = delete;
@@ -352,7 +352,7 @@ private:
 
 // The link of a detail dataset to its master: calls OnMasterChange when the master opens, closes,
 // moves or changes, so the detail re-reads the records of the master's current record.
-class TMasterDataLink : public TDataLink {
+class LINHAGRAFO_EXPORT TMasterDataLink : public TDataLink {
 public:
     std::function<void()> OnMasterChange;
 

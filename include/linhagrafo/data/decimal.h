@@ -1,6 +1,7 @@
 #pragma once
 // Exact decimal numbers for amounts: totals of money columns must come out to the cent however many
 // records are added, which a running binary float does not (0.1 added 10^4 times is 1000.0000000001588).
+#include "linhagrafo/config.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@ namespace linhagrafo {
 // A decimal number: an integer count of units of 10^-Scale. Sums keep the larger scale of their
 // terms, so adding never rounds. The magnitude is bounded (about 1.7 * 10^38 units): an operation
 // that would go beyond it raises EConvertError instead of wrapping.
-class TDecimal {
+class LINHAGRAFO_EXPORT TDecimal {
 public:
     // The most decimals kept; a value read with more is rounded half away from zero to this many.
     static constexpr int MaxScale = 18;

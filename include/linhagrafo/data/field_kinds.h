@@ -2,6 +2,7 @@
 // Field kinds, the same for every backend: what a declared column type means, which kind a value
 // stands for, the storage a kind takes, and the exact decimal of a numeric value. A backend asks
 // here instead of deciding on its own, so a column prints alike from SQLite, PostgreSQL or ODBC.
+#include "linhagrafo/config.h"
 #include <string_view>
 
 #include "linhagrafo/data/dataset.h"
@@ -9,36 +10,36 @@
 
 namespace linhagrafo {
 
-bool IsIntegerFieldType(TFieldType T);  // ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint
-bool IsFloatFieldType(TFieldType T);    // ftFloat, ftCurrency, ftBCD
-bool IsNumericFieldType(TFieldType T);  // either of the two above
-bool IsDateFieldType(TFieldType T);     // ftDate, ftTime, ftDateTime
-bool IsTextFieldType(TFieldType T);     // ftString, ftMemo, ftFmtMemo
-bool IsBinaryFieldType(TFieldType T);   // ftBlob, ftGraphic, ftBytes, ftVarBytes
+LINHAGRAFO_EXPORT bool IsIntegerFieldType(TFieldType T);  // ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint
+LINHAGRAFO_EXPORT bool IsFloatFieldType(TFieldType T);    // ftFloat, ftCurrency, ftBCD
+LINHAGRAFO_EXPORT bool IsNumericFieldType(TFieldType T);  // either of the two above
+LINHAGRAFO_EXPORT bool IsDateFieldType(TFieldType T);     // ftDate, ftTime, ftDateTime
+LINHAGRAFO_EXPORT bool IsTextFieldType(TFieldType T);     // ftString, ftMemo, ftFmtMemo
+LINHAGRAFO_EXPORT bool IsBinaryFieldType(TFieldType T);   // ftBlob, ftGraphic, ftBytes, ftVarBytes
 
 // The kind of a column declared with the SQL type Decl, by the words databases use in type names
 // ("INTEGER", "BIGINT", "int8", "NUMERIC(10,2)", "MONEY", "VARCHAR(40)", "TEXT", "DATE",
 // "TIMESTAMP", "BOOLEAN", "BLOB", "bytea", ...), letter case ignored. Size receives a declared length
 // ("VARCHAR(40)": 40), else 0. ftUnknown when the name says nothing, as for an expression.
-TFieldType FieldTypeOfDeclaredType(std::string_view Decl, int& Size);
+LINHAGRAFO_EXPORT TFieldType FieldTypeOfDeclaredType(std::string_view Decl, int& Size);
 
 // The kind a value stands for when its column declares none: text ftString, integers ftLargeint,
 // numbers ftFloat, booleans ftBoolean; null says nothing (ftUnknown), so a column takes its kind
 // from its first value that is not null.
-TFieldType FieldTypeOfValue(const TFieldValue& V);
+LINHAGRAFO_EXPORT TFieldType FieldTypeOfValue(const TFieldValue& V);
 
 // Puts V into the storage of kind Type when it reads as one: text that is a number for numeric
 // kinds (a point or the format settings' decimal separator), an ISO or locale date for date kinds,
 // "True"/"False"/"1"/"0" or a number for booleans, a whole number for integer kinds. A value that
 // does not read as the kind is left as it is, and prints as its own kind does.
-void ConvertToFieldType(TFieldValue& V, TFieldType Type);
+LINHAGRAFO_EXPORT void ConvertToFieldType(TFieldValue& V, TFieldType Type);
 
 // The exact decimal of a numeric value: integers exactly, floats by the shortest decimal that reads
 // back as them, booleans 0 or 1, text that reads as a number (a point or the format settings'
 // decimal separator). False for null and for text that is no number.
-bool DecimalOfValue(const TFieldValue& V, TDecimal& Out);
+LINHAGRAFO_EXPORT bool DecimalOfValue(const TFieldValue& V, TDecimal& Out);
 
 // A decimal as a value of kind Type: an integer for integer kinds when it is whole, else a number.
-TFieldValue ValueOfDecimal(const TDecimal& D, TFieldType Type);
+LINHAGRAFO_EXPORT TFieldValue ValueOfDecimal(const TDecimal& D, TFieldType Type);
 
 }  // namespace linhagrafo

@@ -14,13 +14,14 @@
 // found"), gives it its display format and label, and puts its values into the component's kind (a
 // TCurrencyField over a text column of amounts reads them as numbers). Fields no component names
 // keep their column's kind and texts.
+#include "linhagrafo/config.h"
 #include <string>
 
 #include "linhagrafo/data/dataset.h"
 
 namespace linhagrafo {
 
-class TFieldComponent : public TComponent {
+class LINHAGRAFO_EXPORT TFieldComponent : public TComponent {
     LG_DECLARE_CLASS(TFieldComponent)
 public:
     explicit TFieldComponent(TComponent* AOwner);
@@ -99,7 +100,7 @@ protected:
 };
 
 #define LG_FIELD_CLASS(Name, Kind, Currency, Precision)                       \
-    class Name : public TFieldComponent {                                      \
+    class LINHAGRAFO_EXPORT Name : public TFieldComponent {                    \
         LG_DECLARE_CLASS(Name)                                                 \
     public:                                                                    \
         explicit Name(TComponent* AOwner) : TFieldComponent(AOwner) {          \
@@ -121,6 +122,6 @@ LG_FIELD_CLASS(TBooleanField, ftBoolean, false, 0)
 #undef LG_FIELD_CLASS
 
 // Puts every persistent field class in the class registry.
-void RegisterFieldClasses();
+LINHAGRAFO_EXPORT void RegisterFieldClasses();
 
 }  // namespace linhagrafo

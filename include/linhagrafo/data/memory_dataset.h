@@ -1,5 +1,6 @@
 #pragma once
 // The datasets whose records live in the process: rows held in memory, and rows made on demand.
+#include "linhagrafo/config.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace linhagrafo {
 // any time (AppendRecord) and are kept while closed. With MasterSource and MasterFields
 // ("A;B": fields of this name in both datasets) it shows only the rows whose fields equal those of
 // the master's current record, and follows the master as it moves.
-class TMemDataSet : public TDataSet {
+class LINHAGRAFO_EXPORT TMemDataSet : public TDataSet {
     LG_DECLARE_CLASS(TMemDataSet)
 public:
     explicit TMemDataSet(TComponent* AOwner);
@@ -59,7 +60,7 @@ private:
 
 // Records made on demand: Generator fills the values of record Index (from 0) each time the cursor
 // reaches it, so no rows are held (benchmarks of long reports). Read-only.
-class TGeneratedDataSet : public TDataSet {
+class LINHAGRAFO_EXPORT TGeneratedDataSet : public TDataSet {
     LG_DECLARE_CLASS(TGeneratedDataSet)
 public:
     using TGenerator = std::function<void(int Index, std::vector<TFieldValue>& Values)>;

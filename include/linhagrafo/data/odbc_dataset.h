@@ -39,7 +39,7 @@ class TODBCDataSet;
 
 // One ODBC connection. Published: DSN, ConnectionString, Connected. Errors are EDatabaseError with
 // the driver manager's and driver's diagnostics, never with a password.
-class TODBCConnection : public TComponent {
+class LINHAGRAFO_EXPORT TODBCConnection : public TComponent {
     LG_DECLARE_CLASS(TODBCConnection)
 public:
     explicit TODBCConnection(TComponent* AOwner);
@@ -78,7 +78,7 @@ private:
 };
 
 // What the ODBC query and table share. Read-only.
-class TODBCDataSet : public TDataSet {
+class LINHAGRAFO_EXPORT TODBCDataSet : public TDataSet {
     LG_DECLARE_CLASS(TODBCDataSet)
 public:
     explicit TODBCDataSet(TComponent* AOwner);
@@ -115,7 +115,7 @@ private:
 };
 
 // A query: TSQLQueryPart (sql_dataset.h) over this backend.
-class TODBCQuery : public TSQLQueryPart<TODBCDataSet> {
+class LINHAGRAFO_EXPORT TODBCQuery : public TSQLQueryPart<TODBCDataSet> {
     LG_DECLARE_CLASS(TODBCQuery)
 public:
     explicit TODBCQuery(TComponent* AOwner) : TSQLQueryPart(AOwner) {}
@@ -124,7 +124,7 @@ public:
 // A whole table or view: TSQLTablePart (sql_dataset.h) over this backend. TableName ("name" or
 // "schema.name") is looked up in the driver's list of tables and views, letter case ignored, and
 // quoted with the driver's identifier quote; a missing one is an EDatabaseError naming it.
-class TODBCTable : public TSQLTablePart<TODBCDataSet> {
+class LINHAGRAFO_EXPORT TODBCTable : public TSQLTablePart<TODBCDataSet> {
     LG_DECLARE_CLASS(TODBCTable)
 public:
     explicit TODBCTable(TComponent* AOwner) : TSQLTablePart(AOwner) {}

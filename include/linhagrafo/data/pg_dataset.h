@@ -46,7 +46,7 @@ class TPGDataSet;
 // One server connection. Published: ConnectionString, Service, Connected. Errors are
 // EDatabaseError with the server's or libpq's message; a failed connection names the connection
 // string or the service, which never hold a password.
-class TPGConnection : public TComponent {
+class LINHAGRAFO_EXPORT TPGConnection : public TComponent {
     LG_DECLARE_CLASS(TPGConnection)
 public:
     explicit TPGConnection(TComponent* AOwner);
@@ -98,7 +98,7 @@ private:
 
 // What the PostgreSQL query and table share: the connection and the records of a cursor.
 // Read-only: Edit/Insert/Append raise "Cannot modify a read-only dataset".
-class TPGDataSet : public TDataSet {
+class LINHAGRAFO_EXPORT TPGDataSet : public TDataSet {
     LG_DECLARE_CLASS(TPGDataSet)
 public:
     explicit TPGDataSet(TComponent* AOwner);
@@ -142,7 +142,7 @@ private:
 };
 
 // A query: TSQLQueryPart (sql_dataset.h) over this backend.
-class TPGQuery : public TSQLQueryPart<TPGDataSet> {
+class LINHAGRAFO_EXPORT TPGQuery : public TSQLQueryPart<TPGDataSet> {
     LG_DECLARE_CLASS(TPGQuery)
 public:
     explicit TPGQuery(TComponent* AOwner) : TSQLQueryPart(AOwner) {}
@@ -152,7 +152,7 @@ public:
 // "schema.name") is looked up in the server's catalogue among the tables and views the search
 // path shows (or those of the schema named), letter case ignored; a missing one is an
 // EDatabaseError naming it and the database.
-class TPGTable : public TSQLTablePart<TPGDataSet> {
+class LINHAGRAFO_EXPORT TPGTable : public TSQLTablePart<TPGDataSet> {
     LG_DECLARE_CLASS(TPGTable)
 public:
     explicit TPGTable(TComponent* AOwner) : TSQLTablePart(AOwner) {}

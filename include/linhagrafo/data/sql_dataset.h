@@ -4,6 +4,7 @@
 // backend's dataset class (TSQLiteDataSet, TPGDataSet, TODBCDataSet) runs the statement that
 // SelectSQL gives with the values ParamValues gives; it has the master link FMasterLink, and
 // StatementChanged and MasterChanged for a changed statement and a moved master.
+#include "linhagrafo/config.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -15,18 +16,18 @@
 namespace linhagrafo {
 
 // Link pointed at Value, Self's free notification moved from the old source to the new one.
-void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Value);
+LINHAGRAFO_EXPORT void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Value);
 // Values of every field of Master's current record by upper-cased name, as a query's parameters
 // take them (null when the master has no current record, a date of a date kind as its ISO text);
 // names already in Values keep their value.
-void AddMasterParamValues(const TDataSet* Master, std::map<std::string, TFieldValue>& Values);
+LINHAGRAFO_EXPORT void AddMasterParamValues(const TDataSet* Master, std::map<std::string, TFieldValue>& Values);
 // "SELECT * FROM <table>" with " WHERE k = :K0 AND ..." for the key fields (quoted), and their
 // values in Values (K0, K1, ...) from the master's fields of those names.
-std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys);
-void KeyParamValues(const TDataSet* Master, const std::vector<std::string>& Keys,
+LINHAGRAFO_EXPORT std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys);
+LINHAGRAFO_EXPORT void KeyParamValues(const TDataSet* Master, const std::vector<std::string>& Keys,
                     std::map<std::string, TFieldValue>& Values);
 // The names of a field list such as "CustId;Year", blanks trimmed, empty names dropped.
-std::vector<std::string> SplitFieldList(const std::string& List);
+LINHAGRAFO_EXPORT std::vector<std::string> SplitFieldList(const std::string& List);
 
 // A query. Published: Connection, SQL (the statement, Windows-1252), DataSource (the master: a
 // parameter ":NAME" takes the value of the master's current field NAME, letter case ignored, and

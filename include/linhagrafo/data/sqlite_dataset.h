@@ -29,7 +29,7 @@ class TSQLiteDataSet;
 // One database file. Published: DatabaseName (the path as given; a relative one is resolved by the
 // process's working folder), Connected. The file is opened for reading and writing and never
 // created: a missing or unreadable file, or one that is no database, is an EDatabaseError naming it.
-class TSQLiteConnection : public TComponent {
+class LINHAGRAFO_EXPORT TSQLiteConnection : public TComponent {
     LG_DECLARE_CLASS(TSQLiteConnection)
 public:
     explicit TSQLiteConnection(TComponent* AOwner);
@@ -65,7 +65,7 @@ private:
 
 // What the SQLite query and table share: the connection and the records read from a statement.
 // Read-only: Edit/Insert/Append raise "Cannot modify a read-only dataset".
-class TSQLiteDataSet : public TDataSet {
+class LINHAGRAFO_EXPORT TSQLiteDataSet : public TDataSet {
     LG_DECLARE_CLASS(TSQLiteDataSet)
 public:
     explicit TSQLiteDataSet(TComponent* AOwner);
@@ -109,7 +109,7 @@ private:
 };
 
 // A query: TSQLQueryPart (sql_dataset.h) over this backend.
-class TSQLiteQuery : public TSQLQueryPart<TSQLiteDataSet> {
+class LINHAGRAFO_EXPORT TSQLiteQuery : public TSQLQueryPart<TSQLiteDataSet> {
     LG_DECLARE_CLASS(TSQLiteQuery)
 public:
     explicit TSQLiteQuery(TComponent* AOwner) : TSQLQueryPart(AOwner) {}
@@ -118,7 +118,7 @@ public:
 // A whole table or view: TSQLTablePart (sql_dataset.h) over this backend. TableName is looked up
 // among the database's tables and views, letter case ignored; a missing one is an EDatabaseError
 // naming it and the database.
-class TSQLiteTable : public TSQLTablePart<TSQLiteDataSet> {
+class LINHAGRAFO_EXPORT TSQLiteTable : public TSQLTablePart<TSQLiteDataSet> {
     LG_DECLARE_CLASS(TSQLiteTable)
 public:
     explicit TSQLiteTable(TComponent* AOwner) : TSQLTablePart(AOwner) {}

@@ -3,6 +3,7 @@
 // the form has them: each dataset is opened after its master (its DataSource's DataSet), and when
 // the object ends every dataset it opened is closed and every connection it connected on the way
 // is disconnected, the last first. Nothing here raises on the way out.
+#include "linhagrafo/config.h"
 #include <vector>
 
 namespace linhagrafo {
@@ -10,7 +11,7 @@ namespace linhagrafo {
 class TDataSet;
 class TPersistent;
 
-class TDesignTimeData {
+class LINHAGRAFO_EXPORT TDesignTimeData {
 public:
     TDesignTimeData() = default;
     ~TDesignTimeData();

@@ -21,13 +21,13 @@ class TPrinterFont;
 
 // A text that does not fit the property (a number that is not one, an unknown enumeration value
 // or component name). The message names the property and the text.
-class EPropertyError : public Exception {
+class LINHAGRAFO_EXPORT EPropertyError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // What an editor needs from the designer that hosts it.
-class IFormDesigner {
+class LINHAGRAFO_EXPORT IFormDesigner {
 public:
     virtual ~IFormDesigner() = default;
     // The form being designed: references to other components are looked up in it.
@@ -55,7 +55,7 @@ using TPropertyAttributes = unsigned;
 //   for a byte outside printable ASCII; Color a colour name (clWhite) or a number; String as held;
 //   Float "1.5"; Reference the component's name, "" for none; Event the handler's name, "" for
 //   none; Object, Collection and Strings "(TClassName)".
-class TPropertyEditor {
+class LINHAGRAFO_EXPORT TPropertyEditor {
 public:
     // Selection holds the objects whose property Prop is edited (at least one; the first is the
     // one shown). The objects and Prop must outlive the editor.
@@ -98,28 +98,28 @@ private:
 };
 
 // String properties: typed freely.
-class TStringProperty : public TPropertyEditor {
+class LINHAGRAFO_EXPORT TStringProperty : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
     TPropertyAttributes GetAttributes() const override { return paMultiSelect; }
 };
 
 // Owned sub-objects: shown by class name, expanded into their own properties.
-class TClassProperty : public TPropertyEditor {
+class LINHAGRAFO_EXPORT TClassProperty : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
     TPropertyAttributes GetAttributes() const override { return paSubProperties | paReadOnly | paMultiSelect; }
 };
 
 // Fonts: a sub-object that a dialog also edits.
-class TFontProperty : public TClassProperty {
+class LINHAGRAFO_EXPORT TFontProperty : public TClassProperty {
 public:
     using TClassProperty::TClassProperty;
     TPropertyAttributes GetAttributes() const override { return TClassProperty::GetAttributes() | paDialog; }
 };
 
 // Collections: edited in the designer's collection editor.
-class TCollectionProperty : public TPropertyEditor {
+class LINHAGRAFO_EXPORT TCollectionProperty : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
     TPropertyAttributes GetAttributes() const override { return paDialog | paReadOnly; }
@@ -129,7 +129,7 @@ public:
 // ---------------------------------------------------------------- the package's property editors
 
 // Driver names of TOXCustomManager.PrnDriverName: only the driver manager's models can be chosen.
-class TPrnNameProperty : public TPropertyEditor {
+class LINHAGRAFO_EXPORT TPrnNameProperty : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
     void Initialize() override;
@@ -144,7 +144,7 @@ private:
 };
 
 // Printer fonts: the printer font dialog.
-class PRinterFontProperty : public TFontProperty {
+class LINHAGRAFO_EXPORT PRinterFontProperty : public TFontProperty {
 public:
     using TFontProperty::TFontProperty;
     // Runs the dialog on a copy of the first selected object's font; on Ok every selected
@@ -153,7 +153,7 @@ public:
 };
 
 // The screen's font families, for the face names of the HTML font map.
-class TLNHTMFontNameProperty : public TStringProperty {
+class LINHAGRAFO_EXPORT TLNHTMFontNameProperty : public TStringProperty {
 public:
     using TStringProperty::TStringProperty;
     TPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
@@ -162,7 +162,7 @@ public:
 };
 
 // Field names of the dataset that the first selected object publishes as "DataSet".
-class TLNDataFieldNameProperty : public TStringProperty {
+class LINHAGRAFO_EXPORT TLNDataFieldNameProperty : public TStringProperty {
 public:
     using TStringProperty::TStringProperty;
     TPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
@@ -176,14 +176,14 @@ public:
 // choice). Without one, ExecutePrinterFontDialog asks the interaction provider for the form
 // "TPrnFontFormDlg" (the non-interactive provider answers Cancel). Returns the previous one.
 using TPrinterFontDialogRunner = std::function<bool(TPrinterFont& Font)>;
-TPrinterFontDialogRunner SetPrinterFontDialogRunner(TPrinterFontDialogRunner Runner);
-bool RunPrinterFontDialog(TPrinterFont& Font);
+LINHAGRAFO_EXPORT TPrinterFontDialogRunner SetPrinterFontDialogRunner(TPrinterFontDialogRunner Runner);
+LINHAGRAFO_EXPORT bool RunPrinterFontDialog(TPrinterFont& Font);
 
 // The screen's font families (Windows-1252 names). The design module knows no screen: the
 // designer installs its windowing system's list; without one the list is empty.
 using TScreenFontSource = std::function<std::vector<std::string>()>;
-TScreenFontSource SetScreenFontSource(TScreenFontSource Source);
-std::vector<std::string> ScreenFontFamilies();
+LINHAGRAFO_EXPORT TScreenFontSource SetScreenFontSource(TScreenFontSource Source);
+LINHAGRAFO_EXPORT std::vector<std::string> ScreenFontFamilies();
 
 // ---------------------------------------------------------------- registration of property editors
 
@@ -200,29 +200,29 @@ TPropertyEditorFactory PropertyEditorFactory() {
 // The type name a registration names: "string", "integer", "boolean", "char", "float", "color",
 // "event", the enumeration's type name, or the class name of a sub-object, collection item class
 // or referenced class ("TPrinterFont"). A registration for a class type applies to its descendants.
-std::string PropertyTypeName(const TPropInfo& Prop);
+LINHAGRAFO_EXPORT std::string PropertyTypeName(const TPropInfo& Prop);
 
 // Registers Factory for properties of type PropertyType, of objects of ComponentClass and its
 // descendants (null: every class), called PropertyName (letter case ignored; empty: every name).
 // Where several registrations apply, the most specific one is used: one naming both a class and a
 // property before one naming only the property, before one naming only a class (a nearer class
 // first), before one naming neither; among equals, the later registration.
-void RegisterPropertyEditor(const std::string& PropertyType, const TClassInfo* ComponentClass,
+LINHAGRAFO_EXPORT void RegisterPropertyEditor(const std::string& PropertyType, const TClassInfo* ComponentClass,
                             const std::string& PropertyName, TPropertyEditorFactory Factory);
 // Forgets every registration (tests).
-void ClearPropertyEditors();
+LINHAGRAFO_EXPORT void ClearPropertyEditors();
 
 // The editor for Prop of the selection (its first object's class decides), initialised: the
 // registered one, else the basic editor of the property's kind. Never null.
-std::unique_ptr<TPropertyEditor> GetPropertyEditor(IFormDesigner& Designer, std::vector<TPersistent*> Selection,
+LINHAGRAFO_EXPORT std::unique_ptr<TPropertyEditor> GetPropertyEditor(IFormDesigner& Designer, std::vector<TPersistent*> Selection,
                                                    const TPropInfo& Prop);
 // Editors of every published property of the selection's first object, in table order.
-std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(IFormDesigner& Designer,
+LINHAGRAFO_EXPORT std::vector<std::unique_ptr<TPropertyEditor>> GetPropertyEditors(IFormDesigner& Designer,
                                                                  std::vector<TPersistent*> Selection);
 
 // ---------------------------------------------------------------- component editors
 
-class TComponentEditor {
+class LINHAGRAFO_EXPORT TComponentEditor {
 public:
     TComponentEditor(TComponent* Component, IFormDesigner& Designer);
     virtual ~TComponentEditor();
@@ -248,7 +248,7 @@ private:
 // The designer's default component editor: its double click walks the published properties,
 // calling EditProperty for each until one stops the search; the default EditProperty takes the
 // first event and has the designer show it.
-class TDefaultEditor : public TComponentEditor {
+class LINHAGRAFO_EXPORT TDefaultEditor : public TComponentEditor {
 public:
     using TComponentEditor::TComponentEditor;
     void Edit() override;
@@ -261,7 +261,7 @@ private:
 };
 
 // The report: a notice line, "Sobre o Linhagrafo", "Visualizar Impressão"; double click: About.
-class TLinhagrafoEditor : public TDefaultEditor {
+class LINHAGRAFO_EXPORT TLinhagrafoEditor : public TDefaultEditor {
 public:
     using TDefaultEditor::TDefaultEditor;
     int GetVerbCount() const override { return 3; }
@@ -274,7 +274,7 @@ public:
 
 // The printable lines: "Sobre o Linhagrafo", "-", "Editar Linha" (the collection editor of the
 // line's cells).
-class TLNLineEditor : public TDefaultEditor {
+class LINHAGRAFO_EXPORT TLNLineEditor : public TDefaultEditor {
 public:
     TLNLineEditor(TComponent* Component, IFormDesigner& Designer, std::string CellsProperty);
     int GetVerbCount() const override { return 3; }
@@ -289,12 +289,12 @@ private:
     std::string FCellsProperty;
 };
 
-class TLNTextLineEditor : public TLNLineEditor {
+class LINHAGRAFO_EXPORT TLNTextLineEditor : public TLNLineEditor {
 public:
     TLNTextLineEditor(TComponent* Component, IFormDesigner& Designer) : TLNLineEditor(Component, Designer, "TEXTCELLS") {}
 };
 
-class TLNDataLineEditor : public TLNLineEditor {
+class LINHAGRAFO_EXPORT TLNDataLineEditor : public TLNLineEditor {
 public:
     TLNDataLineEditor(TComponent* Component, IFormDesigner& Designer) : TLNLineEditor(Component, Designer, "DATACELLS") {}
 };
@@ -307,10 +307,10 @@ TComponentEditorFactory ComponentEditorFactory() {
 }
 
 // Registers Factory for ComponentClass and its descendants; the nearest registered class wins.
-void RegisterComponentEditor(const TClassInfo& ComponentClass, TComponentEditorFactory Factory);
-void ClearComponentEditors();
+LINHAGRAFO_EXPORT void RegisterComponentEditor(const TClassInfo& ComponentClass, TComponentEditorFactory Factory);
+LINHAGRAFO_EXPORT void ClearComponentEditors();
 // The editor of Component: the registered one of its nearest class, else TDefaultEditor.
-std::unique_ptr<TComponentEditor> GetComponentEditor(TComponent* Component, IFormDesigner& Designer);
+LINHAGRAFO_EXPORT std::unique_ptr<TComponentEditor> GetComponentEditor(TComponent* Component, IFormDesigner& Designer);
 
 // ---------------------------------------------------------------- About
 
@@ -318,6 +318,6 @@ std::unique_ptr<TComponentEditor> GetComponentEditor(TComponent* Component, IFor
 inline constexpr const char* AboutFormClass = "TLNAbb";
 // Shows the About window modally through the interaction provider (the designer registers the
 // window "TLNAbb"); with the non-interactive provider it shows nothing.
-void ShowAboutLinhagrafo();
+LINHAGRAFO_EXPORT void ShowAboutLinhagrafo();
 
 }  // namespace linhagrafo

@@ -5,6 +5,7 @@
 // writer's text of the form before and after the changes and applies the difference, property by
 // property and object by object, to the file as it was read; everything else keeps its bytes,
 // comments and order.
+#include "linhagrafo/config.h"
 #include <functional>
 #include <string>
 
@@ -18,7 +19,7 @@ using TComputedProperty = std::function<bool(const std::string& ClassName, const
 // Original: the file as read. Before and After: WriteForm of the form as read and as it is now.
 // Returns Original with the changes of After applied (Original itself when nothing changed). A
 // text that does not have the shape of a form gives After.
-std::string PatchFormText(const std::string& Original, const std::string& Before, const std::string& After,
+LINHAGRAFO_EXPORT std::string PatchFormText(const std::string& Original, const std::string& Before, const std::string& After,
                           const TComputedProperty& Computed = {});
 
 }  // namespace linhagrafo

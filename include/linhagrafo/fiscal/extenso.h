@@ -9,7 +9,7 @@ namespace linhagrafo {
 
 // The names of a currency and one amount, spelled by Extenso. Names are 8-bit Windows-1252 texts
 // and are used exactly as given.
-class TMoeda : public TPersistent {
+class LINHAGRAFO_EXPORT TMoeda : public TPersistent {
     LG_DECLARE_CLASS(TMoeda)
 public:
     TMoeda() = default;

@@ -12,7 +12,7 @@ namespace linhagrafo {
 class TDataSet;
 class TNtfDocument;
 
-class TNtfFaturasSource : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfFaturasSource : public TPersistent {
     LG_DECLARE_CLASS(TNtfFaturasSource)
 public:
     // Owner: the document component that publishes it (told when the dataset goes).

@@ -1,13 +1,14 @@
 #pragma once
 // The INI reader of fiscal model settings and model dictionaries: the platform reader with the
 // booleans those files are written with, "Sim" and "Nao".
+#include "linhagrafo/config.h"
 #include <string>
 
 #include "linhagrafo/platform/ini_file.h"
 
 namespace linhagrafo {
 
-class TFileIni : public TIniFile {
+class LINHAGRAFO_EXPORT TFileIni : public TIniFile {
 public:
     using TIniFile::TIniFile;
 

@@ -5,7 +5,7 @@
 
 namespace linhagrafo {
 
-class ENtfError : public Exception {
+class LINHAGRAFO_EXPORT ENtfError : public Exception {
 public:
     using Exception::Exception;
 };

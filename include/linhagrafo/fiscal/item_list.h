@@ -29,7 +29,7 @@ struct TLNExtensos;
 // The records of one fiscal document, as the item list and the translator read and write them.
 // The fiscal document component is the one real implementation; it keeps every record alive for
 // as long as it is itself alive, so the pointers it returns are never null.
-class TNtfDocument {
+class LINHAGRAFO_EXPORT TNtfDocument {
 public:
     virtual ~TNtfDocument() = default;
     virtual TNTFParams* NTFParametros() const = 0;
@@ -49,14 +49,14 @@ public:
 };
 
 // One CFOP total: the code (at most three characters; empty marks a free slot) and its sum.
-struct TCfOpSlot {
+struct LINHAGRAFO_EXPORT TCfOpSlot {
     std::string Code;
     double Value = 0;
 };
 
 // The product lines of a document, loaded from a dataset through configurable field names, and
 // the computation of the document's totals into its values record.
-class TNtfItensList : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfItensList : public TPersistent {
     LG_DECLARE_CLASS(TNtfItensList)
 public:
     static constexpr int CfOpSlotCount = 10;

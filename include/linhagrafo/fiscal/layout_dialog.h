@@ -20,12 +20,12 @@
 namespace linhagrafo {
 
 enum TLNLayoutType : int { ltNotaFiscal, ltPedido, ltCobranca };
-const TEnumInfo& LNLayoutTypeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNLayoutTypeInfo();
 
 inline constexpr const char* ModelDialogFormClass = "TFmModDlg";
 inline constexpr const char* ModelDialogKey = "Software\\KRV\\Formista\\Directory";
 
-struct TModelDialogSettings {
+struct LINHAGRAFO_EXPORT TModelDialogSettings {
     std::string Folder;  // SaveFilesDir
     std::string ModeloExt = ".NTF";
     std::string DupExt = ".DUP";
@@ -37,17 +37,17 @@ struct TModelDialogSettings {
 
 // The settings of the user root in ConfigFolder (SettingsFolder() when empty); absent values take
 // their defaults, values of another type too. Settings errors propagate (ESettingsError).
-TModelDialogSettings ReadModelDialogSettings(const std::string& ConfigFolder = {});
+LINHAGRAFO_EXPORT TModelDialogSettings ReadModelDialogSettings(const std::string& ConfigFolder = {});
 // Writes Folder as "SaveFilesDir", at once.
-void SaveModelFolder(const std::string& Folder, const std::string& ConfigFolder = {});
+LINHAGRAFO_EXPORT void SaveModelFolder(const std::string& Folder, const std::string& ConfigFolder = {});
 // The default model folder: the user's home folder ($HOME, else the password database's).
-std::string DefaultModelFolder();
+LINHAGRAFO_EXPORT std::string DefaultModelFolder();
 
 // Folder and a file name joined with exactly one "/" ("/m" + "NOTA.NTF", "/m/" + "NOTA.NTF" and
 // "" + "NOTA.NTF" give "/m/NOTA.NTF", "/m/NOTA.NTF", "NOTA.NTF").
-std::string JoinModelPath(const std::string& Folder, const std::string& Name);
+LINHAGRAFO_EXPORT std::string JoinModelPath(const std::string& Folder, const std::string& Name);
 
-struct TModelFileEntry {
+struct LINHAGRAFO_EXPORT TModelFileEntry {
     std::string Name;      // the file name without its extension: the row's caption
     std::string FileName;  // the full name of the file, as found
     TDateTime Modified = 0;  // local modification time
@@ -58,9 +58,9 @@ struct TModelFileEntry {
 // The regular files of Folder whose names end in Extension (letter case ignored, as the model
 // editor's platform matched them), sorted by Name. A folder that does not exist or cannot be read
 // gives an empty list.
-std::vector<TModelFileEntry> ListModelFiles(const std::string& Folder, const std::string& Extension);
+LINHAGRAFO_EXPORT std::vector<TModelFileEntry> ListModelFiles(const std::string& Folder, const std::string& Extension);
 
-class TLayOutDialog : public TComponent {
+class LINHAGRAFO_EXPORT TLayOutDialog : public TComponent {
     LG_DECLARE_CLASS(TLayOutDialog)
 public:
     explicit TLayOutDialog(TComponent* AOwner);

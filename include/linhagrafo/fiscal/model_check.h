@@ -3,6 +3,7 @@
 // width and format, and what in the model or its dictionary is likely a mistake (a key without a
 // width prints in one column, so a quantity 1,25 prints "3"; two keys on one token; a value past
 // the form's edge). Nothing here prints or changes a file.
+#include "linhagrafo/config.h"
 #include <string>
 #include <vector>
 
@@ -11,10 +12,10 @@ namespace linhagrafo {
 // The dictionary file of model file Model: its "Dicionario" setting (default: the model's name
 // with the extension DNF, a lower-case "dnf" taken when only that exists), taken in the model's
 // folder.
-std::string ModelDictionaryFile(const std::string& Model);
+LINHAGRAFO_EXPORT std::string ModelDictionaryFile(const std::string& Model);
 
 // One token of a model's form lines that the dictionary knows.
-struct TModelKeyUse {
+struct LINHAGRAFO_EXPORT TModelKeyUse {
     std::string Block;     // "TopNota", "ItensNota" or "EndNota"
     int Line = 0;          // line of the block, from 1
     int FirstColumn = 0;   // printed columns, from 1, the left margin included; a value that
@@ -26,7 +27,7 @@ struct TModelKeyUse {
     std::string Format;    // TNTFTranslator::KeyFormat; empty for a key that prints its token
 };
 
-struct TModelCheck {
+struct LINHAGRAFO_EXPORT TModelCheck {
     std::string Model;
     std::string Dictionary;
     // The form's width: the Columns asked for, or else the widest line of the model file (a model
@@ -45,6 +46,6 @@ struct TModelCheck {
 
 // Reads model file Model and its dictionary. Columns > 0 is the form's width in columns.
 // A missing model or dictionary raises Exception; a file that cannot be read, EInOutError.
-TModelCheck CheckModelFile(const std::string& Model, int Columns = 0);
+LINHAGRAFO_EXPORT TModelCheck CheckModelFile(const std::string& Model, int Columns = 0);
 
 }  // namespace linhagrafo

@@ -20,13 +20,13 @@ namespace linhagrafo {
 // Where one section's lines lie in the reader's line list: indexes from 0, first to last
 // inclusive. LastLine < FirstLine for an empty section (a header on the last line, or followed
 // directly by the next header).
-struct TSecInfo {
+struct LINHAGRAFO_EXPORT TSecInfo {
     int FirstLine = 0;
     int LastLine = -1;
 };
 
 // Reads a model file once and hands out its sections' lines.
-class TModelFile {
+class LINHAGRAFO_EXPORT TModelFile {
 public:
     // Loads FileName at once when it exists; a missing file gives a reader with no lines and no
     // sections (the caller tells the user about missing models). Throws EInOutError when the file
@@ -69,8 +69,8 @@ private:
 
 // S without its leading spaces; only the space character is removed, tabs and every other
 // character stay, and so do inner and trailing spaces.
-std::string Etrim(const std::string& S);
+LINHAGRAFO_EXPORT std::string Etrim(const std::string& S);
 // S without its trailing spaces (only the space character).
-std::string DTrim(const std::string& S);
+LINHAGRAFO_EXPORT std::string DTrim(const std::string& S);
 
 }  // namespace linhagrafo

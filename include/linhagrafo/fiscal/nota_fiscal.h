@@ -4,6 +4,7 @@
 // tokens and a few settings; its dictionary maps the tokens to fixed keys and widths. Printing
 // totals the items, spells the amounts in words, translates the three blocks into text lines and
 // sends them through the direct-print base and its output channel.
+#include "linhagrafo/config.h"
 #include <array>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ namespace linhagrafo {
 // sets Cancel to stop the document, which is then closed without being committed.
 using TLNPrintNotaEvent = TEvent<void(TPersistent* Sender, int Percent, bool& Cancel)>;
 
-class TLNCustomNotaFiscal : public TLNCustomDirectPrint, public TNtfDocument {
+class LINHAGRAFO_EXPORT TLNCustomNotaFiscal : public TLNCustomDirectPrint, public TNtfDocument {
     LG_DECLARE_CLASS(TLNCustomNotaFiscal)
 public:
     explicit TLNCustomNotaFiscal(TComponent* AOwner);
@@ -188,7 +189,7 @@ private:
 };
 
 // The invoice: published records, item list, model and events.
-class TLNNotaFiscal : public TLNCustomNotaFiscal {
+class LINHAGRAFO_EXPORT TLNNotaFiscal : public TLNCustomNotaFiscal {
     LG_DECLARE_CLASS(TLNNotaFiscal)
 public:
     using TLNCustomNotaFiscal::TLNCustomNotaFiscal;
@@ -196,7 +197,7 @@ public:
 
 // The billing note: the billing title, the payer and the texts; no item list is published and
 // no calculation handler.
-class TLNCob : public TLNCustomNotaFiscal {
+class LINHAGRAFO_EXPORT TLNCob : public TLNCustomNotaFiscal {
     LG_DECLARE_CLASS(TLNCob)
 public:
     using TLNCustomNotaFiscal::TLNCustomNotaFiscal;

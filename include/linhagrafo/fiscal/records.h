@@ -27,11 +27,11 @@ enum TNtfTipo : int { ntfEntrada, ntfSaida, ntfEntDevol, ntfSaidaDevol };
 enum TSTrib : int { stNormal, stNormalRed, stSubst, stSubstRed, stIsento };
 
 // Value names by ordinal, for form files and the object inspector.
-const TEnumInfo& NtfTipoInfo();
-const TEnumInfo& STribInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& NtfTipoInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& STribInfo();
 
 // Parameters of the document.
-class TNTFParams : public TPersistent {
+class LINHAGRAFO_EXPORT TNTFParams : public TPersistent {
     LG_DECLARE_CLASS(TNTFParams)
 public:
     TNTFParams();
@@ -84,7 +84,7 @@ private:
 };
 
 // Identification of the issuer and of the document.
-class TNtfBaseCab : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfBaseCab : public TPersistent {
     LG_DECLARE_CLASS(TNtfBaseCab)
 public:
     TNtfBaseCab();
@@ -132,7 +132,7 @@ private:
 };
 
 // The recipient (the payer on a billing note).
-class TNTFDestinatario : public TPersistent {
+class LINHAGRAFO_EXPORT TNTFDestinatario : public TPersistent {
     LG_DECLARE_CLASS(TNTFDestinatario)
 public:
     TNTFDestinatario();
@@ -178,7 +178,7 @@ private:
 
 // The document's amounts, in currency units (reais). The totals calculation writes most of
 // them; BaseIss, ValIss, ValFrete, ValSeguro, ValOutros and Desconto come from the application.
-class TNtfValores : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfValores : public TPersistent {
     LG_DECLARE_CLASS(TNtfValores)
 public:
     TNtfValores();
@@ -265,7 +265,7 @@ private:
 };
 
 // Complementary data: the seller, the payment terms and, on supplier orders, the supplier.
-class TNtfComplemento : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfComplemento : public TPersistent {
     LG_DECLARE_CLASS(TNtfComplemento)
 public:
     TNtfComplemento();
@@ -298,7 +298,7 @@ private:
 };
 
 // Message lines of the document.
-class TNtfMsgs : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfMsgs : public TPersistent {
     LG_DECLARE_CLASS(TNtfMsgs)
 public:
     TNtfMsgs();
@@ -334,7 +334,7 @@ private:
 };
 
 // One instalment. Nothing is published: the component owns six, numbered 1 to 6, filled by code.
-class TNtfFatura : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfFatura : public TPersistent {
     LG_DECLARE_CLASS(TNtfFatura)
 public:
     TNtfFatura();
@@ -361,7 +361,7 @@ private:
 };
 
 // The carrier.
-class TNtfTransportador : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfTransportador : public TPersistent {
     LG_DECLARE_CLASS(TNtfTransportador)
 public:
     TNtfTransportador();
@@ -406,7 +406,7 @@ private:
 };
 
 // The transported volumes, all free text.
-class TNtfTransporte : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfTransporte : public TPersistent {
     LG_DECLARE_CLASS(TNtfTransporte)
 public:
     TNtfTransporte();
@@ -441,7 +441,7 @@ private:
 };
 
 // The billing title of a billing note.
-class TNtfDadosCob : public TPersistent {
+class LINHAGRAFO_EXPORT TNtfDadosCob : public TPersistent {
     LG_DECLARE_CLASS(TNtfDadosCob)
 public:
     TNtfDadosCob();
@@ -471,7 +471,7 @@ private:
 
 // Amounts in words, each cut into two print lines: the invoice total, the first instalment and the
 // billing title (Windows-1252 texts; empty until the component fills them).
-struct TLNExtensos {
+struct LINHAGRAFO_EXPORT TLNExtensos {
     std::string ExtensoNota1;
     std::string ExtensoNota2;
     std::string ExtensoFatura1;
@@ -483,7 +483,7 @@ struct TLNExtensos {
 // One product line of an invoice: a plain object owned by the item list. Rates and margins are in
 // percent, amounts in reais. The field names say which dataset field LoadFromTable takes each
 // value from; the item list copies its own in before loading.
-class TNtfItem {
+class LINHAGRAFO_EXPORT TNtfItem {
 public:
     std::string Codigo;  // product code
     std::string Desc;    // description

@@ -8,6 +8,7 @@
 //   [Comprimentos]  KEY=width     the key's width in columns (1 when absent)
 // Keys and tokens are compared without regard to letter case. A key that is not one of the fixed
 // keys is accepted and leaves its token in the text as written.
+#include "linhagrafo/config.h"
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,21 +22,21 @@ namespace linhagrafo {
 // A model that cannot print the document as it stands: a value wider than its key where cutting
 // it would print another value (amounts, numbers, dates), an amount in words longer than its two
 // keys, or a model that is not active. Raised before a byte of the document is written.
-class ENtfModelError : public ENtfError {
+class LINHAGRAFO_EXPORT ENtfModelError : public ENtfError {
 public:
     using ENtfError::ENtfError;
 };
 
 // The message of a value Text (Windows-1252) that does not fit in Key (as the dictionary writes
 // it) of Width columns.
-std::string KeyTooNarrow(const std::string& Key, int Width, std::string_view Text);
+LINHAGRAFO_EXPORT std::string KeyTooNarrow(const std::string& Key, int Width, std::string_view Text);
 
 // The width of one dictionary key, in columns.
-struct TValLen {
+struct LINHAGRAFO_EXPORT TValLen {
     int Len = 1;
 };
 
-class TNTFTranslator {
+class LINHAGRAFO_EXPORT TNTFTranslator {
 public:
     // Owner supplies the records the keys read; a translator without an owner prints every token
     // as written.

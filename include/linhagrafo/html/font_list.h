@@ -16,7 +16,7 @@ class TFontList;
 
 // One entry of the font map: the printer font it stands for (only type and pitch are compared)
 // and the HTML face and size written for it.
-class TFontListItem : public TCollectionItem {
+class LINHAGRAFO_EXPORT TFontListItem : public TCollectionItem {
     LG_DECLARE_CLASS(TFontListItem)
 public:
     explicit TFontListItem(TCollection* Collection);
@@ -59,7 +59,7 @@ private:
 };
 
 // The font map: entries in order, the first match wins.
-class TFontList : public TCollection {
+class LINHAGRAFO_EXPORT TFontList : public TCollection {
     LG_DECLARE_CLASS(TFontList)
 public:
     // Owner is the exporter that holds the list; GetOwner reports it so that the list has a name
@@ -91,7 +91,7 @@ private:
 
 // Texts and printer font of the navigation bar that links the pages of a multi-page export.
 // Texts are Windows-1252 bytes.
-class TLNHTMLink : public TPersistent {
+class LINHAGRAFO_EXPORT TLNHTMLink : public TPersistent {
     LG_DECLARE_CLASS(TLNHTMLink)
 public:
     TLNHTMLink();

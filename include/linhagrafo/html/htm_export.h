@@ -3,6 +3,7 @@
 // linked by a navigation bar, or the whole report as one file. The report calls it at every page
 // start and end and for every line; each cell builds its markup with the cell operations and the
 // font map. Page files go through the report's output channel, always straight to the file.
+#include "linhagrafo/config.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace linhagrafo {
 class TLinhagrafo;
 class TLNCom;
 
-class TLNHtmExport : public TLNCustomExporter {
+class LINHAGRAFO_EXPORT TLNHtmExport : public TLNCustomExporter {
     LG_DECLARE_CLASS(TLNHtmExport)
 public:
     explicit TLNHtmExport(TComponent* AOwner);

@@ -29,7 +29,7 @@ class TComponent;
 
 // Base of every object with published properties. Assign copies another object's state into this
 // one; an unsupported pair raises EConvertError ("Cannot assign a X to a Y").
-class TPersistent {
+class LINHAGRAFO_EXPORT TPersistent {
 public:
     TPersistent() = default;
     TPersistent(const TPersistent&) = delete;
@@ -82,7 +82,7 @@ enum TComponentStateFlag : unsigned {
 // the components it owns, so siblings on one form learn of each other's removal; except while the
 // owner is going away (its components go too and were told directly what they asked for) and
 // insertions while it is being read from a form. Both keep teardown and reading linear.
-class TComponent : public TPersistent {
+class LINHAGRAFO_EXPORT TComponent : public TPersistent {
     LG_DECLARE_CLASS(TComponent)
 public:
     explicit TComponent(TComponent* AOwner);
@@ -152,16 +152,16 @@ private:
 
 // The component that owns P in a form: P itself when it is one, else the first component up
 // the GetOwner chain (a cell's line, an item list's document), or null.
-TComponent* OwningComponent(const TPersistent* P);
+LINHAGRAFO_EXPORT TComponent* OwningComponent(const TPersistent* P);
 // Asks Holder's owning component to be told when Target goes (FreeNotification), so that a
 // reference held by an object that is not a component is cleared through that component's
 // Notification. A reference setter calls it at the moment the reference is set.
-void WatchFromOwner(const TPersistent* Holder, TComponent* Target);
+LINHAGRAFO_EXPORT void WatchFromOwner(const TPersistent* Holder, TComponent* Target);
 
 class TCollection;
 
 // One item of a collection. Deleting an item removes it from its collection.
-class TCollectionItem : public TPersistent {
+class LINHAGRAFO_EXPORT TCollectionItem : public TPersistent {
     LG_DECLARE_CLASS(TCollectionItem)
 public:
     explicit TCollectionItem(TCollection* Collection);
@@ -190,7 +190,7 @@ private:
 
 // An ordered list of owned items of one class. Adding, deleting or changing an item calls Update,
 // at once or, between BeginUpdate and EndUpdate, once at the end.
-class TCollection : public TPersistent {
+class LINHAGRAFO_EXPORT TCollection : public TPersistent {
     LG_DECLARE_CLASS(TCollection)
 public:
     using TItemFactory = std::function<TCollectionItem*(TCollection*)>;
@@ -232,7 +232,7 @@ private:
 };
 
 // A list of 8-bit texts (Windows-1252 bytes where the engine says so).
-class TStringList : public TPersistent {
+class LINHAGRAFO_EXPORT TStringList : public TPersistent {
     LG_DECLARE_CLASS(TStringList)
 public:
     TStringList() = default;
@@ -267,7 +267,7 @@ private:
 };
 
 // Components being destroyed on this thread: while any is, events call no handler.
-int EventsHeld();
+LINHAGRAFO_EXPORT int EventsHeld();
 
 // An event property: the handler and, for form files, the name it was bound under.
 // Assigning a plain function clears the name.

@@ -11,7 +11,7 @@ namespace linhagrafo {
 
 enum TAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
-class TControl : public TComponent {
+class LINHAGRAFO_EXPORT TControl : public TComponent {
     LG_DECLARE_CLASS(TControl)
 public:
     explicit TControl(TComponent* AOwner);

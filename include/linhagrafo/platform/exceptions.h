@@ -8,14 +8,14 @@
 namespace linhagrafo {
 
 // Base of every error the library raises.
-class Exception : public std::runtime_error {
+class LINHAGRAFO_EXPORT Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& Message) : std::runtime_error(Message) {}
     std::string Message() const { return what(); }
 };
 
 // A value that cannot be converted or assigned (persistent Assign/AssignTo, text to number, encodings).
-class EConvertError : public Exception {
+class LINHAGRAFO_EXPORT EConvertError : public Exception {
 public:
     using Exception::Exception;
 };

@@ -43,7 +43,7 @@ namespace linhagrafo {
 // A form that cannot be read or written. The message starts with the source name and the line
 // ("report.lfm:12: unknown property 'Foo' of TBar"); errors of writing have line 0 and no prefix
 // but the file name when there is one.
-class EFormError : public Exception {
+class LINHAGRAFO_EXPORT EFormError : public Exception {
 public:
     EFormError(const std::string& SourceName, int Line, const std::string& Text);
     const std::string& SourceName() const { return FSourceName; }
@@ -61,7 +61,7 @@ private:
 // What a form being read offers to its components: the file it comes from and its folder. Set for
 // the whole of a load, including the Loaded calls at its end; loads nest (a component that loads
 // another form in Loaded sees that form's context until it returns).
-class TFormLoadContext {
+class LINHAGRAFO_EXPORT TFormLoadContext {
 public:
     TFormLoadContext(std::string SourceName, std::string Directory);
     ~TFormLoadContext();
@@ -85,7 +85,7 @@ private:
 // form being loaded. Absolute and empty names, and any name outside loading, come back unchanged.
 // Components keep the name as stored (so writing the form gives it back) and resolve it when they
 // use it during the load, typically in Loaded.
-std::string ResolveFormPath(const std::string& Path);
+LINHAGRAFO_EXPORT std::string ResolveFormPath(const std::string& Path);
 
 // Limits that keep the reader safe on any input: deeper nesting (objects, collection items,
 // lists) is an error, never a stack overflow.
@@ -95,36 +95,36 @@ constexpr int MaxFormNesting = 64;
 // the class stored in the text. BaseDir is the folder for ResolveFormPath; empty takes the folder
 // of SourceName. On any error raises EFormError and deletes everything it created.
 // Without an owner the caller gets the root, which owns (and frees) every component of the form.
-std::unique_ptr<TComponent> ReadForm(std::string_view Text, const std::string& SourceName,
+LINHAGRAFO_EXPORT std::unique_ptr<TComponent> ReadForm(std::string_view Text, const std::string& SourceName,
                                      const std::string& BaseDir = {});
 // With an owner, the root belongs to Owner, which frees it; the pointer is for the caller's use.
-TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent& Owner,
+LINHAGRAFO_EXPORT TComponent* ReadForm(std::string_view Text, const std::string& SourceName, TComponent& Owner,
                      const std::string& BaseDir = {});
 // A null owner is the first form: say so by leaving the owner out.
-TComponent* ReadForm(std::string_view, const std::string&, std::nullptr_t, const std::string& = {}) = delete;
+LINHAGRAFO_EXPORT TComponent* ReadForm(std::string_view, const std::string&, std::nullptr_t, const std::string& = {}) = delete;
 
 // Reads Text into an existing root: its properties are set and the stored objects are created
 // owned by it. The stored class must be Root's class or an ancestor of it. On an error raises
 // EFormError, deletes every component the read created and puts Root's published properties back
 // as they were (event handlers bound in code without a name may be lost if the text named one
 // for the root).
-void ReadFormInto(std::string_view Text, const std::string& SourceName, TComponent& Root,
+LINHAGRAFO_EXPORT void ReadFormInto(std::string_view Text, const std::string& SourceName, TComponent& Root,
                   const std::string& BaseDir = {});
 
 // File versions of the two above. A file that cannot be read raises EFormError (line 0) with the
 // system's reason.
-std::unique_ptr<TComponent> LoadForm(const std::string& FileName);
-TComponent* LoadForm(const std::string& FileName, TComponent& Owner);
-void LoadFormInto(const std::string& FileName, TComponent& Root);
+LINHAGRAFO_EXPORT std::unique_ptr<TComponent> LoadForm(const std::string& FileName);
+LINHAGRAFO_EXPORT TComponent* LoadForm(const std::string& FileName, TComponent& Owner);
+LINHAGRAFO_EXPORT void LoadFormInto(const std::string& FileName, TComponent& Root);
 
 // The text of Root and of every component it owns, nested by parent control. Properties at their
 // default value (TPropInfo::IsStored), empty string lists and empty collections are left out.
 // Raises EFormError for a reference to a component outside the form or without a name, and for a
 // float that is not finite.
-std::string WriteForm(const TComponent& Root);
+LINHAGRAFO_EXPORT std::string WriteForm(const TComponent& Root);
 
 // Writes the form to FileName in one step (temporary file, then rename): the old file stays whole
 // when writing fails. Raises EFormError as WriteForm does and for a file that cannot be written.
-void SaveForm(const TComponent& Root, const std::string& FileName);
+LINHAGRAFO_EXPORT void SaveForm(const TComponent& Root, const std::string& FileName);
 
 }  // namespace linhagrafo

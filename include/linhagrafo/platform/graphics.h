@@ -38,10 +38,10 @@ constexpr TColor clWindow = clSystemColor | 5;
 constexpr TColor clWindowText = clSystemColor | 8;
 
 // The colour names that form files use, and their values.
-bool ColorToIdent(TColor Color, std::string& Name);
-bool IdentToColor(const std::string& Name, TColor& Color);
+LINHAGRAFO_EXPORT bool ColorToIdent(TColor Color, std::string& Name);
+LINHAGRAFO_EXPORT bool IdentToColor(const std::string& Name, TColor& Color);
 // A system colour replaced by its usual RGB value; any other colour unchanged.
-TColor ColorToRGB(TColor Color);
+LINHAGRAFO_EXPORT TColor ColorToRGB(TColor Color);
 
 enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;  // a set of TFontStyle bits
@@ -53,7 +53,7 @@ constexpr uint8_t OEM_CHARSET = 255;
 
 // A screen font. Height is the character height in pixels, negative as the drawing system takes
 // it; setting Size (points) sets Height at 96 pixels per inch, so the last one set wins.
-class TFont : public TPersistent {
+class LINHAGRAFO_EXPORT TFont : public TPersistent {
     LG_DECLARE_CLASS(TFont)
 public:
     static constexpr int PixelsPerInch = 96;
@@ -87,26 +87,26 @@ private:
 };
 
 enum TPenStyle : int { psSolid, psDash, psDot, psClear };
-struct TPen {
+struct LINHAGRAFO_EXPORT TPen {
     TColor Color = clBlack;
     int Width = 1;
     TPenStyle Style = psSolid;
 };
 
 enum TBrushStyle : int { bsSolid, bsClear };
-struct TBrush {
+struct LINHAGRAFO_EXPORT TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = bsSolid;
 };
 
-struct TPoint {
+struct LINHAGRAFO_EXPORT TPoint {
     int X = 0, Y = 0;
 };
-struct TSize {
+struct LINHAGRAFO_EXPORT TSize {
     int cx = 0, cy = 0;
     bool operator==(const TSize&) const = default;
 };
-struct TRect {
+struct LINHAGRAFO_EXPORT TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
@@ -114,7 +114,7 @@ struct TRect {
 };
 
 // Where drawing goes. Coordinates are pixels; texts are Windows-1252 bytes.
-class TCanvas {
+class LINHAGRAFO_EXPORT TCanvas {
 public:
     virtual ~TCanvas() = default;
     TFont& Font() { return FFont; }
@@ -140,7 +140,7 @@ protected:
 };
 
 // An off-screen picture with its own canvas. Sizes are pixels; a size below 0 counts as 0.
-class TBitmap {
+class LINHAGRAFO_EXPORT TBitmap {
 public:
     virtual ~TBitmap() = default;
     virtual int Width() const = 0;
@@ -156,12 +156,12 @@ public:
 
 // A new bitmap of the kind the program draws with: the Qt layer installs real images; without
 // it a TRecordingBitmap is made. Install null to go back to the recording kind.
-std::unique_ptr<TBitmap> NewBitmap();
-void SetBitmapFactory(std::function<std::unique_ptr<TBitmap>()> Factory);
+LINHAGRAFO_EXPORT std::unique_ptr<TBitmap> NewBitmap();
+LINHAGRAFO_EXPORT void SetBitmapFactory(std::function<std::unique_ptr<TBitmap>()> Factory);
 
 // A canvas with fixed metrics that records every drawing call as a line of text. A character is
 // (3 × |Height| + 2) / 5 pixels wide and |Height| pixels high, whatever the face.
-class TRecordingCanvas : public TCanvas {
+class LINHAGRAFO_EXPORT TRecordingCanvas : public TCanvas {
 public:
     static int CharWidth(const TFont& Font);
     int TextWidth(const std::string& Text) override;
@@ -184,7 +184,7 @@ namespace linhagrafo {
 
 // A bitmap that only records: its canvas is a TRecordingCanvas whose calls are the picture.
 // SetSize clears the calls; SaveToPNG raises an error (there are no pixels to write).
-class TRecordingBitmap : public TBitmap {
+class LINHAGRAFO_EXPORT TRecordingBitmap : public TBitmap {
 public:
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }

@@ -21,7 +21,7 @@
 
 namespace linhagrafo {
 
-class TIniFile {
+class LINHAGRAFO_EXPORT TIniFile {
 public:
     // Reads FileName when it exists; a missing file reads as empty (and is created by the first
     // write). Throws EInOutError when the file exists but cannot be read.

@@ -25,7 +25,7 @@ namespace linhagrafo {
 
 // A settings file that cannot be read, parsed or written. The message names the file and, for a
 // parse error, the line ("/x/machine.reg:12: ...").
-class ESettingsError : public Exception {
+class LINHAGRAFO_EXPORT ESettingsError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -40,7 +40,7 @@ enum TRegValueType : uint32_t {
     rvMultiString = 7,   // hex(7):
 };
 
-struct TRegValue {
+struct LINHAGRAFO_EXPORT TRegValue {
     std::string Name;  // empty for the key's default value (@ in a .reg file)
     uint32_t Type = rvString;
     // rvString: the text as Windows-1252 bytes, no terminating zero. rvInteger: 4 bytes,
@@ -53,9 +53,9 @@ struct TRegValue {
 };
 
 // N as the Data of an rvInteger value: 4 bytes, little-endian.
-std::string EncodeInteger(uint32_t N);
+LINHAGRAFO_EXPORT std::string EncodeInteger(uint32_t N);
 
-struct TRegKey {
+struct LINHAGRAFO_EXPORT TRegKey {
     std::string Path;  // full path in a parsed document ("HKEY_LOCAL_MACHINE\SOFTWARE\X"); in a
                        // tree, the path below the root ("SOFTWARE\X")
     std::vector<TRegValue> Values;  // in file order, which is also the order of enumeration
@@ -70,20 +70,20 @@ struct TRegKey {
 };
 
 // The content of one .reg file, keys in file order.
-struct TRegDocument {
+struct LINHAGRAFO_EXPORT TRegDocument {
     std::vector<TRegKey> Keys;
 };
 
 // Parses .reg file bytes (REGEDIT4, or UTF-16LE "Windows Registry Editor Version 5.00").
 // Raises ESettingsError "<FileName>:<line>: <reason>" on the first fault.
-TRegDocument ParseRegFile(const std::string& Bytes, const std::string& FileName);
+LINHAGRAFO_EXPORT TRegDocument ParseRegFile(const std::string& Bytes, const std::string& FileName);
 // Writes a REGEDIT4 file: header, then every key with its values, each key followed by a blank
 // line; binary data as hex: lines wrapped below 80 columns; texts with line breaks or zero bytes
 // as hex(1): so that nothing is lost.
-std::string FormatRegFile(const TRegDocument& Document);
+LINHAGRAFO_EXPORT std::string FormatRegFile(const TRegDocument& Document);
 
 // The keys of one root, paths below the root, compared without regard to letter case.
-class TSettingsTree {
+class LINHAGRAFO_EXPORT TSettingsTree {
 public:
     std::vector<TRegKey> Keys;
 
@@ -100,15 +100,15 @@ public:
 enum TSettingsRoot : int { srMachine, srUser };
 
 // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
-std::string RootKeyName(TSettingsRoot Root);
+LINHAGRAFO_EXPORT std::string RootKeyName(TSettingsRoot Root);
 // The folder of the settings files, from the environment (see above). Raises ESettingsError when
 // neither variable nor HOME is set.
-std::string SettingsFolder();
+LINHAGRAFO_EXPORT std::string SettingsFolder();
 // Normalises a key path: backslashes only, no leading, trailing or doubled separators.
-std::string NormalizeKeyPath(const std::string& Path);
+LINHAGRAFO_EXPORT std::string NormalizeKeyPath(const std::string& Path);
 
 // One root's file. Reads are cached and refreshed when the file changes on disk.
-class TSettingsFile {
+class LINHAGRAFO_EXPORT TSettingsFile {
 public:
     TSettingsFile(std::string Folder, TSettingsRoot Root);
 
@@ -138,7 +138,7 @@ private:
 
 // Registry-style access to one root: a current key, opened by path, and typed values in it.
 // Paths beginning with "\" start at the root, others at the current key.
-class TRegistry {
+class LINHAGRAFO_EXPORT TRegistry {
 public:
     explicit TRegistry(TSettingsRoot Root = srUser);
     TRegistry(TSettingsRoot Root, const std::string& Folder);

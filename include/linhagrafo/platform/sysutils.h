@@ -1,6 +1,7 @@
 #pragma once
 // Locale format settings, date-times and the classic number and date pictures. Every text here
 // (formats, names, results) is Windows-1252 bytes, like the rest of the engine's printed text.
+#include "linhagrafo/config.h"
 #include <array>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ using TDateTime = double;
 
 // How dates, times and numbers are written. In formats, "/" stands for DateSeparator and ":" for
 // TimeSeparator.
-struct TFormatSettings {
+struct LINHAGRAFO_EXPORT TFormatSettings {
     std::string ShortDateFormat;
     std::string LongDateFormat;
     std::string ShortTimeFormat;
@@ -35,20 +36,20 @@ struct TFormatSettings {
 // The process-wide settings: taken from the user's locale (LC_ALL, LC_TIME, LC_NUMERIC, LANG) on
 // first use, without changing the process's C locale. Replaced by SetFormatSettings. Every
 // thread reads them; they are replaced only while no report runs (at start, or in tests).
-const TFormatSettings& FormatSettings();
-void SetFormatSettings(const TFormatSettings& Settings);
+LINHAGRAFO_EXPORT const TFormatSettings& FormatSettings();
+LINHAGRAFO_EXPORT void SetFormatSettings(const TFormatSettings& Settings);
 
 // Neutral English settings (mm/dd/yy, hh:nn:ss, '.' decimal, ',' thousands), used when the locale
 // cannot be read.
-TFormatSettings DefaultFormatSettings();
+LINHAGRAFO_EXPORT TFormatSettings DefaultFormatSettings();
 // Brazilian settings: dd/mm/yyyy, hh:nn:ss, ',' decimal, '.' thousands, "R$", Portuguese names.
-TFormatSettings BrazilianFormatSettings();
+LINHAGRAFO_EXPORT TFormatSettings BrazilianFormatSettings();
 // The settings of a named locale ("" for the user's), or DefaultFormatSettings when the locale is
 // not installed. Texts outside Windows-1252 become '?'.
-TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
+LINHAGRAFO_EXPORT TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
 
 // Replaces the process-wide settings for its lifetime and puts the old ones back at its end.
-class TFormatSettingsPin {
+class LINHAGRAFO_EXPORT TFormatSettingsPin {
 public:
     explicit TFormatSettingsPin(const TFormatSettings& Settings = BrazilianFormatSettings());
     ~TFormatSettingsPin();
@@ -61,46 +62,46 @@ private:
 
 // Date-times from parts; raise EConvertError for a date that does not exist (years 1 to 9999) or a
 // time outside 0:00:00.000 to 23:59:59.999.
-TDateTime EncodeDate(int Year, int Month, int Day);
-TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
-bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result);
+LINHAGRAFO_EXPORT TDateTime EncodeDate(int Year, int Month, int Day);
+LINHAGRAFO_EXPORT TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+LINHAGRAFO_EXPORT bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
+LINHAGRAFO_EXPORT bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result);
 // Parts of a date-time, rounded to the millisecond. These, DayOfWeek and the date-time texts raise
 // EConvertError for a value outside years 1 to 9999 or NaN.
-void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
-void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
+LINHAGRAFO_EXPORT void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
+LINHAGRAFO_EXPORT void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
 // Day of the week, 1 = Sunday.
-int DayOfWeek(TDateTime DateTime);
+LINHAGRAFO_EXPORT int DayOfWeek(TDateTime DateTime);
 
 // The local date and time, with milliseconds; Date() is today at 0:00, Time() the time alone.
 // All three read the fixed moment instead while one is set (SetFixedClock).
-TDateTime Now();
-TDateTime Date();
-TDateTime Time();
+LINHAGRAFO_EXPORT TDateTime Now();
+LINHAGRAFO_EXPORT TDateTime Date();
+LINHAGRAFO_EXPORT TDateTime Time();
 // Pins the clock of the process to Moment: every date the engine prints (date cells, page-file
 // names, a document dated today) is then that moment, so output can be compared with expected
 // files. ClearFixedClock goes back to the system clock. Safe to call from any thread.
-void SetFixedClock(TDateTime Moment);
-void ClearFixedClock();
+LINHAGRAFO_EXPORT void SetFixedClock(TDateTime Moment);
+LINHAGRAFO_EXPORT void ClearFixedClock();
 // A moment written "YYYY-MM-DD" (midnight) or "YYYY-MM-DDTHH:MM:SS"; nullopt for any other form
 // or for a date or time that does not exist.
-std::optional<TDateTime> ParseIsoDateTime(std::string_view Text);
+LINHAGRAFO_EXPORT std::optional<TDateTime> ParseIsoDateTime(std::string_view Text);
 
 // A date-time written by a picture: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (m and mm right after
 // h or hh are minutes), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm (which make h and hh
 // count 12 hours), / :, and 'text' or "text" copied as they are. Other characters are copied. An
 // empty format is "c".
-std::string FormatDateTime(std::string_view Format, TDateTime DateTime,
+LINHAGRAFO_EXPORT std::string FormatDateTime(std::string_view Format, TDateTime DateTime,
                            const TFormatSettings& Settings = FormatSettings());
 // FormatDateTime appending to Out instead of returning a new string, for callers that build a
 // line or a buffer piece by piece. Out keeps what it held; on EConvertError (no date) Out may
 // hold part of the text.
-void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
+LINHAGRAFO_EXPORT void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
                           const TFormatSettings& Settings = FormatSettings());
-std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
-std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 // Short date, then " " and the long time unless the time is 0:00:00.
-std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 
 // A number written by a picture: 0 (digit or zero), # (digit if any), the first '.' (decimal
 // separator), ',' (thousands grouping on), E+ E- e+ e- (scientific, the zeros after it the minimum
@@ -108,19 +109,19 @@ std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = 
 // first), and 'text' or "text" copied as they are. Rounds half away from zero on the value's 15
 // (long double: 18) significant digits. A value that rounds to zero takes the zero section and never
 // shows a minus sign. An empty format writes FloatToStr. NaN and infinities write "NAN", "INF", "-INF".
-std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& Settings = FormatSettings());
-std::string FormatFloat(std::string_view Format, long double Value,
+LINHAGRAFO_EXPORT std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT std::string FormatFloat(std::string_view Format, long double Value,
                         const TFormatSettings& Settings = FormatSettings());
 
 // The shortest text that reads back as Value, with at most 15 significant digits; scientific
 // ("1,5E-7", "1E20") when the exponent is below -4 or beyond 15 digits.
-std::string FloatToStr(double Value, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT std::string FloatToStr(double Value, const TFormatSettings& Settings = FormatSettings());
 
 // Reads blanks, an optional sign, digits with the settings' decimal separator, and an optional
 // exponent (E or e, optional sign, digits), then blanks. No thousands separators. False for anything
 // else, also for values beyond the range of double.
-bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& Settings = FormatSettings());
 // As TryStrToFloat; raises EConvertError "'S' is not a valid floating point value".
-double StrToFloat(std::string_view S, const TFormatSettings& Settings = FormatSettings());
+LINHAGRAFO_EXPORT double StrToFloat(std::string_view S, const TFormatSettings& Settings = FormatSettings());
 
 }  // namespace linhagrafo

@@ -17,7 +17,7 @@
 namespace linhagrafo {
 
 // Names of an enumeration's values, by ordinal.
-struct TEnumInfo {
+struct LINHAGRAFO_EXPORT TEnumInfo {
     std::string TypeName;
     std::vector<std::string> Names;
     // The ordinal of a value name (letter case ignored), or -1.
@@ -42,7 +42,7 @@ enum class TPropKind {
 };
 
 // One published property. Only the accessors that fit the kind are set.
-struct TPropInfo {
+struct LINHAGRAFO_EXPORT TPropInfo {
     std::string Name;
     TPropKind Kind = TPropKind::Integer;
     const TEnumInfo* Enum = nullptr;          // Enumeration
@@ -79,7 +79,7 @@ struct TPropInfo {
 
 // A class of the tree: its name, its parent, its own published properties and, for classes that a
 // form may create, a factory taking the owner component (null for persistent non-components).
-struct TClassInfo {
+struct LINHAGRAFO_EXPORT TClassInfo {
     std::string Name;
     const TClassInfo* Parent = nullptr;
     std::vector<TPropInfo> Props;
@@ -95,7 +95,7 @@ struct TClassInfo {
 
 // The classes known by name, for form readers and the designer's palette. Safe to use from
 // several threads at once.
-class TClassRegistry {
+class LINHAGRAFO_EXPORT TClassRegistry {
 public:
     static TClassRegistry& Instance();
     void Register(const TClassInfo& Info);
@@ -111,7 +111,7 @@ private:
 // Handlers that form files bind by name: application code registers them before loading a form.
 // Safe to use from several threads at once; a handler found stays valid until it is registered
 // again or unregistered, which a program does only while no form naming it is being read.
-class TEventRegistry {
+class LINHAGRAFO_EXPORT TEventRegistry {
 public:
     static TEventRegistry& Instance();
     // Handler must be a std::function of the event's exact signature.

@@ -2,6 +2,7 @@
 // Every interaction with a person goes through one interface: message boxes, input boxes, file
 // and folder choosers, the project's forms (printer setup, driver editor, preview) and the
 // processing of pending events. The non-interactive provider gives the safe answer everywhere.
+#include "linhagrafo/config.h"
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,7 +39,7 @@ enum TModalResult : int {
     mrNo = 7,
 };
 
-class IUserInteraction {
+class LINHAGRAFO_EXPORT IUserInteraction {
 public:
     virtual ~IUserInteraction() = default;
     // Text and Caption are UTF-8. Returns the button pressed.
@@ -55,7 +56,7 @@ public:
 };
 
 // Answers as no person is there: Cancel, No or false, and nothing shown.
-class TNonInteractive : public IUserInteraction {
+class LINHAGRAFO_EXPORT TNonInteractive : public IUserInteraction {
 public:
     TModalResult MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
     bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
@@ -67,7 +68,7 @@ public:
 
 // A person at a terminal: message boxes and input boxes are prompts on the controlling tty.
 // Without a tty it answers as TNonInteractive.
-class TTerminalInteraction : public TNonInteractive {
+class LINHAGRAFO_EXPORT TTerminalInteraction : public TNonInteractive {
 public:
     TModalResult MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
     bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
@@ -75,7 +76,7 @@ public:
 
 // Answers from a script, for tests: queued answers per call kind, and handlers per form class.
 // Every message box shown is recorded. An unexpected message box answers Cancel.
-class TScriptedInteraction : public IUserInteraction {
+class LINHAGRAFO_EXPORT TScriptedInteraction : public IUserInteraction {
 public:
     struct TShownBox {
         std::string Text, Caption;
@@ -98,12 +99,12 @@ public:
 };
 
 // The provider in use. The default is TNonInteractive.
-IUserInteraction& UI();
+LINHAGRAFO_EXPORT IUserInteraction& UI();
 // Installs Provider (null restores the default) and returns the previous one.
-std::shared_ptr<IUserInteraction> SetUserInteraction(std::shared_ptr<IUserInteraction> Provider);
+LINHAGRAFO_EXPORT std::shared_ptr<IUserInteraction> SetUserInteraction(std::shared_ptr<IUserInteraction> Provider);
 
 // Installs a provider for the lifetime of the object (tests).
-class TScopedInteraction {
+class LINHAGRAFO_EXPORT TScopedInteraction {
 public:
     explicit TScopedInteraction(std::shared_ptr<IUserInteraction> Provider)
         : FPrevious(SetUserInteraction(std::move(Provider))) {}

@@ -10,6 +10,7 @@
 //
 // Drawing goes through the canvas interface only: with the Qt layer installed the bitmaps are
 // images; without it they record what is drawn, which is how the tests see positions and fonts.
+#include "linhagrafo/config.h"
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ class TPageFileReader;
 inline constexpr int MaxSheetLines = 250;
 inline constexpr int MaxSheetColumns = 300;
 
-class TLNViewDraw {
+class LINHAGRAFO_EXPORT TLNViewDraw {
 public:
     // No store; the default font and an empty page bitmap (of the installed kind, NewBitmap).
     TLNViewDraw();
@@ -80,7 +81,7 @@ private:
 };
 
 // A control without a window of its own that shows a bitmap scaled by Zoom percent.
-class TLNViewImage : public TControl {
+class LINHAGRAFO_EXPORT TLNViewImage : public TControl {
     LG_DECLARE_CLASS(TLNViewImage)
 public:
     // The blank sheet, zoom 100.

@@ -15,7 +15,7 @@
 namespace linhagrafo {
 
 // A page file that cannot be created (the run that wanted it is cancelled by its caller).
-class EPageFileError : public Exception {
+class LINHAGRAFO_EXPORT EPageFileError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -23,20 +23,20 @@ public:
 // The system folder: $LINHAGRAFO_SYSDIR, else $XDG_CACHE_HOME/linhagrafo (an absolute
 // XDG_CACHE_HOME only), else $HOME/.cache/linhagrafo (the password entry's home when HOME is
 // unset). A trailing "/" is removed unless the folder is the root. Only computes the name.
-std::string FWinDir();
+LINHAGRAFO_EXPORT std::string FWinDir();
 
 // Page size defaults of a header that lacks a valid number.
 constexpr int DefaultPageFileLines = 60;
 constexpr int DefaultPageFileColumns = 80;
 
 // The header line, without its CR LF: PageLines 0 stands for 60 lines.
-std::string FormatPageHeader(int PageLines, int PageWidth);
+LINHAGRAFO_EXPORT std::string FormatPageHeader(int PageLines, int PageWidth);
 
 // Whether Line is a page file header: its first 18 characters, upper-cased, are
 // "#!LINHAGRAFOFILE!#".
-bool IsPageFileHeader(const std::string& Line);
+LINHAGRAFO_EXPORT bool IsPageFileHeader(const std::string& Line);
 
-struct TPageSize {
+struct LINHAGRAFO_EXPORT TPageSize {
     int Lines = DefaultPageFileLines;
     int Columns = DefaultPageFileColumns;
 };
@@ -44,9 +44,9 @@ struct TPageSize {
 // The page size a header states: the text after "#!PAGE(" (found in the upper-cased line; the whole
 // line without it) up to ")!#" (or the end), split at its first ","; each part a decimal integer
 // or its default. Without a comma both defaults apply. Does not check IsPageFileHeader.
-TPageSize ReadPageSize(const std::string& HeaderLine);
+LINHAGRAFO_EXPORT TPageSize ReadPageSize(const std::string& HeaderLine);
 
-struct TPageFile {
+struct LINHAGRAFO_EXPORT TPageFile {
     TPageSize Size;
     std::vector<std::string> Lines;  // the page lines after the header, without line ends
 };
@@ -54,7 +54,7 @@ struct TPageFile {
 // Reads a page file line by line, from a file or from bytes in memory. Lines end at CR LF, LF or
 // CR; a final line end adds no empty line. Only a buffer is held, so a page is drawn while it is
 // read, whatever the size of the file.
-class TPageFileReader {
+class LINHAGRAFO_EXPORT TPageFileReader {
 public:
     // Reads Bytes, which must outlive the reader.
     explicit TPageFileReader(std::string_view Bytes);
@@ -82,7 +82,7 @@ private:
 
 // Reads a page file: nullopt when it cannot be read or its first line is no header (such a page
 // is not drawn). Lines end at CR LF, LF or CR; a final line end adds no empty line.
-std::optional<TPageFile> ReadPageFile(const std::string& FileName);
+LINHAGRAFO_EXPORT std::optional<TPageFile> ReadPageFile(const std::string& FileName);
 
 // The page files of one report across its preview runs. Page numbers are the report's own; the
 // file of page n is "<TempDir>/<BaseName>.<n, at least three digits>".
@@ -91,7 +91,7 @@ std::optional<TPageFile> ReadPageFile(const std::string& FileName);
 // one or several processes created within the same second never share a file. When the folders
 // cannot be made (or Temp is not a real folder of this user, such as a planted link), TempDir and
 // every page name are empty, nothing is reported here, and creating the first page fails.
-class TLNViewCtrl {
+class LINHAGRAFO_EXPORT TLNViewCtrl {
 public:
     TLNViewCtrl();
     // Deletes the current run's page files (when Active) and the store's folder.

@@ -5,7 +5,7 @@
 
 namespace linhagrafo {
 
-class TLNBarOptions : public TPersistent {
+class LINHAGRAFO_EXPORT TLNBarOptions : public TPersistent {
     LG_DECLARE_CLASS(TLNBarOptions)
 public:
     TLNBarOptions() = default;

@@ -4,6 +4,7 @@
 // opening and before every line (asking the person to retry or cancel while the printer is not
 // ready), and with the spool option on obtains a spool entry and writes its file instead of the
 // port. Single-threaded: one channel is used from one thread.
+#include "linhagrafo/config.h"
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ namespace linhagrafo {
 // Milliseconds that a full printer buffer (status 10) is given before the line is sent anyway.
 constexpr int BufferFullWaitMs = 2000;
 
-class TLNCom {
+class LINHAGRAFO_EXPORT TLNCom {
 public:
     // Device and spool setting from PrnManager() (the selected printer's port, empty when none is
     // selected); the spool server object from CreateChannelSpool(). Closed.

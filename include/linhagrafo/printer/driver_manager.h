@@ -29,7 +29,7 @@ class TSettingsTree;
 
 // One driver: a copy of its command page, and the character table its printer is set to (kept
 // apart from the page, so the page keeps the 1469-byte layout that Windows installations share).
-class TDrvItem {
+class LINHAGRAFO_EXPORT TDrvItem {
 public:
     TDrvItem() = default;
     explicit TDrvItem(const TPrinterPage& APage) : Page(APage) {}
@@ -41,7 +41,7 @@ public:
 // through UI().ShowForm with this object as subject, and reads it back. The editor works on the
 // manager's own items (changing their pages only when applying), may rename entries (name and
 // page name) and remove entries from Models; it sets Applied when the user applied.
-class TDriverEditorState : public TComponent {
+class LINHAGRAFO_EXPORT TDriverEditorState : public TComponent {
 public:
     struct TModel {
         std::string Name;
@@ -70,7 +70,7 @@ inline constexpr const char* CharTableCommandsKey = "\\SOFTWARE\\KRV\\Enum\\Char
 inline constexpr const char* FileDeviceName = "FILE:";
 inline constexpr const char* FileEntryName = "Arquivo";
 
-class TPrinterDriverManager {
+class LINHAGRAFO_EXPORT TPrinterDriverManager {
 public:
     using TDriverEntry = std::pair<std::string, std::unique_ptr<TDrvItem>>;
     using TPrinterEntry = std::pair<std::string, std::unique_ptr<TOxPrinterInfo>>;
@@ -194,18 +194,18 @@ private:
 
 // The process-wide manager; null until first use or after FreePrnManager. Every thread reads it;
 // it is replaced (SetGlobalPrnManager, FreePrnManager) only while no report runs.
-extern std::atomic<TPrinterDriverManager*> GlobalPrnManager;
+extern LINHAGRAFO_EXPORT std::atomic<TPrinterDriverManager*> GlobalPrnManager;
 // GlobalPrnManager, created first (over the environment's settings) when missing; two threads
 // asking at once get the same one.
-TPrinterDriverManager& PrnManager();
+LINHAGRAFO_EXPORT TPrinterDriverManager& PrnManager();
 // Frees the process-wide manager (the next PrnManager creates a new one).
-void FreePrnManager();
+LINHAGRAFO_EXPORT void FreePrnManager();
 // Installs Manager as the process-wide one and returns the previous one (null allowed both ways).
-std::unique_ptr<TPrinterDriverManager> SetGlobalPrnManager(std::unique_ptr<TPrinterDriverManager> Manager);
+LINHAGRAFO_EXPORT std::unique_ptr<TPrinterDriverManager> SetGlobalPrnManager(std::unique_ptr<TPrinterDriverManager> Manager);
 
 // Installs a manager as the process-wide one for its lifetime and restores the previous one
 // afterwards (tests of everything that calls PrnManager()).
-class TScopedPrnManager {
+class LINHAGRAFO_EXPORT TScopedPrnManager {
 public:
     // A manager over ConfigFolder (a test's temporary folder) with a fixed printer list.
     TScopedPrnManager(const std::string& ConfigFolder, TSystemPrinterList Printers = {});
@@ -222,7 +222,7 @@ private:
 
 // A driver choice of one component: a driver name and a private copy of that driver's page,
 // taken from PrnManager() at construction and whenever the name changes.
-class TOXCustomManager : public TPersistent {
+class LINHAGRAFO_EXPORT TOXCustomManager : public TPersistent {
     LG_DECLARE_CLASS(TOXCustomManager)
 public:
     TOXCustomManager();
@@ -244,7 +244,7 @@ protected:
 };
 
 // The printer settings of a report: a driver choice and a printer font.
-class TPrinterControl : public TOXCustomManager {
+class LINHAGRAFO_EXPORT TPrinterControl : public TOXCustomManager {
     LG_DECLARE_CLASS(TPrinterControl)
 public:
     TPrinterControl();

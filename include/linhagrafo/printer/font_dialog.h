@@ -9,7 +9,7 @@ namespace linhagrafo {
 
 inline constexpr const char* PrinterFontDialogFormClass = "TPrnFontFormDlg";
 
-class TPrinterFontDialogData : public TComponent {
+class LINHAGRAFO_EXPORT TPrinterFontDialogData : public TComponent {
     LG_DECLARE_CLASS(TPrinterFontDialogData)
 public:
     explicit TPrinterFontDialogData(TComponent* AOwner) : TComponent(AOwner) {}
@@ -18,6 +18,6 @@ public:
 
 // Shows the dialog on Font. On Ok, Font takes the chosen type, style and size (through Assign,
 // so its owner is notified) and true is returned; otherwise Font is left as it was.
-bool ExecutePrinterFontDialog(TPrinterFont& Font);
+LINHAGRAFO_EXPORT bool ExecutePrinterFontDialog(TPrinterFont& Font);
 
 }  // namespace linhagrafo

@@ -6,7 +6,7 @@
 
 namespace linhagrafo {
 
-class EPrinterError : public Exception {
+class LINHAGRAFO_EXPORT EPrinterError : public Exception {
 public:
     using Exception::Exception;
 };

@@ -16,7 +16,7 @@ namespace linhagrafo {
 // The in-band font change inside preview page lines: type, style and size ordinals in decimal.
 inline constexpr const char* FontMarkerFormat = "#!FontDef(%d,%d,%d)!#";
 
-class TPrinterFont : public TPersistent {
+class LINHAGRAFO_EXPORT TPrinterFont : public TPersistent {
     LG_DECLARE_CLASS(TPrinterFont)
 public:
     TPrinterFont() = default;

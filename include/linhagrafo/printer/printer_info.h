@@ -1,11 +1,12 @@
 #pragma once
 // One entry of the driver manager's printer list.
+#include "linhagrafo/config.h"
 #include <string>
 #include <utility>
 
 namespace linhagrafo {
 
-class TOxPrinterInfo {
+class LINHAGRAFO_EXPORT TOxPrinterInfo {
 public:
     TOxPrinterInfo(bool AIsValid, std::string ADeviceName, std::string APortName)
         : IsValid(AIsValid), DeviceName(std::move(ADeviceName)), PortName(std::move(APortName)) {}

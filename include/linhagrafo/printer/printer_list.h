@@ -3,6 +3,7 @@
 // one. Two sources: the destinations of a CUPS server (through libcups), and a fixed list kept in
 // the settings for machines without CUPS and for tests. The driver manager reads it at start and
 // on RefresPrinters.
+#include "linhagrafo/config.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,22 +13,22 @@
 namespace linhagrafo {
 
 // A printer list that cannot be read (a CUPS server that stops answering mid-way).
-class EPrinterListError : public EPrinterError {
+class LINHAGRAFO_EXPORT EPrinterListError : public EPrinterError {
 public:
     using EPrinterError::EPrinterError;
 };
 
-struct TSystemPrinter {
+struct LINHAGRAFO_EXPORT TSystemPrinter {
     std::string DeviceName;  // the printer's name (a CUPS queue name)
     std::string Port;        // "LPT1:", "\\host\queue", a file path, or any text the source gives
 };
 
-struct TSystemPrinterList {
+struct LINHAGRAFO_EXPORT TSystemPrinterList {
     std::vector<TSystemPrinter> Printers;  // in the source's order
     int Current = -1;                      // index of the current (default) printer, -1 = none
 };
 
-class IPrinterListSource {
+class LINHAGRAFO_EXPORT IPrinterListSource {
 public:
     virtual ~IPrinterListSource() = default;
     // "cups" or "settings", for messages and the CLI.
@@ -37,7 +38,7 @@ public:
 };
 
 // A list given in code (tests, and the base of the settings list).
-class TFixedPrinterList : public IPrinterListSource {
+class LINHAGRAFO_EXPORT TFixedPrinterList : public IPrinterListSource {
 public:
     explicit TFixedPrinterList(TSystemPrinterList List) : FList(std::move(List)) {}
     std::string Name() const override { return "fixed"; }
@@ -51,7 +52,7 @@ private:
 // value per printer (name = device name, data = port) in value order; the key's default value
 // names the current printer. A missing key is an empty list. Settings errors propagate
 // (ESettingsError).
-class TSettingsPrinterList : public IPrinterListSource {
+class LINHAGRAFO_EXPORT TSettingsPrinterList : public IPrinterListSource {
 public:
     static constexpr const char* KeyPath = "\\SOFTWARE\\Linhagrafo\\Printers";
     explicit TSettingsPrinterList(std::string Folder) : FFolder(std::move(Folder)) {}
@@ -66,18 +67,18 @@ private:
 
 // The port of a CUPS queue on DeviceUri: "LPTn:" for the parallel ports parallel:/dev/lp0 to
 // /dev/lp3, else "\\<Host>\<Queue>".
-std::string CupsQueuePort(const std::string& DeviceUri, const std::string& Host, const std::string& Queue);
+LINHAGRAFO_EXPORT std::string CupsQueuePort(const std::string& DeviceUri, const std::string& Host, const std::string& Queue);
 
 // Whether this build reaches CUPS, and whether the server libcups is configured for (cupsServer,
 // CUPS_SERVER) answers within TimeoutMs milliseconds. Always false without CUPS.
-bool CupsAvailable();
-bool CupsServerAnswers(int TimeoutMs = 2000);
+LINHAGRAFO_EXPORT bool CupsAvailable();
+LINHAGRAFO_EXPORT bool CupsServerAnswers(int TimeoutMs = 2000);
 // The destinations of that server: queue names, ports by CupsQueuePort (host "localhost" for a
 // server on this machine), and its default destination as the current one. Raises
 // EPrinterListError when the server cannot be reached or without CUPS.
-std::unique_ptr<IPrinterListSource> CreateCupsPrinterList();
+LINHAGRAFO_EXPORT std::unique_ptr<IPrinterListSource> CreateCupsPrinterList();
 
 // The source chosen at start: CUPS when a server answers, else the settings list of Folder.
-std::unique_ptr<IPrinterListSource> DefaultPrinterListSource(const std::string& Folder);
+LINHAGRAFO_EXPORT std::unique_ptr<IPrinterListSource> DefaultPrinterListSource(const std::string& Folder);
 
 }  // namespace linhagrafo

@@ -2,6 +2,7 @@
 // The driver command page: the escape sequences of one printer model, as the user typed them and
 // as the bytes sent to the printer. The driver store keeps each page as a binary value of exactly
 // this layout, so the record is byte-packed and its offsets never move.
+#include "linhagrafo/config.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +38,7 @@ struct TShortString {
 
 #pragma pack(push, 1)
 // The field order is the stored layout; see the static_asserts in printer_page.cpp.
-struct TPrinterPage {
+struct LINHAGRAFO_EXPORT TPrinterPage {
     static constexpr std::size_t RecordSize = 1469;
     static constexpr std::size_t NameCapacity = 40;
     static constexpr std::size_t CommandCapacity = 50;
@@ -86,7 +87,7 @@ struct TPrinterPage {
 #pragma pack(pop)
 
 // One field of the page, for code that walks the layout (the driver editor, the store, tests).
-struct TPrinterPageField {
+struct LINHAGRAFO_EXPORT TPrinterPageField {
     const char* Name;      // member name, "DraftText"
     std::size_t Offset;    // of the length byte in the record
     std::size_t Capacity;  // 40 for Name, 50 for the commands
@@ -95,11 +96,11 @@ struct TPrinterPageField {
 
 // The 29 fields in record order.
 constexpr std::size_t PrinterPageFieldCount = 29;
-const TPrinterPageField& PrinterPageFieldInfo(std::size_t Index);
+LINHAGRAFO_EXPORT const TPrinterPageField& PrinterPageFieldInfo(std::size_t Index);
 // Reads or writes field Index (record order) of Page as text; Set cuts at the field's capacity.
 // Both raise EPrinterError for an Index of PrinterPageFieldCount or more.
-std::string GetPrinterPageField(const TPrinterPage& Page, std::size_t Index);
-void SetPrinterPageField(TPrinterPage& Page, std::size_t Index, std::string_view Value);
+LINHAGRAFO_EXPORT std::string GetPrinterPageField(const TPrinterPage& Page, std::size_t Index);
+LINHAGRAFO_EXPORT void SetPrinterPageField(TPrinterPage& Page, std::size_t Index, std::string_view Value);
 
 // Name of the pseudo-driver whose pages carry no command at all: preview runs print through it.
 inline constexpr const char* PreviewDriverName = "PREVIEW";
@@ -109,8 +110,8 @@ inline constexpr const char* DefaultDriverName = "PADRAO";
 // The page of a newly created model: "NOVO MODELO" followed by ModelCount (the number of models
 // in the list at that moment, without a space; cut at 40 characters) and the fourteen commands
 // of a common dot-matrix printer, as text and as bytes.
-TPrinterPage NewModelPage(int ModelCount);
+LINHAGRAFO_EXPORT TPrinterPage NewModelPage(int ModelCount);
 // The "PREVIEW" page: that name and every command empty.
-TPrinterPage PreviewPage();
+LINHAGRAFO_EXPORT TPrinterPage PreviewPage();
 
 }  // namespace linhagrafo

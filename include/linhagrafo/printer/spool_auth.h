@@ -6,6 +6,7 @@
 //
 //     client: HELLO <client nonce>         server: OK <server nonce>
 //     client: AUTH  <client proof>         server: OK <server proof>    (or ERR, connection closed)
+#include "linhagrafo/config.h"
 #include <string>
 
 #include "linhagrafo/printer/spool_wire.h"
@@ -18,19 +19,19 @@ constexpr size_t SpoolMinSecretSize = 16;
 // Reads the secret file Path: it must be a regular file owned by the calling user that no one
 // else may read or write (mode 0600 or 0400), holding at least SpoolMinSecretSize bytes; one
 // trailing line break is not part of the secret. Raises ESpoolError saying what is wrong.
-std::string ReadSpoolSecret(const std::string& Path);
+LINHAGRAFO_EXPORT std::string ReadSpoolSecret(const std::string& Path);
 
 // 32 hexadecimal digits from the system's random source.
-std::string SpoolNonce();
+LINHAGRAFO_EXPORT std::string SpoolNonce();
 
 // The proof of Role ("client" or "server") for the two nonces, as hexadecimal digits.
-std::string SpoolAuthProof(const std::string& Secret, const std::string& Role, const std::string& ServerNonce,
+LINHAGRAFO_EXPORT std::string SpoolAuthProof(const std::string& Secret, const std::string& Role, const std::string& ServerNonce,
                            const std::string& ClientNonce);
 
 // HMAC-SHA256 of Message under Key, as 64 hexadecimal digits.
-std::string SpoolHmacSha256(const std::string& Key, const std::string& Message);
+LINHAGRAFO_EXPORT std::string SpoolHmacSha256(const std::string& Key, const std::string& Message);
 
 // Compares two proofs in a time that does not depend on where they differ.
-bool SpoolProofsEqual(const std::string& A, const std::string& B);
+LINHAGRAFO_EXPORT bool SpoolProofsEqual(const std::string& A, const std::string& B);
 
 }  // namespace linhagrafo

@@ -4,6 +4,7 @@
 //
 // A server that cannot be reached answers Status with 0, so the channel prints straight to the
 // device; a server that answers and refuses a request raises ESpoolError with its reason.
+#include "linhagrafo/config.h"
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@ namespace linhagrafo {
 
 // The spool server as the channel calls it. Calls are synchronous; every method except Status
 // raises ESpoolError when the server refuses the request or cannot be reached.
-class IKRVSpool {
+class LINHAGRAFO_EXPORT IKRVSpool {
 public:
     virtual ~IKRVSpool() = default;
     // Asks for an entry; returns the reply text "CONECT=<id>|SPLNAME=<file>|SPLSEQ=<seq>".
@@ -40,16 +41,16 @@ public:
 // Where the local server listens: $LINHAGRAFO_SPOOL_SOCKET (one process's choice), else the
 // string value Socket of the user's settings key Software\Linhagrafo\Spool, else
 // $XDG_RUNTIME_DIR/linhagrafo/lnspoold.sock, else /tmp/linhagrafo-<uid>/lnspoold.sock.
-std::string DefaultSpoolSocketPath();
+LINHAGRAFO_EXPORT std::string DefaultSpoolSocketPath();
 // The secret file of a remote server: $LINHAGRAFO_SPOOL_SECRET_FILE, else the string value
 // SecretFile of the user's settings key Software\Linhagrafo\Spool; empty when neither is set.
-std::string DefaultSpoolSecretFile();
+LINHAGRAFO_EXPORT std::string DefaultSpoolSecretFile();
 // The TCP port of a remote server when the machine name gives none.
 constexpr int DefaultSpoolTcpPort = 5170;
 
 // Creates the server object. The connection is made on the first call and made again after it
 // fails, so creating never raises.
-class CoKRVSpool {
+class LINHAGRAFO_EXPORT CoKRVSpool {
 public:
     // The local server (DefaultSpoolSocketPath).
     static std::shared_ptr<IKRVSpool> Create();
@@ -67,11 +68,11 @@ public:
 // programs that use another server install their own. Null restores the default. Returns the
 // previous factory.
 using TSpoolFactory = std::function<std::shared_ptr<IKRVSpool>()>;
-TSpoolFactory SetSpoolFactory(TSpoolFactory Factory);
-std::shared_ptr<IKRVSpool> CreateChannelSpool();
+LINHAGRAFO_EXPORT TSpoolFactory SetSpoolFactory(TSpoolFactory Factory);
+LINHAGRAFO_EXPORT std::shared_ptr<IKRVSpool> CreateChannelSpool();
 
 // The spool link record of one output channel.
-struct TSpoolData {
+struct LINHAGRAFO_EXPORT TSpoolData {
     bool Linked = false;       // an entry is held and must be confirmed or cancelled
     std::string ConnectionId;  // identifies the channel to the server; fixed for its life
     std::string AppName;       // the program's name
@@ -85,22 +86,22 @@ struct TSpoolData {
 using TNonifyDDEMsg = std::function<void(void* Sender, const std::string& Msg)>;
 
 // "GET_ENTRY" CR LF A CR LF B CR LF C CR LF D.
-std::string GetSplNewEntryCmd(const std::string& A, const std::string& B, const std::string& C, const std::string& D);
+LINHAGRAFO_EXPORT std::string GetSplNewEntryCmd(const std::string& A, const std::string& B, const std::string& C, const std::string& D);
 // "CONFIRM_ENTRY" CR LF Seq.
-std::string GetSplConfirmCmd(const std::string& Seq);
+LINHAGRAFO_EXPORT std::string GetSplConfirmCmd(const std::string& Seq);
 // "CANCEL_ENTRY" CR LF Seq.
-std::string GetSplCancelCmd(const std::string& Seq);
+LINHAGRAFO_EXPORT std::string GetSplCancelCmd(const std::string& Seq);
 // Whether reply Msg is for ConnId: the text after "CONECT=" in the first "|"-field (empty when
 // the field has no such key), compared in upper case with ConnId.
-bool IsSplCallReturn(const std::string& Msg, const std::string& ConnId);
+LINHAGRAFO_EXPORT bool IsSplCallReturn(const std::string& Msg, const std::string& ConnId);
 // Takes CONECT=, SPLNAME= and SPLSEQ= values out of the "|"-fields of Msg, trimmed of blanks; a
 // later field overrides an earlier one; outputs without a field keep their values.
-void DecodeSplResult(const std::string& Msg, std::string& Conect, std::string& SplName, std::string& SplSeq);
+LINHAGRAFO_EXPORT void DecodeSplResult(const std::string& Msg, std::string& Conect, std::string& SplName, std::string& SplSeq);
 
 // The program's name as the link knows it: the file name of ExePath without folder and
 // extension, cut at its first remaining ".".
-std::string SpoolAppName(const std::string& ExePath);
+LINHAGRAFO_EXPORT std::string SpoolAppName(const std::string& ExePath);
 // AppName followed by the hours, minutes and seconds of At (VENDAS140509 at 14:05:09).
-std::string SpoolConnectionId(const std::string& AppName, const std::tm& At);
+LINHAGRAFO_EXPORT std::string SpoolConnectionId(const std::string& AppName, const std::tm& At);
 
 }  // namespace linhagrafo

@@ -8,6 +8,7 @@
 // Counts and lengths are decimal without leading zeros. A request's first field is the command
 // word (GET_ENTRY, CONFIRM_ENTRY, CANCEL_ENTRY, STATUS) and the others are its values; a reply is
 // "OK" followed by its value, or "ERR" followed by a message. docs/spool-protocol.md has the whole.
+#include "linhagrafo/config.h"
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ namespace linhagrafo {
 
 // Any failure of the spool link: a frame that breaks the rules, a server that refuses a request
 // (the message is the server's), a connection that fails.
-class ESpoolError : public EPrinterError {
+class LINHAGRAFO_EXPORT ESpoolError : public EPrinterError {
 public:
     using EPrinterError::EPrinterError;
 };
@@ -29,10 +30,10 @@ public:
 constexpr size_t SpoolMaxFields = 16;
 constexpr size_t SpoolMaxFieldSize = 64 * 1024;
 
-std::string EncodeSpoolFrame(const std::vector<std::string>& Fields);
+LINHAGRAFO_EXPORT std::string EncodeSpoolFrame(const std::vector<std::string>& Fields);
 
 // Reads frames out of a byte stream that arrives in pieces of any size.
-class TSpoolFrameReader {
+class LINHAGRAFO_EXPORT TSpoolFrameReader {
 public:
     void Feed(std::string_view Bytes) { FBuffer.append(Bytes); }
     // The next whole frame, or nothing while it is incomplete. Raises ESpoolError for bytes that

@@ -4,6 +4,7 @@
 // port (\\host:port). Every transport pushes its bytes through the same write loop (WriteFully),
 // so short writes and interrupted calls are handled once, and every failure is an EOutputError
 // whose message names the device and the system's reason.
+#include "linhagrafo/config.h"
 #include <sys/types.h>
 
 #include <functional>
@@ -16,7 +17,7 @@
 namespace linhagrafo {
 
 // The error of the printer output: "cannot write /dev/full: No space left on device".
-class EOutputError : public EPrinterError {
+class LINHAGRAFO_EXPORT EOutputError : public EPrinterError {
 public:
     using EPrinterError::EPrinterError;
 };
@@ -27,7 +28,7 @@ using TChunkWriter = std::function<ssize_t(const char* Data, size_t Size)>;
 // Hands all of Data to Chunk: a short count continues with the rest, EINTR repeats the call.
 // Any other failure, or a call that accepts nothing, raises EOutputError "cannot write <Device>:
 // <reason>". Chunk may raise an EOutputError of its own for failures that errno cannot carry.
-void WriteFully(const std::string& Device, std::string_view Data, const TChunkWriter& Chunk);
+LINHAGRAFO_EXPORT void WriteFully(const std::string& Device, std::string_view Data, const TChunkWriter& Chunk);
 
 // The device path that stands for the process's standard output: written through the
 // descriptor the process was given (not reopened, not truncated), so that printer bytes can be
@@ -37,7 +38,7 @@ inline constexpr const char* StandardOutputPath = "/dev/stdout";
 // What a device name designates.
 enum TDeviceKind : int { dkFile, dkLocalPort, dkCupsQueue, dkTcpPort };
 
-struct TDeviceAddress {
+struct LINHAGRAFO_EXPORT TDeviceAddress {
     TDeviceKind Kind = dkFile;
     std::string Path;   // dkFile: the path; dkLocalPort: its device file
     std::string Host;   // dkCupsQueue, dkTcpPort (without IPv6 brackets)
@@ -48,10 +49,10 @@ struct TDeviceAddress {
 // Reads a device name: \\host\queue, \\host:port (\\[::1]:9100 for IPv6), a local port (LPT1 to
 // LPT4, see IsLocalPort), or a path. Raises EOutputError for an empty name or a malformed
 // network name (\\host alone, a port outside 1..65535).
-TDeviceAddress ParseDevice(const std::string& Device);
+LINHAGRAFO_EXPORT TDeviceAddress ParseDevice(const std::string& Device);
 
 // One open destination. Not copyable; closing is explicit so that a failure can be reported.
-class IOutputTransport {
+class LINHAGRAFO_EXPORT IOutputTransport {
 public:
     virtual ~IOutputTransport() = default;
     // The device name as the caller gave it (used in messages).
@@ -75,15 +76,15 @@ public:
 
 // A transport for Device. DocName titles a CUPS job. Raises EOutputError for a malformed name
 // and for a CUPS queue when the library was built without CUPS.
-std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, const std::string& DocName);
+LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, const std::string& DocName);
 
 // A transport over Fd, a descriptor already open for writing (it becomes the transport's, closed
 // by Close); Buffered as for a regular file. Device names it in messages.
-std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered);
+LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered);
 
 // The small file writer of the output channel: one device name, opened on Open and kept until
 // Close; it never reopens by itself.
-class TIOWriter {
+class LINHAGRAFO_EXPORT TIOWriter {
 public:
     TIOWriter() = default;
     ~TIOWriter();

@@ -1,26 +1,27 @@
 #pragma once
 // The process's Qt application and the Qt graphics of the library.
+#include "linhagrafo/config.h"
 #include <QApplication>
 
 namespace linhagrafo {
 
 // Whether a display server is named in the environment (DISPLAY or WAYLAND_DISPLAY not empty).
-bool HasDisplay();
+LINHAGRAFO_EXPORT bool HasDisplay();
 
 // The process's QApplication, made on the first call when there is none. Without a display (and
 // without QT_QPA_PLATFORM set by the user) Qt's offscreen platform is chosen, so that pages are
 // drawn into images and PDFs on a machine that has no screen. Installs the Qt graphics
 // (InstallQtGraphics). The application lives until the process exits (it is deleted by an exit
 // handler, so it must not be deleted by the caller).
-QApplication& EnsureQtApplication();
+LINHAGRAFO_EXPORT QApplication& EnsureQtApplication();
 
 // Drops two notes Qt writes on stderr that ask nothing of anyone: the runtime folder it made up
 // for a session without XDG_RUNTIME_DIR, and the offscreen platform's missing size hints. Every
 // other message passes. EnsureQtApplication calls it.
-void QuietQtNotes();
+LINHAGRAFO_EXPORT void QuietQtNotes();
 
 // Makes the library draw with Qt: new bitmaps (NewBitmap) are TQtBitmaps and the design surface
 // measures with the Qt fonts. Needs a QGuiApplication.
-void InstallQtGraphics();
+LINHAGRAFO_EXPORT void InstallQtGraphics();
 
 }  // namespace linhagrafo

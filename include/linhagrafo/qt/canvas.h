@@ -2,6 +2,7 @@
 // The Qt raster backend of the drawing interface: TQtCanvas paints with QPainter, TQtBitmap holds a
 // QImage. Sizes are pixels; fonts are sized in pixels and images carry 96 pixels per inch, so a page
 // has the same size on every machine and on every screen.
+#include "linhagrafo/config.h"
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -26,19 +27,19 @@ inline constexpr int QtDotsPerMeter = 3780;
 // face: when no candidate face is fixed pitch, raises EQtError naming the face and the package to
 // install rather than drawing proportional text on a character grid. Fonts are fully hinted, so
 // character advances are whole pixels and the columns of a line stay on the grid.
-QFont ToQFont(const TFont& Font);
+LINHAGRAFO_EXPORT QFont ToQFont(const TFont& Font);
 
 // The font of the package's windows, "MS Sans Serif" of 8 points (Liberation Sans at 11 pixels),
 // bold when asked.
-QFont FormFont(bool Bold = false);
+LINHAGRAFO_EXPORT QFont FormFont(bool Bold = false);
 
 // A canvas over a QPainter. Owns its painter (begun on the device at the first drawing) unless it
 // was given one that is already active.
 // Opens Out for writing FileName from empty, a regular file only (OpenRegularOutput: a device,
 // a FIFO or a link there is refused and left as it is). Raises EQtError naming the file.
-void OpenRegularOutputFile(QFile& Out, const std::string& FileName);
+LINHAGRAFO_EXPORT void OpenRegularOutputFile(QFile& Out, const std::string& FileName);
 
-class TQtCanvas : public TCanvas {
+class LINHAGRAFO_EXPORT TQtCanvas : public TCanvas {
 public:
     // A canvas with a 1 × 1 image of its own, for measuring text (the design surface).
     TQtCanvas();
@@ -103,7 +104,7 @@ private:
 };
 
 // A bitmap over a QImage (32-bit RGB, 96 pixels per inch). A new size gives a white picture.
-class TQtBitmap : public TBitmap {
+class LINHAGRAFO_EXPORT TQtBitmap : public TBitmap {
 public:
     TQtBitmap();
     TQtBitmap(int Width, int Height);

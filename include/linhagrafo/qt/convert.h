@@ -13,19 +13,19 @@
 namespace linhagrafo {
 
 // Errors of the Qt layer: a PNG or PDF that cannot be written, no fixed-pitch face, no display.
-class EQtError : public Exception {
+class LINHAGRAFO_EXPORT EQtError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Windows-1252 bytes as a QString, one character per byte. Never fails (the five bytes the code
 // page leaves undefined become the C1 controls of the same number, as everywhere in the library).
-QString Cp1252ToQString(std::string_view Bytes);
+LINHAGRAFO_EXPORT QString Cp1252ToQString(std::string_view Bytes);
 
 // A QString as Windows-1252 bytes; a character without a Windows-1252 form (and a lone surrogate)
 // becomes Replacement. When Replaced is given it receives how many were replaced, so a dialog can
 // tell the user that the text was altered.
-std::string QStringToCp1252(const QString& Text, char Replacement = '?', size_t* Replaced = nullptr);
+LINHAGRAFO_EXPORT std::string QStringToCp1252(const QString& Text, char Replacement = '?', size_t* Replaced = nullptr);
 
 // UTF-8 (the texts shown to a person: messages, captions) as a QString and back.
 inline QString Utf8ToQString(std::string_view Utf8) {
@@ -34,8 +34,8 @@ inline QString Utf8ToQString(std::string_view Utf8) {
 inline std::string QStringToUtf8(const QString& Text) { return Text.toStdString(); }
 
 // A TColor as an opaque QColor; a system colour takes its usual RGB value (ColorToRGB).
-QColor ToQColor(TColor Color);
+LINHAGRAFO_EXPORT QColor ToQColor(TColor Color);
 // A QColor as an RGB TColor (alpha dropped).
-TColor FromQColor(const QColor& Color);
+LINHAGRAFO_EXPORT TColor FromQColor(const QColor& Color);
 
 }  // namespace linhagrafo

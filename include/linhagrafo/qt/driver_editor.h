@@ -5,6 +5,7 @@
 // saves the drivers afterwards (TPrinterDriverManager::Add and Edit). Controls carry their
 // documented names as objectName: CbModelos, Edit1..Edit14 (with their Tag as the "Tag"
 // property), BtRename, BtAplic, BtDelete, BtCancel, BtOk.
+#include "linhagrafo/config.h"
 #include <QDialog>
 #include <array>
 #include <string>
@@ -20,7 +21,7 @@ class QPushButton;
 
 namespace linhagrafo {
 
-class TFmPrnEdit : public QDialog {
+class LINHAGRAFO_EXPORT TFmPrnEdit : public QDialog {
     Q_OBJECT
 public:
     explicit TFmPrnEdit(QWidget* Parent = nullptr);  // FormCreate
@@ -74,9 +75,9 @@ private:
 
 // Runs the editor for State (what TPrinterDriverManager::Add and Edit prepared) and writes the
 // result back: Applied and the model list.
-void ExecuteQtDriverEditor(TDriverEditorState& State);
+LINHAGRAFO_EXPORT void ExecuteQtDriverEditor(TDriverEditorState& State);
 
 // Registers "TFmPrnEdit" with the Qt interaction (InstallQtInteraction calls it).
-void RegisterDriverEditorForm();
+LINHAGRAFO_EXPORT void RegisterDriverEditorForm();
 
 }  // namespace linhagrafo

@@ -3,6 +3,7 @@
 // printer font chosen from three lists, with a sample in the screen font that simulates the
 // choice. Controls carry their documented names as objectName: Label1..Label3, Edit1..Edit3,
 // ListNames, ListStyle, ListSize, BitBtn1 ("Ok"), BitBtn2 ("Cancela"), Panel2 (the sample).
+#include "linhagrafo/config.h"
 #include <QDialog>
 #include <memory>
 
@@ -16,7 +17,7 @@ class QPushButton;
 
 namespace linhagrafo {
 
-class TPrnFontFormDlg : public QDialog {
+class LINHAGRAFO_EXPORT TPrnFontFormDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TPrnFontFormDlg(QWidget* Parent = nullptr);
@@ -56,6 +57,6 @@ private:
 
 // Registers "TPrnFontFormDlg" with the Qt interaction (InstallQtInteraction calls it): shown for
 // a TPrinterFontDialogData, whose font takes the choice on Ok.
-void RegisterPrinterFontForm();
+LINHAGRAFO_EXPORT void RegisterPrinterFontForm();
 
 }  // namespace linhagrafo

@@ -1,6 +1,7 @@
 #pragma once
 // The Qt way of asking a person: message boxes, input boxes, folder and file choosers, the forms
 // of the package shown by their class names, and pending events processed while a run goes on.
+#include "linhagrafo/config.h"
 #include <functional>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace linhagrafo {
 // Message boxes with the buttons, icon and caption the flags ask for, answering the engine's
 // numbers (mrOk, mrYes, ...); texts are UTF-8. A box closed without a button answers as its
 // cancelling button (Cancel, No, or the only button).
-class TQtInteraction : public IUserInteraction {
+class LINHAGRAFO_EXPORT TQtInteraction : public IUserInteraction {
 public:
     TModalResult MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
     bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
@@ -28,21 +29,21 @@ public:
 };
 
 // The widget new dialogs and message boxes are centred on: the active window, if any.
-QWidget* DialogParent();
+LINHAGRAFO_EXPORT QWidget* DialogParent();
 
 // Shows the package's form of class FormClass ("TLNPreviewForm", "TFOxPrinterDialog", ...) for
 // Subject, modally, and answers how it was closed. A later registration of a class replaces the
 // earlier one. Forms of the Qt module register themselves in InstallQtInteraction.
 using TQtFormHandler = std::function<TModalResult(TComponent* Subject)>;
-void RegisterQtForm(const std::string& FormClass, TQtFormHandler Show);
-bool QtFormRegistered(const std::string& FormClass);
+LINHAGRAFO_EXPORT void RegisterQtForm(const std::string& FormClass, TQtFormHandler Show);
+LINHAGRAFO_EXPORT bool QtFormRegistered(const std::string& FormClass);
 
 // "Modelos (*.ntf)|*.ntf|Todos|*.*" as a Qt name filter, "Modelos (*.ntf);;Todos (*.*)".
-std::string QtNameFilter(const std::string& Filter);
+LINHAGRAFO_EXPORT std::string QtNameFilter(const std::string& Filter);
 
 // Makes the Qt provider the user interaction of the process (SetUserInteraction) and the Qt
 // progress window (TLNBarFormN) the progress window of runs; registers the module's forms. Needs a
 // QApplication (EnsureQtApplication).
-void InstallQtInteraction();
+LINHAGRAFO_EXPORT void InstallQtInteraction();
 
 }  // namespace linhagrafo

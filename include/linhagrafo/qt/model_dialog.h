@@ -4,6 +4,7 @@
 // the user settings at once, see fiscal/layout_dialog.h). Controls, by objectName: Panel1 with
 // Label1 ("Pasta Atual:"), Edit1 (the folder) and BtAlterar ("A&lterar..."); ListView1 (columns
 // "Modelo" and "Modificado em"); Panel2 with BtAbrir ("&Abrir") and BtCancelar ("&Cancelar").
+#include "linhagrafo/config.h"
 #include <QDialog>
 #include <string>
 
@@ -16,7 +17,7 @@ class QTreeWidget;
 
 namespace linhagrafo {
 
-class TFmModDlg : public QDialog {
+class LINHAGRAFO_EXPORT TFmModDlg : public QDialog {
     Q_OBJECT
 public:
     // Reads the settings of the user root of the settings folder (SettingsFolder()).
@@ -55,6 +56,6 @@ private:
 
 // Registers "TFmModDlg" with the Qt interaction (InstallQtInteraction calls it): shown for a
 // TLayOutDialog, whose FileName takes the chosen model.
-void RegisterModelDialogForm();
+LINHAGRAFO_EXPORT void RegisterModelDialogForm();
 
 }  // namespace linhagrafo

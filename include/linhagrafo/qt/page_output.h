@@ -1,6 +1,7 @@
 #pragma once
 // Page files of the page store drawn as the preview draws them, into PNG images and PDF documents,
 // with or without a display.
+#include "linhagrafo/config.h"
 #include <string>
 #include <vector>
 
@@ -9,13 +10,13 @@ namespace linhagrafo {
 // Draws PageFile and writes it as the PNG file PngFile (96 pixels per inch). Raises EQtError when
 // PageFile cannot be opened or is not a page file (its first line is no page header) or the PNG
 // cannot be written, and EInOutError when reading the page fails.
-void WritePagePng(const std::string& PageFile, const std::string& PngFile);
+LINHAGRAFO_EXPORT void WritePagePng(const std::string& PageFile, const std::string& PngFile);
 
 // Draws PageFiles, in order, into one PDF document with a sheet per page, each of the size of its
 // page's sheet at 96 pixels per inch. Text stays text (in the embedded fixed-pitch faces, so it can
 // be searched and copied); the border and guides are lines. Title (UTF-8) is the document's title.
 // Every page file is checked before the document is begun; on any error nothing is left at PdfFile.
 // Raises EQtError (a file that is no page file, a document that cannot be written) or EInOutError.
-void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title);
+LINHAGRAFO_EXPORT void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title);
 
 }  // namespace linhagrafo

@@ -6,6 +6,7 @@
 // of their handlers (SelecionarImpressora1, Imprimir1, Fechar1, Botes1, BarradeStatus1,
 // TelaCheia1, Zoom2, Zoom3, Zoom4, PrimeiraPagina1, PaginaAnterior1, ProximaPagina1,
 // UltimaPagina1). Keys: PageUp/PageDown, Home/End and +/- page and zoom; F11 is full screen.
+#include "linhagrafo/config.h"
 #include <QDialog>
 #include <string>
 
@@ -23,7 +24,7 @@ class TLNPreview;
 class TLNViewCtrl;
 class TPersistent;
 
-class TLNPreviewForm : public QDialog {
+class LINHAGRAFO_EXPORT TLNPreviewForm : public QDialog {
     Q_OBJECT
 public:
     explicit TLNPreviewForm(QWidget* Parent = nullptr);
@@ -83,6 +84,6 @@ private:
 };
 
 // Registers TLNPreviewForm as the form "TLNPreviewForm" of the Qt interaction.
-void RegisterPreviewForms();
+LINHAGRAFO_EXPORT void RegisterPreviewForms();
 
 }  // namespace linhagrafo

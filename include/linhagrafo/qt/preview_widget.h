@@ -2,6 +2,7 @@
 // TLNPreview: the reusable preview control, a scroll area that shows one page of a report's page
 // store as a printed sheet and pages and zooms through it. Applications can put it on windows of
 // their own; TLNPreviewForm is the package's window around it.
+#include "linhagrafo/config.h"
 #include <QScrollArea>
 #include <memory>
 
@@ -12,7 +13,7 @@ namespace linhagrafo {
 class TLinhagrafo;
 class TLNViewCtrl;
 
-class TLNPreview : public QScrollArea {
+class LINHAGRAFO_EXPORT TLNPreview : public QScrollArea {
     Q_OBJECT
 public:
     // 250 × 250 pixels, page 1, no report; the sheet is centred in the area when it is smaller.

@@ -6,6 +6,7 @@
 // only on "Ok". Controls carry their documented names as objectName: CbPrinters, BtProp,
 // Label1..Label6, Lb1, Cb1, CbDrivers, BtInsert, BtEdit, BtDelete, Rb1, Rb2, Edit1, Edit2,
 // BtCancel, BtOk, and OpenDlg for the output-file chooser while it is open.
+#include "linhagrafo/config.h"
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@ namespace linhagrafo {
 
 class TPrinterDialogData;
 
-class TFOxPrinterDialog : public QDialog {
+class LINHAGRAFO_EXPORT TFOxPrinterDialog : public QDialog {
     Q_OBJECT
 public:
     // Fills the lists from PrnManager() (FormCreate).
@@ -89,13 +90,13 @@ private:
 
 // The Qt print dialog on the CUPS queue Queue (Windows-1252), modal over Parent. A name that is
 // not a queue of the CUPS server is said in a message box instead.
-void ShowSystemPrinterSetup(const std::string& Queue, QWidget* Parent);
+LINHAGRAFO_EXPORT void ShowSystemPrinterSetup(const std::string& Queue, QWidget* Parent);
 
 // Runs the printer dialog for Data (its caption, page range and whether the range may be chosen)
 // and writes the page range back on Ok; returns whether the person confirmed.
-bool ExecuteQtPrinterDialog(TPrinterDialogData& Data);
+LINHAGRAFO_EXPORT bool ExecuteQtPrinterDialog(TPrinterDialogData& Data);
 
 // Registers "TFOxPrinterDialog" with the Qt interaction (InstallQtInteraction calls it).
-void RegisterPrinterDialogForm();
+LINHAGRAFO_EXPORT void RegisterPrinterDialogForm();
 
 }  // namespace linhagrafo

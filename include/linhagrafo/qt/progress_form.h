@@ -2,6 +2,7 @@
 // The progress windows of a run: TLNBarForm holds the cancellation state and tells its owner;
 // TLNBarFormN is the window a person sees (always on top, a bar, the report's title in bold and
 // "Cancelar"). The engine sees them through ILNProgressWindow (QtProgressWindowFactory).
+#include "linhagrafo/config.h"
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ class QPushButton;
 
 namespace linhagrafo {
 
-class TLNBarForm : public QDialog {
+class LINHAGRAFO_EXPORT TLNBarForm : public QDialog {
     Q_OBJECT
 public:
     // "Imprimindo...", 441 × 193, not canceled.
@@ -36,7 +37,7 @@ private:
     bool FCanceled = false;
 };
 
-class TLNBarFormN : public TLNBarForm {
+class LINHAGRAFO_EXPORT TLNBarFormN : public TLNBarForm {
     Q_OBJECT
 public:
     explicit TLNBarFormN(QWidget* Parent = nullptr);
@@ -52,6 +53,6 @@ public:
 };
 
 // A factory for SetProgressWindowFactory: every run's window is a TLNBarFormN, whatever the type.
-std::unique_ptr<ILNProgressWindow> NewQtProgressWindow(TLNProgressType Type);
+LINHAGRAFO_EXPORT std::unique_ptr<ILNProgressWindow> NewQtProgressWindow(TLNProgressType Type);
 
 }  // namespace linhagrafo

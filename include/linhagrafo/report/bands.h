@@ -1,5 +1,6 @@
 #pragma once
 // Bands: the horizontal strips of a report, each printing its lines at the moment its type says.
+#include "linhagrafo/config.h"
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace linhagrafo {
 class TLinhagrafo;
 class TLNCustomPrintable;
 
-class TLNCustomBand : public TLNCustomSheet {
+class LINHAGRAFO_EXPORT TLNCustomBand : public TLNCustomSheet {
     LG_DECLARE_CLASS(TLNCustomBand)
 public:
     explicit TLNCustomBand(TComponent* AOwner);
@@ -113,25 +114,25 @@ private:
     TFont FFont;
 };
 
-class TLNTextBand : public TLNCustomBand {
+class LINHAGRAFO_EXPORT TLNTextBand : public TLNCustomBand {
     LG_DECLARE_CLASS(TLNTextBand)
 public:
     explicit TLNTextBand(TComponent* AOwner);
 };
 
-class TLNDetailBand : public TLNCustomBand {
+class LINHAGRAFO_EXPORT TLNDetailBand : public TLNCustomBand {
     LG_DECLARE_CLASS(TLNDetailBand)
 public:
     explicit TLNDetailBand(TComponent* AOwner);
 };
 
-class TLNSubDetailBand : public TLNCustomBand {
+class LINHAGRAFO_EXPORT TLNSubDetailBand : public TLNCustomBand {
     LG_DECLARE_CLASS(TLNSubDetailBand)
 public:
     explicit TLNSubDetailBand(TComponent* AOwner);
 };
 
-class TLNChildBand : public TLNCustomBand {
+class LINHAGRAFO_EXPORT TLNChildBand : public TLNCustomBand {
     LG_DECLARE_CLASS(TLNChildBand)
 public:
     explicit TLNChildBand(TComponent* AOwner);
@@ -139,7 +140,7 @@ public:
     void SetBandType(TLNBandType T) override;
 };
 
-class TLNGroupBand : public TLNCustomBand {
+class LINHAGRAFO_EXPORT TLNGroupBand : public TLNCustomBand {
     LG_DECLARE_CLASS(TLNGroupBand)
 public:
     explicit TLNGroupBand(TComponent* AOwner);

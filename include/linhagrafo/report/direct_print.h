@@ -14,7 +14,7 @@ namespace linhagrafo {
 class TLNCom;
 class TPrinterFont;
 
-class TLNCustomDirectPrint : public TComponent {
+class LINHAGRAFO_EXPORT TLNCustomDirectPrint : public TComponent {
     LG_DECLARE_CLASS(TLNCustomDirectPrint)
 public:
     explicit TLNCustomDirectPrint(TComponent* AOwner);
@@ -86,7 +86,7 @@ private:
     std::string FLineBuffer;
 };
 
-class TLNDirectPrint : public TLNCustomDirectPrint {
+class LINHAGRAFO_EXPORT TLNDirectPrint : public TLNCustomDirectPrint {
     LG_DECLARE_CLASS(TLNDirectPrint)
 public:
     using TLNCustomDirectPrint::TLNCustomDirectPrint;

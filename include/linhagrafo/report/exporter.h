@@ -11,7 +11,7 @@ namespace linhagrafo {
 
 class TPrinterFont;
 
-class TLNCustomExporter : public TComponent {
+class LINHAGRAFO_EXPORT TLNCustomExporter : public TComponent {
     LG_DECLARE_CLASS(TLNCustomExporter)
 public:
     using TComponent::TComponent;

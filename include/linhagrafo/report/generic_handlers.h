@@ -1,6 +1,7 @@
 #pragma once
 // Handlers that stored reports commonly need, bound by name without code: a form names them, and
 // the program that loads it (the tool, the designer) registers them first from the form's text.
+#include "linhagrafo/config.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,6 @@ inline constexpr std::string_view NewGroupOnPrefix = "NewGroupOn_";
 inline constexpr std::string_view PrintWhenFilledPrefix = "PrintWhenFilled_";
 
 // Registers in TEventRegistry every generic handler named in FormText. Returns the names.
-std::vector<std::string> RegisterGenericHandlers(std::string_view FormText);
+LINHAGRAFO_EXPORT std::vector<std::string> RegisterGenericHandlers(std::string_view FormText);
 
 }  // namespace linhagrafo

@@ -1,5 +1,6 @@
 #pragma once
 // Printable lines: rows of fixed-width cells inside a band.
+#include "linhagrafo/config.h"
 #include <string>
 
 #include <memory>
@@ -15,7 +16,7 @@ class TLinhagrafo;
 class TLNCustomBand;
 class TTextCells;
 
-class TLNCustomPrintable : public TLNCustomSheet {
+class LINHAGRAFO_EXPORT TLNCustomPrintable : public TLNCustomSheet {
     LG_DECLARE_CLASS(TLNCustomPrintable)
 public:
     explicit TLNCustomPrintable(TComponent* AOwner);
@@ -75,7 +76,7 @@ private:
 class TTextCell;
 
 // The cells of one printable line, owned by it.
-class TTextCells : public TCollection {
+class LINHAGRAFO_EXPORT TTextCells : public TCollection {
     LG_DECLARE_CLASS(TTextCells)
 public:
     TTextCells(TLNCustomPrintable* Owner, TLNCellType DefaultType);
@@ -122,7 +123,7 @@ private:
     std::string FLine;  // reused for every line built
 };
 
-class TTextCell : public TCollectionItem {
+class LINHAGRAFO_EXPORT TTextCell : public TCollectionItem {
     LG_DECLARE_CLASS(TTextCell)
 public:
     explicit TTextCell(TCollection* Collection);
@@ -215,7 +216,7 @@ private:
 };
 
 // A line of label cells (new cells are labels); takes its band's dataset.
-class TLNTextLine : public TLNCustomPrintable {
+class LINHAGRAFO_EXPORT TLNTextLine : public TLNCustomPrintable {
     LG_DECLARE_CLASS(TLNTextLine)
 public:
     explicit TLNTextLine(TComponent* AOwner);
@@ -229,7 +230,7 @@ private:
 };
 
 // A line of data cells over the line's dataset.
-class TLNDataLine : public TLNCustomPrintable {
+class LINHAGRAFO_EXPORT TLNDataLine : public TLNCustomPrintable {
     LG_DECLARE_CLASS(TLNDataLine)
 public:
     explicit TLNDataLine(TComponent* AOwner);

@@ -9,7 +9,7 @@
 
 namespace linhagrafo {
 
-class TLNPrinterDialog : public TComponent {
+class LINHAGRAFO_EXPORT TLNPrinterDialog : public TComponent {
     LG_DECLARE_CLASS(TLNPrinterDialog)
 public:
     explicit TLNPrinterDialog(TComponent* AOwner);

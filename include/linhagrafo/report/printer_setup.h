@@ -8,7 +8,7 @@
 
 namespace linhagrafo {
 
-class TPrinterDialogData : public TComponent {
+class LINHAGRAFO_EXPORT TPrinterDialogData : public TComponent {
     LG_DECLARE_CLASS(TPrinterDialogData)
 public:
     explicit TPrinterDialogData(TComponent* AOwner) : TComponent(AOwner) {}
@@ -20,6 +20,6 @@ public:
 };
 
 // Shows the dialog and returns whether the person confirmed it.
-bool ExecutePrinterDialog(TPrinterDialogData& Data);
+LINHAGRAFO_EXPORT bool ExecutePrinterDialog(TPrinterDialogData& Data);
 
 }  // namespace linhagrafo

@@ -1,6 +1,7 @@
 #pragma once
 // The progress window of a run. The Qt layer and the command-line tool install a factory; without
 // one a run shows no window.
+#include "linhagrafo/config.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace linhagrafo {
 
-class ILNProgressWindow {
+class LINHAGRAFO_EXPORT ILNProgressWindow {
 public:
     virtual ~ILNProgressWindow() = default;
     virtual void Initialize() = 0;
@@ -26,7 +27,7 @@ public:
 
 using TProgressWindowFactory = std::function<std::unique_ptr<ILNProgressWindow>(TLNProgressType Type)>;
 // Installs the factory (null removes it) and returns the previous one.
-TProgressWindowFactory SetProgressWindowFactory(TProgressWindowFactory Factory);
-std::unique_ptr<ILNProgressWindow> CreateProgressWindow(TLNProgressType Type);
+LINHAGRAFO_EXPORT TProgressWindowFactory SetProgressWindowFactory(TProgressWindowFactory Factory);
+LINHAGRAFO_EXPORT std::unique_ptr<ILNProgressWindow> CreateProgressWindow(TLNProgressType Type);
 
 }  // namespace linhagrafo

@@ -1,5 +1,6 @@
 #pragma once
 // The report component: a stack of bands run by one loop for printing, previewing and exporting.
+#include "linhagrafo/config.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,9 @@ class TLNRunTotals;
 // True during a print or preview run of a report whose ReformatMemo is set: field values then
 // print tabs and line breaks as blanks. One per thread: a run and its cells share a thread, and
 // runs on other threads have their own.
-extern thread_local bool MemoReformat;
+extern LINHAGRAFO_EXPORT thread_local bool MemoReformat;
 
-class TLinhagrafo : public TLNCustomSheet {
+class LINHAGRAFO_EXPORT TLinhagrafo : public TLNCustomSheet {
     LG_DECLARE_CLASS(TLinhagrafo)
 public:
     explicit TLinhagrafo(TComponent* AOwner);

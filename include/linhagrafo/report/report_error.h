@@ -6,7 +6,7 @@
 
 namespace linhagrafo {
 
-class EReportError : public Exception {
+class LINHAGRAFO_EXPORT EReportError : public Exception {
 public:
     using Exception::Exception;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // The borderless panel under the report, its bands and its printable lines.
+#include "linhagrafo/config.h"
 #include <functional>
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace linhagrafo {
 
 class TPrinterFont;
 
-class TLNCustomSheet : public TControl {
+class LINHAGRAFO_EXPORT TLNCustomSheet : public TControl {
     LG_DECLARE_CLASS(TLNCustomSheet)
 public:
     explicit TLNCustomSheet(TComponent* AOwner);

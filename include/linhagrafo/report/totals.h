@@ -18,6 +18,7 @@
 // Sums are exact decimals (data/decimal.h), so amounts add up to the cent. Each result is written
 // as the field writes its own values: its display format, else the locale's number form; a count
 // is a plain whole number.
+#include "linhagrafo/config.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,23 +37,23 @@ class TTextCell;
 enum TLNTotalKind { tkSum, tkCount, tkAvg, tkMin, tkMax, tkRunningSum, tkLastPrinted };
 
 // What a handler name asks for: "Sum_total" is {tkSum, "total"}.
-struct TLNTotalRequest {
+struct LINHAGRAFO_EXPORT TLNTotalRequest {
     TLNTotalKind Kind = tkSum;
     std::string FieldName;
 };
 
 // The prefixes of the handler names, "Sum_" to "LastPrinted_", in the order of TLNTotalKind.
-const std::vector<std::string_view>& TotalHandlerPrefixes();
+LINHAGRAFO_EXPORT const std::vector<std::string_view>& TotalHandlerPrefixes();
 // The request a handler name stands for, or nothing when it is no total's name (or names no field).
-std::optional<TLNTotalRequest> ParseTotalHandlerName(std::string_view Name);
+LINHAGRAFO_EXPORT std::optional<TLNTotalRequest> ParseTotalHandlerName(std::string_view Name);
 
 // Registers Name in TEventRegistry as a cell OnPrint handler that prints the total it names.
 // Returns false (and registers nothing) for a name that is no total's.
-bool RegisterTotalHandler(const std::string& Name);
+LINHAGRAFO_EXPORT bool RegisterTotalHandler(const std::string& Name);
 
 // The totals of one run: one accumulator per cell that shows a total. A plain class, so that it is
 // tested without a report.
-class TLNRunTotals {
+class LINHAGRAFO_EXPORT TLNRunTotals {
 public:
     TLNRunTotals();
     ~TLNRunTotals();
