@@ -372,6 +372,10 @@ TRunOutput::TRunOutput(const TOutputChoice& Choice) {
     FOutFile = m.OutFile();
     FDriver = m.DriverName();
     FUseSpool = m.UseSpool();
+    FSaveChoices = m.SavesChoices();
+    // The choices hold for this run only: kept in memory, so the settings file is neither
+    // rewritten for them nor again to put the user's back.
+    m.SetSaveChoices(false);
     try {
         if (!Choice.Driver.empty()) {
             if (!m.IsDriver(Choice.Driver))
@@ -405,6 +409,7 @@ void TRunOutput::Restore() noexcept {
         m.SetOutFileName(FOutFile);
         m.SetDriverName(FDriver);
         m.SetUseSpool(FUseSpool);
+        m.SetSaveChoices(FSaveChoices);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "linhagrafo: %s\n",
                      TrFormat("could not restore the printer settings: %1", {e.what()}).c_str());

@@ -128,9 +128,10 @@ std::string OutputFilePath(const std::string& File);
 // device already), else "cannot open DEVICE".
 std::string OpenFailure(const TLNCom& Channel);
 
-// Applies a choice to PrnManager() for its lifetime and puts the manager's stored settings
-// (output file, driver, spool) back when it ends, so that a run of the tool leaves the user's
-// settings as they were. Raises Exception for an unknown printer or driver and for --file with
+// Applies a choice to PrnManager() for its lifetime, in memory only (the settings file is not
+// written for it), and puts the manager's choices (output file, driver, spool) back when it
+// ends, so that a run of the tool leaves the user's settings as they were. Raises Exception for
+// an unknown printer or driver and for --file with
 // --printer that names another printer.
 class TRunOutput {
 public:
@@ -147,6 +148,7 @@ private:
     void Restore() noexcept;
     std::string FOutFile, FDriver;
     bool FUseSpool;
+    bool FSaveChoices;
 };
 
 // Runs Report as a preview (its page range as set), with no window shown, and returns how many

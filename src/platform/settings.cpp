@@ -566,7 +566,13 @@ TSettingsFile::TSettingsFile(std::string Folder, TSettingsRoot Root)
 }
 
 TSettingsTree TSettingsFile::Load(bool& Exists) const {
-    std::string bytes = ReadWholeFile(FFileName, Exists, nullptr);
+    std::string bytes;
+    return Load(Exists, bytes);
+}
+
+TSettingsTree TSettingsFile::Load(bool& Exists, std::string& Bytes) const {
+    Bytes = ReadWholeFile(FFileName, Exists, nullptr);
+    const std::string& bytes = Bytes;
     TSettingsTree tree;
     if (!Exists || bytes.empty()) return tree;
     TRegDocument doc = ParseRegFile(bytes, FFileName);
@@ -623,7 +629,8 @@ void TSettingsFile::Modify(const std::function<void(TSettingsTree&)>& Change) {
     }
     // Read again under the lock: another process may have changed the file since our last read.
     bool exists = false;
-    TSettingsTree tree = Load(exists);
+    std::string before;
+    TSettingsTree tree = Load(exists, before);
     Change(tree);
     TRegDocument doc;
     for (const auto& k : tree.Keys) {
@@ -632,6 +639,9 @@ void TSettingsFile::Modify(const std::function<void(TSettingsTree&)>& Change) {
         doc.Keys.push_back(std::move(out));
     }
     std::string bytes = FormatRegFile(doc);
+    // Nothing changed: the file stays as it is, without the new copy and the two syncs a write
+    // costs (a value set to what it already held, a key that exists made again).
+    if (exists && bytes == before) return;
     std::string tmp = FFolder + "/" + tmpPrefix + "XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');

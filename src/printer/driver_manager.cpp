@@ -91,19 +91,19 @@ void TPrinterDriverManager::SaveOutFileName() {
 void TPrinterDriverManager::SetOutFileName(const std::string& Name) {
     if (SameText(Name, FOutFile)) return;
     FOutFile = Name;
-    SaveOutFileName();
+    if (FSaveChoices) SaveOutFileName();
 }
 
 void TPrinterDriverManager::SetDriverName(const std::string& Name) {
     if (SameText(Name, FDriverName)) return;
     FDriverName = Name;
-    SaveOutFileName();
+    if (FSaveChoices) SaveOutFileName();
 }
 
 void TPrinterDriverManager::SetUseSpool(bool Value) {
     if (Value == FUseSpool) return;
     FUseSpool = Value;
-    SaveOutFileName();
+    if (FSaveChoices) SaveOutFileName();
 }
 
 void TPrinterDriverManager::ClearDevice() {

@@ -2,6 +2,8 @@
 //
 // Each expected file in tests/data/apps was read once, page by page, after stripping the driver's
 // escape sequences; what was checked is said at each test.
+#include <sys/stat.h>
+
 #include "cli_fixture.h"
 
 namespace linhagrafo::testing {
@@ -137,11 +139,19 @@ TEST_F(CliRun, ADataSourceDeclaredAfterItsDetailTearsDownCleanly) {
 
 TEST_F(CliRun, ARunLeavesTheStoredPrinterSettingsAsTheyWere) {
     ASSERT_EQ(Run({"print", Form("vendas.lfm"), "--file", Out("a.prn"), "--driver", "PADRAO", "--no-spool"}).Status, 0);
-    // The run wrote its output file into the settings (the manager saves every change) and put
-    // the old, empty one back at its end.
-    const std::string settings = Slurp(dir / "config" / "machine.reg");
-    ASSERT_NE(settings.find("OutFile"), std::string::npos) << settings;
+    // The run's output file, driver and spool choice hold for the run only: kept in memory, so
+    // they never reach the settings, and a second run does not even replace the file.
+    const fs::path file = dir / "config" / "machine.reg";
+    const std::string settings = Slurp(file);
     EXPECT_EQ(settings.find("a.prn"), std::string::npos) << settings;
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_EQ(Run({"print", Form("vendas.lfm"), "--file", Out("b.prn"), "--driver", "PREVIEW", "--no-spool"}).Status, 0);
+    EXPECT_EQ(Slurp(file), settings);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the settings file was written again";
+    EXPECT_FALSE(Slurp(Out("b.prn")).empty());
 }
 
 struct TErrorCase {

@@ -278,6 +278,26 @@ TEST_F(SettingsFolderTest, FileThatDoesNotParseIsNeverOverwritten) {
     EXPECT_THROW(u.OpenKey("\\A", false), ESettingsError);
 }
 
+TEST_F(SettingsFolderTest, AChangeThatLeavesTheBytesAsTheyAreWritesNothing) {
+    TRegistry r(srMachine, Folder);
+    ASSERT_TRUE(r.OpenKey("\\A", true));
+    r.WriteString("x", "1");
+    struct stat before {};
+    ASSERT_EQ(::stat((Folder + "/machine.reg").c_str(), &before), 0);
+    // A value set to what it holds, a key made that exists: the same file, not a new copy.
+    r.WriteString("x", "1");
+    r.File().Modify([](TSettingsTree& t) { t.EnsureKey("A"); });
+    struct stat after {};
+    ASSERT_EQ(::stat((Folder + "/machine.reg").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged file was replaced";
+    // A real change still replaces it, and is read back.
+    r.WriteString("x", "2");
+    ASSERT_EQ(::stat((Folder + "/machine.reg").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(TRegistry(srMachine, Folder).OpenKey("\\A", false), true);
+    EXPECT_NE(ReadFile("machine.reg").find("\"x\"=\"2\""), std::string::npos);
+}
+
 TEST_F(SettingsFolderTest, StaleTemporaryFilesAreRemovedUnderTheLock) {
     WriteFile(".machine.reg.tmp.abc123", "half");
     TRegistry r(srMachine, Folder);

@@ -186,6 +186,31 @@ TEST_F(DriverManagerTest, SettingsAreWrittenAtOnceAndOnlyWhenTheyChange) {
     EXPECT_TRUE(Make()->UseSpool());
 }
 
+TEST_F(DriverManagerTest, ChoicesMadeWhileSavingIsOffStayInThisProcess) {
+    auto m = Make();
+    m->SetOutFileName("/tmp/Guardado.prn");
+    const std::string stored = MachineFile();
+    m->SetSaveChoices(false);
+    EXPECT_FALSE(m->SavesChoices());
+    m->SetDriverName("Epson");
+    m->SetOutFileName("/tmp/Desta-vez.prn");
+    m->SetUseSpool(false);
+    EXPECT_EQ(m->OutFile(), "/tmp/Desta-vez.prn");
+    EXPECT_EQ(m->DriverName(), "Epson");
+    EXPECT_FALSE(m->UseSpool());
+    EXPECT_EQ(MachineFile(), stored) << "a run-only choice was written";
+    auto other = Make();
+    EXPECT_EQ(other->OutFile(), "/tmp/Guardado.prn");
+    EXPECT_TRUE(other->UseSpool());
+    // Saving again: the next change is stored with the choices of the moment.
+    m->SetSaveChoices(true);
+    m->SetUseSpool(true);
+    auto after = Make();
+    EXPECT_EQ(after->OutFile(), "/tmp/Desta-vez.prn");
+    EXPECT_EQ(after->DriverName(), "Epson");
+    EXPECT_TRUE(after->UseSpool());
+}
+
 TEST_F(DriverManagerTest, ClearDeviceRemovesTheOutputFileOnlyForTheFileEntry) {
     const std::string out = Folder + "/saida.prn";
     std::ofstream(out) << "old run";

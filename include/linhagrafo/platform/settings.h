@@ -121,11 +121,14 @@ public:
     // Applies Change to the file's current content under the lock and writes the result
     // atomically. Creates the folder (mode 0700) when missing. Raises ESettingsError, with the
     // file left as it was, when it cannot be parsed or written; exceptions of Change propagate and
-    // nothing is written.
+    // nothing is written. A change that leaves the file's bytes as they are writes nothing (no
+    // new file, no sync).
     void Modify(const std::function<void(TSettingsTree&)>& Change);
 
 private:
     TSettingsTree Load(bool& Exists) const;
+    // Bytes holds the file's content as read (empty when it does not exist).
+    TSettingsTree Load(bool& Exists, std::string& Bytes) const;
 
     std::string FFolder;
     std::string FFileName;

@@ -102,6 +102,12 @@ public:
     void SetOutFileName(const std::string& Name);
     void SetDriverName(const std::string& Name);
     void SetUseSpool(bool Value);
+    // False: the three setters above change the choice of this process only and the settings
+    // file is not written (a run's own output file, driver or spool choice, which the user's
+    // stored settings must not take). True again: the next change saves the three choices as
+    // they are then.
+    void SetSaveChoices(bool Save) { FSaveChoices = Save; }
+    bool SavesChoices() const { return FSaveChoices; }
     // With the file entry selected and an existing output file: deletes that file, so that the
     // next print replaces it. A file that cannot be removed is left as it is; the channel's
     // open then reports the device's trouble.
@@ -186,6 +192,7 @@ private:
     std::string FOutFile;
     bool FUseSpool = true;
     std::string FDriverName = DefaultDriverName;
+    bool FSaveChoices = true;
 
     std::string FConfigFolder;
     std::unique_ptr<IPrinterListSource> FPrinterSource;
