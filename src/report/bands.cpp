@@ -211,7 +211,7 @@ void TLNCustomBand::Prepare() {
     FPrintCount = 0;
     FBusy = false;
     UpdateERControls();
-    if (IsSubDetail()) FHasData = FDataSet && FDataSet->RecordCount() > 0;
+    if (IsSubDetail()) FHasData = FDataSet && !FDataSet->IsEmpty();  // without counting every row
     for (auto* p : FPrintables) p->Prepare();
 }
 

@@ -239,11 +239,14 @@ void TLinhagrafo::Prepare() {
     FLineState = lsNormal;
     FMultLineCount = 0;
     FSubMoreData = false;
+    FRecordCountPending = false;
     if (FDataSet) {
-        FRecordCount = FDataSet->RecordCount();
+        // The run walks until the dataset's end; the count waits until something asks for it.
+        FRecordCount = -1;
+        FRecordCountPending = true;
         FRecordNo = 1;
         FBookmark = FDataSet->GetBookmark();
-        FMoreData = FRecordCount > 0;
+        FMoreData = !FDataSet->IsEmpty();
         FDataSet->First();
     } else {
         SetShowProgres(false);
@@ -251,6 +254,7 @@ void TLinhagrafo::Prepare() {
             FMoreData = false;
             OnNeedData(this, FMoreData);
             FRecordCount = -1;
+            FRecordCountPending = false;
             FRecordNo = -1;
         } else {
             FRecordCount = 1;
@@ -445,18 +449,29 @@ void TLinhagrafo::PrintCommand(const std::string& Text) {
     if (!Text.empty()) FChannel->Write(Text);
 }
 
+int TLinhagrafo::RecordCount() const {
+    if (FRecordCountPending) {
+        FRecordCountPending = false;
+        FRecordCount = FDataSet ? FDataSet->RecordCount() : -1;
+    }
+    return FRecordCount;
+}
+
 void TLinhagrafo::NextRecord() {
     if (FDataSet) {
         FDataSet->Next();
         ++FRecordNo;
-        FMoreData = FRecordNo <= FRecordCount;
+        FMoreData = !FDataSet->Eof();
     } else if (OnNeedData) {
         OnNeedData(this, FMoreData);
     } else {
         ++FRecordNo;
         FMoreData = FRecordNo <= FRecordCount;
     }
-    if (ShowProgres() && FProgressWindow && FRecordCount > 0) FProgressWindow->Percent(FRecordNo * 100 / FRecordCount);
+    if (ShowProgres() && FProgressWindow) {
+        const int count = RecordCount();
+        if (count > 0) FProgressWindow->Percent(FRecordNo * 100 / count);
+    }
     if (!FAllPages && FPageNumber > FToPage) FMoreData = false;
     UI().ProcessMessages();
 }
@@ -520,6 +535,7 @@ void TLinhagrafo::EndReport(bool Commit) {
         if (FControlsDisabled) FDataSet->EnableControls();
         FControlsDisabled = false;
         FRecordCount = -1;
+        FRecordCountPending = false;
         FRecordNo = -1;
     }
     FLineNumber = 0;
@@ -576,6 +592,7 @@ void TLinhagrafo::AbortRun() noexcept {
     FControlsDisabled = false;
     FBookmark = TBookmark();
     FRecordCount = -1;
+    FRecordCountPending = false;
     FRecordNo = -1;
     try {
         if (exporting && FHtmExport) FHtmExport->EndExport();

@@ -35,6 +35,51 @@ TEST_F(RunLoop, EmptyDataSetPrintsOnlyTheSummary) {
     EXPECT_EQ(Printed(), "TOTAL\r\n\f");
 }
 
+// Rows made on demand that say how often they were counted: a SQL dataset counts by running its
+// statement once more, which a run without a progress window must not cost.
+class TCountedRows : public TGeneratedDataSet {
+public:
+    explicit TCountedRows(TComponent* AOwner) : TGeneratedDataSet(AOwner) {}
+    mutable int Counts = 0;
+
+protected:
+    int InternalRecordCount() const override {
+        ++Counts;
+        return RowCount();
+    }
+    bool InternalHasRecord(int Index) const override { return Index >= 0 && Index < RowCount(); }
+};
+
+TEST_F(RunLoop, TheRunWalksToTheDataSetsEndAndCountsOnlyWhenAsked) {
+    for (const int rows : {0, 1, 3}) {
+        SCOPED_TRACE(rows);
+        Reset();
+        auto* data = new TCountedRows(form.get());
+        data->AddFieldDef("n", ftInteger);
+        data->SetRowCount(rows);
+        data->SetGenerator([](int Index, std::vector<TFieldValue>& Values) { Values[0] = static_cast<int64_t>(Index); });
+        data->Open();
+        report->SetDataSet(data);
+        AddTextBand(btPageHeader, {"H"});
+        AddDetail(data, {"R"});
+        AddTextBand(btSumary, {"T"});
+        report->Print();
+        std::string expected = rows == 0 ? "T\r\n\f" : "H\r\n";
+        for (int i = 0; i < rows; ++i) expected += "R\r\n";
+        if (rows > 0) expected += "T\r\n\f";
+        EXPECT_EQ(Printed(), expected);
+        EXPECT_EQ(data->Counts, 0) << "a run without a progress window counted the records";
+        // Asked for during the run (a handler, the progress window), the count is made once.
+        int seen = -2;
+        report->OnEndPage = [&](TPersistent*) { seen = report->RecordCount() + report->RecordCount(); };
+        report->Print();
+        EXPECT_EQ(Printed(), expected);
+        EXPECT_EQ(seen, 2 * rows);
+        EXPECT_EQ(data->Counts, 1);
+        EXPECT_EQ(report->RecordCount(), -1);  // outside a run
+    }
+}
+
 TEST_F(RunLoop, NeedDataStreamEndsWhenTheHandlerSaysSo) {
     struct Case {
         int Records;

@@ -124,7 +124,10 @@ public:
     int LineNumber() const { return FLineNumber; }
     TLinhagrafoLineState LineState() const { return FLineState; }
     int FooterReserve() const { return FFooterReserve; }
-    int RecordCount() const { return FRecordCount; }
+    // The records of the report's dataset in this run, counted the first time it is asked for
+    // (the progress window asks; a run without one never counts: a SQL dataset would run its
+    // statement once more for it). -1 outside a run.
+    int RecordCount() const;
     int RecordNo() const { return FRecordNo; }
     bool MoreData() const { return FMoreData; }
     void SetSubMoreData(bool V) { FSubMoreData = V; }
@@ -212,7 +215,8 @@ private:
     int FTopBandLine = 0;
     int FTopDepth = 0;
     [[noreturn]] void TopBandsDoNotFit() const;
-    int FRecordCount = -1;
+    mutable int FRecordCount = -1;
+    mutable bool FRecordCountPending = false;  // a run over a dataset that has not counted yet
     int FRecordNo = -1;
     bool FMoreData = false;
     bool FSubMoreData = false;
