@@ -480,6 +480,15 @@ private:
         return FNames.count(UpperCase(Name)) != 0 && FRoot.FindComponent(Name) != nullptr;
     }
 
+    // Whether a component of the form other than C bears C's name.
+    bool NameUsedByAnother(const TComponent& C) const {
+        if (C.Name().empty()) return false;
+        if (&C != &FRoot && SameText(FRoot.Name(), C.Name())) return true;
+        for (const TComponent* other : FRoot.ComponentList())
+            if (other != &C && SameText(other->Name(), C.Name())) return true;
+        return false;
+    }
+
     void StartLoading(TComponent& C, int Line) {
         C.BeginLoading();
         FLoading.emplace_back(&C, Line);
@@ -546,6 +555,12 @@ private:
             if (dot == std::string_view::npos) {
                 once(target, prop);
                 SetValue(*target, *prop, P.Value, P.Line);
+                // A component renamed by a stored Name must stay the only one of that name, as
+                // its object line would have had to be: else the form reads but cannot be read
+                // back once written.
+                if (auto* comp = dynamic_cast<TComponent*>(target); comp && SameText(prop->Name, "Name") &&
+                                                                    NameUsedByAnother(*comp))
+                    Fail(P.Line, TrFormat("duplicate component name '%1'", {comp->Name()}));
                 return;
             }
             rest = rest.substr(dot + 1);

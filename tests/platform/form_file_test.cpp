@@ -480,6 +480,15 @@ const TErrorCase ErrorCases[] = {
     {"SingleSlash", "object F: TFfBox\n  / Count = 1\nend\n", 2, "form.lfm:2: unexpected character #47"},
     {"DuplicateName", "object F: TFfBox\n  object G: TFfBox\n  end\n  object g: TFfBox\n  end\nend\n", 4,
      "form.lfm:4: duplicate component name 'g'"},
+    // A stored Name may not rename a component to one that is taken (the root's name included):
+    // such a form would read, but once written it could not be read again.
+    {"RenamedToASiblingsName", "object F: TFfBox\n  object G: TFfBox\n  end\n  object H: TFfBox\n    Name = 'g'\n  end\nend\n", 5,
+     "form.lfm:5: duplicate component name 'g'"},
+    {"RenamedToTheRootsName", "object F: TFfBox\n  object G: TFfBox\n    Name = 'f'\n  end\nend\n", 3,
+     "form.lfm:3: duplicate component name 'f'"},
+    // The root's own properties are set before its objects are made: the child is the duplicate.
+    {"RootRenamedToAChildsName", "object F: TFfBox\n  object G: TFfBox\n  end\n  Name = 'G'\nend\n", 2,
+     "form.lfm:2: duplicate component name 'G'"},
     {"DanglingReference", "object F: TFfBox\n  object G: TFfBox\n    Link = Nobody\n  end\nend\n", 3,
      "form.lfm:3: unknown component 'Nobody' referenced by Link"},
     {"ReferenceOfTheWrongClass", "object F: TFfBox\n  object D: TFfData\n  end\n  Link = D\nend\n", 4,
