@@ -201,22 +201,27 @@ struct TParts {
     int Year, Month, Day, Hour, Min, Sec, MSec, DayOfWeek;
 };
 
-// Value in decimal, zero-padded to Digits ("%0*d"). Dates print several of these per cell, so
-// this stays clear of the printf machinery.
-void AppendNumber(std::string& Out, int Value, int Digits) {
-    char buf[16];
-    char* end = buf + sizeof buf;
-    char* p = end;
+// Value in decimal, zero-padded to Digits ("%0*d") up to 14 places, written so that it ends at
+// End (16 bytes before it are room for any int); returns where it starts. Dates print several of
+// these per cell, so this stays clear of the printf machinery.
+char* WriteNumberBefore(char* End, int Value, int Digits) {
+    char* p = End;
     const bool negative = Value < 0;
     unsigned v = negative ? 0u - static_cast<unsigned>(Value) : static_cast<unsigned>(Value);
     do {
         *--p = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    const int width = std::min(Digits, static_cast<int>(sizeof buf) - 2) - (negative ? 1 : 0);
-    while (end - p < width) *--p = '0';
+    const int width = std::min(Digits, 14) - (negative ? 1 : 0);
+    while (End - p < width) *--p = '0';
     if (negative) *--p = '-';
-    Out.append(p, static_cast<size_t>(end - p));
+    return p;
+}
+
+void AppendNumber(std::string& Out, int Value, int Digits) {
+    char buf[16];
+    const char* p = WriteNumberBefore(buf + sizeof buf, Value, Digits);
+    Out.append(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 bool StartsWithNoCase(std::string_view S, size_t I, std::string_view Prefix) {
@@ -421,26 +426,76 @@ int PartValue(const TParts& P, uint8_t Part) {
     }
 }
 
+// A date's pieces gathered on the stack and added to the text once: a date cell has five pieces
+// or more ("dd", "/", "mm", "/", "yyyy"), and each append of its own would check and grow Out.
+class TDatePieces {
+public:
+    explicit TDatePieces(std::string& Out) : FOut(Out) {}
+    void Add(std::string_view S) {
+        if (S.size() > sizeof FBuf - FLen) {
+            Flush();
+            if (S.size() > sizeof FBuf) {
+                FOut.append(S);
+                return;
+            }
+        }
+        std::memcpy(FBuf + FLen, S.data(), S.size());
+        FLen += S.size();
+    }
+    void Char(char C) {
+        if (FLen == sizeof FBuf) Flush();
+        FBuf[FLen++] = C;
+    }
+    // As AppendNumber; one or two digits (days, months, hours...) without the loop.
+    void Number(int Value, int Digits) {
+        if (Value >= 0 && Value < 100 && Digits <= 2) {
+            if (sizeof FBuf - FLen < 2) Flush();
+            if (Value >= 10 || Digits == 2) FBuf[FLen++] = static_cast<char>('0' + Value / 10);
+            FBuf[FLen++] = static_cast<char>('0' + Value % 10);
+            return;
+        }
+        char buf[16];
+        const char* p = WriteNumberBefore(buf + sizeof buf, Value, Digits);
+        Add(std::string_view(p, static_cast<size_t>(buf + sizeof buf - p)));
+    }
+    void Flush() {
+        FOut.append(FBuf, FLen);
+        FLen = 0;
+    }
+
+private:
+    std::string& FOut;
+    char FBuf[64];
+    size_t FLen = 0;
+};
+
 void WriteDateSteps(std::string& Out, const std::vector<TDateStep>& Steps, const TParts& P, const TFormatSettings& S) {
+    TDatePieces out(Out);
     for (size_t k = 0; k < Steps.size(); ++k) {
         const TDateStep& st = Steps[k];
         switch (st.Kind) {
-            case TDateStep::Text: Out += st.Str; break;
-            case TDateStep::Number: AppendNumber(Out, PartValue(P, st.Which), st.Digits); break;
+            case TDateStep::Text:
+                if (st.Str.size() == 1)
+                    out.Char(st.Str[0]);
+                else
+                    out.Add(st.Str);
+                break;
+            case TDateStep::Number: out.Number(PartValue(P, st.Which), st.Digits); break;
             case TDateStep::Name:
                 switch (st.Which) {
-                    case TDateStep::ShortMonth: Out += S.ShortMonthNames[P.Month - 1]; break;
-                    case TDateStep::LongMonth: Out += S.LongMonthNames[P.Month - 1]; break;
-                    case TDateStep::ShortDay: Out += S.ShortDayNames[P.DayOfWeek - 1]; break;
-                    default: Out += S.LongDayNames[P.DayOfWeek - 1]; break;
+                    case TDateStep::ShortMonth: out.Add(S.ShortMonthNames[P.Month - 1]); break;
+                    case TDateStep::LongMonth: out.Add(S.LongMonthNames[P.Month - 1]); break;
+                    case TDateStep::ShortDay: out.Add(S.ShortDayNames[P.DayOfWeek - 1]); break;
+                    default: out.Add(S.LongDayNames[P.DayOfWeek - 1]); break;
                 }
                 break;
-            case TDateStep::AmPm: Out += P.Hour >= 12 ? st.Alt : st.Str; break;
+            case TDateStep::AmPm: out.Add(P.Hour >= 12 ? st.Alt : st.Str); break;
             case TDateStep::SkipAtMidnight:
                 if (P.Hour == 0 && P.Min == 0 && P.Sec == 0) k += st.Skip;
                 break;
         }
     }
+    out.Flush();
 }
 
 // Bumped by SetFormatSettings: steps read with the process-wide settings are good while it stays.
