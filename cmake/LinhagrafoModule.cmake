@@ -10,11 +10,12 @@ set(LINHAGRAFO_PARTS
   "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups"
   "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL"
   "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC")
-#
+
 # Each module is a shared library with the major version in its SONAME
 # (liblinhagrafo-report.so.0), or a static one with -DBUILD_SHARED_LIBS=OFF.
 # Inside the tree it is lg_<module>; installed, the CMake package names it
 # Linhagrafo::<module>.
+#
 # Debian keeps a package's documents and examples under its lower-case name.
 set(CMAKE_INSTALL_DOCDIR "share/doc/linhagrafo" CACHE PATH "documents and examples")
 include(GNUInstallDirs)
