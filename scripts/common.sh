@@ -51,6 +51,37 @@ lg_xvfb() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
+# lg_sample_window_work: for the screenshot scripts, a private folder WORK with the sample sales
+# report and its database; settings, system folder and the Brazilian locale of the run there too.
+# When the script exits, the window (APP_PID), the display (XVFB_PID) and WORK go.
+lg_sample_window_work() {
+  WORK="$(mktemp -d)"
+  XVFB_PID=""
+  APP_PID=""
+  trap lg_sample_window_cleanup EXIT
+  mkdir -p "$WORK/data"
+  cp "$ROOT/examples/vendas.lfm" "$WORK/"
+  sqlite3 "$WORK/data/vendas.db" < "$ROOT/examples/data/sample.sql"
+  export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR
+}
+lg_sample_window_cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+
+# lg_grab_window OUT WHAT: gives the window APP_PID (its output in $WORK/app.log) three seconds to
+# settle, then saves the display to OUT. Without a window manager the window is the only thing on
+# the black screen, so trimming the black leaves the window.
+lg_grab_window() {
+  sleep 3
+  kill -0 "$APP_PID" 2>/dev/null || { cat "$WORK/app.log" >&2; echo "$2 did not stay open" >&2; exit 1; }
+  import -display "$DISPLAY" -window root "$WORK/screen.png"
+  convert "$WORK/screen.png" -bordercolor black -border 1 -trim +repage "$1"
+  echo "wrote $1 ($(identify -format '%wx%h' "$1"))"
+}
+
 # lg_private_pg DIR: a PostgreSQL server of its own in DIR (made with initdb when missing), on a
 # Unix socket in DIR only (no TCP port), trusting the local user postgres; as root the server runs
 # as the user postgres, since it refuses root. Exports PGHOST, PGPORT and PGUSER for it and stops it
