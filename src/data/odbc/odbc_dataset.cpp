@@ -113,6 +113,7 @@ LG_DEFINE_CLASS(TODBCConnection, TComponent, [](TClassBuilder<TODBCConnection>& 
 TODBCConnection::TODBCConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
 TODBCConnection::~TODBCConnection() {
+    Destroying();  // the queries it closes run no handler from here on
     auto sets = FDataSets;
     for (TODBCDataSet* ds : sets) ds->SetConnection(nullptr);
     SetConnected(false);
@@ -238,12 +239,10 @@ TODBCDataSet::TODBCDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 }
 
 TODBCDataSet::~TODBCDataSet() {
+    Destroying();  // no handler runs from here on
     FMasterLink.OnMasterChange = nullptr;
     FCursor.reset();
-    if (FConnection) {
-        auto& v = FConnection->FDataSets;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    }
+    MoveToConnection<TODBCDataSet, TODBCConnection>(this, FConnection, nullptr, &TODBCConnection::FDataSets);
 }
 
 void TODBCDataSet::SetConnection(TODBCConnection* Value) {

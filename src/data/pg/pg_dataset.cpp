@@ -200,6 +200,7 @@ LG_DEFINE_CLASS(TPGConnection, TComponent, [](TClassBuilder<TPGConnection>& b) {
 TPGConnection::TPGConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
 TPGConnection::~TPGConnection() {
+    Destroying();  // the queries it closes run no handler from here on
     auto sets = FDataSets;
     for (TPGDataSet* ds : sets) ds->SetConnection(nullptr);
     if (FHandle) PQfinish(FHandle);
@@ -368,12 +369,10 @@ TPGDataSet::TPGDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 }
 
 TPGDataSet::~TPGDataSet() {
+    Destroying();  // no handler runs from here on
     FMasterLink.OnMasterChange = nullptr;
     CloseCursor();
-    if (FConnection) {
-        auto& v = FConnection->FDataSets;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    }
+    MoveToConnection<TPGDataSet, TPGConnection>(this, FConnection, nullptr, &TPGConnection::FDataSets);
 }
 
 void TPGDataSet::SetConnection(TPGConnection* Value) {

@@ -177,10 +177,7 @@ TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 TSQLiteDataSet::~TSQLiteDataSet() {
     Destroying();  // no handler runs from here on
     FMasterLink.OnMasterChange = nullptr;
-    if (FConnection) {
-        auto& v = FConnection->FDataSets;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    }
+    MoveToConnection<TSQLiteDataSet, TSQLiteConnection>(this, FConnection, nullptr, &TSQLiteConnection::FDataSets);
 }
 
 void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {

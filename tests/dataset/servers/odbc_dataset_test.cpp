@@ -287,6 +287,30 @@ TEST_P(ODBCTest, AFormStoresTheConnection) {
     EXPECT_NE(WriteForm(*root).find("TODBCConnection"), std::string::npos);
 }
 
+TEST_P(ODBCTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
+    // As with SQLite: a handler that throws inside the connection's destructor would end the process.
+    auto db = std::make_unique<TODBCConnection>(nullptr);
+    db->SetConnectionString(Db.ConnectionString());
+    TODBCQuery orders(nullptr);
+    orders.SetConnection(db.get());
+    orders.SQL().SetText("SELECT * FROM orders");
+    orders.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&orders);
+    int calls = 0;
+    source.OnStateChange = [&](TPersistent*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    orders.AfterClose = [&](TDataSet*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    EXPECT_NO_THROW(db.reset());
+    EXPECT_FALSE(orders.Active());
+    EXPECT_EQ(calls, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ODBCTest, ::testing::ValuesIn(Drivers),
                          [](const ::testing::TestParamInfo<TDriver>& I) { return std::string(I.param.Name); });
 

@@ -395,6 +395,30 @@ TEST_F(PGTest, ExecSQLWhileDatasetsAreOpenKeepsTheirCursors) {
     EXPECT_EQ(n, 3000);
 }
 
+TEST_F(PGTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
+    // As with SQLite: a handler that throws inside the connection's destructor would end the process.
+    auto db = std::make_unique<TPGConnection>(nullptr);
+    db->SetConnectionString(Server->ConnInfo("shop"));
+    TPGQuery orders(nullptr);
+    orders.SetConnection(db.get());
+    orders.SQL().SetText("SELECT * FROM orders");
+    orders.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&orders);
+    int calls = 0;
+    source.OnStateChange = [&](TPersistent*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    orders.AfterClose = [&](TDataSet*) {
+        ++calls;
+        throw std::runtime_error("handler");
+    };
+    EXPECT_NO_THROW(db.reset());
+    EXPECT_FALSE(orders.Active());
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(PGTest, AFormStoresTheConnectionAndRunsItsQueries) {
     const std::string form =
         "object F: TComponent\n"
