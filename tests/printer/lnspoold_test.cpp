@@ -483,9 +483,20 @@ TEST_F(SpoolServer, ClientSendsNothingToAServerOfAnotherUser) {
     fs::create_directories(Other);
     ASSERT_EQ(::chmod(Other.c_str(), 0700), 0);
     ASSERT_EQ(::chown(Other.c_str(), 65534, 65534), 0);
-    lgtest::TChild Foreign({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ServerBinary,
+    // The other user may not reach the build tree (under /root, say): the server and the
+    // libraries it loads run from a copy that user can read.
+    const fs::path Bin = Dir.Path() / "bin";
+    fs::create_directories(Bin);
+    fs::copy_file(ServerBinary, Bin / "lnspoold");
+    for (const auto& E : fs::directory_iterator(fs::path(LG_BINARY_DIR) / "src"))
+        if (E.path().filename().string().rfind("liblinhagrafo-", 0) == 0 && E.path().extension() == ".0")
+            fs::copy_file(E.path(), Bin / E.path().filename());
+    for (const auto& E : fs::directory_iterator(Bin)) fs::permissions(E.path(), fs::perms(0755));
+    fs::permissions(Bin, fs::perms(0755));
+    lgtest::TChild Foreign({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", Bin / "lnspoold",
                             "--socket", Other + "/s.sock", "--spool-dir", Other + "/spool", "--output-dir", Other + "/out"},
-                           {"LINHAGRAFO_CONFIG_DIR=" + Other, "LINHAGRAFO_LPT1=" + Other + "/lp0"}, Dir / "foreign.log");
+                           {"LINHAGRAFO_CONFIG_DIR=" + Other, "LINHAGRAFO_LPT1=" + Other + "/lp0", "LD_LIBRARY_PATH=" + Bin.string()},
+                           Dir / "foreign.log");
     ASSERT_TRUE(lgtest::WaitFor([&] { return fs::exists(Other + "/s.sock") || !Foreign.Running(); }))
         << lgtest::ReadFile(Dir / "foreign.log");
     ASSERT_TRUE(Foreign.Running()) << lgtest::ReadFile(Dir / "foreign.log");
