@@ -6,6 +6,7 @@
 
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
+#include "dataset/dataset_test_util.h"
 
 using namespace linhagrafo;
 
@@ -20,14 +21,7 @@ protected:
     void DataEvent(TDataEvent Event) override { Events.push_back(Event); }
 };
 
-std::string ErrorOf(const std::function<void()>& Fn) {
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using lgtest::ErrorOf;
 
 class DataSetTest : public ::testing::Test {
 protected:

@@ -16,20 +16,14 @@
 #include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
+#include "dataset/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& Fn) {
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using lgtest::ErrorOf;
 
 // A database of customers and their orders in a private folder. Text is put in through SQLite's
 // char() so that the stored bytes are UTF-8 whatever this file's encoding.
@@ -475,29 +469,14 @@ TEST_F(SQLiteTest, DisconnectingClosesTheDatasetsAndPropertiesArePublished) {
 }
 
 TEST_F(SQLiteTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
-    // The connection closes its open queries as it goes; their sources' and their own handlers
-    // must not run inside its destructor, where one that throws would end the process.
+    // As with every backend: its queries' handlers do not run inside the connection's destructor.
     auto db = std::make_unique<TSQLiteConnection>(nullptr);
     db->SetDatabaseName(DbName);
     TSQLiteQuery orders(nullptr);
     orders.SetConnection(db.get());
     orders.SQL().SetText("SELECT * FROM Orders");
     orders.Open();
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    int calls = 0;
-    auto throwing = [&](TPersistent*) {
-        ++calls;
-        throw std::runtime_error("handler");
-    };
-    source.OnStateChange = throwing;
-    orders.AfterClose = [&](TDataSet*) {
-        ++calls;
-        throw std::runtime_error("handler");
-    };
-    EXPECT_NO_THROW(db.reset());
-    EXPECT_FALSE(orders.Active());
-    EXPECT_EQ(calls, 0);
+    lgtest::ExpectFreeingTheConnectionRunsNoHandler(std::move(db), orders);
 }
 
 }  // namespace

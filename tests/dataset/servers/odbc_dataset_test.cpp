@@ -19,20 +19,15 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
+#include "dataset/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& Fn) {
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using lgtest::Column;
+using lgtest::ErrorOf;
 
 // The tables every driver's database gets (UTF-8 text; one statement a line).
 constexpr const char* TablesSQL[] = {
@@ -139,11 +134,6 @@ protected:
         for (const auto& [name, value] : Params) q->SetParamValue(name, value);
         q->Open();
         return q;
-    }
-    static std::string Column(TDataSet& DS, const char* Field) {
-        std::string s;
-        for (DS.First(); !DS.Eof(); DS.Next()) s += (s.empty() ? "" : ",") + DS.FieldByName(Field)->AsString();
-        return s;
     }
     TFormatSettingsPin Pin;
     TODBCConnection Db{nullptr};
@@ -288,27 +278,14 @@ TEST_P(ODBCTest, AFormStoresTheConnection) {
 }
 
 TEST_P(ODBCTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
-    // As with SQLite: a handler that throws inside the connection's destructor would end the process.
+    // As with every backend: its queries' handlers do not run inside the connection's destructor.
     auto db = std::make_unique<TODBCConnection>(nullptr);
     db->SetConnectionString(Db.ConnectionString());
     TODBCQuery orders(nullptr);
     orders.SetConnection(db.get());
     orders.SQL().SetText("SELECT * FROM orders");
     orders.Open();
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    int calls = 0;
-    source.OnStateChange = [&](TPersistent*) {
-        ++calls;
-        throw std::runtime_error("handler");
-    };
-    orders.AfterClose = [&](TDataSet*) {
-        ++calls;
-        throw std::runtime_error("handler");
-    };
-    EXPECT_NO_THROW(db.reset());
-    EXPECT_FALSE(orders.Active());
-    EXPECT_EQ(calls, 0);
+    lgtest::ExpectFreeingTheConnectionRunsNoHandler(std::move(db), orders);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ODBCTest, ::testing::ValuesIn(Drivers),

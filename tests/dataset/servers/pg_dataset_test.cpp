@@ -20,19 +20,14 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
+#include "dataset/dataset_test_util.h"
 
 using namespace linhagrafo;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& Fn) {
-    try {
-        Fn();
-    } catch (const EDatabaseError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using lgtest::Column;
+using lgtest::ErrorOf;
 
 // A shop database made once for the program: customers, their orders, and a table of every kind.
 // Text is UTF-8 in this file; the engine must see Windows-1252.
@@ -79,11 +74,6 @@ protected:
         for (const auto& [name, value] : Params) q->SetParamValue(name, value);
         q->Open();
         return q;
-    }
-    static std::string Column(TDataSet& DS, const char* Field) {
-        std::string s;
-        for (DS.First(); !DS.Eof(); DS.Next()) s += (s.empty() ? "" : ",") + DS.FieldByName(Field)->AsString();
-        return s;
     }
     static inline lgtest::TPGTestServer* Server = nullptr;
     static inline std::string Skip;
@@ -396,27 +386,14 @@ TEST_F(PGTest, ExecSQLWhileDatasetsAreOpenKeepsTheirCursors) {
 }
 
 TEST_F(PGTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
-    // As with SQLite: a handler that throws inside the connection's destructor would end the process.
+    // As with every backend: its queries' handlers do not run inside the connection's destructor.
     auto db = std::make_unique<TPGConnection>(nullptr);
     db->SetConnectionString(Server->ConnInfo("shop"));
     TPGQuery orders(nullptr);
     orders.SetConnection(db.get());
     orders.SQL().SetText("SELECT * FROM orders");
     orders.Open();
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    int calls = 0;
-    source.OnStateChange = [&](TPersistent*) {
-        ++calls;
-        throw std::runtime_error("handler");
-    };
-    orders.AfterClose = [&](TDataSet*) {
-        ++calls;
-        throw std::runtime_error("handler");
-    };
-    EXPECT_NO_THROW(db.reset());
-    EXPECT_FALSE(orders.Active());
-    EXPECT_EQ(calls, 0);
+    lgtest::ExpectFreeingTheConnectionRunsNoHandler(std::move(db), orders);
 }
 
 TEST_F(PGTest, AFormStoresTheConnectionAndRunsItsQueries) {
