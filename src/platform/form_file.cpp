@@ -409,7 +409,8 @@ public:
     // Properties and nested objects of the root, then references and handlers, then Loaded.
     void Read(const TFormObject& Node) {
         StartLoading(FRoot, Node.Line);
-        Guard(Node.Line, TrFormat("cannot name the form %1", {Node.Name}), [&] { FRoot.SetName(Node.Name); });
+        Guard(Node.Line, [&] { return TrFormat("cannot name the form %1", {Node.Name}); },
+              [&] { FRoot.SetName(Node.Name); });
         ApplyProps(FRoot, Node.Props);
         ReadChildren(Node, FRoot);
         ForgetTheDeparted();
@@ -418,8 +419,8 @@ public:
             const int l = line;
             TComponent* comp = c;
             ++FEnded;
-            Guard(
-                l, TrFormat("cannot finish loading %1: ", {comp->Name()}), [comp] { comp->EndLoading(); }, true);
+            Guard(l, [&] { return TrFormat("cannot finish loading %1: ", {comp->Name()}); },
+                  [comp] { comp->EndLoading(); }, true);
         }
         FLoading.clear();
     }
@@ -455,14 +456,15 @@ public:
     bool RootLoading() const { return FEnded == 0 && !FLoading.empty() && FLoading.front().first == &FRoot; }
 
 private:
-    template <class Fn>
-    void Guard(int Line, const std::string& What, Fn&& F, bool Join = false) {
+    template <class Msg, class Fn>
+    void Guard(int Line, Msg&& What, Fn&& F, bool Join = false) {
         try {
             F();
         } catch (const EFormError&) {
             throw;
         } catch (const std::exception& e) {
-            Fail(Line, What + (Join ? "" : ": ") + e.what());
+            // The message is made only when it is needed: a form sets thousands of properties.
+            Fail(Line, What() + (Join ? "" : ": ") + e.what());
         }
     }
 
@@ -504,7 +506,8 @@ private:
             if (!child.Name.empty() && (NameTaken(child.Name) || SameText(FRoot.Name(), child.Name)))
                 Fail(child.Line, TrFormat("duplicate component name '%1'", {child.Name}));
             TPersistent* made = nullptr;
-            Guard(child.Line, TrFormat("cannot create a %1", {cls->Name}), [&] { made = cls->Create(&FRoot); });
+            Guard(child.Line, [&] { return TrFormat("cannot create a %1", {cls->Name}); },
+                  [&] { made = cls->Create(&FRoot); });
             auto* comp = dynamic_cast<TComponent*>(made);
             if (!comp) {
                 delete made;
@@ -512,7 +515,7 @@ private:
             }
             if (comp->Owner() != &FRoot) FRoot.InsertComponent(comp);
             StartLoading(*comp, child.Line);
-            Guard(child.Line, TrFormat("cannot name a %1 '%2'", {cls->Name, child.Name}),
+            Guard(child.Line, [&] { return TrFormat("cannot name a %1 '%2'", {cls->Name, child.Name}); },
                   [&] { comp->SetName(child.Name); });
             ApplyProps(*comp, child.Props);
             // Controls join their parent once their own properties are in, so bands and lines
@@ -520,10 +523,10 @@ private:
             auto* ctl = dynamic_cast<TControl*>(comp);
             auto* parent = dynamic_cast<TControl*>(&Enclosing);
             if (ctl && parent)
-                Guard(child.Line, TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}),
+                Guard(child.Line, [&] { return TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}); },
                       [&] { ctl->SetParent(parent); });
             else if (!ctl)
-                Guard(child.Line, TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}),
+                Guard(child.Line, [&] { return TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}); },
                       [&] { comp->SetParentComponent(&Enclosing); });
             ReadChildren(child, *comp);
         }
@@ -595,7 +598,7 @@ private:
     }
 
     void SetOrd(TPersistent& Obj, const TPropInfo& Prop, int64_t Value, int Line) {
-        Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { Prop.SetOrd(&Obj, Value); });
+        Guard(Line, [&] { return TrFormat("cannot set %1", {Prop.Name}); }, [&] { Prop.SetOrd(&Obj, Value); });
     }
 
     void SetValue(TPersistent& Obj, const TPropInfo& Prop, const TFormValue& V, int Line) {
@@ -635,7 +638,7 @@ private:
             }
             case TPropKind::String:
                 if (V.Kind != TFormValue::vkString) BadValue(Prop, Line, Tr("a string"));
-                Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { Prop.SetStr(&Obj, V.Str); });
+                Guard(Line, [&] { return TrFormat("cannot set %1", {Prop.Name}); }, [&] { Prop.SetStr(&Obj, V.Str); });
                 return;
             case TPropKind::Float: {
                 double d = 0;
@@ -643,7 +646,7 @@ private:
                 else if (V.Kind == TFormValue::vkInteger && !V.Hex) d = static_cast<double>(V.Int);
                 else
                     BadValue(Prop, Line, Tr("a number"));
-                Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { Prop.SetFloat(&Obj, d); });
+                Guard(Line, [&] { return TrFormat("cannot set %1", {Prop.Name}); }, [&] { Prop.SetFloat(&Obj, d); });
                 return;
             }
             case TPropKind::Object:
@@ -662,7 +665,7 @@ private:
                     lines.Add(e.Str);
                 }
                 // One assignment, so an owner watching the list learns of one change.
-                Guard(Line, TrFormat("cannot set %1", {Prop.Name}), [&] { list->Assign(&lines); });
+                Guard(Line, [&] { return TrFormat("cannot set %1", {Prop.Name}); }, [&] { list->Assign(&lines); });
                 return;
             }
             case TPropKind::Reference:
@@ -673,7 +676,8 @@ private:
             case TPropKind::Event:
                 if (V.Kind != TFormValue::vkIdent) BadValue(Prop, Line, Tr("a handler name"));
                 if (SameText(V.Str, "nil")) {
-                    Guard(Line, TrFormat("cannot clear %1", {Prop.Name}), [&] { Prop.ClearEvent(&Obj); });
+                    Guard(Line, [&] { return TrFormat("cannot clear %1", {Prop.Name}); },
+                          [&] { Prop.ClearEvent(&Obj); });
                     return;
                 }
                 FEvents.push_back(TPendingEvent{&Obj, &Prop, V.Str, Line});
@@ -688,11 +692,12 @@ private:
         // One change notification for the whole collection, even when an item fails.
         coll->BeginUpdate();
         try {
-            Guard(Line, TrFormat("cannot clear %1", {Prop.Name}), [&] { coll->Clear(); });
+            Guard(Line, [&] { return TrFormat("cannot clear %1", {Prop.Name}); }, [&] { coll->Clear(); });
             for (size_t i = 0; i < V.Items.size(); ++i) {
                 const int itemLine = i < V.ItemLines.size() ? V.ItemLines[i] : Line;
                 TCollectionItem* item = nullptr;
-                Guard(itemLine, TrFormat("cannot add an item to %1", {Prop.Name}), [&] { item = coll->Add(); });
+                Guard(itemLine, [&] { return TrFormat("cannot add an item to %1", {Prop.Name}); },
+                      [&] { item = coll->Add(); });
                 if (!item) Fail(itemLine, TrFormat("cannot add an item to %1", {Prop.Name}));
                 ApplyProps(*item, V.Items[i]);
             }
@@ -700,7 +705,7 @@ private:
             coll->EndUpdate();
             throw;
         }
-        Guard(Line, TrFormat("cannot update %1", {Prop.Name}), [&] { coll->EndUpdate(); });
+        Guard(Line, [&] { return TrFormat("cannot update %1", {Prop.Name}); }, [&] { coll->EndUpdate(); });
     }
 
     // Every object the form holds now: its components, their published sub-objects and the items
@@ -747,7 +752,8 @@ private:
                                           {r.Prop->Name, r.Prop->RefClass->Name, r.Name, c->ClassName()}));
                 target = c;
             }
-            Guard(r.Line, TrFormat("cannot set %1", {r.Prop->Name}), [&] { r.Prop->SetObj(r.Obj, target); });
+            Guard(r.Line, [&] { return TrFormat("cannot set %1", {r.Prop->Name}); },
+                  [&] { r.Prop->SetObj(r.Obj, target); });
         }
         FRefs.clear();
         // Every handler is looked up before any is bound.
@@ -759,7 +765,7 @@ private:
         }
         for (size_t i = 0; i < FEvents.size(); ++i) {
             const TPendingEvent& e = FEvents[i];
-            Guard(e.Line, TrFormat("cannot bind %1", {e.Prop->Name}),
+            Guard(e.Line, [&] { return TrFormat("cannot bind %1", {e.Prop->Name}); },
                   [&] { e.Prop->BindEvent(e.Obj, e.Handler, *handlers[i]); });
         }
         FEvents.clear();
