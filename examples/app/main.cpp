@@ -4,14 +4,13 @@
 // binds its form's methods:
 //   - pedidos.lfm, over the sample SQLite database: the detail band's BeforePrint lists only the
 //     orders above R$ 90,00, and every order counts in a total per customer (group footer) and a
-//     grand total (summary), summed in exact cents;
+//     grand total (summary), summed exactly (TDecimal);
 //   - estoque.lfm, a report without any dataset: the detail band's need-data event (OnGetData)
 //     walks a C++ vector and the cells' OnPrint handlers give each record's texts.
 // Each report is printed to a file through the driver PADRAO, previewed (page files) and exported
 // as HTML, all into the folder given with --out.
 //
 //   pedidos --forms DIR --db FILE --out DIR
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/decimal.h"
+#include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/html/htm_export.h"
 #include "linhagrafo/html/registration.h"
@@ -40,33 +41,28 @@ using namespace linhagrafo;
 
 namespace {
 
-// ------------------------------------------------------------------ money in cents
+// ------------------------------------------------------------------ money
 
-// "1.234,56": amounts are kept in whole cents, so no sum drifts the way a running double does.
-std::string FormatCents(int64_t Cents) {
-    const bool negative = Cents < 0;
-    uint64_t v = negative ? 0 - static_cast<uint64_t>(Cents) : static_cast<uint64_t>(Cents);
-    std::string digits = std::to_string(v / 100);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
-        grouped += digits[i];
-    }
-    const unsigned cents = static_cast<unsigned>(v % 100);
-    return (negative ? "-" : "") + grouped + ',' + char('0' + cents / 10) + char('0' + cents % 10);
+// An amount as the library keeps it exact: a sum of TDecimal never drifts the way a running double
+// does. A field's value is read into one at the value's own digits.
+TDecimal Amount(const TField& Field) {
+    TDecimal d;
+    if (!DecimalOfValue(Field.Value(), d))
+        throw std::runtime_error("field " + Field.FieldName() + " holds no amount: " + Field.AsString());
+    return d;
 }
 
-// A field holding an amount in reais, to cents: the value is rounded once, where it is read.
-int64_t FieldCents(const TField& Field) { return std::llround(Field.AsFloat() * 100.0); }
+// "1.234,56", in the separators of the format settings in force.
+std::string Money(const TDecimal& D) { return FormatFloat("#,##0.00", D.ToExtended()); }
 
 // ------------------------------------------------------------------ the sales report's handlers
 
 // Orders above this amount are listed; every order counts in the totals.
-constexpr int64_t kListedAbove = 9000;  // cents
+const TDecimal kListedAbove = TDecimal::FromInteger(90);
 
 struct TTotals {
-    int64_t Customer = 0;      // cents of the customer's orders so far
-    int64_t Report = 0;        // cents of every order
+    TDecimal Customer;         // the customer's orders so far
+    TDecimal Report;           // every order
     int Orders = 0;            // the customer's orders so far, listed or not
     std::string CustomerName;  // Windows-1252, as the dataset gives it
     std::string LastCustomer;  // the customer NovoCliente saw last
@@ -102,11 +98,11 @@ void BindSalesHandlers(TTotals& T, TDataSet*& Orders, TLinhagrafo*& Report) {
     // is seen once, listed or not, so the totals are summed here. A memo cell that runs on to more
     // lines asks again for the same record (the line state then is not lsNormal): not summed twice.
     events.Register("PedidoAcimaDoLimite", TAccept([&](TPersistent*, bool& PrintBand) {
-        const int64_t cents = FieldCents(Field(Orders, "total"));
-        PrintBand = cents > kListedAbove;
+        const TDecimal amount = Amount(Field(Orders, "total"));
+        PrintBand = kListedAbove < amount;
         if (Report->LineState() != lsNormal) return;
-        T.Customer += cents;
-        T.Report += cents;
+        T.Customer += amount;
+        T.Report += amount;
         ++T.Orders;
         T.CustomerName = Field(Orders, "nome").AsString();
     }));
@@ -114,19 +110,19 @@ void BindSalesHandlers(TTotals& T, TDataSet*& Orders, TLinhagrafo*& Report) {
     // Cell texts: a cell's OnPrint may run more than once for one printed cell (it is also given
     // the text about to be aligned), so these handlers only write, they never count.
     events.Register("ValorDoPedido", TText([&](TPersistent*, std::string& Text) {
-        Text = FormatCents(FieldCents(Field(Orders, "total")));
+        Text = Money(Amount(Field(Orders, "total")));
     }));
     // The footer prints when the dataset already stands on the next customer, so the name and the
     // sum come from what the detail band saw, not from the dataset.
     events.Register("TotalDoCliente", TText([&](TPersistent*, std::string& Text) {
-        Text = "Total de " + T.CustomerName + " (" + std::to_string(T.Orders) + " pedidos): " + FormatCents(T.Customer);
+        Text = "Total de " + T.CustomerName + " (" + std::to_string(T.Orders) + " pedidos): " + Money(T.Customer);
     }));
     events.Register("FimDoCliente", TNotify([&](TPersistent*) {
-        T.Customer = 0;
+        T.Customer = TDecimal();
         T.Orders = 0;
     }));
     events.Register("TotalGeral", TText([&](TPersistent*, std::string& Text) {
-        Text = "Total geral: " + FormatCents(T.Report);
+        Text = "Total geral: " + Money(T.Report);
     }));
 }
 
