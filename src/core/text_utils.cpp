@@ -228,6 +228,34 @@ void AppendJustified(std::string& Out, std::string_view S, int W, int Kind) {
     if (len > 0) std::memcpy(Out.data() + at + front, S.data(), len);
 }
 
+void JustifyInPlace(std::string& Text, size_t From, int W, int Kind) {
+    if (Kind < 0 || Kind > 2 || From > Text.size()) return;
+    const size_t len = Text.size() - From;
+    const size_t w = static_cast<size_t>(std::max(W, 0));
+    char* const at = Text.data() + From;
+    if (len >= w) {
+        // The same part AppendJustified keeps, moved to the front.
+        size_t from = 0;
+        if (Kind == 1 && len > w)
+            from = static_cast<size_t>(std::max(static_cast<int>(len / 2) - static_cast<int>(w / 2), 1) - 1);
+        if (Kind == 2) from = len - w;
+        const size_t keep = std::min(w, len - from);
+        if (from != 0) std::memmove(at, at + from, keep);
+        Text.resize(From + keep);
+        return;
+    }
+    size_t front = 0;
+    if (Kind == 1) front = w / 2 - len / 2;
+    if (Kind == 2) front = w - len;
+    // Blanks behind the text come from the growth; the text moves over by front and blanks
+    // fill the place it left.
+    Text.resize(From + w, ' ');
+    if (front == 0) return;
+    char* const p = Text.data() + From;
+    std::memmove(p + front, p, len);
+    std::memset(p, ' ', front);
+}
+
 std::string StrToPrnCommand(std::string_view S) {
     std::string r;
     while (!S.empty()) {

@@ -240,10 +240,15 @@ void TTextCells::SetItem(int I, const TTextCell* Cell) {
 TPersistent* TTextCells::GetOwner() const { return FOwner; }
 
 void TTextCells::Update(TCollectionItem* Item) {
+    // A cell changed (its own properties, or the collection as a whole): the plan is made again,
+    // and a cell changed during a run is a general step from now on.
+    FPlanValid = false;
+    if (Item) static_cast<TTextCell*>(Item)->FChangedInRun = true;
     if (Item && FOwner) FOwner->UpdateCells();
 }
 
 void TTextCells::Prepare() {
+    FPlanValid = false;
     for (int i = 0; i < Count(); ++i) GetItem(i)->Prepare();
 }
 
@@ -255,8 +260,124 @@ std::string TTextCells::GetLineData() {
 
 const std::string& TTextCells::BuildLine() {
     FLine.clear();
+    FPlanUsed = PlanReady();
+    if (FPlanUsed) {
+        RunPlan();
+        return FLine;
+    }
     for (int i = 0; i < Count(); ++i) GetItem(i)->AppendPrintValue(FLine);
     return FLine;
+}
+
+namespace {
+thread_local bool GLinePlans = true;
+}  // namespace
+
+void SetLinePlans(bool On) { GLinePlans = On; }
+bool LinePlans() { return GLinePlans; }
+
+// What the plan's fixed bytes were made under still holds, and the line is a first pass (a memo's
+// continuation prints every cell its own way).
+bool TTextCells::PlanHolds() const {
+    const TLinhagrafo* r = FReport;
+    if (!FPlanValid || r != FPlanReport || r->State() != FPlanState || r->CharPage() != FPlanCharPage ||
+        r->CharTableConverter() != FPlanConverter || r->LineState() == lsMultLine || UpdateCount() != 0)
+        return false;
+    for (const TTextCell* c : FPlanNoHandler)
+        if (c->OnPrint) return false;
+    return true;
+}
+
+bool TTextCells::PlanReady() {
+    if (!FReport || !GLinePlans) return false;
+    // Print and preview runs; an export writes its own markup for every cell.
+    const TLNState state = FReport->State();
+    if (state != stPrinting && state != stPreviewing) return false;
+    if (FReport->LineState() == lsMultLine || UpdateCount() != 0) return false;
+    // Read once per line: a run sets it as it starts.
+    const bool reformat = MemoReformat;
+    if (PlanHolds() && reformat == FPlanMemoReformat) return true;
+    FPlanMemoReformat = reformat;
+    MakePlan();
+    return true;
+}
+
+void TTextCells::MakePlan() {
+    TLinhagrafo* r = FReport;
+    FPlan.clear();
+    FPlanText.clear();
+    FPlanNoHandler.clear();
+    FPlanReport = r;
+    FPlanState = r->State();
+    FPlanCharPage = r->CharPage();
+    FPlanConverter = r->CharTableConverter();
+    const bool previewing = FPlanState == stPreviewing;
+    for (int i = 0; i < Count(); ++i) {
+        TTextCell* c = GetItem(i);
+        TPlanKind kind = pkGeneral;
+        bool fixed = false;
+        if (c->FReport == r && !c->OnPrint && !c->FChangedInRun) {
+            switch (c->FDataType) {
+                case ctLabel:
+                case ctSeparator: fixed = true; break;
+                case ctData: kind = c->FMultLine ? pkGeneral : pkData; break;
+                case ctRptPageNum: kind = pkPageNumber; break;
+                default: break;
+            }
+        }
+        if (fixed) {
+            // Its bytes are the same on every line: made here by the general path itself.
+            c->AppendPrintValue(FPlanText);
+            FPlanNoHandler.push_back(c);
+            continue;
+        }
+        if (kind == pkGeneral) {
+            FPlan.emplace_back(FPlanText.size(), c, i, pkGeneral);
+            continue;
+        }
+        // The cell's commands are fixed too: the step writes only its text between them.
+        FPlanText += previewing ? c->FMarker : c->FStartCmd;
+        FPlan.emplace_back(FPlanText.size(), c, i, kind);
+        FPlanNoHandler.push_back(c);
+        if (previewing)
+            FPlanText += c->FFont->GetEndStrFormat();
+        else
+            FPlanText += c->FEndCmd;
+    }
+    FPlan.emplace_back(FPlanText.size(), nullptr, Count(), pkGeneral);
+    FPlanValid = true;
+}
+
+void TTextCells::RunPlan() {
+    std::string& out = FLine;
+    size_t at = 0;
+    for (TPlanStep& step : FPlan) {
+        out.append(FPlanText, at, step.TextEnd - at);
+        at = step.TextEnd;
+        TTextCell* cell = step.Cell;
+        if (!cell) return;
+        switch (step.Kind) {
+            case pkData: cell->AppendPlannedText(out, FPlanCharPage, FPlanConverter, FPlanMemoReformat); break;
+            case pkPageNumber:
+                // The text changes with the page only.
+                if (const int page = FReport->PageNumber(); page != step.Page) {
+                    step.Cached.clear();
+                    cell->AppendPlannedText(step.Cached, FPlanCharPage, FPlanConverter, FPlanMemoReformat);
+                    step.Page = page;
+                }
+                out += step.Cached;
+                break;
+            case pkGeneral:
+                cell->AppendPrintValue(out);
+                // A handler may have changed what the rest was planned with: then the rest of
+                // the line is made as without a plan.
+                if (!PlanHolds()) {
+                    for (int i = step.Index + 1; i < Count(); ++i) GetItem(i)->AppendPrintValue(out);
+                    return;
+                }
+                break;
+        }
+    }
 }
 
 bool TTextCells::HaveDataToPrint() const {
@@ -270,6 +391,7 @@ bool TTextCells::HaveDataToPrint() const {
 }
 
 void TTextCells::RefreshProperties() {
+    FPlanValid = false;
     if (!FOwner) return;
     FReport = FOwner->Report();
     // New cells of a data line stay data cells; those of a text line are labels.
@@ -280,12 +402,14 @@ void TTextCells::RefreshProperties() {
 }
 
 void TTextCells::SetReport(TLinhagrafo* R) {
+    FPlanValid = false;
     FReport = R;
     RefreshProperties();
 }
 
 void TTextCells::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
+    FPlanValid = false;
     if (AComponent == FDataSet) FDataSet = nullptr;
     if (AComponent == FReport) FReport = nullptr;
     for (int i = 0; i < Count(); ++i) GetItem(i)->Notification(AComponent, Operation);
@@ -446,31 +570,79 @@ void TTextCell::AppendPrintValue(std::string& Out) {
     const std::string_view shown = label ? std::string_view(*label) : std::string_view(v);
     const bool previewing = report->State() == stPreviewing;
     Out += previewing ? FMarker : FStartCmd;
-    const int kind = AlignKind();
-    const size_t from = Out.size();
-    switch (report->CharPage()) {
-        case csASCII:
-            // The accents are replaced letter for letter, so the fitted text is converted where
-            // it lies in the line.
-            AppendJustified(Out, shown, FWidth, kind);
-            ToASCIIPageInPlace(Out, from);
-            break;
-        case csOverWrite:
-            FFitted.clear();
-            AppendJustified(FFitted, shown, FWidth, kind);
-            AppendASCIIOverWrite(Out, FFitted);
-            break;
-        case csNormalChar: AppendJustified(Out, shown, FWidth, kind); break;
-    }
-    // The printer's own table gets what is left above 127 (every letter with csNormalChar; signs
-    // such as "º" with the other two) in its own codes.
-    if (const TCharTableConverter* table = report->CharTableConverter()) table->ConvertInPlace(Out, from);
+    AppendFitted(Out, shown, report->CharPage(), report->CharTableConverter());
     // Not one conditional expression: with the font's text (a new string) on one side it would
     // copy FEndCmd into a temporary for every cell.
     if (previewing)
         Out += FFont->GetEndStrFormat();
     else
         Out += FEndCmd;
+}
+
+void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSet Page,
+                             const TCharTableConverter* Table) {
+    const int kind = AlignKind();
+    const size_t from = Out.size();
+    switch (Page) {
+        case csASCII:
+            // The accents are replaced letter for letter, so the fitted text is converted where
+            // it lies in the line.
+            AppendJustified(Out, Shown, FWidth, kind);
+            ToASCIIPageInPlace(Out, from);
+            break;
+        case csOverWrite:
+            FFitted.clear();
+            AppendJustified(FFitted, Shown, FWidth, kind);
+            AppendASCIIOverWrite(Out, FFitted);
+            break;
+        case csNormalChar: AppendJustified(Out, Shown, FWidth, kind); break;
+    }
+    // The printer's own table gets what is left above 127 (every letter with csNormalChar; signs
+    // such as "º" with the other two) in its own codes.
+    if (Table) Table->ConvertInPlace(Out, from);
+}
+
+void TTextCell::ConvertFitted(std::string& Out, size_t From, TLNCharSet Page, const TCharTableConverter* Table) {
+    switch (Page) {
+        case csASCII: ToASCIIPageInPlace(Out, From); break;
+        case csOverWrite:
+            FFitted.assign(Out, From, std::string::npos);
+            Out.resize(From);
+            AppendASCIIOverWrite(Out, FFitted);
+            break;
+        case csNormalChar: break;
+    }
+    if (Table) Table->ConvertInPlace(Out, From);
+}
+
+void TTextCell::AppendPlannedText(std::string& Out, TLNCharSet Page, const TCharTableConverter* Table,
+                                  bool Reformat) {
+    if (FDataType == ctData) {
+        TField* field = CurrentField();
+        if (field && FDataSet->Active() && field->DisplayFormat().empty()) {
+            const TFieldType type = field->DataType();
+            if (!IsTextFieldType(type) && type != ftBlob) {
+                // A number or a date is written into the line and fitted where it lies.
+                const size_t from = Out.size();
+                field->AppendText(Out);
+                if (Reformat)
+                    for (size_t i = from; i < Out.size(); ++i)
+                        if (Out[i] == '\t' || Out[i] == '\n' || Out[i] == '\r') Out[i] = ' ';
+                JustifyInPlace(Out, from, FWidth, AlignKind());
+                ConvertFitted(Out, from, Page, Table);
+                return;
+            }
+            if (const auto* text = std::get_if<std::string>(&field->Value()); text && !Reformat) {
+                // Text is fitted from the field's own storage.
+                AppendFitted(Out, *text, Page, Table);
+                return;
+            }
+        }
+    }
+    // Whatever else the cell shows (a field's display text, a field or dataset that is missing, a
+    // page number), as the general path makes it.
+    TextToPrintInto(FValue);
+    AppendFitted(Out, FValue, Page, Table);
 }
 
 std::string TTextCell::GetTextToPrint() {
@@ -622,6 +794,7 @@ void TTextCell::Prepare() {
     }
     FHtmWidth = static_cast<int>(x);
     FMemoActive = false;
+    FChangedInRun = false;
     ForgetField();
     // The commands around this cell do not change during a run: take them once.
     FStartCmd.clear();

@@ -49,6 +49,9 @@ LINHAGRAFO_EXPORT void AppendASCIIOverWrite(std::string& Out, std::string_view S
 LINHAGRAFO_EXPORT std::string JustifyText(std::string_view S, int W, int Kind);
 // Appends JustifyText(S, W, Kind) to Out, so that a line is built without a string per cell.
 LINHAGRAFO_EXPORT void AppendJustified(std::string& Out, std::string_view S, int W, int Kind);
+// Fits the end of Text, from index From on, as AppendJustified would append it after Text's first
+// From bytes: a value written straight into a line is fitted where it lies, without a copy.
+LINHAGRAFO_EXPORT void JustifyInPlace(std::string& Text, size_t From, int W, int Kind);
 
 // The bytes a printer command text names: decimal numbers separated by ";" ("27;120;48"), each
 // giving its low eight bits. Tokens that are not decimal numbers ("*", empty, blanks, letters,

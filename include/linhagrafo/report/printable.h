@@ -1,9 +1,10 @@
 #pragma once
 // Printable lines: rows of fixed-width cells inside a band.
 #include "linhagrafo/config.h"
-#include <string>
-
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
@@ -15,6 +16,12 @@ namespace linhagrafo {
 class TLinhagrafo;
 class TLNCustomBand;
 class TTextCells;
+class TCharTableConverter;
+
+// Whether lines are built from their plans (on by default). Off, every cell of every line takes the
+// general path: a program (or a test comparing both) can tell the plan from the general path.
+LINHAGRAFO_EXPORT void SetLinePlans(bool On);
+LINHAGRAFO_EXPORT bool LinePlans();
 
 class LINHAGRAFO_EXPORT TLNCustomPrintable : public TLNCustomSheet {
     LG_DECLARE_CLASS(TLNCustomPrintable)
@@ -100,6 +107,8 @@ public:
     // without an allocation each.
     void KeepLineStorage(std::string&& Storage) { FLine = std::move(Storage); }
     bool HaveDataToPrint() const;
+    // Whether the last line built took the line's plan (see below) rather than the general path.
+    bool PlanUsed() const { return FPlanUsed; }
     void RefreshProperties();
     TLinhagrafo* Report() const { return FReport; }
     void SetReport(TLinhagrafo* R);
@@ -115,12 +124,45 @@ protected:
     void Update(TCollectionItem* Item) override;
 
 private:
+    // The line's plan, worked out when a run first prints the line: the bytes of the cells that
+    // print the same on every line (labels, rules, separators without a handler, with their
+    // commands) are made once, and the cells whose text changes are steps between them. A cell
+    // that has a handler, or whose properties change during the run, stays a general step (the
+    // cell prints as it would without a plan). A change of the cells, of the report's character
+    // page or of the run makes the plan again.
+    enum TPlanKind : unsigned char { pkGeneral, pkData, pkPageNumber };
+    struct TPlanStep {
+        TPlanStep(size_t End, TTextCell* C, int I, TPlanKind K) : TextEnd(End), Cell(C), Index(I), Kind(K) {}
+        size_t TextEnd;     // FPlanText up to here (from the end of the step before) comes first
+        TTextCell* Cell;    // null: the end of the line
+        int Index;          // the cell's place in the collection
+        TPlanKind Kind;
+        int Page = -1;      // a page-number cell: the page whose text Cached holds
+        std::string Cached;
+    };
+    bool PlanReady();
+    bool PlanHolds() const;
+    void MakePlan();
+    void RunPlan();
+
     TLNCustomPrintable* FOwner;
     TLNCellType FDefaultType;
     TDataSet* FDataSet = nullptr;
     std::unique_ptr<TPrinterFont> FDefaultFont;
     TLinhagrafo* FReport = nullptr;
     std::string FLine;  // reused for every line built
+    std::vector<TPlanStep> FPlan;
+    std::string FPlanText;
+    // The cells the plan takes as having no handler (fixed and quick steps): checked every line,
+    // since a handler is set without the cell being told.
+    std::vector<TTextCell*> FPlanNoHandler;
+    bool FPlanValid = false;
+    bool FPlanUsed = false;
+    TLinhagrafo* FPlanReport = nullptr;
+    TLNState FPlanState = stNone;
+    TLNCharSet FPlanCharPage = csASCII;
+    const TCharTableConverter* FPlanConverter = nullptr;
+    bool FPlanMemoReformat = false;
 };
 
 class LINHAGRAFO_EXPORT TTextCell : public TCollectionItem {
@@ -177,8 +219,16 @@ public:
     const TStringList& MemoLines() const { return FMemoLines; }
 
 private:
+    friend class TTextCells;
     TTextCells* Cells() const;
     void Notify() { Changed(false); }
+    // The fitted and converted text of a data or page-number cell without its commands, for a
+    // line's plan (no handler, no memo; see TTextCells::MakePlan).
+    void AppendPlannedText(std::string& Out, TLNCharSet Page, const TCharTableConverter* Table, bool Reformat);
+    // Shown fitted into the cell and converted for Page and Table, after what Out holds.
+    void AppendFitted(std::string& Out, std::string_view Shown, TLNCharSet Page, const TCharTableConverter* Table);
+    // The conversion of what Out holds from From on, once fitted there.
+    void ConvertFitted(std::string& Out, size_t From, TLNCharSet Page, const TCharTableConverter* Table);
     void TextToPrintInto(std::string& V);
     void FieldValueInto(TField& Field, std::string& V);
     // The field named FieldName in DataSet, null when none; found once and kept while valid.
@@ -200,6 +250,9 @@ private:
     TLNCellType FCreatedType = ctLabel;
     int FHtmWidth = 13;
     bool FMemoActive = false;
+    // Set by a change of the cell's properties; cleared as a run starts. A cell changed during a
+    // run is not taken into its line's fixed bytes again.
+    bool FChangedInRun = false;
     int FMemoIndex = -1;
     TStringList FMemoLines;
     TLinhagrafo* FReport = nullptr;
