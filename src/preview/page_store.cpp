@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -89,9 +90,13 @@ std::string FWinDir() {
 }
 
 std::string FormatPageHeader(int PageLines, int PageWidth) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "#!LinhagrafoFile!##!Page(%d,%d)!#", PageLines == 0 ? 60 : PageLines, PageWidth);
-    return buf;
+    std::string line = "#!LinhagrafoFile!##!Page(";
+    char digits[16];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, PageLines == 0 ? 60 : PageLines).ptr);
+    line += ',';
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, PageWidth).ptr);
+    line += ")!#";
+    return line;
 }
 
 bool IsPageFileHeader(const std::string& Line) {
@@ -221,7 +226,9 @@ TLNViewCtrl::TLNViewCtrl() : FBaseName(MakeFileName()) {
     // not used, since page names inside it could then be placed by another user.
     if (!ForceDirectories(temp) || !IsOwnFolder(temp)) return;
     std::string tmpl = temp + "/" + FBaseName + ".XXXXXX";
-    if (mkdtemp(tmpl.data())) FTempDir = tmpl;
+    if (!mkdtemp(tmpl.data())) return;
+    FTempDir = tmpl;
+    FPagePrefix = FTempDir + "/" + FBaseName + ".";
 }
 
 TLNViewCtrl::~TLNViewCtrl() {
@@ -244,9 +251,22 @@ void TLNViewCtrl::SetStartPage(int n) {
 
 std::string TLNViewCtrl::PageFileName(int n) const {
     if (FTempDir.empty()) return {};
+    // The number with at least three digits after its sign ("%3.3d"), made by hand: a name is
+    // made for every page of a run.
     char ext[16];
-    std::snprintf(ext, sizeof ext, "%3.3d", n);
-    return FTempDir + "/" + FBaseName + "." + ext;
+    char* end = ext + sizeof ext;
+    char* p = end;
+    unsigned v = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (end - p < 3) *--p = '0';
+    if (n < 0) *--p = '-';
+    std::string name;
+    name.reserve(FPagePrefix.size() + static_cast<size_t>(end - p));
+    name.append(FPagePrefix).append(p, end);
+    return name;
 }
 
 std::string TLNViewCtrl::GetPage(int n) const {
@@ -259,19 +279,22 @@ std::string TLNViewCtrl::GetPage(int n) const {
 }
 
 void TLNViewCtrl::ClearPreview() {
-    for (int n = FStartPage; n <= FPageCount; ++n) {
-        const std::string name = GetPage(n);
-        if (!name.empty()) unlink(name.c_str());
-    }
+    // Each name is removed without looking at it first: in the store's private folder a page name
+    // holds a page file or something of this user's (a link goes, never its target; a folder
+    // stays, as unlink refuses it).
+    if (!FTempDir.empty())
+        for (int n = std::max(FStartPage, 1); n <= FPageCount; ++n) unlink(PageFileName(n).c_str());
     FStartPage = 0;
     FPageCount = 0;
     FActive = false;
+    FMadePage = 0;
 }
 
 void TLNViewCtrl::StartPreview() {
     if (FActive) ClearPreview();
     FPageCount = FStartPage - 1;
     FActive = true;
+    FMadePage = 0;
 }
 
 std::string TLNViewCtrl::GetNewPage() const { return PageFileName(FPageCount + 1); }
@@ -279,19 +302,39 @@ std::string TLNViewCtrl::GetNewPage() const { return PageFileName(FPageCount + 1
 int TLNViewCtrl::CreateNewPage() const {
     const std::string name = GetNewPage();
     if (name.empty()) throw EPageFileError(TrFormat("Cannot create the preview folder under \"%1/Temp\"", {FWinDir()}));
-    // A leftover of this name (a page a failed deletion kept, or anything planted) must not lend
-    // its content or its target to the new page: the entry itself goes, links are not followed.
-    if (unlink(name.c_str()) != 0 && errno != ENOENT)
-        throw EPageFileError(TrFormat("Cannot remove the old page file \"%1\": %2", {name, std::strerror(errno)}));
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(name.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // A leftover of this name (a page a failed deletion kept, or anything planted) must not
+        // lend its content or its target to the new page: the entry itself goes (a link is not
+        // followed) and the file is made exclusively again. A name is removed only when something
+        // is there, not before every page.
+        if (unlink(name.c_str()) != 0 && errno != ENOENT)
+            throw EPageFileError(TrFormat("Cannot remove the old page file \"%1\": %2", {name, std::strerror(errno)}));
+        fd = open(name.c_str(), kFlags, 0600);
+    }
     if (fd < 0) throw EPageFileError(TrFormat("Cannot create the page file \"%1\": %2", {name, std::strerror(errno)}));
+    FMadePage = FActive ? FPageCount + 1 : 0;
     return fd;
+}
+
+const std::string& TLNViewCtrl::HeaderLine(int PageLines, int PageWidth) {
+    if (FHeaderLine.empty() || PageLines != FHeaderLines || PageWidth != FHeaderWidth) {
+        FHeaderLine = FormatPageHeader(PageLines, PageWidth) + "\r\n";
+        FHeaderLines = PageLines;
+        FHeaderWidth = PageWidth;
+    }
+    return FHeaderLine;
 }
 
 void TLNViewCtrl::PostPage() {
     if (!FActive) return;
     ++FPageCount;
-    if (!ValidPage(FPageCount)) --FPageCount;
+    // The page CreateNewPage has just made is a regular file of this store's (made exclusively,
+    // not through a link); any other name is looked at.
+    const bool made = FMadePage == FPageCount;
+    FMadePage = 0;
+    if (!made && !ValidPage(FPageCount)) --FPageCount;
 }
 
 }  // namespace linhagrafo

@@ -171,7 +171,7 @@ bool TLNCom::Open(const std::string& DocName, bool PrinterOutput) {
 
 bool TLNCom::OpenFile(int Fd, const std::string& Device, const std::string& DocName) {
     // The transport owns Fd at once, so every way out below closes it.
-    auto file = AdoptFdTransport(Device, Fd, true);
+    auto file = AdoptFileTransport(Device, Fd);
     if (FActive) return false;
     SetDevice(Device);
     FPrinterOutput = false;

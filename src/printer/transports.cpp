@@ -84,6 +84,7 @@ public:
             if (Fd < 0) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
             struct stat St{};
             FBuffered = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
+            FRegular = FBuffered;
             FFd = Fd;
             return;
         }
@@ -103,6 +104,7 @@ public:
         // Only a regular file is buffered: a device (a printer port, /dev/full) and a FIFO get
         // each line when it is written, so their errors and their readers follow the document.
         FBuffered = Regular;
+        FRegular = Regular;
         FFd = Fd;
         FWriteFailed = false;
         FOwnFile = Regular;
@@ -150,15 +152,25 @@ public:
         RemovePartialFile();
     }
 
-    // Takes a descriptor opened elsewhere; Buffered as for a regular file.
-    void Adopt(int Fd, bool Buffered) {
+    // Takes a descriptor opened elsewhere; Buffered as for a regular file; Regular when it is one.
+    void Adopt(int Fd, bool Buffered, bool Regular = false) {
         FFd = Fd;
         FBuffered = Buffered;
+        FRegular = Regular;
     }
 
 private:
     void Send(std::string_view Data) {
+        // Only a pipe or a socket raises SIGPIPE: a regular file is written without the four
+        // signal calls of the guard (a preview writes one file per page).
+        if (FRegular) {
+            SendUnguarded(Data);
+            return;
+        }
         TSigPipeGuard Guard;
+        SendUnguarded(Data);
+    }
+    void SendUnguarded(std::string_view Data) {
         try {
             WriteFully(FDevice, Data, [this](const char* P, size_t N) { return SystemIO().Write(FFd, P, N); });
         } catch (const EOutputError&) {
@@ -180,6 +192,7 @@ private:
     std::string FDevice, FPath;
     int FFd = -1;
     bool FBuffered = false;
+    bool FRegular = false;  // a regular file, which never raises SIGPIPE
     TWriteBuffer FBuffer;
     bool FWriteFailed = false;
     bool FOwnFile = false;  // a regular file opened by name (not the shell's standard output)
@@ -326,6 +339,12 @@ std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, con
 std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered) {
     auto T = std::make_unique<TFdTransport>(Device, Device);
     T->Adopt(Fd, Buffered);
+    return T;
+}
+
+std::unique_ptr<IOutputTransport> AdoptFileTransport(const std::string& Device, int Fd) {
+    auto T = std::make_unique<TFdTransport>(Device, Device);
+    T->Adopt(Fd, true, true);
     return T;
 }
 

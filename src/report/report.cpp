@@ -312,7 +312,7 @@ void TLinhagrafo::NewPage() {
         } catch (const EPageFileError&) {
         }
         if (opened)
-            FChannel->Write(FormatPageHeader(FPageLines, FPageWidth) + "\r\n");
+            FChannel->Write(FPageStore->HeaderLine(FPageLines, FPageWidth));
         else
             Cancel();
     }

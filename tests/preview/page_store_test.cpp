@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,12 @@ TEST_F(PageStoreTest, PageFileNames) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(store.PageFileName(c.Page), store.TempDir() + "/" + store.BaseName() + "." + c.Ext) << c.Why;
+    // The number is written as "%3.3d" writes it, the limits of an int included.
+    for (int n : {0, -1, -5, -99, -100, -1234, 2147483647, -2147483647 - 1}) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, "%3.3d", n);
+        EXPECT_EQ(store.PageFileName(n), store.TempDir() + "/" + store.BaseName() + "." + ext) << n;
+    }
     store.SetStartPage(1);
     store.StartPreview();
     EXPECT_EQ(store.GetNewPage(), store.PageFileName(1));
@@ -293,6 +301,145 @@ TEST_F(PageStoreTest, APlantedLinkAtAPageNameIsNotFollowed) {
     EXPECT_EQ(ReadAll(store.GetNewPage()), "new\r\n");
 }
 
+// Whatever was left at a page's name, the page is a new file of the store's own and nothing
+// outside the folder changes; what cannot be removed fails the page, naming the file.
+TEST_F(PageStoreTest, CreateNewPageOverEveryKindOfLeftover) {
+    const std::string outside = Root + "/outside.txt";
+    struct Case {
+        const char* Why;
+        std::function<void(const std::string& Name)> Plant;
+        const char* Error;  // the start of the error, or null when the page is made
+    } cases[] = {
+        {"nothing there", [](const std::string&) {}, nullptr},
+        {"an older page, readable by others",
+         [](const std::string& Name) {
+             WriteAll(Name, "old page\r\n");
+             chmod(Name.c_str(), 0644);
+         },
+         nullptr},
+        {"a link to a file outside", [&](const std::string& Name) { fs::create_symlink(outside, Name); }, nullptr},
+        {"a dangling link", [&](const std::string& Name) { fs::create_symlink(Root + "/nowhere", Name); }, nullptr},
+        {"a second name (hard link) of a file outside",
+         [&](const std::string& Name) { fs::create_hard_link(outside, Name); }, nullptr},
+        {"a FIFO", [](const std::string& Name) { ASSERT_EQ(mkfifo(Name.c_str(), 0600), 0); }, nullptr},
+        {"a folder", [](const std::string& Name) { fs::create_directory(Name); }, "Cannot remove the old page file \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        WriteAll(outside, "precious");
+        TLNViewCtrl store;
+        store.SetStartPage(1);
+        store.StartPreview();
+        const std::string name = store.GetNewPage();
+        c.Plant(name);
+        int fd = -1;
+        std::string error;
+        try {
+            fd = store.CreateNewPage();
+        } catch (const EPageFileError& e) {
+            error = e.what();
+        }
+        if (c.Error) {
+            EXPECT_EQ(error.rfind(c.Error + name + "\"", 0), 0u) << error;
+            store.PostPage();
+            EXPECT_EQ(store.PageCount(), 0) << "a page that was not made is not counted";
+            fs::remove_all(name);
+        } else {
+            ASSERT_GE(fd, 0) << error;
+            ASSERT_EQ(write(fd, "new\r\n", 5), 5);
+            close(fd);
+            store.PostPage();
+            EXPECT_EQ(store.PageCount(), 1);
+            struct stat st {};
+            ASSERT_EQ(lstat(name.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(ReadAll(store.GetPage(1)), "new\r\n");
+        }
+        EXPECT_EQ(ReadAll(outside), "precious");
+    }
+}
+
+TEST_F(PageStoreTest, APageWhoseFolderWentFailsNamingTheFile) {
+    TLNViewCtrl store;
+    store.SetStartPage(1);
+    store.StartPreview();
+    const std::string name = store.GetNewPage();
+    ASSERT_EQ(rmdir(store.TempDir().c_str()), 0);
+    try {
+        close(store.CreateNewPage());
+        FAIL() << "no error";
+    } catch (const EPageFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create the page file \"" + name + "\": No such file or directory");
+    }
+    store.PostPage();
+    EXPECT_EQ(store.PageCount(), 0);
+}
+
+// PostPage counts the page CreateNewPage has just made without looking again; any other page
+// (written by name, or made before the last post or clear) is looked at as before.
+TEST_F(PageStoreTest, PostPageCountsTheMadePageAndLooksAtOthers) {
+    TLNViewCtrl store;
+    store.SetStartPage(1);
+    store.StartPreview();
+    close(store.CreateNewPage());
+    store.PostPage();
+    EXPECT_EQ(store.PageCount(), 1);
+    EXPECT_TRUE(store.ValidPage(1));
+
+    // Made, then counted once: the next post is of page 3, never made, whose name is a link.
+    close(store.CreateNewPage());
+    store.PostPage();
+    EXPECT_EQ(store.PageCount(), 2);
+    fs::create_symlink(store.GetPage(1), store.GetNewPage());
+    store.PostPage();
+    EXPECT_EQ(store.PageCount(), 2) << "a link is no page of this store";
+    fs::remove(store.PageFileName(3));
+
+    // A page made while idle, or before a new run starts, is looked at, not trusted.
+    store.ClearPreview();
+    close(store.CreateNewPage());
+    fs::remove(store.PageFileName(1));
+    store.SetStartPage(1);
+    store.StartPreview();
+    store.PostPage();
+    EXPECT_EQ(store.PageCount(), 0);
+}
+
+TEST_F(PageStoreTest, ClearPreviewRemovesThePageNamesOfTheRunOnly) {
+    TLNViewCtrl store;
+    const std::string outside = Root + "/outside.txt";
+    WriteAll(outside, "precious");
+    // Files of pages 1 and 6 exist but are outside the run of pages 2 to 5.
+    WriteAll(store.PageFileName(1), "1");
+    WriteAll(store.PageFileName(6), "6");
+    store.SetStartPage(2);
+    store.StartPreview();
+    for (int page = 2; page <= 5; ++page) {
+        close(store.CreateNewPage());
+        store.PostPage();
+    }
+    ASSERT_EQ(store.PageCount(), 5);
+    // Replaced after the run: page 3 by a link, page 4 by a folder.
+    fs::remove(store.PageFileName(3));
+    fs::create_symlink(outside, store.PageFileName(3));
+    fs::remove(store.PageFileName(4));
+    fs::create_directory(store.PageFileName(4));
+    store.ClearPreview();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store.PageFileName(2))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store.PageFileName(3)))) << "the link goes";
+    EXPECT_EQ(ReadAll(outside), "precious") << "its target stays";
+    EXPECT_TRUE(fs::is_directory(store.PageFileName(4))) << "a folder is not removed, and stops nothing";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store.PageFileName(5))));
+    EXPECT_EQ(ReadAll(store.PageFileName(1)), "1");
+    EXPECT_EQ(ReadAll(store.PageFileName(6)), "6");
+    EXPECT_FALSE(store.Active());
+    fs::remove(store.PageFileName(4));
+    fs::remove(store.PageFileName(1));
+    fs::remove(store.PageFileName(6));
+}
+
 TEST_F(PageStoreTest, ATempFolderThatIsALinkIsNotUsed) {
     const std::string elsewhere = Root + "/elsewhere";
     fs::create_directories(elsewhere);
@@ -312,6 +459,18 @@ TEST_F(PageStoreTest, ATempFolderThatIsALinkIsNotUsed) {
 TEST(PageHeaderTest, WriterFormsTheHeaderLine) {
     EXPECT_EQ(FormatPageHeader(66, 132), "#!LinhagrafoFile!##!Page(66,132)!#");
     EXPECT_EQ(FormatPageHeader(0, 80), "#!LinhagrafoFile!##!Page(60,80)!#") << "PageLines 0 is drawn as 60";
+    EXPECT_EQ(FormatPageHeader(1, 1), "#!LinhagrafoFile!##!Page(1,1)!#");
+    EXPECT_EQ(FormatPageHeader(2147483647, -2147483647 - 1), "#!LinhagrafoFile!##!Page(2147483647,-2147483648)!#");
+}
+
+TEST_F(PageStoreTest, HeaderLineFollowsThePageSize) {
+    TLNViewCtrl store;
+    struct Case {
+        int Lines, Width;
+    } cases[] = {{66, 80}, {66, 80}, {0, 80}, {60, 80}, {66, 132}, {66, 80}};
+    for (const Case& c : cases)
+        EXPECT_EQ(store.HeaderLine(c.Lines, c.Width), FormatPageHeader(c.Lines, c.Width) + "\r\n")
+            << c.Lines << "x" << c.Width;
 }
 
 TEST(PageHeaderTest, ReaderRules) {

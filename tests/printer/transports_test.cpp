@@ -2,11 +2,14 @@
 #include "linhagrafo/testing/system_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -216,6 +219,101 @@ TEST(TIOWriter, FifoWhoseReaderWentAwayRaisesTheWriteError) {
     sigset_t Pending;
     sigpending(&Pending);
     EXPECT_EQ(sigismember(&Pending, SIGPIPE), 0);
+}
+
+// Forwards to the real calls and notes, for every write, whether SIGPIPE was held back.
+class TSigPipeWatch : public TPosixIO {
+public:
+    std::vector<bool> Held;
+    ssize_t Write(int Fd, const void* Data, size_t Size) override {
+        sigset_t Mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
+        Held.push_back(sigismember(&Mask, SIGPIPE) == 1);
+        return TPosixIO::Write(Fd, Data, Size);
+    }
+};
+
+// Only a pipe or a socket can raise SIGPIPE: their writes hold it back, a regular file's go
+// without the guard's signal calls, and every one of them delivers its bytes.
+TEST(TIOWriter, OnlyPipesAndSocketsAreWrittenWithSigPipeHeldBack) {
+    lgtest::TTempDir Dir;
+    // The FIFO has a reader while it is written.
+    const std::string Fifo = Dir / "fifo";
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Reader, 0);
+    struct Case {
+        const char* Why;
+        std::function<std::unique_ptr<IOutputTransport>(std::string& Read)> Make;
+        bool Held;
+    } Cases[] = {
+        {"a regular file opened by name",
+         [&](std::string& Read) {
+             Read = Dir / "named.prn";
+             auto T = CreateTransport(Read, "doc");
+             T->Open();
+             return T;
+         },
+         false},
+        {"a regular file made by the caller",
+         [&](std::string& Read) {
+             Read = Dir / "made.prn";
+             return AdoptFileTransport(Read, ::open(Read.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+         },
+         false},
+        {"a descriptor of unknown kind",
+         [&](std::string& Read) {
+             Read = Dir / "adopted.prn";
+             return AdoptFdTransport(Read, ::open(Read.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), true);
+         },
+         true},
+        {"a FIFO opened by name",
+         [&](std::string& Read) {
+             Read.clear();
+             auto T = CreateTransport(Fifo, "doc");
+             T->Open();
+             return T;
+         },
+         true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Why);
+        auto IO = std::make_shared<TSigPipeWatch>();
+        TScopedSystemIO Scope(IO);
+        std::string Read;
+        auto T = C.Make(Read);
+        ASSERT_TRUE(T->IsOpen());
+        T->Write("linha\r\n");
+        T->Close(true);
+        ASSERT_FALSE(IO->Held.empty());
+        for (bool H : IO->Held) EXPECT_EQ(H, C.Held);
+        if (!Read.empty()) {
+            EXPECT_EQ(lgtest::ReadFile(Read), "linha\r\n");
+        }
+    }
+    char Got[16];
+    EXPECT_EQ(::read(Reader, Got, sizeof Got), 7) << "the FIFO's reader got its line";
+    ::close(Reader);
+    sigset_t Mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
+    EXPECT_EQ(sigismember(&Mask, SIGPIPE), 0) << "the mask is as it was";
+}
+
+TEST(TIOWriter, AFileMadeByTheCallerReportsAFullDiskOnCommit) {
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    IO->Script = {-ENOSPC};
+    TScopedSystemIO Scope(IO);
+    const std::string Name = Dir / "page.001";
+    auto T = AdoptFileTransport(Name, ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    T->Write("linha\r\n");
+    try {
+        T->Close(true);
+        FAIL() << "a lost page was reported as written";
+    } catch (const EOutputError& E) {
+        EXPECT_EQ(std::string(E.what()), "cannot write " + Name + ": No space left on device");
+    }
+    EXPECT_FALSE(T->IsOpen());
 }
 
 TEST(TIOWriter, RegularFileIsWrittenFromEmpty) {

@@ -117,19 +117,25 @@ public:
     // The name of page n when 1 <= n <= PageCount and its file exists; else empty.
     std::string GetPage(int n) const;
     bool ValidPage(int n) const { return !GetPage(n).empty(); }
-    // Deletes the files of pages StartPage..PageCount (failures ignored); back to idle.
+    // Removes the names of pages StartPage..PageCount (a file or a link goes, a folder stays;
+    // failures ignored); back to idle.
     void ClearPreview();
     // Clears a previous run, then PageCount := StartPage - 1 and Active.
     void StartPreview();
     // The file name for page PageCount + 1. Changes and checks nothing.
     std::string GetNewPage() const;
     // Creates the file of page PageCount + 1 afresh and returns its descriptor open for writing
-    // (the caller closes it): a leftover entry of that name is removed first (a link is removed, not
-    // followed), then the file is made exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600). An output
-    // channel that opens GetNewPage() by name must create it the same exclusive way. Raises
-    // EPageFileError naming the file when it cannot be made.
+    // (the caller closes it): the file is made exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600);
+    // when an entry of that name is left over, that entry is removed (a link is removed, not
+    // followed) and the file made exclusively again. An output channel that opens GetNewPage() by
+    // name must create it the same exclusive way. Raises EPageFileError naming the file when it
+    // cannot be made.
     int CreateNewPage() const;
-    // Only when Active: counts page PageCount + 1 if its file exists.
+    // FormatPageHeader(PageLines, PageWidth) and its CR LF, the first line of every page file of a
+    // run; made again only when the size differs from the last call's.
+    const std::string& HeaderLine(int PageLines, int PageWidth);
+    // Only when Active: counts page PageCount + 1 when CreateNewPage made it since the last post,
+    // else when a regular file of its name exists.
     void PostPage();
 
     // The file name of page n: "%s/%s.%3.3d" of TempDir, BaseName and n; empty without a folder.
@@ -141,6 +147,10 @@ private:
     std::string FTempDir;
     bool FActive = false;
     std::string FBaseName;
+    std::string FPagePrefix;   // "<TempDir>/<BaseName>.", the part every page name shares
+    mutable int FMadePage = 0; // the page CreateNewPage made for the next PostPage, else 0
+    std::string FHeaderLine;
+    int FHeaderLines = -1, FHeaderWidth = -1;
 };
 
 }  // namespace linhagrafo

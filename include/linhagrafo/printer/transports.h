@@ -81,6 +81,9 @@ LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> CreateTransport(const std::s
 // A transport over Fd, a descriptor already open for writing (it becomes the transport's, closed
 // by Close); Buffered as for a regular file. Device names it in messages.
 LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered);
+// AdoptFdTransport(Device, Fd, true) for Fd a regular file (one the caller made or checked): a
+// regular file never raises SIGPIPE, so its writes go without the signal guard of pipes and sockets.
+LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> AdoptFileTransport(const std::string& Device, int Fd);
 
 // The small file writer of the output channel: one device name, opened on Open and kept until
 // Close; it never reopens by itself.
