@@ -52,13 +52,6 @@ bool ParseNumber(const std::string& Text, long double& Out) {
     return true;
 }
 
-// A fraction in an integer field (a column declared INTEGER may hold 89.9) prints as the number it
-// is, not rounded to a whole one.
-std::string FormatNumber(long double V, TFieldType T) {
-    if (IsIntegerType(T) && V == std::floor(V) && std::fabs(V) < 9.2e18L) return IntToStr(static_cast<int64_t>(V));
-    return FloatToStr(static_cast<double>(V));
-}
-
 // A number written by a picture. Values read from a store are doubles and are rounded on the 15
 // digits a double holds, as they were typed; a total computed exactly is no double and keeps its 18.
 std::string FormatNumberAs(std::string_view Format, long double V) {
@@ -79,13 +72,19 @@ std::string FormatDateValue(long double V, TFieldType T) {
 // TField
 
 TField::TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, int Size, int Index)
-    : FDataSet(DataSet), FFieldName(std::move(FieldName)), FDataType(DataType), FSize(Size), FIndex(Index) {}
+    : FDataSet(DataSet), FFieldName(std::move(FieldName)), FDataType(DataType), FSize(Size), FIndex(Index) {
+    SetDataType(DataType);
+}
 
-const TFieldValue& TField::Value() const {
-    static const TFieldValue null;
-    const auto& b = FDataSet->FBuffer;
-    if (FIndex >= 0 && static_cast<size_t>(FIndex) < b.size()) return b[static_cast<size_t>(FIndex)];
-    return null;
+void TField::SetDataType(TFieldType Value) {
+    FDataType = Value;
+    FTextKind = IsDateType(Value) ? tkDate : IsFloatType(Value) ? tkFloat : IsIntegerType(Value) ? tkInteger : tkOther;
+    if (FTextKind == tkDate) FTextPicture.SetFormat(DatePictureOf(Value));
+}
+
+void TField::SetDisplayFormat(const std::string& Value) {
+    FDisplayFormat = Value;
+    FDisplayPicture.SetFormat(Value);
 }
 
 bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
@@ -94,35 +93,35 @@ std::string TField::AsString() const { return TextOf(Value()); }
 
 std::string TField::TextOf(const TFieldValue& V) const {
     if (auto* s = std::get_if<std::string>(&V)) return *s;
-    if (auto* b = std::get_if<bool>(&V)) return *b ? "True" : "False";
-    if (auto* i = std::get_if<int64_t>(&V)) {
-        if (IsDateType(FDataType)) return FormatDateValue(static_cast<long double>(*i), FDataType);
-        if (IsFloatType(FDataType)) return FloatToStr(static_cast<double>(*i));
-        return IntToStr(*i);
-    }
-    if (auto* f = std::get_if<long double>(&V)) {
-        if (IsDateType(FDataType)) return FormatDateValue(*f, FDataType);
-        return FormatNumber(*f, FDataType);
-    }
-    return {};
+    std::string r;
+    AppendTextOf(V, r);
+    return r;
 }
 
-void TField::AppendText(std::string& Out) const {
-    const TFieldValue& v = Value();
-    if (auto* s = std::get_if<std::string>(&v)) {
-        Out += *s;
-    } else if (auto* i = std::get_if<int64_t>(&v); i && !IsFloatType(FDataType)) {
-        if (IsDateType(FDataType)) {
-            AppendFormatDateTime(Out, DatePictureOf(FDataType), static_cast<double>(*i));
-        } else {
-            char digits[24];  // an int64_t has at most 19 digits and a sign
-            const auto r = std::to_chars(digits, digits + sizeof digits, *i);
-            Out.append(digits, r.ptr);
+void TField::AppendText(std::string& Out) const { AppendTextOf(Value(), Out); }
+
+void TField::AppendTextOf(const TFieldValue& V, std::string& Out) const {
+    switch (V.index()) {
+        case 1: Out += *std::get_if<std::string>(&V); break;
+        case 2: {
+            const int64_t i = *std::get_if<int64_t>(&V);
+            if (FTextKind == tkDate) FTextPicture.Append(Out, static_cast<double>(i));
+            else if (FTextKind == tkFloat) Out += FloatToStr(static_cast<double>(i));
+            else AppendIntToStr(Out, i);
+            break;
         }
-    } else if (auto* f = std::get_if<long double>(&v); f && IsDateType(FDataType)) {
-        AppendFormatDateTime(Out, DatePictureOf(FDataType), static_cast<double>(*f));
-    } else {
-        Out += AsString();  // booleans, floats and null: rare in a cell, not worth a second path
+        case 3: {
+            const long double f = *std::get_if<long double>(&V);
+            if (FTextKind == tkDate) FTextPicture.Append(Out, static_cast<double>(f));
+            // A fraction in an integer field (a column declared INTEGER may hold 89.9) prints as
+            // the number it is, not rounded to a whole one.
+            else if (FTextKind == tkInteger && f == std::floor(f) && std::fabs(f) < 9.2e18L)
+                AppendIntToStr(Out, static_cast<int64_t>(f));
+            else Out += FloatToStr(static_cast<double>(f));
+            break;
+        }
+        case 4: Out += *std::get_if<bool>(&V) ? "True" : "False"; break;
+        default: break;  // null
     }
 }
 
@@ -174,24 +173,40 @@ bool TField::AsBoolean() const {
 
 std::string TField::DisplayText() const { return DisplayTextOf(Value()); }
 
+void TField::AppendDisplayText(std::string& Out) const { AppendDisplayTextOf(Value(), Out); }
+
 std::string TField::DisplayTextOf(const TFieldValue& V) const {
-    if (FDisplayFormat.empty() || std::holds_alternative<std::monostate>(V)) return TextOf(V);
+    if (FDisplayFormat.empty()) return TextOf(V);
+    std::string r;
+    AppendDisplayTextOf(V, r);
+    return r;
+}
+
+void TField::AppendDisplayTextOf(const TFieldValue& V, std::string& Out) const {
+    if (FDisplayFormat.empty() || std::holds_alternative<std::monostate>(V)) return AppendTextOf(V, Out);
     if (FDataType == ftBoolean) {
         // "Sim;N\xE3o": the text for true, then the one for false.
         const size_t semi = FDisplayFormat.find(';');
         const bool truth = std::holds_alternative<std::string>(V) ? SameText(Trim(std::get<std::string>(V)), "True")
                                                                   : NumericOf(V) != 0;
-        if (truth) return FDisplayFormat.substr(0, semi);
-        return semi == std::string::npos ? std::string() : FDisplayFormat.substr(semi + 1);
+        if (truth) Out.append(FDisplayFormat, 0, semi);
+        else if (semi != std::string::npos) Out.append(FDisplayFormat, semi + 1);
+        return;
     }
-    if (IsDateType(FDataType) && IsNumeric(V)) return FormatDateTime(FDisplayFormat, static_cast<double>(NumericOf(V)));
-    if (IsFloatType(FDataType) || IsIntegerType(FDataType)) {
-        if (IsNumeric(V)) return FormatNumberAs(FDisplayFormat, NumericOf(V));
+    if (FTextKind == tkDate && IsNumeric(V)) return FDisplayPicture.Append(Out, static_cast<double>(NumericOf(V)));
+    if (FTextKind == tkFloat || FTextKind == tkInteger) {
+        if (IsNumeric(V)) {
+            Out += FormatNumberAs(FDisplayFormat, NumericOf(V));
+            return;
+        }
         // Text that reads as a number (a column of amounts stored as text) is formatted as one.
         TDecimal d;
-        if (DecimalOfValue(V, d)) return FormatNumberAs(FDisplayFormat, d.ToExtended());
+        if (DecimalOfValue(V, d)) {
+            Out += FormatNumberAs(FDisplayFormat, d.ToExtended());
+            return;
+        }
     }
-    return TextOf(V);
+    AppendTextOf(V, Out);
 }
 
 std::string TField::Text() const { return AsString(); }
@@ -359,11 +374,11 @@ void TDataSet::LoadCurrent() {
     }
     // Every value starts null, so one the source leaves alone reads as null; a source that sets
     // them all gets the last record's values to write over. The vector keeps its storage from
-    // record to record.
-    if (FFillsEveryValue)
-        FBuffer.resize(FFields.size());
-    else
-        FBuffer.assign(FFields.size(), TFieldValue{});
+    // record to record, and a value that is null already is left as it is.
+    if (FBuffer.size() != FFields.size()) FBuffer.resize(FFields.size());
+    if (!FFillsEveryValue)
+        for (TFieldValue& v : FBuffer)
+            if (v.index() != 0) v.emplace<std::monostate>();
     InternalGetRecord(FCurrent, FBuffer);
     FBuffer.resize(FFields.size());
     for (int i : FConvertedFields)
@@ -379,6 +394,12 @@ void TDataSet::CheckFieldComponents() const {
 void TDataSet::DataEvent(TDataEvent Event) {
     if (FDisableCount > 0) {
         FPendingChange = true;
+        return;
+    }
+    // A move with nobody attached, or one source, costs no copy of the list; with more, a source
+    // that a handler detached meanwhile is not told.
+    if (FDataSources.size() <= 1) {
+        if (!FDataSources.empty()) FDataSources.front()->DataEvent(Event);
         return;
     }
     auto sources = FDataSources;
@@ -465,7 +486,24 @@ int TDataSet::MoveBy(int Distance) {
     return moved;
 }
 
-void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Next() {
+    // The step of every report record, as MoveBy(1) makes it: on the last record the cursor stays
+    // and only Eof changes.
+    if (FState == dsBrowse && FCurrent >= 0) {
+        FBof = false;
+        if (!InternalHasRecord(FCurrent + 1)) {
+            FEof = true;
+            return;
+        }
+        ++FCurrent;
+        FEof = false;
+        LoadCurrent();
+        AfterScroll(this);
+        DataEvent(deDataSetScroll);
+        return;
+    }
+    MoveBy(1);
+}
 void TDataSet::Prior() { MoveBy(-1); }
 
 void TDataSet::SetRecNo(int Value) {
@@ -678,9 +716,14 @@ void TDataSource::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TDataSource::DataEvent(TDataEvent Event) {
     if (!FEnabled && Event != deUpdateState) return;
-    auto links = FLinks;
-    for (TDataLink* l : links)
-        if (std::find(FLinks.begin(), FLinks.end(), l) != FLinks.end()) l->DataEvent(Event);
+    if (FLinks.size() == 1) {
+        FLinks.front()->DataEvent(Event);
+    } else if (!FLinks.empty()) {
+        // A link that a handler detached meanwhile is not told.
+        auto links = FLinks;
+        for (TDataLink* l : links)
+            if (std::find(FLinks.begin(), FLinks.end(), l) != FLinks.end()) l->DataEvent(Event);
+    }
     if (Event == deUpdateState) OnStateChange(this);
     else OnDataChange(this, nullptr);
 }

@@ -78,7 +78,13 @@ constexpr double kMaxDateTime = 2958466.0;
 TStamp ToStamp(TDateTime D) {
     if (!(D >= kMinDateTime && D < kMaxDateTime))
         throw EConvertError(TrFormat("Invalid date-time value %1", {std::to_string(D)}));
-    const auto ms = static_cast<int64_t>(std::llround(D * static_cast<double>(kMSecsPerDay)));
+    // Rounded half away from zero, as llround rounds, without the call: in this range the product
+    // is below 2^49, so its whole part and its fraction are both exact.
+    const double x = D * static_cast<double>(kMSecsPerDay);
+    auto ms = static_cast<int64_t>(x);
+    const double fraction = x - static_cast<double>(ms);
+    if (fraction >= 0.5) ++ms;
+    else if (fraction <= -0.5) --ms;
     return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
 }
 
@@ -498,41 +504,101 @@ void WriteDateSteps(std::string& Out, const std::vector<TDateStep>& Steps, const
     out.Flush();
 }
 
-// Bumped by SetFormatSettings: steps read with the process-wide settings are good while it stays.
-std::atomic<uint64_t> GSettingsGeneration{1};
+// The two digits of every number below 100, for writing numbers two digits at a time.
+constexpr char kTwoDigits[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// The steps of a picture with the process-wide settings, read again only when the picture is new
-// or the settings were replaced. A few pictures are kept, since a report mixes a date, a time
-// and a date-time cell on one line; each thread keeps its own, so that reports running on two
-// threads never share the steps one of them is reading.
-const std::vector<TDateStep>& StepsWithGlobalSettings(std::string_view F) {
-    struct TEntry {
-        std::string Picture;
-        uint64_t Generation = 0;
-        std::vector<TDateStep> Steps;
+inline void PutTwoDigits(char* Out, unsigned Value) { std::memcpy(Out, kTwoDigits + 2 * Value, 2); }
+
+// A picture whose every piece has a fixed width (texts, and numbers always written with the same
+// count of digits: "dd/mm/yyyy", "hh:nn:ss", "c" with such short date and long time) is written
+// as a copy of its whole text with each number put in its place. A picture with names, am/pm,
+// numbers of one or two digits or a left-out group anywhere but at its end is written step by step.
+struct TDateLayout {
+    struct TSlot {
+        uint8_t Offset, Part, Width;
     };
-    thread_local std::array<TEntry, 4> entries;
-    thread_local size_t nextEntry = 0;
-    const uint64_t generation = GSettingsGeneration.load(std::memory_order_acquire);
-    for (TEntry& e : entries)
-        if (e.Generation == generation && e.Picture == F) return e.Steps;
-    TEntry& e = entries[nextEntry];
-    nextEntry = (nextEntry + 1) % entries.size();
-    e.Generation = 0;  // not valid while it is being read, in case reading raises
-    TDateStepWriter writer(e.Steps);
-    ReadDatePicture(writer, F, GlobalSettings(), 0);
-    e.Picture.assign(F);
-    e.Generation = generation;
-    return e.Steps;
+    static constexpr size_t kMaxText = 64, kMaxSlots = 16;
+    bool Usable = false;
+    bool NeedsTime = false;      // a time part is written, or the time is looked at for midnight
+    bool CutAtMidnight = false;  // the picture ends with a group left out at midnight
+    uint8_t Length = 0;          // of the whole text
+    uint8_t MidnightLength = 0;  // of the text before that group
+    uint8_t Slots = 0, MidnightSlots = 0;
+    char Text[kMaxText] = {};  // the texts, '0' where the numbers go
+    TSlot Slot[kMaxSlots] = {};
+};
+
+// The fixed width of a number step, or 0 when its width depends on the value. Years are 1 to 9999
+// and the other parts within their two or three digits, so the zero padding makes the width.
+int FixedWidthOf(const TDateStep& St) {
+    switch (St.Which) {
+        case TDateStep::Year: return St.Digits == 4 ? 4 : 0;
+        case TDateStep::MSec: return St.Digits == 3 ? 3 : 0;
+        default: return St.Digits == 2 ? 2 : 0;
+    }
 }
 
-// What DecodeDate, DecodeTime and DayOfWeek give, from one rounding of the value: a date cell
-// of every record comes through here.
-TParts PartsOf(TDateTime D) {
-    const TStamp st = ToStamp(D);
+TDateLayout LayoutOf(const std::vector<TDateStep>& Steps) {
+    TDateLayout l;
+    size_t length = 0;
+    auto room = [&](size_t N) { return length + N <= TDateLayout::kMaxText; };
+    for (size_t k = 0; k < Steps.size(); ++k) {
+        const TDateStep& st = Steps[k];
+        switch (st.Kind) {
+            case TDateStep::Text:
+                if (!room(st.Str.size())) return {};
+                std::memcpy(l.Text + length, st.Str.data(), st.Str.size());
+                length += st.Str.size();
+                break;
+            case TDateStep::Number: {
+                const int width = FixedWidthOf(st);
+                if (width == 0 || !room(static_cast<size_t>(width)) || l.Slots == TDateLayout::kMaxSlots) return {};
+                std::memset(l.Text + length, '0', static_cast<size_t>(width));
+                l.Slot[l.Slots++] = {static_cast<uint8_t>(length), st.Which, static_cast<uint8_t>(width)};
+                if (st.Which >= TDateStep::Hour) l.NeedsTime = true;
+                length += static_cast<size_t>(width);
+                break;
+            }
+            case TDateStep::SkipAtMidnight:
+                // Only a group that ends the picture, the only one: the text at midnight is then the
+                // text before it.
+                if (l.CutAtMidnight || k + st.Skip + 1 != Steps.size()) return {};
+                l.CutAtMidnight = l.NeedsTime = true;
+                l.MidnightLength = static_cast<uint8_t>(length);
+                l.MidnightSlots = l.Slots;
+                break;
+            default: return {};
+        }
+    }
+    l.Length = static_cast<uint8_t>(length);
+    if (!l.CutAtMidnight) {
+        l.MidnightLength = l.Length;
+        l.MidnightSlots = l.Slots;
+    }
+    l.Usable = true;
+    return l;
+}
+
+// A picture as it is written: its steps, and their fixed layout when they have one.
+struct TDatePlan {
+    std::vector<TDateStep> Steps;
+    TDateLayout Layout;
+};
+
+void ReadPlan(TDatePlan& Plan, std::string_view F, const TFormatSettings& S) {
+    Plan.Layout = {};
+    TDateStepWriter writer(Plan.Steps);
+    ReadDatePicture(writer, F, S, 0);
+    Plan.Layout = LayoutOf(Plan.Steps);
+}
+
+// What DecodeDate, DecodeTime and DayOfWeek give, from one rounding of the value.
+TParts PartsOf(const TStamp& St) {
     TParts p{};
-    CivilFromDays(st.Day + kEpoch, p.Year, p.Month, p.Day);
-    int64_t ms = st.MSec;
+    CivilFromDays(St.Day + kEpoch, p.Year, p.Month, p.Day);
+    int64_t ms = St.MSec;
     p.MSec = static_cast<int>(ms % 1000);
     ms /= 1000;
     p.Sec = static_cast<int>(ms % 60);
@@ -540,8 +606,93 @@ TParts PartsOf(TDateTime D) {
     p.Min = static_cast<int>(ms % 60);
     p.Hour = static_cast<int>(ms / 60);
     // Day 0, 30 December 1899, was a Saturday.
-    p.DayOfWeek = static_cast<int>(((st.Day + 6) % 7 + 7) % 7) + 1;
+    p.DayOfWeek = static_cast<int>(((St.Day + 6) % 7 + 7) % 7) + 1;
     return p;
+}
+
+// CivilFromDays for a day of years 1 to 9999 (all ToStamp lets through), where every quantity is
+// positive and fits 32 bits.
+void CivilFromDaysInRange(int64_t Z, unsigned& Year, unsigned& Month, unsigned& Day) {
+    const auto z = static_cast<uint32_t>(Z + 719468);
+    const uint32_t era = z / 146097;
+    const uint32_t doe = z - era * 146097;
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
+    Day = doy - (153 * mp + 2) / 5 + 1;
+    Month = mp < 10 ? mp + 3 : mp - 9;
+    Year = era * 400 + yoe + (Month <= 2 ? 1 : 0);
+}
+
+void WriteLayout(std::string& Out, const TDateLayout& L, const TStamp& St) {
+    unsigned v[TDateStep::MSec + 1] = {};  // by TDateStep::TPart
+    CivilFromDaysInRange(St.Day + kEpoch, v[TDateStep::Year], v[TDateStep::Month], v[TDateStep::Day]);
+    v[TDateStep::Year2] = v[TDateStep::Year] % 100;
+    bool midnight = false;
+    if (L.NeedsTime) {
+        const auto seconds = static_cast<unsigned>(St.MSec / 1000);
+        const unsigned hour = seconds / 3600;
+        v[TDateStep::MSec] = static_cast<unsigned>(St.MSec % 1000);
+        v[TDateStep::Sec] = seconds % 60;
+        v[TDateStep::Min] = seconds / 60 % 60;
+        v[TDateStep::Hour] = hour;
+        v[TDateStep::Hour12] = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+        midnight = L.CutAtMidnight && seconds == 0;
+    }
+    const size_t length = midnight ? L.MidnightLength : L.Length;
+    const size_t slots = midnight ? L.MidnightSlots : L.Slots;
+    const size_t at = Out.size();
+    Out.append(L.Text, length);
+    char* text = Out.data() + at;
+    for (size_t k = 0; k < slots; ++k) {
+        const TDateLayout::TSlot& sl = L.Slot[k];
+        const unsigned n = v[sl.Part];
+        char* d = text + sl.Offset;
+        if (sl.Width == 2) {
+            PutTwoDigits(d, n);
+        } else if (sl.Width == 4) {
+            PutTwoDigits(d, n / 100);
+            PutTwoDigits(d + 2, n % 100);
+        } else {
+            d[0] = static_cast<char>('0' + n / 100);
+            PutTwoDigits(d + 1, n % 100);
+        }
+    }
+}
+
+void WritePlan(std::string& Out, const TDatePlan& Plan, TDateTime D, const TFormatSettings& S) {
+    const TStamp st = ToStamp(D);  // a value that is no date raises before anything is written
+    if (Plan.Layout.Usable)
+        WriteLayout(Out, Plan.Layout, st);
+    else
+        WriteDateSteps(Out, Plan.Steps, PartsOf(st), S);
+}
+
+// Bumped by SetFormatSettings: plans read with the process-wide settings are good while it stays.
+std::atomic<uint64_t> GSettingsGeneration{1};
+
+// The plan of a picture with the process-wide settings, read again only when the picture is new
+// or the settings were replaced. A few pictures are kept, since a report mixes a date, a time
+// and a date-time cell on one line; each thread keeps its own, so that reports running on two
+// threads never share the plan one of them is reading.
+const TDatePlan& PlanWithGlobalSettings(std::string_view F) {
+    struct TEntry {
+        std::string Picture;
+        uint64_t Generation = 0;
+        TDatePlan Plan;
+    };
+    thread_local std::array<TEntry, 4> entries;
+    thread_local size_t nextEntry = 0;
+    const uint64_t generation = GSettingsGeneration.load(std::memory_order_acquire);
+    for (TEntry& e : entries)
+        if (e.Generation == generation && e.Picture == F) return e.Plan;
+    TEntry& e = entries[nextEntry];
+    nextEntry = (nextEntry + 1) % entries.size();
+    e.Generation = 0;  // not valid while it is being read, in case reading raises
+    ReadPlan(e.Plan, F, GlobalSettings());
+    e.Picture.assign(F);
+    e.Generation = generation;
+    return e.Plan;
 }
 
 // ---- Numbers ----------------------------------------------------------------------------------
@@ -991,15 +1142,59 @@ std::string FormatDateTime(std::string_view Format, TDateTime DateTime, const TF
 void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
                           const TFormatSettings& Settings) {
     const std::string_view picture = Format.empty() ? std::string_view("c") : Format;
-    const TParts parts = PartsOf(DateTime);  // a value that is no date raises before anything is written
     if (&Settings == &GlobalSettings()) {
-        WriteDateSteps(Out, StepsWithGlobalSettings(picture), parts, Settings);
+        WritePlan(Out, PlanWithGlobalSettings(picture), DateTime, Settings);
         return;
     }
-    std::vector<TDateStep> steps;
-    TDateStepWriter writer(steps);
-    ReadDatePicture(writer, picture, Settings, 0);
-    WriteDateSteps(Out, steps, parts, Settings);
+    ToStamp(DateTime);  // a value that is no date raises before the picture is read
+    TDatePlan plan;
+    ReadPlan(plan, picture, Settings);
+    WritePlan(Out, plan, DateTime, Settings);
+}
+
+void AppendIntToStr(std::string& Out, int64_t Value) {
+    char digits[20];  // an int64_t has at most 19 digits and a sign
+    char* p = digits + sizeof digits;
+    uint64_t u = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    while (u >= 100) {
+        const uint64_t q = u / 100;
+        p -= 2;
+        PutTwoDigits(p, static_cast<unsigned>(u - q * 100));
+        u = q;
+    }
+    if (u >= 10) {
+        p -= 2;
+        PutTwoDigits(p, static_cast<unsigned>(u));
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    if (Value < 0) *--p = '-';
+    Out.append(p, static_cast<size_t>(digits + sizeof digits - p));
+}
+
+struct TDateTimePicture::TPlan {
+    TDatePlan Plan;
+};
+
+TDateTimePicture::TDateTimePicture() = default;
+TDateTimePicture::TDateTimePicture(std::string_view Format) : FFormat(Format) {}
+TDateTimePicture::~TDateTimePicture() = default;
+
+void TDateTimePicture::SetFormat(std::string_view Format) {
+    if (Format == FFormat) return;
+    FFormat.assign(Format);
+    FGeneration = 0;
+}
+
+void TDateTimePicture::Append(std::string& Out, TDateTime DateTime) const {
+    const uint64_t generation = GSettingsGeneration.load(std::memory_order_acquire);
+    if (FGeneration != generation || !FPlan) {
+        if (!FPlan) FPlan = std::make_unique<TPlan>();
+        FGeneration = 0;  // not valid while it is being read, in case reading raises
+        ReadPlan(FPlan->Plan, FFormat.empty() ? std::string_view("c") : std::string_view(FFormat), GlobalSettings());
+        FGeneration = generation;
+    }
+    WritePlan(Out, FPlan->Plan, DateTime, GlobalSettings());
 }
 
 std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings) {

@@ -2,7 +2,9 @@
 // give AsString's text for every kind of value and field, after whatever the buffer held.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
@@ -71,6 +73,84 @@ TEST(FieldAppendText, AppendFormatDateTimeKeepsTheTextBefore) {
     std::string empty;
     AppendFormatDateTime(empty, "", EncodeDate(2024, 3, 5));
     EXPECT_EQ(empty, "05/03/2024") << "an empty picture is \"c\"";
+}
+
+}  // namespace
+
+namespace {
+
+// What a cell prints of a field with a display format, appended after what its storage holds:
+// the same text as DisplayText, for every kind of field and of value (the texts are those the
+// field wrote before its pictures were kept by the field).
+TEST(FieldAppendText, DisplayTextAppendedForEveryKindOfFormat) {
+    TFormatSettingsPin pin;  // Brazilian
+    struct TCase {
+        TFieldType Type;
+        const char* Format;
+        TFieldValue Value;
+        const char* Text;
+        const char* Why;
+    };
+    const int64_t lowest = -9223372036854775807 - 1, highest = 9223372036854775807;
+    const TCase cases[] = {
+        {ftInteger, "#,##0.00", int64_t{-1}, "-1,00", "a negative integer"},
+        {ftInteger, "#,##0.00", int64_t{0}, "0,00", "zero"},
+        {ftInteger, "#,##0.00", lowest, "-9.223.372.036.854.780.000,00", "the lowest integer, on a double's digits"},
+        {ftInteger, "0", highest, "9223372036854775810", "the highest, on a long double's"},
+        {ftInteger, "0", 89.9L, "90", "a fraction in an integer field, rounded by the picture"},
+        {ftInteger, "#,##0.00", std::string("12,5"), "12,50", "text that reads as a number"},
+        {ftInteger, "#,##0.00", std::string("Jo\xE3o"), "Jo\xE3o", "text that does not"},
+        {ftInteger, "#,##0.00", TFieldValue{}, "", "null"},
+        {ftFloat, "#,##0.00", 0.1L, "0,10", "a float"},
+        {ftFloat, "#,##0.00", 9.3e18L, "9.300.000.000.000.000.000,00", "a large float"},
+        {ftCurrency, "#,##0.00", -1.5L, "-1,50", "money"},
+        {ftFloat, "#,##0.00", static_cast<long double>(std::nan("")), "NAN", "not a number"},
+        {ftDate, "dd/mm/yy", int64_t{45356}, "05/03/24", "a date held as whole days"},
+        {ftDate, "c", 45356.5L, "05/03/2024 12:00:00", "a date field shows the time its picture asks for"},
+        {ftDateTime, "mmmm", int64_t{7}, "janeiro", "a month name"},
+        {ftDateTime, "dd/mm/yy", true, "31/12/99", "a boolean in a date field is day 1"},
+        {ftDate, "dd/mm/yy", std::string("123"), "123", "text in a date field is written as it is"},
+        {ftDate, "dd/mm/yy", TFieldValue{}, "", "a null date"},
+        {ftBoolean, "Sim;N\xE3o", true, "Sim", "the text for true"},
+        {ftBoolean, "Sim;N\xE3o", false, "N\xE3o", "the text for false"},
+        {ftBoolean, "Sim;N\xE3o", std::string(" true "), "Sim", "text that reads as true"},
+        {ftBoolean, "yes", false, "", "no text for false"},
+        {ftBoolean, "yes", int64_t{2}, "yes", "a number that is not zero"},
+        {ftString, "#,##0.00", std::string("7"), "7", "text fields ignore the format"},
+        {ftInteger, "", int64_t{-7}, "-7", "no format: the edit text"},
+    };
+    for (const TCase& c : cases) {
+        TMemDataSet ds(nullptr);
+        ds.AddFieldDef("F", c.Type);
+        ds.AppendRecord({c.Value});
+        ds.Open();
+        TField* field = ds.FieldByName("F");
+        field->SetDisplayFormat(c.Format);
+        std::string out = "x|";
+        field->AppendDisplayText(out);
+        EXPECT_EQ(out, std::string("x|") + c.Text) << c.Why;
+        EXPECT_EQ(field->DisplayText(), c.Text) << c.Why;
+    }
+}
+
+TEST(FieldAppendText, IntegersAtEveryCountOfDigits) {
+    TMemDataSet ds(nullptr);
+    ds.AddFieldDef("I", ftLargeint);
+    // 0, then 9, 10, 99, 100, ... and their negatives: every length, both sides of each power of ten.
+    std::vector<int64_t> values = {0, -9223372036854775807 - 1, 9223372036854775807};
+    for (int64_t p = 1; p <= 1000000000000000000; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    for (int64_t v : values) ds.AppendRecord({v});
+    ds.Open();
+    for (int64_t v : values) {
+        std::string out = "n=";
+        ds.FieldByName("I")->AppendText(out);
+        EXPECT_EQ(out, "n=" + std::to_string(v));
+        ds.Next();
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/platform/sysutils.h"
 
 namespace linhagrafo {
 
@@ -85,13 +86,13 @@ public:
     // dates and times ("dd/mm/yyyy"), "yes;no" texts for booleans ("Sim;N\xE3o"); strings ignore it.
     // Empty: the display text is the edit text (AsString).
     const std::string& DisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const std::string& Value) { FDisplayFormat = Value; }
+    void SetDisplayFormat(const std::string& Value);
     // The name a person reads for the field (a column heading); the field name when none is set.
     const std::string& DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
     void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
     // Changes the field's kind: a persistent field whose kind differs from its column's sets it
     // when the field is defined, and the dataset then puts every record's value into that kind.
-    void SetDataType(TFieldType Value) { FDataType = Value; }
+    void SetDataType(TFieldType Value);
 
     bool IsNull() const;
     const TFieldValue& Value() const;
@@ -101,6 +102,8 @@ public:
     // AsString appended to Out, which keeps what it held: text, integers and dates are written
     // straight into Out's storage, with no string made per value. Same text and errors as AsString.
     void AppendText(std::string& Out) const;
+    // DisplayText appended to Out, which keeps what it held; dates are written straight into Out.
+    void AppendDisplayText(std::string& Out) const;
     // Numbers and text read as integers; text that is no number is an EDatabaseError naming the field.
     int64_t AsInteger() const;
     double AsFloat() const;
@@ -131,13 +134,23 @@ public:
     void Clear();
 
 private:
+    // How the field's kind writes a value: the kind sorted once, not asked for every value.
+    enum TTextKind : uint8_t { tkOther, tkInteger, tkFloat, tkDate };
+    void AppendTextOf(const TFieldValue& V, std::string& Out) const;
+    void AppendDisplayTextOf(const TFieldValue& V, std::string& Out) const;
+
     TDataSet* FDataSet;
     std::string FFieldName;
     TFieldType FDataType;
+    TTextKind FTextKind = tkOther;
     int FSize;
     int FIndex;
     std::string FDisplayFormat;
     std::string FDisplayLabel;
+    // The pictures of a date field: its kind's ("ddddd", "tt" or "c") and its display format,
+    // each read once and written for every value.
+    TDateTimePicture FTextPicture;
+    TDateTimePicture FDisplayPicture;
 };
 
 using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
@@ -291,6 +304,12 @@ private:
     // Fields whose values are put into their persistent field's kind as each record is read.
     std::vector<int> FConvertedFields;
 };
+
+inline const TFieldValue& TField::Value() const {
+    static const TFieldValue null;
+    const auto& b = FDataSet->FBuffer;
+    return static_cast<size_t>(FIndex) < b.size() ? b[static_cast<size_t>(FIndex)] : null;
+}
 
 class TDataLink;
 

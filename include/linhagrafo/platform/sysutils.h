@@ -3,6 +3,8 @@
 // (formats, names, results) is Windows-1252 bytes, like the rest of the engine's printed text.
 #include "linhagrafo/config.h"
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +100,29 @@ LINHAGRAFO_EXPORT std::string FormatDateTime(std::string_view Format, TDateTime 
 // hold part of the text.
 LINHAGRAFO_EXPORT void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime DateTime,
                           const TFormatSettings& Settings = FormatSettings());
+// A date-time picture read once for a value written over and over (a date field on every record).
+// Append writes what AppendFormatDateTime(Out, Format(), DateTime) writes with the process-wide
+// settings, and reads the picture again when SetFormatSettings has replaced them. Like the
+// components, one object is used by one thread at a time.
+class LINHAGRAFO_EXPORT TDateTimePicture {
+public:
+    TDateTimePicture();
+    explicit TDateTimePicture(std::string_view Format);
+    ~TDateTimePicture();
+    TDateTimePicture(const TDateTimePicture&) = delete;
+    TDateTimePicture& operator=(const TDateTimePicture&) = delete;
+
+    // An empty format is "c", as for FormatDateTime.
+    const std::string& Format() const { return FFormat; }
+    void SetFormat(std::string_view Format);
+    void Append(std::string& Out, TDateTime DateTime) const;
+
+private:
+    struct TPlan;
+    std::string FFormat;
+    mutable std::unique_ptr<TPlan> FPlan;
+    mutable uint64_t FGeneration = 0;  // of the settings the plan was read with; 0 for none
+};
 LINHAGRAFO_EXPORT std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 LINHAGRAFO_EXPORT std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 // Short date, then " " and the long time unless the time is 0:00:00.
@@ -112,6 +137,9 @@ LINHAGRAFO_EXPORT std::string DateTimeToStr(TDateTime DateTime, const TFormatSet
 LINHAGRAFO_EXPORT std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& Settings = FormatSettings());
 LINHAGRAFO_EXPORT std::string FormatFloat(std::string_view Format, long double Value,
                         const TFormatSettings& Settings = FormatSettings());
+
+// Value's decimal digits (IntToStr) appended to Out, two digits at a time, with no string made.
+LINHAGRAFO_EXPORT void AppendIntToStr(std::string& Out, int64_t Value);
 
 // The shortest text that reads back as Value, with at most 15 significant digits; scientific
 // ("1,5E-7", "1E20") when the exponent is below -4 or beyond 15 digits.

@@ -29,6 +29,9 @@ bool KeyEqual(const TFieldValue& Detail, const TField& Master) {
 }  // namespace
 
 TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    // A row holds a value for every field, copied over the record before: its text storage is
+    // reused instead of freed and made again for every move.
+    SetFillsEveryValue(true);
     FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
 }
 
