@@ -159,8 +159,12 @@ std::string ConverToASCIIPage(std::string_view S) {
 
 void ToASCIIPageInPlace(std::string& Text, size_t From) {
     if (From >= Text.size()) return;
-    char* p = Text.data() + From;
-    char* const end = Text.data() + Text.size();
+    ToASCIIPageAt(Text.data() + From, Text.size() - From);
+}
+
+void ToASCIIPageAt(char* P, size_t N) {
+    char* p = P;
+    char* const end = P + N;
     // Every accented letter is above 0x7F, and most cells (numbers, dates, plain labels) have no
     // such byte: eight bytes at a time are passed over while none has its high bit set.
     for (; end - p >= 8; p += 8) {
@@ -206,54 +210,32 @@ void AppendJustified(std::string& Out, std::string_view S, int W, int Kind) {
         Out.append(S);
         return;
     }
+    // One growth of Out per cell: room for the width, the fitted text written into it.
+    const size_t at = Out.size();
+    Out.resize(at + static_cast<size_t>(std::max(W, 0)));
+    Out.resize(at + JustifyInto(Out.data() + at, S, W, Kind));
+}
+
+size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
+    // Cut to the width: the left part, the middle (counted from the 1-based position len/2 - w/2,
+    // at least 1) or the right part; shorter text goes over blanks on both sides.
     const size_t len = S.size();
     const size_t w = static_cast<size_t>(std::max(W, 0));
     if (len >= w) {
-        // Cut to the width: the left part, the middle (counted from the 1-based position
-        // len/2 - w/2, at least 1) or the right part.
         size_t from = 0;
         if (Kind == 1 && len > w)
             from = static_cast<size_t>(std::max(static_cast<int>(len / 2) - static_cast<int>(w / 2), 1) - 1);
         if (Kind == 2) from = len - w;
-        Out.append(S.data() + from, std::min(w, len - from));
-        return;
-    }
-    // The blanks of both sides in one fill, the text written over them: one growth of Out per
-    // cell rather than three.
-    size_t front = 0;
-    if (Kind == 1) front = w / 2 - len / 2;
-    if (Kind == 2) front = w - len;
-    const size_t at = Out.size();
-    Out.append(w, ' ');
-    if (len > 0) std::memcpy(Out.data() + at + front, S.data(), len);
-}
-
-void JustifyInPlace(std::string& Text, size_t From, int W, int Kind) {
-    if (Kind < 0 || Kind > 2 || From > Text.size()) return;
-    const size_t len = Text.size() - From;
-    const size_t w = static_cast<size_t>(std::max(W, 0));
-    char* const at = Text.data() + From;
-    if (len >= w) {
-        // The same part AppendJustified keeps, moved to the front.
-        size_t from = 0;
-        if (Kind == 1 && len > w)
-            from = static_cast<size_t>(std::max(static_cast<int>(len / 2) - static_cast<int>(w / 2), 1) - 1);
-        if (Kind == 2) from = len - w;
-        const size_t keep = std::min(w, len - from);
-        if (from != 0) std::memmove(at, at + from, keep);
-        Text.resize(From + keep);
-        return;
+        const size_t n = std::min(w, len - from);
+        std::memcpy(Out, S.data() + from, n);
+        return n;
     }
     size_t front = 0;
     if (Kind == 1) front = w / 2 - len / 2;
     if (Kind == 2) front = w - len;
-    // Blanks behind the text come from the growth; the text moves over by front and blanks
-    // fill the place it left.
-    Text.resize(From + w, ' ');
-    if (front == 0) return;
-    char* const p = Text.data() + From;
-    std::memmove(p + front, p, len);
-    std::memset(p, ' ', front);
+    std::memset(Out, ' ', w);
+    if (len > 0) std::memcpy(Out + front, S.data(), len);
+    return w;
 }
 
 std::string StrToPrnCommand(std::string_view S) {

@@ -260,7 +260,17 @@ void TLNCustomBand::ForcedBreak() {
 }
 
 void TLNCustomBand::PrintLines() {
-    // A line may end the page and start another whose headers print: walk a copy.
+    // A line may end the page and start another whose headers print: walk a copy, on the stack
+    // for a band of a few lines (most bands), so that a record costs no allocation here.
+    constexpr size_t kFew = 16;
+    const size_t n = FPrintables.size();
+    if (n <= kFew) {
+        TLNCustomPrintable* lines[kFew];
+        std::copy(FPrintables.begin(), FPrintables.end(), lines);
+        for (size_t i = 0; i < n; ++i)
+            if (lines[i]->HaveDataToPrint()) lines[i]->PrintData();
+        return;
+    }
     const std::vector<TLNCustomPrintable*> lines = FPrintables;
     for (auto* p : lines)
         if (p->HaveDataToPrint()) p->PrintData();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/data/field_kinds.h"
@@ -311,7 +312,10 @@ void TTextCells::MakePlan() {
     FPlanState = r->State();
     FPlanCharPage = r->CharPage();
     FPlanConverter = r->CharTableConverter();
+    FPlanInPlace = !FPlanConverter && (FPlanCharPage == csASCII || FPlanCharPage == csNormalChar);
     const bool previewing = FPlanState == stPreviewing;
+    // The most the quick steps write: their widths when written in place (nothing else grows).
+    std::vector<size_t> widths;
     for (int i = 0; i < Count(); ++i) {
         TTextCell* c = GetItem(i);
         TPlanKind kind = pkGeneral;
@@ -333,11 +337,13 @@ void TTextCells::MakePlan() {
         }
         if (kind == pkGeneral) {
             FPlan.emplace_back(FPlanText.size(), c, i, pkGeneral);
+            widths.push_back(0);
             continue;
         }
         // The cell's commands are fixed too: the step writes only its text between them.
         FPlanText += previewing ? c->FMarker : c->FStartCmd;
         FPlan.emplace_back(FPlanText.size(), c, i, kind);
+        widths.push_back(FPlanInPlace ? static_cast<size_t>(std::max(c->FWidth, 0)) : 0);
         FPlanNoHandler.push_back(c);
         if (previewing)
             FPlanText += c->FFont->GetEndStrFormat();
@@ -345,19 +351,48 @@ void TTextCells::MakePlan() {
             FPlanText += c->FEndCmd;
     }
     FPlan.emplace_back(FPlanText.size(), nullptr, Count(), pkGeneral);
+    // Backwards: what the steps after k write is their fixed text and their widths.
+    size_t after = 0;
+    for (size_t k = FPlan.size(); k-- > 0;) {
+        FPlan[k].Rest = after;
+        const size_t textBefore = FPlan[k].TextEnd - (k > 0 ? FPlan[k - 1].TextEnd : 0);
+        after += textBefore + (k < widths.size() ? widths[k] : 0);
+    }
+    FPlanBound = after;
     FPlanValid = true;
 }
 
 void TTextCells::RunPlan() {
     std::string& out = FLine;
+    // In place the line has room for the whole plan; otherwise each quick step appends.
+    out.resize(FPlanBound);
+    char* base = out.data();
     size_t at = 0;
+    size_t from = 0;
+    const char* text = FPlanText.data();
+    const bool ascii = FPlanCharPage == csASCII;
+    // Back to an exact length for a step that appends, and room again after it.
+    const auto append = [&](TPlanStep& Step, const auto& Write) {
+        out.resize(at);
+        Write();
+        at = out.size();
+        out.resize(at + Step.Rest);
+        base = out.data();
+    };
     for (TPlanStep& step : FPlan) {
-        out.append(FPlanText, at, step.TextEnd - at);
-        at = step.TextEnd;
+        const size_t n = step.TextEnd - from;
+        std::memcpy(base + at, text + from, n);
+        at += n;
+        from = step.TextEnd;
         TTextCell* cell = step.Cell;
-        if (!cell) return;
+        if (!cell) break;
         switch (step.Kind) {
-            case pkData: cell->AppendPlannedText(out, FPlanCharPage, FPlanConverter, FPlanMemoReformat); break;
+            case pkData:
+                if (FPlanInPlace)
+                    at += cell->WritePlannedText(base + at, ascii, FPlanMemoReformat);
+                else
+                    append(step, [&] { cell->AppendPlannedText(out, FPlanCharPage, FPlanConverter, FPlanMemoReformat); });
+                break;
             case pkPageNumber:
                 // The text changes with the page only.
                 if (const int page = FReport->PageNumber(); page != step.Page) {
@@ -365,19 +400,32 @@ void TTextCells::RunPlan() {
                     cell->AppendPlannedText(step.Cached, FPlanCharPage, FPlanConverter, FPlanMemoReformat);
                     step.Page = page;
                 }
-                out += step.Cached;
+                if (FPlanInPlace) {
+                    std::memcpy(base + at, step.Cached.data(), step.Cached.size());
+                    at += step.Cached.size();
+                } else {
+                    append(step, [&] { out += step.Cached; });
+                }
                 break;
-            case pkGeneral:
-                cell->AppendPrintValue(out);
-                // A handler may have changed what the rest was planned with: then the rest of
-                // the line is made as without a plan.
-                if (!PlanHolds()) {
-                    for (int i = step.Index + 1; i < Count(); ++i) GetItem(i)->AppendPrintValue(out);
+            case pkGeneral: {
+                bool holds = true;
+                append(step, [&] {
+                    cell->AppendPrintValue(out);
+                    // A handler may have changed what the rest was planned with: then the rest
+                    // of the line is made as without a plan.
+                    holds = PlanHolds();
+                    if (!holds)
+                        for (int i = step.Index + 1; i < Count(); ++i) GetItem(i)->AppendPrintValue(out);
+                });
+                if (!holds) {
+                    out.resize(at);
                     return;
                 }
                 break;
+            }
         }
     }
+    out.resize(at);
 }
 
 bool TTextCells::HaveDataToPrint() const {
@@ -602,47 +650,40 @@ void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSe
     if (Table) Table->ConvertInPlace(Out, from);
 }
 
-void TTextCell::ConvertFitted(std::string& Out, size_t From, TLNCharSet Page, const TCharTableConverter* Table) {
-    switch (Page) {
-        case csASCII: ToASCIIPageInPlace(Out, From); break;
-        case csOverWrite:
-            FFitted.assign(Out, From, std::string::npos);
-            Out.resize(From);
-            AppendASCIIOverWrite(Out, FFitted);
-            break;
-        case csNormalChar: break;
-    }
-    if (Table) Table->ConvertInPlace(Out, From);
-}
-
-void TTextCell::AppendPlannedText(std::string& Out, TLNCharSet Page, const TCharTableConverter* Table,
-                                  bool Reformat) {
+std::string_view TTextCell::PlannedValue(bool Reformat) {
     if (FDataType == ctData) {
         TField* field = CurrentField();
         if (field && FDataSet->Active() && field->DisplayFormat().empty()) {
             const TFieldType type = field->DataType();
             if (!IsTextFieldType(type) && type != ftBlob) {
-                // A number or a date is written into the line and fitted where it lies.
-                const size_t from = Out.size();
-                field->AppendText(Out);
+                // Numbers and dates are written into storage the cell keeps.
+                FValue.clear();
+                field->AppendText(FValue);
                 if (Reformat)
-                    for (size_t i = from; i < Out.size(); ++i)
-                        if (Out[i] == '\t' || Out[i] == '\n' || Out[i] == '\r') Out[i] = ' ';
-                JustifyInPlace(Out, from, FWidth, AlignKind());
-                ConvertFitted(Out, from, Page, Table);
-                return;
+                    for (char& ch : FValue)
+                        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+                return FValue;
             }
-            if (const auto* text = std::get_if<std::string>(&field->Value()); text && !Reformat) {
-                // Text is fitted from the field's own storage.
-                AppendFitted(Out, *text, Page, Table);
-                return;
-            }
+            // Text is fitted from the field's own storage.
+            if (const auto* text = std::get_if<std::string>(&field->Value()); text && !Reformat) return *text;
         }
     }
     // Whatever else the cell shows (a field's display text, a field or dataset that is missing, a
     // page number), as the general path makes it.
     TextToPrintInto(FValue);
-    AppendFitted(Out, FValue, Page, Table);
+    return FValue;
+}
+
+void TTextCell::AppendPlannedText(std::string& Out, TLNCharSet Page, const TCharTableConverter* Table,
+                                  bool Reformat) {
+    const std::string_view shown = PlannedValue(Reformat);
+    AppendFitted(Out, shown, Page, Table);
+}
+
+size_t TTextCell::WritePlannedText(char* At, bool ASCII, bool Reformat) {
+    const size_t n = JustifyInto(At, PlannedValue(Reformat), FWidth, AlignKind());
+    if (ASCII) ToASCIIPageAt(At, n);
+    return n;
 }
 
 std::string TTextCell::GetTextToPrint() {

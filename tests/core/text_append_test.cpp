@@ -2,6 +2,7 @@
 // buffer: they must give what the string-returning forms give and leave the text before them alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "linhagrafo/core/text_utils.h"
@@ -37,24 +38,22 @@ TEST(TextAppend, JustifiedTextIsAppendedAfterWhatTheLineHolds) {
         AppendJustified(line, c.Text, c.Width, c.Kind);
         EXPECT_EQ(line, "[" + c.Expected) << c.Why;
         EXPECT_EQ(JustifyText(c.Text, c.Width, c.Kind), c.Expected) << c.Why;
-        // Fitted where it lies: a value written into the line first, then fitted in place.
-        std::string placed = "[" + c.Text;
-        JustifyInPlace(placed, 1, c.Width, c.Kind);
-        EXPECT_EQ(placed, "[" + c.Expected) << c.Why << " (in place)";
     }
 }
 
-TEST(TextAppend, FittingInPlaceIsAppendingTheSameText) {
-    // Every length against every width and alignment, the moved text overlapping where it was.
+TEST(TextAppend, FittingIntoRoomIsAppendingTheSameText) {
+    // Every length against every width and alignment.
     const std::string source = "0123456789abcdefghij";
     for (size_t len = 0; len <= source.size(); ++len)
         for (int w = -1; w <= 22; ++w)
-            for (int kind = 0; kind <= 3; ++kind) {
+            for (int kind = 0; kind <= 2; ++kind) {
                 std::string appended = "ab";
                 AppendJustified(appended, std::string_view(source).substr(0, len), w, kind);
-                std::string placed = "ab" + source.substr(0, len);
-                JustifyInPlace(placed, 2, w, kind);
-                ASSERT_EQ(placed, appended) << "length " << len << ", width " << w << ", kind " << kind;
+                // Written into room of exactly the width, after the same two bytes.
+                std::string room = "ab" + std::string(static_cast<size_t>(std::max(w, 0)), '?');
+                const size_t n = JustifyInto(room.data() + 2, std::string_view(source).substr(0, len), w, kind);
+                room.resize(2 + n);
+                ASSERT_EQ(room, appended) << "into: length " << len << ", width " << w << ", kind " << kind;
             }
 }
 

@@ -36,6 +36,8 @@ LINHAGRAFO_EXPORT void StringToMemoLines(std::string_view S, int W, TStringList&
 LINHAGRAFO_EXPORT std::string ConverToASCIIPage(std::string_view S);
 // ConverToASCIIPage on Text from index From (0-based) on, in place (the length never changes).
 LINHAGRAFO_EXPORT void ToASCIIPageInPlace(std::string& Text, size_t From);
+// The same on the N bytes at P.
+LINHAGRAFO_EXPORT void ToASCIIPageAt(char* P, size_t N);
 
 // S with every accented letter of ConverToASCIIPage replaced by three bytes: the base letter, a
 // backspace (8) and the accent mark (` ' ^ ~ " ,), which a dot-matrix printer strikes over the
@@ -49,9 +51,9 @@ LINHAGRAFO_EXPORT void AppendASCIIOverWrite(std::string& Out, std::string_view S
 LINHAGRAFO_EXPORT std::string JustifyText(std::string_view S, int W, int Kind);
 // Appends JustifyText(S, W, Kind) to Out, so that a line is built without a string per cell.
 LINHAGRAFO_EXPORT void AppendJustified(std::string& Out, std::string_view S, int W, int Kind);
-// Fits the end of Text, from index From on, as AppendJustified would append it after Text's first
-// From bytes: a value written straight into a line is fitted where it lies, without a copy.
-LINHAGRAFO_EXPORT void JustifyInPlace(std::string& Text, size_t From, int W, int Kind);
+// Writes the bytes AppendJustified(S, W, Kind) would append at Out, which has room for
+// max(W, 0) bytes, and returns how many they are (never more). Kind is 0, 1 or 2.
+LINHAGRAFO_EXPORT size_t JustifyInto(char* Out, std::string_view S, int W, int Kind);
 
 // The bytes a printer command text names: decimal numbers separated by ";" ("27;120;48"), each
 // giving its low eight bits. Tokens that are not decimal numbers ("*", empty, blanks, letters,

@@ -137,6 +137,7 @@ private:
         TTextCell* Cell;    // null: the end of the line
         int Index;          // the cell's place in the collection
         TPlanKind Kind;
+        size_t Rest = 0;    // the most the steps after this one write (see FPlanBound)
         int Page = -1;      // a page-number cell: the page whose text Cached holds
         std::string Cached;
     };
@@ -163,6 +164,11 @@ private:
     TLNCharSet FPlanCharPage = csASCII;
     const TCharTableConverter* FPlanConverter = nullptr;
     bool FPlanMemoReformat = false;
+    // Accents to base letters or kept, without a printer table: a cell's text is as long as it is
+    // fitted, so the line is given room for the whole plan (FPlanBound: the fixed bytes and every
+    // quick cell's width) and the quick steps write into it directly.
+    bool FPlanInPlace = false;
+    size_t FPlanBound = 0;
 };
 
 class LINHAGRAFO_EXPORT TTextCell : public TCollectionItem {
@@ -225,6 +231,11 @@ private:
     // The fitted and converted text of a data or page-number cell without its commands, for a
     // line's plan (no handler, no memo; see TTextCells::MakePlan).
     void AppendPlannedText(std::string& Out, TLNCharSet Page, const TCharTableConverter* Table, bool Reformat);
+    // The same written at At, which has room for the cell's width, for csASCII (ASCII) or
+    // csNormalChar without a printer table; returns the bytes written.
+    size_t WritePlannedText(char* At, bool ASCII, bool Reformat);
+    // What a data cell shows, as the general path makes it, from the field's storage when it can.
+    std::string_view PlannedValue(bool Reformat);
     // Shown fitted into the cell and converted for Page and Table, after what Out holds.
     void AppendFitted(std::string& Out, std::string_view Shown, TLNCharSet Page, const TCharTableConverter* Table);
     // The conversion of what Out holds from From on, once fitted there.
