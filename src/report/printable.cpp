@@ -653,23 +653,16 @@ void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSe
 std::string_view TTextCell::PlannedValue(bool Reformat) {
     if (FDataType == ctData) {
         TField* field = CurrentField();
-        if (field && FDataSet->Active() && field->DisplayFormat().empty()) {
-            const TFieldType type = field->DataType();
-            if (!IsTextFieldType(type) && type != ftBlob) {
-                // Numbers and dates are written into storage the cell keeps.
-                FValue.clear();
-                field->AppendText(FValue);
-                if (Reformat)
-                    for (char& ch : FValue)
-                        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-                return FValue;
-            }
-            // Text is fitted from the field's own storage.
-            if (const auto* text = std::get_if<std::string>(&field->Value()); text && !Reformat) return *text;
+        if (field && FDataSet->Active()) {
+            // Text is fitted from the field's own storage; the rest is written into the cell's.
+            if (IsTextFieldType(field->DataType()) && field->DisplayFormat().empty() && !Reformat)
+                if (const auto* text = std::get_if<std::string>(&field->Value())) return *text;
+            FieldValueInto(*field, FValue, Reformat);
+            return FValue;
         }
     }
-    // Whatever else the cell shows (a field's display text, a field or dataset that is missing, a
-    // page number), as the general path makes it.
+    // Whatever else the cell shows (a field or dataset that is missing, a page number), as the
+    // general path makes it.
     TextToPrintInto(FValue);
     return FValue;
 }
@@ -712,7 +705,7 @@ void TTextCell::TextToPrintInto(std::string& V) {
             if (!field)
                 V = GetDisplayName();
             else if (FDataSet->Active())
-                FieldValueInto(*field, V);
+                FieldValueInto(*field, V, MemoReformat);
             else
                 V = FFieldName;
             break;
@@ -761,15 +754,16 @@ void TTextCell::ForgetField() {
 
 std::string TTextCell::FieldValue(TField& Field) {
     std::string v;
-    FieldValueInto(Field, v);
+    FieldValueInto(Field, v, MemoReformat);
     return v;
 }
 
-void TTextCell::FieldValueInto(TField& Field, std::string& V) {
+void TTextCell::FieldValueInto(TField& Field, std::string& V, bool Reformat) {
     if (!Field.DisplayFormat().empty()) {
         // A field given a display format (a persistent field of the form) prints its display
         // text: "1.324,40", "05/01/2026".
-        V = Field.DisplayText();
+        V.clear();
+        Field.AppendDisplayText(V);
     } else if (IsTextFieldType(Field.DataType()) || Field.DataType() == ftBlob) {
         // Text held as text is its own AsString: copied into V's storage without a temporary.
         if (const auto* text = std::get_if<std::string>(&Field.Value()))
@@ -782,7 +776,7 @@ void TTextCell::FieldValueInto(TField& Field, std::string& V) {
         V.clear();
         Field.AppendText(V);
     }
-    if (MemoReformat)
+    if (Reformat)
         for (auto& ch : V)
             if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
 }

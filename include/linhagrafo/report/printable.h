@@ -241,7 +241,8 @@ private:
     // The conversion of what Out holds from From on, once fitted there.
     void ConvertFitted(std::string& Out, size_t From, TLNCharSet Page, const TCharTableConverter* Table);
     void TextToPrintInto(std::string& V);
-    void FieldValueInto(TField& Field, std::string& V);
+    // The field's text as the cell prints it; Reformat: tabs and line ends become blanks.
+    void FieldValueInto(TField& Field, std::string& V, bool Reformat);
     // The field named FieldName in DataSet, null when none; found once and kept while valid.
     TField* CurrentField();
     void ForgetField();
