@@ -1,6 +1,7 @@
 #include "linhagrafo/data/dataset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -288,7 +289,22 @@ LG_DEFINE_ABSTRACT_CLASS(TDataSet, TComponent, [](TClassBuilder<TDataSet>& b) {
     b.Event("AfterPost", &TDataSet::AfterPost);
 })
 
-TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+namespace {
+
+uint64_t NewFieldsVersion() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFieldsVersion(NewFieldsVersion()) {}
+
+void TDataSet::ClearFields() {
+    FFields.clear();
+    FConvertedFields.clear();
+    FFieldsVersion = NewFieldsVersion();
+}
 
 TDataSet::~TDataSet() {
     Destroying();  // no handler runs from here on
@@ -585,6 +601,7 @@ void TDataSet::GetFieldNames(TStringList& List) const {
 TField* TDataSet::DefineField(const std::string& Name, TFieldType Type, int Size) {
     if (FindField(Name)) DatabaseError(TrFormat("Duplicate field name '%1'", {Name}));
     FFields.push_back(std::make_unique<TField>(this, Name, Type, Size, FieldCount()));
+    FFieldsVersion = NewFieldsVersion();
     TField* f = FFields.back().get();
     for (const TFieldComponent* c : FFieldComponents)
         if (SameText(c->FieldName(), Name)) {

@@ -731,25 +731,22 @@ void TTextCell::TextToPrintInto(std::string& V) {
 
 TField* TTextCell::CurrentField() {
     if (FFieldName.empty() || !FDataSet) return nullptr;
-    // The field found last time is trusted only while it is still the dataset's field at the same
-    // position under the same name: a dataset that re-created its fields (closed and opened, a
-    // query run again) is searched afresh, and a field that went away is never touched, since the
-    // pointer is compared before it is read.
-    if (FCachedField && FCachedFieldSet == FDataSet && FCachedFieldIndex < FDataSet->FieldCount() &&
-        FDataSet->Fields(FCachedFieldIndex) == FCachedField && FCachedField->FieldName() == FCachedFieldName)
+    // The field found last time is trusted only while the dataset still has the fields it was
+    // found among: a dataset that re-created its fields (closed and opened, a query run again) has
+    // a new FieldsVersion and is searched afresh, and a field that went away is never touched.
+    if (FCachedField && FCachedFieldSet == FDataSet && FCachedFieldsVersion == FDataSet->FieldsVersion())
         return FCachedField;
     TField* field = FDataSet->FindField(FFieldName);
     FCachedField = field;
     FCachedFieldSet = field ? FDataSet : nullptr;
-    FCachedFieldIndex = field ? field->Index() : -1;
-    if (field) FCachedFieldName = field->FieldName();
+    FCachedFieldsVersion = field ? FDataSet->FieldsVersion() : 0;
     return field;
 }
 
 void TTextCell::ForgetField() {
     FCachedField = nullptr;
     FCachedFieldSet = nullptr;
-    FCachedFieldIndex = -1;
+    FCachedFieldsVersion = 0;
 }
 
 std::string TTextCell::FieldValue(TField& Field) {

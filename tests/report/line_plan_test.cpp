@@ -281,6 +281,23 @@ TEST_F(LinePlan, EveryFormPrintsTheSameWithAndWithoutPlans) {
              report->SetCharPage(csNormalChar);
              CommonCells(DetailLine(d)->DataCells());
          }},
+        {"display texts with accents, names and words, on each character page", true,
+         [this] {
+             auto* d = Sales(21);
+             d->FieldByName("DATA")->SetDisplayFormat("dddd, d 'de' mmmm");
+             d->FieldByName("VALOR")->SetDisplayFormat("'R$ '#,##0.00;'d\xE9" "bito '#,##0.00");
+             d->FieldByName("GRUPO")->SetDisplayFormat("0' n\xBA'");
+             d->FieldByName("NOME")->SetDisplayFormat("#,##0");  // a text field ignores it
+             report->SetDataSet(d);
+             TLNDetailBand* band = nullptr;
+             TTextCells* c = DetailLine(d, &band)->DataCells();
+             CommonCells(c);
+             Cell(c, ctData, "GRUPO", 7, taCenter);
+             band->BeforePrint = [this, d](TPersistent*, bool&) {
+                 const int64_t n = d->FieldByName("N")->AsInteger();
+                 report->SetCharPage(n % 3 == 0 ? csASCII : n % 3 == 1 ? csOverWrite : csNormalChar);
+             };
+         }},
         {"the character page changed by a handler during the run", true,
          [this] {
              auto* d = Sales(16);

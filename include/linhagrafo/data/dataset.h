@@ -198,6 +198,10 @@ public:
     void FreeBookmark(TBookmark& Bookmark) { Bookmark = TBookmark(); }
 
     int FieldCount() const { return static_cast<int>(FFields.size()); }
+    // Changes whenever fields are defined or cleared, each time to a number that no set of fields
+    // of any dataset of the process had before: a field kept from an earlier look-up is still this
+    // dataset's field while the number it was found under is the same.
+    uint64_t FieldsVersion() const { return FFieldsVersion; }
     // Out of range is an EDatabaseError.
     TField* Fields(int Index) const;
     // Letter case ignored; null when there is none.
@@ -258,10 +262,7 @@ protected:
 
     // Field definitions, made in InternalOpen (the previous ones are cleared before it runs).
     TField* DefineField(const std::string& Name, TFieldType Type, int Size = 0);
-    void ClearFields() {
-        FFields.clear();
-        FConvertedFields.clear();
-    }
+    void ClearFields();
 
     // A source whose InternalGetRecord sets every value says so here: Values then arrives holding
     // the previous record's values, whose text storage the source reuses, instead of nulls.
@@ -290,6 +291,7 @@ private:
 
     TDataSetState FState = dsInactive;
     std::vector<std::unique_ptr<TField>> FFields;
+    uint64_t FFieldsVersion;
     std::vector<TFieldValue> FBuffer;  // the current record, or the one being edited/inserted
     int FCurrent = -1;                 // index of the current record, -1 when none
     int FInsertAt = -1;

@@ -272,12 +272,11 @@ private:
     std::string FStartCmd, FEndCmd, FMarker;
     // Reused storage of the value being printed and of a fitted text (no string per cell).
     std::string FValue, FFitted;
-    // The field of the last look-up, trusted while FCachedFieldSet still has it at
-    // FCachedFieldIndex under FCachedFieldName (see CurrentField).
+    // The field of the last look-up, trusted while FCachedFieldSet's fields are those it was found
+    // among (FCachedFieldsVersion, see CurrentField).
     TField* FCachedField = nullptr;
     TDataSet* FCachedFieldSet = nullptr;
-    int FCachedFieldIndex = -1;
-    std::string FCachedFieldName;
+    uint64_t FCachedFieldsVersion = 0;
 };
 
 // A line of label cells (new cells are labels); takes its band's dataset.
