@@ -19,4 +19,4 @@ lg_ctest "$ROOT/build-asan"
 echo "== threads under ThreadSanitizer"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 BUILD_DIR="$ROOT/build-tsan" lg_build -DLINHAGRAFO_TSAN=ON --target test_threads
-lg_ctest "$ROOT/build-tsan" -R '^Threads\.'
+lg_ctest "$ROOT/build-tsan" -R '^Threads'

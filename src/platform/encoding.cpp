@@ -163,20 +163,18 @@ void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacem
     const size_t n = S.size();
     size_t count = 0;
     for (size_t i = 0; i < n;) {
-        size_t run = i;
-        while (run + 8 <= n) {
+        // Copied as they are found, eight bytes at a time, then byte by byte (no call per run:
+        // the runs of database text are short).
+        while (i + 8 <= n) {
             uint64_t w;
-            std::memcpy(&w, p + run, 8);
+            std::memcpy(&w, p + i, 8);
             if (w & 0x8080808080808080ull) break;
-            run += 8;
+            std::memcpy(out, &w, 8);
+            out += 8;
+            i += 8;
         }
-        while (run < n && static_cast<unsigned char>(p[run]) < 0x80) ++run;
-        if (run > i) {
-            std::memcpy(out, p + i, run - i);
-            out += run - i;
-            i = run;
-            if (i == n) break;
-        }
+        while (i < n && static_cast<unsigned char>(p[i]) < 0x80) *out++ = p[i++];
+        if (i == n) break;
         const auto b0 = static_cast<unsigned char>(p[i]);
         if (b0 == 0xC3 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
             // U+00C0 to U+00FF, the accented letters: the same number in Windows-1252.

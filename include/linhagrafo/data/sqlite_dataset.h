@@ -11,6 +11,14 @@
 // running the statement again from its start; RecordCount runs "SELECT count(*)" over the
 // statement with the same values. While a dataset is open and not at its end its statement keeps
 // a read transaction on the database open; other connections can still read, and in WAL mode write.
+//
+// Read-ahead: a query or table that is not a detail and is read forward past its first few hundred
+// records, on a machine where the process may use more than one processor, steps its statement on
+// a worker thread of its own into a short queue of records (a few thousand at most), so that the
+// database's work and the caller's overlap. The worker is the only user of the connection while
+// it runs: anything else that uses the connection (another dataset of it, ExecSQL, a count, a move
+// back past the queue, a re-read for the master, Close, freeing) stops the worker and waits for it
+// first. Records, errors and the points at which errors are raised are those of reading without it.
 #include <map>
 #include <memory>
 #include <string>
@@ -48,19 +56,27 @@ public:
     // error is an EDatabaseError with SQLite's message.
     void ExecSQL(const std::string& SQL);
 
-    // The open handle, or null.
-    sqlite3* Handle() const { return FHandle; }
+    // The open handle, or null. The caller may use it while no dataset of this connection moves:
+    // a read-ahead running is stopped first, and none starts again on this connection.
+    sqlite3* Handle() const;
 
 protected:
     void Loaded() override;
 
 private:
     friend class TSQLiteDataSet;
+    // Stops the read-ahead of a dataset other than User (any when null) and waits for it: what
+    // calls this uses the handle next. A dataset stopped so reads on without one until it runs
+    // its statement again.
+    void Quiesce(const TSQLiteDataSet* User) const;
     std::string FDatabaseName;
     std::string FFileName;  // DatabaseName resolved against the folder of the form it was read from
     sqlite3* FHandle = nullptr;
     bool FStreamedConnected = false;
     std::vector<TSQLiteDataSet*> FDataSets;
+    // The dataset whose worker may be using the handle, and whether the handle was given out.
+    mutable const TSQLiteDataSet* FReader = nullptr;
+    mutable bool FHandleGiven = false;
 };
 
 // What the SQLite query and table share: the connection and the records read from a statement.
@@ -94,14 +110,27 @@ protected:
     void StatementChanged();
 
     TMasterDataLink FMasterLink;
+    // The connection's handle, for this dataset's own use now (a read-ahead of another dataset of
+    // the connection stopped first).
+    sqlite3* ConnectionHandle() const;
 
 private:
+    friend class TSQLiteConnection;
     struct TCursor;
     void Fetch(bool DefineFields);
     void BindParams(sqlite3_stmt* Stmt);
     bool StepTo(int Index) const;
     void ReadRow(std::vector<TFieldValue>& Values) const;
     void LearnUntypedKinds() const;
+    // The read-ahead (see the top of this header): whether row Index is there, reached through the
+    // worker's records; a move before them ends the read-ahead and steps the statement itself.
+    bool ShouldReadAhead(int Index) const;
+    void StartReadAhead() const;
+    bool ReadAheadHas(int Index) const;
+    // Stops the worker and forgets its records; the statement stays where the worker left it.
+    void EndReadAhead() const;
+    // Stops the worker for another user of the connection; this dataset goes on without one.
+    void YieldConnection() const;
     // The cursor is a cache of the statement's position: moving it changes no record, so the
     // const calls that ask about records may step it.
     std::unique_ptr<TCursor> FCursor;

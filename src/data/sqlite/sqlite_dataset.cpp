@@ -1,10 +1,18 @@
 #include "linhagrafo/data/sqlite_dataset.h"
 
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "dataset_p.h"
 #include "sql_text_p.h"
@@ -50,34 +58,337 @@ std::string& TextOf(TFieldValue& V) {
     return V.emplace<std::string>();
 }
 
+// The day of an ISO date "YYYY-MM-DD" (what a DATE column holds), read from SQLite's own bytes.
+bool IsoDateOf(const unsigned char* T, int Bytes, TDateTime& Day) {
+    if (Bytes != 10 || T[4] != '-' || T[7] != '-') return false;
+    unsigned d[8];
+    int k = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        d[k] = static_cast<unsigned>(T[i] - '0');
+        if (d[k++] > 9) return false;
+    }
+    return TryEncodeDate(static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), static_cast<int>(d[4] * 10 + d[5]),
+                         static_cast<int>(d[6] * 10 + d[7]), Day);
+}
+
 // A column's value, into V, in the storage of its kind. SQLite lets any column hold any value: a
 // number in a TEXT column or a fraction in an INTEGER one stays a number, so it prints in the
-// format settings' form ("89,9") instead of SQLite's text of it ("89.9").
-void ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type, TFieldValue& V) {
+// format settings' form ("89,9") instead of SQLite's text of it ("89.9"). Returns false when V is
+// text that ConvertToFieldType has yet to put into the column's kind: that reads the process's
+// format settings, so it is left to the dataset's own thread. Reads nothing but the statement.
+bool ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type, TFieldValue& V) {
     const int kind = sqlite3_column_type(S, Col);
     if (kind == SQLITE_NULL) {
         V = std::monostate{};
-        return;
+        return true;
     }
     if (IsBinaryFieldType(Type) || (Type == ftUnknown && kind == SQLITE_BLOB)) {
         const void* p = sqlite3_column_blob(S, Col);
         const int n = sqlite3_column_bytes(S, Col);
         TextOf(V).assign(static_cast<const char*>(p), static_cast<size_t>(n));
-        return;
+        return true;
     }
-    if (kind == SQLITE_INTEGER)
+    if (kind == SQLITE_INTEGER) {
         V = static_cast<int64_t>(sqlite3_column_int64(S, Col));
-    else if (kind == SQLITE_FLOAT)
+    } else if (kind == SQLITE_FLOAT) {
         V = static_cast<long double>(sqlite3_column_double(S, Col));
-    else {
+    } else {
         const unsigned char* text = sqlite3_column_text(S, Col);
         const int bytes = sqlite3_column_bytes(S, Col);
+        // Dates stored as ISO text are read at once, without the text in between.
+        TDateTime day = 0;
+        if (text && IsDateFieldType(Type) && IsoDateOf(text, bytes, day)) {
+            V = static_cast<long double>(day);
+            return true;
+        }
         std::string& out = TextOf(V);
         if (text) AppendUtf8ToCp1252Lossy(out, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)));
+        // Text in a text column is never read as a number.
+        return IsTextFieldType(Type);
     }
-    // Dates stored as ISO text, booleans as 0/1, integers in REAL columns: the kind decides. Text in
-    // a text column is never read as a number.
+    // Booleans as 0/1, integers in REAL columns, day numbers: the kind decides (no settings read).
     if (!IsTextFieldType(Type)) ConvertToFieldType(V, Type);
+    return true;
+}
+
+// Reads the statement's current row into Values (one per column).
+bool ReadColumns(sqlite3_stmt* S, const std::vector<TFieldType>& Types, std::vector<TFieldValue>& Values) {
+    const size_t cols = Types.size();
+    Values.resize(cols);
+    bool whole = true;
+    for (size_t c = 0; c < cols; ++c) whole = ReadColumn(S, static_cast<int>(c), Types[c], Values[c]) && whole;
+    return whole;
+}
+
+// The conversions ReadColumn left (see there).
+void FinishColumns(const std::vector<TFieldType>& Types, std::vector<TFieldValue>& Values) {
+    for (size_t c = 0; c < Types.size() && c < Values.size(); ++c)
+        if (!IsTextFieldType(Types[c])) ConvertToFieldType(Values[c], Types[c]);
+}
+
+// Records read ahead of a dataset: a worker thread steps the statement and reads rows into blocks,
+// which it hands over whole (one lock per block, not per row); the dataset takes them, reads its
+// records from them and gives them back once it has moved past them. While the worker runs it is
+// the statement's and the connection's only user; Pause stops it and waits for it, keeping the
+// rows it read, and the dataset may then step on itself (StepOne) or start it again.
+class TReadAhead {
+public:
+    static constexpr size_t BlockRows = 256;
+    static constexpr size_t Blocks = 8;
+
+    // Next: the index of the row the statement gives at its next step.
+    TReadAhead(sqlite3* Db, sqlite3_stmt* Stmt, const std::vector<TFieldType>& Types, int Next)
+        : FDb(Db), FStmt(Stmt), FTypes(Types), FHeldFirst(Next), FHeldEnd(Next), FStepped(Next) {
+        for (size_t i = 0; i < Blocks; ++i) FFree.push_back(NewBlock());
+    }
+    ~TReadAhead() { Pause(); }
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    // How the statement ended, once the worker stopped at it.
+    enum TEnd { eNone, eDone, eStepFailed, eReadFailed };
+
+    // Keeps the statement's current row (index Next - 1) with the rows read ahead.
+    void HoldCurrent() {
+        TRowBlock* b = FreeBlock();
+        b->State[0] = StateOf(ReadColumns(FStmt, FTypes, b->Rows[0]));
+        b->Count = 1;
+        FHeld.push_back(b);
+        --FHeldFirst;
+    }
+
+    // False when no thread could be made (the dataset then steps on itself).
+    bool Start() {
+        if (FThread.joinable() || FEnd != eNone) return true;
+        FStop.store(false, std::memory_order_relaxed);
+        FExited = false;
+        try {
+            FThread = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Stops the worker and waits for it; every row it read is held afterwards.
+    void Pause() {
+        if (!FThread.joinable()) return;
+        FStop.store(true, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            FStopAsked = true;
+        }
+        FCanFill.notify_all();
+        FThread.join();
+        FStopAsked = false;
+        TakeFilled(false);
+    }
+
+    // Whether the worker runs (one that reached the statement's end was waited for by Take).
+    bool Running() const { return FThread.joinable(); }
+    int HeldFirst() const { return FHeldFirst; }
+    int HeldEnd() const { return FHeldEnd; }
+    // Rows the statement has been stepped over (its current row is Stepped() - 1).
+    int Stepped() const { return FStepped; }
+    TEnd End() const { return FEnd; }
+    const std::string& StepError() const { return FError; }
+
+    // Takes the blocks the worker filled; when there are none, waits for one while it runs.
+    void Take() { TakeFilled(true); }
+
+    // Steps the statement once on the calling thread (no worker running), holding the row.
+    void StepOne() {
+        TRowBlock* b = FHeld.empty() || FHeld.back()->Count == BlockRows ? nullptr : FHeld.back();
+        if (!b) {
+            b = FreeBlock();
+            b->Count = 0;
+            FHeld.push_back(b);
+        }
+        const int before = FStepped;
+        try {
+            FEnd = StepInto(*b, FStepped, FError);
+        } catch (...) {
+            FEnd = eReadFailed;  // as from the worker: the dataset reads this row itself
+        }
+        if (FEnd == eNone) FHeldEnd += FStepped - before;
+    }
+
+    // Moves row Index (held) into Values, which gives the row its storage to fill next time;
+    // returns false when the row was moved out before (it is read again from the statement).
+    // Finished: ReadColumn read every value whole.
+    bool TakeRow(int Index, std::vector<TFieldValue>& Values, bool& Finished) {
+        if (Index < FHeldFirst || Index >= FHeldEnd) return false;
+        size_t at = static_cast<size_t>(Index - FHeldFirst);
+        for (TRowBlock* b : FHeld) {
+            if (at < b->Count) {
+                if (b->State[at] == eTaken) return false;
+                Finished = b->State[at] == eWhole;
+                Values.swap(b->Rows[at]);
+                b->State[at] = eTaken;
+                return true;
+            }
+            at -= b->Count;
+        }
+        return false;
+    }
+
+    // Gives back the blocks wholly before row Index (the last block held stays).
+    void Release(int Index) {
+        if (FHeld.size() < 2 || FHeldFirst + static_cast<int>(FHeld.front()->Count) > Index) return;
+        bool wake;
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            while (FHeld.size() > 1 && FHeldFirst + static_cast<int>(FHeld.front()->Count) <= Index) {
+                FHeldFirst += static_cast<int>(FHeld.front()->Count);
+                FFree.push_back(FHeld.front());
+                FHeld.pop_front();
+            }
+            wake = FWorkerWaits && FFree.size() >= Blocks / 2;
+        }
+        if (wake) FCanFill.notify_one();
+    }
+
+private:
+    enum TRowState : char { eWhole, eUnfinished, eTaken };
+    struct TRowBlock {
+        std::vector<std::vector<TFieldValue>> Rows;
+        std::vector<TRowState> State;
+        size_t Count = 0;
+    };
+    static TRowState StateOf(bool Whole) { return Whole ? eWhole : eUnfinished; }
+
+    // Steps the statement once: a row is read into B (Stepped counts it) and eNone returned, or
+    // the end is returned (the error's message in Error). A row that cannot be read throws, with
+    // the statement on it and Stepped counting it.
+    TEnd StepInto(TRowBlock& B, int& Stepped, std::string& Error) {
+        const int rc = sqlite3_step(FStmt);
+        if (rc != SQLITE_ROW) {
+            if (rc == SQLITE_DONE) return eDone;
+            Error = sqlite3_errmsg(FDb);
+            return eStepFailed;
+        }
+        ++Stepped;
+        B.State[B.Count] = StateOf(ReadColumns(FStmt, FTypes, B.Rows[B.Count]));
+        ++B.Count;
+        return eNone;
+    }
+
+    TRowBlock* NewBlock() {
+        TRowBlock& b = FStore.emplace_back();
+        b.Rows.resize(BlockRows);
+        b.State.resize(BlockRows);
+        return &b;
+    }
+
+    // A free block for the dataset's own thread (no worker running).
+    TRowBlock* FreeBlock() {
+        std::lock_guard<std::mutex> l(FMutex);
+        if (FFree.empty()) return NewBlock();
+        TRowBlock* b = FFree.back();
+        FFree.pop_back();
+        return b;
+    }
+
+    void TakeFilled(bool Wait) {
+        std::unique_lock<std::mutex> l(FMutex);
+        if (Wait) FCanTake.wait(l, [&] { return !FFilled.empty() || FExited; });
+        while (!FFilled.empty()) {
+            TRowBlock* b = FFilled.front();
+            FFilled.pop_front();
+            FHeld.push_back(b);
+            FHeldEnd += static_cast<int>(b->Count);
+        }
+        if (!FExited) return;
+        FEnd = FWorkerEnd;
+        FStepped = FWorkerStepped;
+        if (FEnd == eStepFailed) FError = FWorkerError;
+        l.unlock();
+        if (FThread.joinable()) FThread.join();  // it has left Work
+    }
+
+    // The worker: fills free blocks until the statement ends, a row cannot be read or it is asked
+    // to stop. Only the statement and the blocks it took are touched outside the lock.
+    void Work() {
+        TEnd end = eNone;
+        std::string error;
+        int stepped = FStepped;
+        TRowBlock* b = nullptr;
+        auto handOver = [&] {
+            if (!b) return;
+            std::lock_guard<std::mutex> l(FMutex);
+            if (b->Count > 0)
+                FFilled.push_back(b);
+            else
+                FFree.push_back(b);
+            b = nullptr;
+        };
+        try {
+            while (end == eNone) {
+                {
+                    std::unique_lock<std::mutex> l(FMutex);
+                    if (FFree.empty()) {
+                        // Woken when half the blocks are free again, not at every block.
+                        FWorkerWaits = true;
+                        FCanFill.wait(l, [&] { return FStopAsked || FFree.size() >= Blocks / 2; });
+                        FWorkerWaits = false;
+                    }
+                    if (FStopAsked) break;
+                    b = FFree.back();
+                    FFree.pop_back();
+                }
+                b->Count = 0;
+                while (end == eNone && b->Count < BlockRows && !FStop.load(std::memory_order_relaxed))
+                    end = StepInto(*b, stepped, error);
+                handOver();
+                FCanTake.notify_one();
+                if (FStop.load(std::memory_order_relaxed)) break;
+            }
+        } catch (...) {
+            // The statement is on a row that could not be read: the dataset reads it itself.
+            end = eReadFailed;
+            handOver();
+        }
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            FWorkerEnd = end;
+            FWorkerStepped = stepped;
+            FWorkerError = std::move(error);
+            FExited = true;
+        }
+        FCanTake.notify_one();
+    }
+
+    sqlite3* const FDb;
+    sqlite3_stmt* const FStmt;
+    const std::vector<TFieldType>& FTypes;
+    std::deque<TRowBlock> FStore;  // every block; a deque keeps them where they are
+    // The dataset's side: blocks taken, in order; rows [FHeldFirst, FHeldEnd) are in them.
+    std::deque<TRowBlock*> FHeld;
+    int FHeldFirst, FHeldEnd, FStepped;
+    TEnd FEnd = eNone;
+    std::string FError;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    // Under FMutex: what passes between the two.
+    std::mutex FMutex;
+    std::condition_variable FCanFill, FCanTake;
+    std::vector<TRowBlock*> FFree;
+    std::deque<TRowBlock*> FFilled;
+    bool FStopAsked = false, FWorkerWaits = false, FExited = false;
+    TEnd FWorkerEnd = eNone;
+    int FWorkerStepped = 0;
+    std::string FWorkerError;
+};
+
+// Rows reached one after another before a read-ahead starts: below that a thread costs more
+// than it gives.
+constexpr int ReadAheadFrom = 256;
+
+// Whether this process may run on more than one processor (a read-ahead needs a second one).
+bool SeveralProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
 }
 
 }  // namespace
@@ -123,6 +434,7 @@ void TSQLiteConnection::SetConnected(bool Value) {
     }
     if (Value == Connected()) return;
     if (!Value) {
+        Quiesce(nullptr);
         auto sets = FDataSets;
         for (TSQLiteDataSet* ds : sets) ds->Close();
         sqlite3_close_v2(FHandle);
@@ -152,8 +464,19 @@ void TSQLiteConnection::SetConnected(bool Value) {
     FHandle = db;
 }
 
+sqlite3* TSQLiteConnection::Handle() const {
+    Quiesce(nullptr);
+    FHandleGiven = true;
+    return FHandle;
+}
+
+void TSQLiteConnection::Quiesce(const TSQLiteDataSet* User) const {
+    if (FReader && FReader != User) FReader->YieldConnection();
+}
+
 void TSQLiteConnection::ExecSQL(const std::string& SQL) {
     SetConnected(true);
+    Quiesce(nullptr);
     char* err = nullptr;
     if (sqlite3_exec(FHandle, Cp1252ToUtf8(SQL).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(FHandle);
@@ -176,6 +499,7 @@ TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 
 TSQLiteDataSet::~TSQLiteDataSet() {
     Destroying();  // no handler runs from here on
+    EndReadAhead();
     FMasterLink.OnMasterChange = nullptr;
     MoveToConnection<TSQLiteDataSet, TSQLiteConnection>(this, FConnection, nullptr, &TSQLiteConnection::FDataSets);
 }
@@ -197,6 +521,9 @@ void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) 
 
 // The statement of an open dataset and where it stands. Rows [0, Prefix.size()) are held; the
 // statement is on row Row (readable unless Done); Count is the number of rows once known.
+// While Ahead is there, the rows come through it and Row and Done are left as they were when it
+// started; ending it sets them to where the worker left the statement. NoAhead: another user of
+// the connection stopped a read-ahead, which does not start again until the statement runs again.
 struct TSQLiteDataSet::TCursor {
     TStmt Stmt;
     std::vector<TFieldType> Types;
@@ -205,6 +532,8 @@ struct TSQLiteDataSet::TCursor {
     int Row = -1;
     bool Done = false;
     int Count = -1;
+    bool NoAhead = false;
+    std::unique_ptr<TReadAhead> Ahead;  // after Stmt: its worker stops before the statement goes
 };
 
 namespace {
@@ -217,11 +546,17 @@ constexpr size_t MaxPrefixRows = 64;
 
 void TSQLiteDataSet::InternalOpen() { Fetch(true); }
 
-void TSQLiteDataSet::InternalClose() { FCursor.reset(); }
+void TSQLiteDataSet::InternalClose() {
+    EndReadAhead();
+    FCursor.reset();
+}
 
 void TSQLiteDataSet::InternalRefresh() { Fetch(false); }
 
-void TSQLiteDataSet::StatementChanged() { FCursor.reset(); }
+void TSQLiteDataSet::StatementChanged() {
+    EndReadAhead();
+    FCursor.reset();
+}
 
 void TSQLiteDataSet::MasterChanged() {
     if (!FollowsMasterNow(*this)) return;
@@ -230,7 +565,7 @@ void TSQLiteDataSet::MasterChanged() {
 }
 
 void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
-    sqlite3* db = FConnection->Handle();
+    sqlite3* db = FConnection->FHandle;
     std::map<std::string, TFieldValue> values;
     ParamValues(values);
     const int params = sqlite3_bind_parameter_count(Stmt);
@@ -261,7 +596,9 @@ void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
 void TSQLiteDataSet::Fetch(bool DefineFields) {
     if (!FConnection) DatabaseError(Tr("No Connection"));
     FConnection->SetConnected(true);
-    sqlite3* db = FConnection->Handle();
+    EndReadAhead();
+    FConnection->Quiesce(this);
+    sqlite3* db = FConnection->FHandle;
     // A master's move runs the statement prepared for the first record again with the new
     // record's values: the SQL text stays, so it is neither built nor prepared again.
     if (FCursor && FCursor->Stmt) {
@@ -305,6 +642,7 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
     cur.Row = -1;
     cur.Done = false;
     cur.Count = -1;
+    cur.NoAhead = false;
     // The first row, and while a column without a declared type has shown only NULLs the rows
     // after it, held: such a column takes the kind of its first value that is not null, and the
     // rows before that value hold only NULLs there.
@@ -355,7 +693,7 @@ void TSQLiteDataSet::LearnUntypedKinds() const {
     // A second statement over the same text and values, stepped to where every column has shown a
     // value or to the end; nothing is held, and the first statement stays where it is.
     TCursor& cur = *FCursor;
-    sqlite3* db = FConnection->Handle();
+    sqlite3* db = FConnection->FHandle;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sqlite3_sql(cur.Stmt.get()), -1, &raw, nullptr) != SQLITE_OK)
         DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
@@ -377,6 +715,7 @@ void TSQLiteDataSet::LearnUntypedKinds() const {
 bool TSQLiteDataSet::StepTo(int Index) const {
     TCursor& cur = *FCursor;
     sqlite3_stmt* stmt = cur.Stmt.get();
+    FConnection->Quiesce(this);
     if (cur.Done || Index < cur.Row) {
         // An earlier record: the statement runs again from its start with the values it has.
         sqlite3_reset(stmt);
@@ -391,8 +730,97 @@ bool TSQLiteDataSet::StepTo(int Index) const {
             return false;
         }
         if (rc != SQLITE_ROW)
-            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(FConnection->Handle()))}));
+            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(FConnection->FHandle))}));
         ++cur.Row;
+    }
+    return true;
+}
+
+sqlite3* TSQLiteDataSet::ConnectionHandle() const {
+    FConnection->Quiesce(this);
+    return FConnection->FHandle;
+}
+
+bool TSQLiteDataSet::ShouldReadAhead(int Index) const {
+    TCursor& cur = *FCursor;
+    // Forward one record at a time, well past the start, and no detail (its statement runs again
+    // for every master record).
+    if (Index < ReadAheadFrom || Index != cur.Row + 1 || cur.Done || cur.NoAhead ||
+        static_cast<size_t>(Index) <= cur.Prefix.size() || FMasterLink.DataSource() || FConnection->FHandleGiven)
+        return false;
+    // Asked once per run of the statement.
+    cur.NoAhead = !SeveralProcessors();
+    return !cur.NoAhead;
+}
+
+void TSQLiteDataSet::StartReadAhead() const {
+    TCursor& cur = *FCursor;
+    FConnection->Quiesce(this);
+    cur.Ahead = std::make_unique<TReadAhead>(FConnection->FHandle, cur.Stmt.get(), cur.Types, cur.Row + 1);
+    // The current record stays at hand for a re-read, which would otherwise run the statement again.
+    if (cur.Row >= 0) cur.Ahead->HoldCurrent();
+    FConnection->FReader = this;
+    if (!cur.Ahead->Start()) cur.NoAhead = true;
+}
+
+void TSQLiteDataSet::EndReadAhead() const {
+    if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
+    if (!FCursor || !FCursor->Ahead) return;
+    TCursor& cur = *FCursor;
+    cur.Ahead->Pause();
+    // The statement is where the worker (or the last StepOne) left it.
+    cur.Row = cur.Ahead->Stepped() - 1;
+    cur.Done = cur.Ahead->End() == TReadAhead::eDone;
+    if (cur.Done) cur.Count = cur.Ahead->Stepped();
+    cur.Ahead.reset();
+}
+
+void TSQLiteDataSet::YieldConnection() const {
+    if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
+    if (!FCursor || !FCursor->Ahead) return;
+    FCursor->Ahead->Pause();
+    FCursor->NoAhead = true;
+}
+
+bool TSQLiteDataSet::ReadAheadHas(int Index) const {
+    TCursor& cur = *FCursor;
+    TReadAhead& ahead = *cur.Ahead;
+    if (Index < ahead.HeldFirst()) return true;  // passed already (reading it runs the statement again)
+    while (Index >= ahead.HeldEnd()) {
+        // The rows up to here are passed: the worker gets their blocks back (the last one,
+        // holding the current record, stays).
+        ahead.Release(ahead.HeldEnd() - 1);
+        if (ahead.Running()) {
+            ahead.Take();
+            continue;
+        }
+        switch (ahead.End()) {
+            case TReadAhead::eDone:
+                cur.Done = true;
+                cur.Count = ahead.HeldEnd();
+                return false;
+            case TReadAhead::eStepFailed: {
+                const std::string error = ahead.StepError();
+                EndReadAhead();
+                DatabaseError(TrFormat("SQL error: %1", {error}));
+            }
+            case TReadAhead::eReadFailed:
+                // The statement is on the row that could not be read; it is read (and fails)
+                // as without a read-ahead.
+                EndReadAhead();
+                return Index <= cur.Row || StepTo(Index);
+            case TReadAhead::eNone:
+                // Stopped: by this dataset (a count) it starts again, by another user of the
+                // connection this dataset steps on itself.
+                FConnection->Quiesce(this);
+                if (!cur.NoAhead) {
+                    FConnection->FReader = this;
+                    if (ahead.Start()) break;
+                    cur.NoAhead = true;
+                }
+                ahead.StepOne();
+                break;
+        }
     }
     return true;
 }
@@ -400,17 +828,25 @@ bool TSQLiteDataSet::StepTo(int Index) const {
 bool TSQLiteDataSet::InternalHasRecord(int Index) const {
     if (Index < 0 || !FCursor) return false;
     const TCursor& cur = *FCursor;
-    if (cur.Count >= 0) return Index < cur.Count;
+    if (cur.Count >= 0 && Index >= cur.Count) return false;
+    if (cur.Ahead) return ReadAheadHas(Index);
     if (Index <= cur.Row) return true;
-    return StepTo(Index);
+    if (ShouldReadAhead(Index)) {
+        StartReadAhead();
+        return ReadAheadHas(Index);
+    }
+    return cur.Count >= 0 || StepTo(Index);
 }
 
 int TSQLiteDataSet::InternalRecordCount() const {
     if (!FCursor) return 0;
     TCursor& cur = *FCursor;
     if (cur.Count >= 0) return cur.Count;
+    // The worker stops while the connection counts; it goes on when the records are reached.
+    if (cur.Ahead) cur.Ahead->Pause();
+    FConnection->Quiesce(this);
     // Counted by the database over the same statement and values, without reading the rows.
-    sqlite3* db = FConnection->Handle();
+    sqlite3* db = FConnection->FHandle;
     std::string text = sqlite3_sql(cur.Stmt.get());
     const std::string counting = "SELECT count(*) FROM (\n" + text + "\n)";
     sqlite3_stmt* raw = nullptr;
@@ -437,10 +873,8 @@ int TSQLiteDataSet::InternalRecordCount() const {
 
 void TSQLiteDataSet::ReadRow(std::vector<TFieldValue>& Values) const {
     const TCursor& cur = *FCursor;
-    sqlite3_stmt* stmt = cur.Stmt.get();
-    const size_t cols = cur.Types.size();
-    Values.resize(cols);
-    for (size_t c = 0; c < cols; ++c) ReadColumn(stmt, static_cast<int>(c), cur.Types[c], Values[c]);
+    FConnection->Quiesce(this);
+    if (!ReadColumns(cur.Stmt.get(), cur.Types, Values)) FinishColumns(cur.Types, Values);
 }
 
 void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
@@ -449,6 +883,20 @@ void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
     if (static_cast<size_t>(Index) < cur.Prefix.size()) {
         Values = cur.Prefix[static_cast<size_t>(Index)];
         return;
+    }
+    if (cur.Ahead) {
+        const bool there = ReadAheadHas(Index);
+        if (!there) DatabaseError(Tr("Record not found"));
+        bool finished = true;
+        if (cur.Ahead && cur.Ahead->TakeRow(Index, Values, finished)) {
+            if (!finished) FinishColumns(cur.Types, Values);
+            cur.Ahead->Release(Index);
+            return;
+        }
+        // A record passed already (a move back, the same one asked for again): the read-ahead
+        // ends and the statement runs again up to it. Or it ended on the way (an unreadable
+        // row): the statement is on the record.
+        if (cur.Ahead) EndReadAhead();
     }
     if ((cur.Done || Index != cur.Row) && !StepTo(Index)) DatabaseError(Tr("Record not found"));
     ReadRow(Values);
@@ -473,7 +921,7 @@ LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b)
 
 std::string TSQLiteTable::QuotedTableName() {
     Connection()->SetConnected(true);
-    sqlite3* db = Connection()->Handle();
+    sqlite3* db = ConnectionHandle();
     // The name is looked up, never pasted: only a table or view that exists is selected from, by
     // its own name, quoted as an identifier.
     sqlite3_stmt* raw = nullptr;
