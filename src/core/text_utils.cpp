@@ -163,17 +163,23 @@ void ToASCIIPageInPlace(std::string& Text, size_t From) {
 }
 
 void ToASCIIPageAt(char* P, size_t N) {
-    char* p = P;
-    char* const end = P + N;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     // Every accented letter is above 0x7F, and most cells (numbers, dates, plain labels) have no
-    // such byte: eight bytes at a time are passed over while none has its high bit set.
-    for (; end - p >= 8; p += 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if ((word & 0x8080808080808080ull) == 0) continue;
-        for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(kASCIIPage[static_cast<unsigned char>(p[k])]);
+    // such byte: eight bytes at a time are passed over while none has its high bit set. The last
+    // eight end at the end (they may overlap the eight before: converting twice is converting
+    // once, since the table leaves the base letters as they are).
+    if (N >= 8) {
+        char* const last = P + N - 8;
+        for (char* p = P;; p = std::min(p + 8, last)) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & kHigh) != 0)
+                for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(kASCIIPage[static_cast<unsigned char>(p[k])]);
+            if (p == last) return;
+        }
     }
-    for (; p != end; ++p) *p = static_cast<char>(kASCIIPage[static_cast<unsigned char>(*p)]);
+    for (char* p = P; p != P + N; ++p)
+        if (static_cast<unsigned char>(*p) & 0x80u) *p = static_cast<char>(kASCIIPage[static_cast<unsigned char>(*p)]);
 }
 
 std::string ConvertToASCIIOverWrite(std::string_view S) {

@@ -1,6 +1,7 @@
 #include "linhagrafo/report/printable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -271,14 +272,15 @@ const std::string& TTextCells::BuildLine() {
 }
 
 namespace {
-thread_local bool GLinePlans = true;
+// A switch of the whole program (a test or a program comparing both paths), read once per line.
+std::atomic<bool> GLinePlans{true};
 }  // namespace
 
-void SetLinePlans(bool On) { GLinePlans = On; }
-bool LinePlans() { return GLinePlans; }
+void SetLinePlans(bool On) { GLinePlans.store(On, std::memory_order_relaxed); }
+bool LinePlans() { return GLinePlans.load(std::memory_order_relaxed); }
 
-// What the plan's fixed bytes were made under still holds, and the line is a first pass (a memo's
-// continuation prints every cell its own way).
+// What the plan's fixed bytes were made under still holds (a plan is made for print and preview
+// runs only), and the line is a first pass (a memo's continuation prints every cell its own way).
 bool TTextCells::PlanHolds() const {
     const TLinhagrafo* r = FReport;
     if (!FPlanValid || r != FPlanReport || r->State() != FPlanState || r->CharPage() != FPlanCharPage ||
@@ -290,14 +292,14 @@ bool TTextCells::PlanHolds() const {
 }
 
 bool TTextCells::PlanReady() {
-    if (!FReport || !GLinePlans) return false;
+    if (!FReport || !LinePlans()) return false;
+    // Read once per line: a run sets it as it starts.
+    const bool reformat = MemoReformat;
+    if (reformat == FPlanMemoReformat && PlanHolds()) return true;
     // Print and preview runs; an export writes its own markup for every cell.
     const TLNState state = FReport->State();
     if (state != stPrinting && state != stPreviewing) return false;
     if (FReport->LineState() == lsMultLine || UpdateCount() != 0) return false;
-    // Read once per line: a run sets it as it starts.
-    const bool reformat = MemoReformat;
-    if (PlanHolds() && reformat == FPlanMemoReformat) return true;
     FPlanMemoReformat = reformat;
     MakePlan();
     return true;

@@ -73,6 +73,26 @@ TEST(TextAppend, AccentsAreReplacedFromTheOffsetOnAtAnyPosition) {
     EXPECT_EQ(ConverToASCIIPage(tail), "abcdefgCeABCDEFGHxyu");
 }
 
+TEST(TextAppend, EveryLengthIsConvertedToItsEndWhereverTheAccentsAre) {
+    // Lengths around the eight-byte steps, an accent at every position in turn and one at both
+    // ends; every byte is converted as the byte alone converts.
+    for (size_t len = 0; len <= 20; ++len)
+        for (size_t at = 0; at <= len; ++at) {
+            std::string text(len, 'x');
+            if (at < len) text[at] = '\xE9';
+            if (len > 1) text[len - 1] = '\xC7';
+            std::string expected;
+            for (char c : text) expected += ConverToASCIIPage(std::string(1, c));
+            ToASCIIPageAt(text.data(), text.size());
+            ASSERT_EQ(text, expected) << "length " << len << ", accent at " << at;
+        }
+    // Converting what is converted changes nothing (the last eight bytes may be seen twice).
+    for (int c = 0; c < 256; ++c) {
+        const std::string once = ConverToASCIIPage(std::string(1, static_cast<char>(c)));
+        EXPECT_EQ(ConverToASCIIPage(once), once) << c;
+    }
+}
+
 TEST(TextAppend, BytesThatAreNoAccentedLettersPassUnchanged) {
     // High bytes without a base letter (a euro sign, a section sign, a degree sign) stay as they are.
     std::string text = "pre\x80\xA7\xB0" "12345678" "\xE7";
