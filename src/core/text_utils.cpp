@@ -109,6 +109,8 @@ bool ReadDecimalToken(std::string_view Token, int32_t& Value) {
 
 }  // namespace
 
+const std::array<unsigned char, 256> ASCIIPageTable = kASCIIPage;
+
 std::string RPChar(char Ch, int N) { return N > 0 ? std::string(static_cast<size_t>(N), Ch) : std::string(); }
 
 int FindCharBackFrom(std::string_view S, int From, char Ch) {
@@ -162,26 +164,6 @@ void ToASCIIPageInPlace(std::string& Text, size_t From) {
     ToASCIIPageAt(Text.data() + From, Text.size() - From);
 }
 
-void ToASCIIPageAt(char* P, size_t N) {
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    // Every accented letter is above 0x7F, and most cells (numbers, dates, plain labels) have no
-    // such byte: eight bytes at a time are passed over while none has its high bit set. The last
-    // eight end at the end (they may overlap the eight before: converting twice is converting
-    // once, since the table leaves the base letters as they are).
-    if (N >= 8) {
-        char* const last = P + N - 8;
-        for (char* p = P;; p = std::min(p + 8, last)) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & kHigh) != 0)
-                for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(kASCIIPage[static_cast<unsigned char>(p[k])]);
-            if (p == last) return;
-        }
-    }
-    for (char* p = P; p != P + N; ++p)
-        if (static_cast<unsigned char>(*p) & 0x80u) *p = static_cast<char>(kASCIIPage[static_cast<unsigned char>(*p)]);
-}
-
 std::string ConvertToASCIIOverWrite(std::string_view S) {
     std::string r;
     AppendASCIIOverWrite(r, S);
@@ -220,28 +202,6 @@ void AppendJustified(std::string& Out, std::string_view S, int W, int Kind) {
     const size_t at = Out.size();
     Out.resize(at + static_cast<size_t>(std::max(W, 0)));
     Out.resize(at + JustifyInto(Out.data() + at, S, W, Kind));
-}
-
-size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
-    // Cut to the width: the left part, the middle (counted from the 1-based position len/2 - w/2,
-    // at least 1) or the right part; shorter text goes over blanks on both sides.
-    const size_t len = S.size();
-    const size_t w = static_cast<size_t>(std::max(W, 0));
-    if (len >= w) {
-        size_t from = 0;
-        if (Kind == 1 && len > w)
-            from = static_cast<size_t>(std::max(static_cast<int>(len / 2) - static_cast<int>(w / 2), 1) - 1);
-        if (Kind == 2) from = len - w;
-        const size_t n = std::min(w, len - from);
-        std::memcpy(Out, S.data() + from, n);
-        return n;
-    }
-    size_t front = 0;
-    if (Kind == 1) front = w / 2 - len / 2;
-    if (Kind == 2) front = w - len;
-    std::memset(Out, ' ', w);
-    if (len > 0) std::memcpy(Out + front, S.data(), len);
-    return w;
 }
 
 std::string StrToPrnCommand(std::string_view S) {

@@ -383,7 +383,7 @@ void TTextCells::RunPlan() {
     };
     for (TPlanStep& step : FPlan) {
         const size_t n = step.TextEnd - from;
-        std::memcpy(base + at, text + from, n);
+        text_detail::CopyShort(base + at, text + from, n);
         at += n;
         from = step.TextEnd;
         TTextCell* cell = step.Cell;
@@ -403,7 +403,7 @@ void TTextCells::RunPlan() {
                     step.Page = page;
                 }
                 if (FPlanInPlace) {
-                    std::memcpy(base + at, step.Cached.data(), step.Cached.size());
+                    text_detail::CopyShort(base + at, step.Cached.data(), step.Cached.size());
                     at += step.Cached.size();
                 } else {
                     append(step, [&] { out += step.Cached; });
@@ -799,7 +799,6 @@ std::string TTextCell::DisplayText() {
     return AjustText(v);
 }
 
-int TTextCell::AlignKind() const { return FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? 1 : 2; }
 
 std::string TTextCell::AjustText(const std::string& S) const { return JustifyText(S, FWidth, AlignKind()); }
 

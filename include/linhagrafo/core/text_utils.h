@@ -2,6 +2,9 @@
 // Text routines the cells, the report and the fiscal documents share. Every text is 8-bit
 // Windows-1252 held as bytes; positions count from 1. They run once per printed cell, so none
 // allocates more than its result.
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,8 +39,10 @@ LINHAGRAFO_EXPORT void StringToMemoLines(std::string_view S, int W, TStringList&
 LINHAGRAFO_EXPORT std::string ConverToASCIIPage(std::string_view S);
 // ConverToASCIIPage on Text from index From (0-based) on, in place (the length never changes).
 LINHAGRAFO_EXPORT void ToASCIIPageInPlace(std::string& Text, size_t From);
-// The same on the N bytes at P.
-LINHAGRAFO_EXPORT void ToASCIIPageAt(char* P, size_t N);
+// The same on the N bytes at P (inline below: it runs for every cell of a planned line).
+inline void ToASCIIPageAt(char* P, size_t N);
+// What the ASCII page prints for every byte: an accented letter's base letter, any other byte itself.
+LINHAGRAFO_EXPORT extern const std::array<unsigned char, 256> ASCIIPageTable;
 
 // S with every accented letter of ConverToASCIIPage replaced by three bytes: the base letter, a
 // backspace (8) and the accent mark (` ' ^ ~ " ,), which a dot-matrix printer strikes over the
@@ -53,11 +58,94 @@ LINHAGRAFO_EXPORT std::string JustifyText(std::string_view S, int W, int Kind);
 LINHAGRAFO_EXPORT void AppendJustified(std::string& Out, std::string_view S, int W, int Kind);
 // Writes the bytes AppendJustified(S, W, Kind) would append at Out, which has room for
 // max(W, 0) bytes, and returns how many they are (never more). Kind is 0, 1 or 2.
-LINHAGRAFO_EXPORT size_t JustifyInto(char* Out, std::string_view S, int W, int Kind);
+inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind);
 
 // The bytes a printer command text names: decimal numbers separated by ";" ("27;120;48"), each
 // giving its low eight bits. Tokens that are not decimal numbers ("*", empty, blanks, letters,
 // hexadecimal) add nothing; no error is raised, since "*" is how a page says "no command".
 LINHAGRAFO_EXPORT std::string StrToPrnCommand(std::string_view S);
+
+// ---- inline: what every cell of a planned line runs
+
+namespace text_detail {
+// N bytes from S to D, for the short runs of a line (cells, commands) without a call for the
+// commonest sizes: two overlapping loads and stores cover 8 to 16 bytes, as 4 to 7.
+inline void CopyShort(char* D, const char* S, size_t N) {
+    if (N >= 8 && N <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, S, 8);
+        std::memcpy(&b, S + N - 8, 8);
+        std::memcpy(D, &a, 8);
+        std::memcpy(D + N - 8, &b, 8);
+    } else if (N >= 4 && N < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, S, 4);
+        std::memcpy(&b, S + N - 4, 4);
+        std::memcpy(D, &a, 4);
+        std::memcpy(D + N - 4, &b, 4);
+    } else if (N < 4) {
+        for (size_t i = 0; i < N; ++i) D[i] = S[i];
+    } else {
+        std::memcpy(D, S, N);
+    }
+}
+// N blanks at D, eight at a time for a cell's width.
+inline void Blanks(char* D, size_t N) {
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    if (N >= 8 && N <= 32) {
+        size_t i = 0;
+        for (; i + 8 <= N; i += 8) std::memcpy(D + i, &kBlanks, 8);
+        if (i < N) std::memcpy(D + N - 8, &kBlanks, 8);
+    } else if (N < 8) {
+        for (size_t i = 0; i < N; ++i) D[i] = ' ';
+    } else {
+        std::memset(D, ' ', N);
+    }
+}
+}  // namespace text_detail
+
+inline void ToASCIIPageAt(char* P, size_t N) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // Every accented letter is above 0x7F, and most cells (numbers, dates, plain labels) have no
+    // such byte: eight bytes at a time are passed over while none has its high bit set. The last
+    // eight end at the end (they may overlap the eight before: converting twice is converting
+    // once, since the table leaves the base letters as they are).
+    if (N >= 8) {
+        char* const last = P + N - 8;
+        for (char* p = P;; p = p + 8 < last ? p + 8 : last) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & kHigh) != 0)
+                for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(p[k])]);
+            if (p == last) return;
+        }
+    }
+    for (char* p = P; p != P + N; ++p)
+        if (static_cast<unsigned char>(*p) & 0x80u) *p = static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(*p)]);
+}
+
+inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
+    // Cut to the width: the left part, the middle (counted from the 1-based position len/2 - w/2,
+    // at least 1) or the right part; shorter text goes over blanks on both sides.
+    const size_t len = S.size();
+    const size_t w = W > 0 ? static_cast<size_t>(W) : 0;
+    if (len >= w) {
+        size_t from = 0;
+        if (Kind == 1 && len > w) {
+            const int start = static_cast<int>(len / 2) - static_cast<int>(w / 2);
+            from = static_cast<size_t>((start > 1 ? start : 1) - 1);
+        }
+        if (Kind == 2) from = len - w;
+        const size_t n = w < len - from ? w : len - from;
+        text_detail::CopyShort(Out, S.data() + from, n);
+        return n;
+    }
+    size_t front = 0;
+    if (Kind == 1) front = w / 2 - len / 2;
+    if (Kind == 2) front = w - len;
+    text_detail::Blanks(Out, w);
+    text_detail::CopyShort(Out + front, S.data(), len);
+    return w;
+}
 
 }  // namespace linhagrafo

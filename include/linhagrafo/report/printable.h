@@ -246,7 +246,8 @@ private:
     // The field named FieldName in DataSet, null when none; found once and kept while valid.
     TField* CurrentField();
     void ForgetField();
-    int AlignKind() const;
+    // 0 left, 1 centre, 2 right: the fitting's kinds.
+    int AlignKind() const { return FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? 1 : 2; }
 
     TAlignment FAlignment = taLeftJustify;
     TLNCellType FDataType = ctLabel;
