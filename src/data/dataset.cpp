@@ -582,8 +582,10 @@ TField* TDataSet::Fields(int Index) const {
 }
 
 TField* TDataSet::FindField(const std::string& FieldName) const {
+    // Names of another length are passed over without the call (a handler may look a field up
+    // for every record).
     for (const auto& f : FFields)
-        if (SameText(f->FieldName(), FieldName)) return f.get();
+        if (f->FieldName().size() == FieldName.size() && SameText(f->FieldName(), FieldName)) return f.get();
     return nullptr;
 }
 

@@ -8,15 +8,6 @@
 
 namespace linhagrafo {
 
-bool IsIntegerFieldType(TFieldType T) {
-    return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
-}
-bool IsFloatFieldType(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD; }
-bool IsNumericFieldType(TFieldType T) { return IsIntegerFieldType(T) || IsFloatFieldType(T); }
-bool IsDateFieldType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
-bool IsTextFieldType(TFieldType T) { return T == ftString || T == ftMemo || T == ftFmtMemo; }
-bool IsBinaryFieldType(TFieldType T) { return T == ftBlob || T == ftGraphic || T == ftBytes || T == ftVarBytes; }
-
 TFieldType FieldTypeOfDeclaredType(std::string_view Decl, int& Size) {
     const std::string d = UpperCase(std::string(Decl));
     Size = 0;
@@ -61,7 +52,21 @@ bool ParseDecimalText(const std::string& Text, TDecimal& Out) {
 }  // namespace
 
 void ConvertToFieldType(TFieldValue& V, TFieldType Type) {
-    if (std::holds_alternative<std::monostate>(V)) return;
+    // Most values a store hands over are in their kind's storage already (an integer column's
+    // integers, a date column's days): nothing to do for them, asked first.
+    switch (V.index()) {
+        case 0: return;
+        case 2:
+            if (IsIntegerFieldType(Type)) return;
+            break;
+        case 3:
+            if (IsFloatFieldType(Type) || IsDateFieldType(Type)) return;
+            break;
+        case 4:
+            if (Type == ftBoolean) return;
+            break;
+        default: break;
+    }
     if (IsNumericFieldType(Type)) {
         if (auto* s = std::get_if<std::string>(&V)) {
             TDecimal d;

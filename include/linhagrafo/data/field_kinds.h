@@ -10,12 +10,17 @@
 
 namespace linhagrafo {
 
-LINHAGRAFO_EXPORT bool IsIntegerFieldType(TFieldType T);  // ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint
-LINHAGRAFO_EXPORT bool IsFloatFieldType(TFieldType T);    // ftFloat, ftCurrency, ftBCD
-LINHAGRAFO_EXPORT bool IsNumericFieldType(TFieldType T);  // either of the two above
-LINHAGRAFO_EXPORT bool IsDateFieldType(TFieldType T);     // ftDate, ftTime, ftDateTime
-LINHAGRAFO_EXPORT bool IsTextFieldType(TFieldType T);     // ftString, ftMemo, ftFmtMemo
-LINHAGRAFO_EXPORT bool IsBinaryFieldType(TFieldType T);   // ftBlob, ftGraphic, ftBytes, ftVarBytes
+// Asked for every value a cell prints and a store reads, so written here to be inlined.
+inline bool IsIntegerFieldType(TFieldType T) {  // ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint
+    return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
+}
+inline bool IsFloatFieldType(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD; }
+inline bool IsNumericFieldType(TFieldType T) { return IsIntegerFieldType(T) || IsFloatFieldType(T); }
+inline bool IsDateFieldType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
+inline bool IsTextFieldType(TFieldType T) { return T == ftString || T == ftMemo || T == ftFmtMemo; }
+inline bool IsBinaryFieldType(TFieldType T) {  // ftBlob, ftGraphic, ftBytes, ftVarBytes
+    return T == ftBlob || T == ftGraphic || T == ftBytes || T == ftVarBytes;
+}
 
 // The kind of a column declared with the SQL type Decl, by the words databases use in type names
 // ("INTEGER", "BIGINT", "int8", "NUMERIC(10,2)", "MONEY", "VARCHAR(40)", "TEXT", "DATE",
