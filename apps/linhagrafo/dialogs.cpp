@@ -7,21 +7,17 @@
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
-#ifdef LINHAGRAFO_HAVE_QT
-#include "linhagrafo/qt/application.h"
-#include "linhagrafo/qt/interaction.h"
-#endif
+#include "page_images.h"
 
 namespace linhagrafo::cli {
 
 void RequireDialogs(const std::string& What) {
 #ifdef LINHAGRAFO_HAVE_QT
-    if (!HasDisplay())
+    if (!DisplayNamed())
         throw Exception(TrFormat("%1 opens a window, and there is no display to open it on: neither DISPLAY nor "
                                  "WAYLAND_DISPLAY is set",
                                  {What}));
-    EnsureQtApplication();
-    InstallQtInteraction();
+    UseQtWindows();
 #else
     throw Exception(TrFormat("%1 opens a window: this linhagrafo was built without the Qt layer (LINHAGRAFO_WITH_QT=OFF)",
                              {What}));

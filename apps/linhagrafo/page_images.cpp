@@ -2,31 +2,18 @@
 
 #include "cli.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <regex>
-#include <system_error>
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/report/report.h"
-#ifdef LINHAGRAFO_HAVE_QT
-#include "linhagrafo/qt/application.h"
-#include "linhagrafo/qt/interaction.h"
-#include "linhagrafo/qt/page_output.h"
-#include "linhagrafo/qt/preview_form.h"
-#endif
+#include "tool_qt.h"
 
 namespace linhagrafo::cli {
-
-namespace fs = std::filesystem;
-
-std::string PagePngName(int n) {
-    char b[32];
-    std::snprintf(b, sizeof b, "page-%03d.png", n);
-    return b;
-}
 
 TWindowSize ParseWindowSize(const std::string& Text) {
     static const std::regex kSize("([0-9]{3,5})x([0-9]{3,5})");
@@ -38,61 +25,54 @@ TWindowSize ParseWindowSize(const std::string& Text) {
     throw TUsageError{TrFormat("bad window size '%1' (WIDTHxHEIGHT in pixels, each 200 to 10000: 1000x800)", {Text})};
 }
 
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
 #ifdef LINHAGRAFO_HAVE_QT
+
+const TToolQt& ToolQt() {
+    static const TToolQt* api = [] {
+        // Found beside the libraries, through the tool's own search path.
+        void* module = ::dlopen(LINHAGRAFO_TOOL_QT, RTLD_NOW | RTLD_GLOBAL);
+        auto entry = module ? reinterpret_cast<TToolQtEntry>(::dlsym(module, LINHAGRAFO_TOOL_QT_ENTRY)) : nullptr;
+        if (!entry) {
+            const char* why = ::dlerror();
+            throw Exception(TrFormat("cannot load the Qt layer of linhagrafo (%1): %2",
+                                     {LINHAGRAFO_TOOL_QT, why ? why : "no entry"}));
+        }
+        return entry();
+    }();
+    return *api;
+}
 
 bool CanDrawPages() { return true; }
 
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, const std::string& Dir) {
-    EnsureQtApplication();
-    std::error_code ec;
-    fs::create_directories(Dir, ec);
-    if (!fs::is_directory(Dir))
-        throw Exception(ec ? TrFormat("cannot make the folder %1: %2", {Dir, ec.message()})
-                           : TrFormat("cannot make the folder %1", {Dir}));
-    static const std::regex kPng("page-[0-9]{3,}\\.png");
-    for (const auto& entry : fs::directory_iterator(Dir)) {
-        if (!entry.is_regular_file() || !std::regex_match(entry.path().filename().string(), kPng)) continue;
-        if (!fs::remove(entry.path(), ec) && ec)
-            throw Exception(TrFormat("cannot remove %1: %2", {entry.path().string(), ec.message()}));
-    }
-    std::vector<std::string> written;
-    for (const auto& p : Pages) {
-        const std::string png = (fs::path(Dir) / PagePngName(p.Number)).string();
-        WritePagePng(p.PageFile, png);
-        written.push_back(png);
-    }
-    return written;
+    return ToolQt().WritePagePngs(Pages, Dir);
 }
 
 void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
-    EnsureQtApplication();
-    WritePagesPdf(PageFiles, PdfFile, Title);
+    ToolQt().WritePagePdf(PageFiles, PdfFile, Title);
 }
 
 void RequireWindows() {
-    if (!HasDisplay())
+    if (!DisplayNamed())
         throw Exception(
             Tr("no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set (draw the pages without one "
                "with --png DIR or --pdf FILE)"));
 }
 
-void UseQtWindows() {
-    EnsureQtApplication();
-    InstallQtInteraction();
-}
+void UseQtWindows() { ToolQt().UseQtWindows(); }
 
-void ShowReportWindow(TLinhagrafo& Report, TWindowSize Size) {
-    UseQtWindows();
-    TLNPreviewForm form;
-    if (Size.Width > 0) form.resize(Size.Width, Size.Height);
-    form.Execute(&Report);
-}
+void ShowReportWindow(TLinhagrafo& Report, TWindowSize Size) { ToolQt().ShowReportWindow(Report, Size); }
 
 void ShowPagesWindow(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size) {
-    UseQtWindows();
-    TLNPreviewForm form;
-    if (Size.Width > 0) form.resize(Size.Width, Size.Height);
-    form.ExecutePages(&Store, Title);
+    ToolQt().ShowPagesWindow(Store, Title, Size);
 }
 
 #else

@@ -21,7 +21,11 @@ struct TPageImage {
 };
 
 // The PNG name of page n: "page-001.png" (at least three digits).
-std::string PagePngName(int n);
+inline std::string PagePngName(int n) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return "page-" + digits + ".png";
+}
 
 // Draws each page file as Dir/page-NNN.png (Dir made when missing; PNGs of earlier runs, page-NNN.png,
 // removed first so that Dir holds these pages only). Returns the PNG paths in order.
@@ -29,6 +33,9 @@ std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, con
 
 // Draws the page files into one PDF, a sheet per page. Title is UTF-8.
 void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title);
+
+// Whether a display is named (DISPLAY or WAYLAND_DISPLAY set and not empty).
+bool DisplayNamed();
 
 // Raises Exception unless windows can be opened: the tool has the Qt layer and a display is named
 // (DISPLAY or WAYLAND_DISPLAY); the message says what to use instead (--png, --pdf).
