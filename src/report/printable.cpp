@@ -653,16 +653,8 @@ void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSe
 }
 
 std::string_view TTextCell::PlannedValue(bool Reformat) {
-    if (FDataType == ctData) {
-        TField* field = CurrentField();
-        if (field && FDataSet->Active()) {
-            // Text is fitted from the field's own storage; the rest is written into the cell's.
-            if (IsTextFieldType(field->DataType()) && field->DisplayFormat().empty() && !Reformat)
-                if (const auto* text = std::get_if<std::string>(&field->Value())) return *text;
-            FieldValueInto(*field, FValue, Reformat);
-            return FValue;
-        }
-    }
+    if (FDataType == ctData)
+        if (TField* field = CurrentField(); field && FDataSet->Active()) return FieldText(*field, Reformat, FValue);
     // Whatever else the cell shows (a field or dataset that is missing, a page number), as the
     // general path makes it.
     TextToPrintInto(FValue);
@@ -731,13 +723,8 @@ void TTextCell::TextToPrintInto(std::string& V) {
     }
 }
 
-TField* TTextCell::CurrentField() {
+TField* TTextCell::FindCurrentField() {
     if (FFieldName.empty() || !FDataSet) return nullptr;
-    // The field found last time is trusted only while the dataset still has the fields it was
-    // found among: a dataset that re-created its fields (closed and opened, a query run again) has
-    // a new FieldsVersion and is searched afresh, and a field that went away is never touched.
-    if (FCachedField && FCachedFieldSet == FDataSet && FCachedFieldsVersion == FDataSet->FieldsVersion())
-        return FCachedField;
     TField* field = FDataSet->FindField(FFieldName);
     FCachedField = field;
     FCachedFieldSet = field ? FDataSet : nullptr;
@@ -758,26 +745,35 @@ std::string TTextCell::FieldValue(TField& Field) {
 }
 
 void TTextCell::FieldValueInto(TField& Field, std::string& V, bool Reformat) {
+    const std::string_view text = FieldText(Field, Reformat, V);
+    if (text.data() != V.data()) V.assign(text);
+}
+
+std::string_view TTextCell::FieldText(TField& Field, bool Reformat, std::string& Storage) {
+    std::string& v = Storage;
     if (!Field.DisplayFormat().empty()) {
         // A field given a display format (a persistent field of the form) prints its display
         // text: "1.324,40", "05/01/2026".
-        V.clear();
-        Field.AppendDisplayText(V);
+        v.clear();
+        Field.AppendDisplayText(v);
     } else if (IsTextFieldType(Field.DataType()) || Field.DataType() == ftBlob) {
-        // Text held as text is its own AsString: copied into V's storage without a temporary.
-        if (const auto* text = std::get_if<std::string>(&Field.Value()))
-            V.assign(*text);
-        else
-            V = Field.AsString();
+        // Text held as text is its own AsString: read where the field holds it, or copied into
+        // the cell's storage to be reformatted.
+        if (const auto* text = std::get_if<std::string>(&Field.Value())) {
+            if (!Reformat) return *text;
+            v.assign(*text);
+        } else {
+            v = Field.AsString();
+        }
     } else {
-        // Numbers and dates are written into V's storage, which the cell keeps from record to
-        // record.
-        V.clear();
-        Field.AppendText(V);
+        // Numbers and dates are written into storage the cell keeps from record to record.
+        v.clear();
+        Field.AppendText(v);
     }
     if (Reformat)
-        for (auto& ch : V)
+        for (auto& ch : v)
             if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    return v;
 }
 
 std::string TTextCell::DisplayText() {

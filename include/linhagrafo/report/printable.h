@@ -244,7 +244,18 @@ private:
     // The field's text as the cell prints it; Reformat: tabs and line ends become blanks.
     void FieldValueInto(TField& Field, std::string& V, bool Reformat);
     // The field named FieldName in DataSet, null when none; found once and kept while valid.
-    TField* CurrentField();
+    // The field found last time is trusted only while the dataset still has the fields it was
+    // found among: a dataset that re-created its fields (closed and opened, a query run again) has
+    // a new FieldsVersion and is searched afresh, and a field that went away is never touched.
+    TField* CurrentField() {
+        if (FCachedField && FCachedFieldSet == FDataSet && FCachedFieldsVersion == FDataSet->FieldsVersion())
+            return FCachedField;
+        return FindCurrentField();
+    }
+    TField* FindCurrentField();
+    // The field's text as the cell prints it, where the field holds it or in Storage; Reformat:
+    // tabs and line ends become blanks.
+    std::string_view FieldText(TField& Field, bool Reformat, std::string& Storage);
     void ForgetField();
     // 0 left, 1 centre, 2 right: the fitting's kinds.
     int AlignKind() const { return FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? 1 : 2; }
