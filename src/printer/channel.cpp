@@ -184,8 +184,14 @@ bool TLNCom::OpenFile(int Fd, const std::string& Device, const std::string& DocN
 bool TLNCom::Write(const std::string& Line) {
     std::string Msg;
     try {
+        // A port without a status to ask (a file, a queue, a network printer) takes the line at
+        // once: most lines of most runs.
+        if (!StatusChecked()) {
+            FWriter.Write(Line);
+            return true;
+        }
         // The port's status must describe a printer that has every byte sent before this line.
-        if (StatusChecked()) FWriter.Flush();
+        FWriter.Flush();
         while (!CanSendLine(Msg)) {
             // A message box line break; the text is for a person, not for the printer.
             if (UI().MessageBox("Erro de impressão: \n" + Msg, "Erro", MB_RETRYCANCEL | MB_ICONWARNING) != mrRetry)

@@ -1,5 +1,6 @@
 #pragma once
 // Transports built only with their optional dependency.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,31 +20,30 @@ public:
     // buffer's size or more goes to Send directly, after what was pending.
     template <class TSend>
     void Write(std::string_view Data, TSend&& Send) {
-        if (FData.size() + Data.size() > Capacity) Flush(Send);
+        if (FLength + Data.size() > Capacity) Flush(Send);
         if (Data.size() >= Capacity) {
             Send(Data);
             return;
         }
-        if (FData.capacity() < Capacity) FData.reserve(Capacity);
-        FData.append(Data);
+        // The storage is made once, at its full size; a line is one copy into it.
+        if (!FData) FData = std::make_unique<char[]>(Capacity);
+        std::memcpy(FData.get() + FLength, Data.data(), Data.size());
+        FLength += Data.size();
     }
     // Hands the pending bytes to Send; they are gone from the buffer whether Send raises or not.
     template <class TSend>
     void Flush(TSend&& Send) {
-        if (FData.empty()) return;
-        try {
-            Send(std::string_view(FData));
-        } catch (...) {
-            FData.clear();
-            throw;
-        }
-        FData.clear();
+        if (FLength == 0) return;
+        const std::string_view pending(FData.get(), FLength);
+        FLength = 0;
+        Send(pending);
     }
-    void Discard() { FData.clear(); }
-    bool Empty() const { return FData.empty(); }
+    void Discard() { FLength = 0; }
+    bool Empty() const { return FLength == 0; }
 
 private:
-    std::string FData;
+    std::unique_ptr<char[]> FData;
+    size_t FLength = 0;
 };
 
 #include "linhagrafo/config.h"

@@ -281,7 +281,7 @@ bool LinePlans() { return GLinePlans.load(std::memory_order_relaxed); }
 
 // What the plan's fixed bytes were made under still holds (a plan is made for print and preview
 // runs only), and the line is a first pass (a memo's continuation prints every cell its own way).
-bool TTextCells::PlanHolds() const {
+inline bool TTextCells::PlanHolds() const {
     const TLinhagrafo* r = FReport;
     if (!FPlanValid || r != FPlanReport || r->State() != FPlanState || r->CharPage() != FPlanCharPage ||
         r->CharTableConverter() != FPlanConverter || r->LineState() == lsMultLine || UpdateCount() != 0)
@@ -652,7 +652,7 @@ void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSe
     if (Table) Table->ConvertInPlace(Out, from);
 }
 
-std::string_view TTextCell::PlannedValue(bool Reformat) {
+inline std::string_view TTextCell::PlannedValue(bool Reformat) {
     if (FDataType == ctData)
         if (TField* field = CurrentField(); field && FDataSet->Active()) return FieldText(*field, Reformat, FValue);
     // Whatever else the cell shows (a field or dataset that is missing, a page number), as the
@@ -749,7 +749,7 @@ void TTextCell::FieldValueInto(TField& Field, std::string& V, bool Reformat) {
     if (text.data() != V.data()) V.assign(text);
 }
 
-std::string_view TTextCell::FieldText(TField& Field, bool Reformat, std::string& Storage) {
+inline std::string_view TTextCell::FieldText(TField& Field, bool Reformat, std::string& Storage) {
     std::string& v = Storage;
     if (!Field.DisplayFormat().empty()) {
         // A field given a display format (a persistent field of the form) prints its display
