@@ -138,11 +138,13 @@ TEST(FieldAppendText, IntegersAtEveryCountOfDigits) {
     ds.AddFieldDef("I", ftLargeint);
     // 0, then 9, 10, 99, 100, ... and their negatives: every length, both sides of each power of ten.
     std::vector<int64_t> values = {0, -9223372036854775807 - 1, 9223372036854775807};
-    for (int64_t p = 1; p <= 1000000000000000000; p *= 10)
+    for (int64_t p = 1;; p *= 10) {
         for (int64_t v : {p - 1, p, p + 1}) {
             values.push_back(v);
             values.push_back(-v);
         }
+        if (p > 9223372036854775807 / 10) break;
+    }
     for (int64_t v : values) ds.AppendRecord({v});
     ds.Open();
     for (int64_t v : values) {
