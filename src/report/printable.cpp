@@ -261,12 +261,14 @@ std::string TTextCells::GetLineData() {
 }
 
 const std::string& TTextCells::BuildLine() {
-    FLine.clear();
     FPlanUsed = PlanReady();
     if (FPlanUsed) {
+        // The plan sizes the line itself: the storage keeps the last line's length, so making room
+        // for this one blanks nothing.
         RunPlan();
         return FLine;
     }
+    FLine.clear();
     for (int i = 0; i < Count(); ++i) GetItem(i)->AppendPrintValue(FLine);
     return FLine;
 }
