@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dataset_p.h"
@@ -100,6 +101,34 @@ std::string TField::TextOf(const TFieldValue& V) const {
 }
 
 void TField::AppendText(std::string& Out) const { AppendTextOf(Value(), Out); }
+
+int TField::WriteShortText(char* Out) const {
+    const TFieldValue& v = Value();
+    switch (v.index()) {
+        case 0: return 0;  // null
+        case 2: {
+            const int64_t i = *std::get_if<int64_t>(&v);
+            if (FTextKind == tkDate) return FTextPicture.Write(Out, static_cast<double>(i));
+            if (FTextKind == tkFloat) return -1;
+            return WriteIntToStr(Out, i);
+        }
+        case 3: {
+            const long double f = *std::get_if<long double>(&v);
+            if (FTextKind == tkDate) return FTextPicture.Write(Out, static_cast<double>(f));
+            if (FTextKind == tkInteger && f == std::floor(f) && std::fabs(f) < 9.2e18L)
+                return WriteIntToStr(Out, static_cast<int64_t>(f));
+            return -1;
+        }
+        case 4:
+            if (*std::get_if<bool>(&v)) {
+                std::memcpy(Out, "True", 4);
+                return 4;
+            }
+            std::memcpy(Out, "False", 5);
+            return 5;
+        default: return -1;  // text
+    }
+}
 
 void TField::AppendTextOf(const TFieldValue& V, std::string& Out) const {
     switch (V.index()) {

@@ -75,9 +75,12 @@ struct TStamp {
 constexpr double kMinDateTime = -693593.0;
 constexpr double kMaxDateTime = 2958466.0;
 
+[[noreturn]] [[gnu::noinline, gnu::cold]] void NoDateTime(TDateTime D) {
+    throw EConvertError(TrFormat("Invalid date-time value %1", {std::to_string(D)}));
+}
+
 TStamp ToStamp(TDateTime D) {
-    if (!(D >= kMinDateTime && D < kMaxDateTime))
-        throw EConvertError(TrFormat("Invalid date-time value %1", {std::to_string(D)}));
+    if (!(D >= kMinDateTime && D < kMaxDateTime)) NoDateTime(D);
     // Rounded half away from zero, as llround rounds, without the call: in this range the product
     // is below 2^49, so its whole part and its fraction are both exact.
     const double x = D * static_cast<double>(kMSecsPerDay);
@@ -610,21 +613,28 @@ TParts PartsOf(const TStamp& St) {
     return p;
 }
 
-// CivilFromDays for a day of years 1 to 9999 (all ToStamp lets through), where every quantity is
-// positive and fits 32 bits.
+// CivilFromDays for a day of years 1 to 9999 (all ToStamp lets through), by multiplications and
+// shifts instead of divisions (the "Euclidean affine" form of the calendar): every quantity is
+// positive and fits 32 bits, the one product that does not is taken in 64.
 void CivilFromDaysInRange(int64_t Z, unsigned& Year, unsigned& Month, unsigned& Day) {
-    const auto z = static_cast<uint32_t>(Z + 719468);
-    const uint32_t era = z / 146097;
-    const uint32_t doe = z - era * 146097;
-    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const uint32_t mp = (5 * doy + 2) / 153;
-    Day = doy - (153 * mp + 2) / 5 + 1;
-    Month = mp < 10 ? mp + 3 : mp - 9;
-    Year = era * 400 + yoe + (Month <= 2 ? 1 : 0);
+    const auto n = static_cast<uint32_t>(Z + 719468);  // days since 1 March of year 0
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t nc = n1 % 146097 / 4;  // day of the century
+    const uint32_t n2 = 4 * nc + 3;
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const auto yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t ny = static_cast<uint32_t>(p2) / 2939745 / 4;  // day of the year, from 1 March
+    const uint32_t n3 = 2141 * ny + 197913;
+    const uint32_t month = n3 >> 16;  // 3 to 14
+    const bool january = ny >= 306;   // January or February: the next year's
+    Year = 100 * century + yearOfCentury + (january ? 1 : 0);
+    Month = january ? month - 12 : month;
+    Day = (n3 & 0xFFFF) / 2141 + 1;
 }
 
-void WriteLayout(std::string& Out, const TDateLayout& L, const TStamp& St) {
+// Writes L's text for St at Out, which has room for TDateLayout::kMaxText bytes; returns its length.
+size_t WriteLayout(char* Out, const TDateLayout& L, const TStamp& St) {
     unsigned v[TDateStep::MSec + 1] = {};  // by TDateStep::TPart
     CivilFromDaysInRange(St.Day + kEpoch, v[TDateStep::Year], v[TDateStep::Month], v[TDateStep::Day]);
     v[TDateStep::Year2] = v[TDateStep::Year] % 100;
@@ -639,15 +649,13 @@ void WriteLayout(std::string& Out, const TDateLayout& L, const TStamp& St) {
         v[TDateStep::Hour12] = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
         midnight = L.CutAtMidnight && seconds == 0;
     }
-    const size_t length = midnight ? L.MidnightLength : L.Length;
+    // The whole text at once (a copy of known size), then the digits over its zeros.
+    std::memcpy(Out, L.Text, TDateLayout::kMaxText);
     const size_t slots = midnight ? L.MidnightSlots : L.Slots;
-    const size_t at = Out.size();
-    Out.append(L.Text, length);
-    char* text = Out.data() + at;
     for (size_t k = 0; k < slots; ++k) {
         const TDateLayout::TSlot& sl = L.Slot[k];
         const unsigned n = v[sl.Part];
-        char* d = text + sl.Offset;
+        char* d = Out + sl.Offset;
         if (sl.Width == 2) {
             PutTwoDigits(d, n);
         } else if (sl.Width == 4) {
@@ -658,14 +666,17 @@ void WriteLayout(std::string& Out, const TDateLayout& L, const TStamp& St) {
             PutTwoDigits(d + 1, n % 100);
         }
     }
+    return midnight ? L.MidnightLength : L.Length;
 }
 
 void WritePlan(std::string& Out, const TDatePlan& Plan, TDateTime D, const TFormatSettings& S) {
     const TStamp st = ToStamp(D);  // a value that is no date raises before anything is written
-    if (Plan.Layout.Usable)
-        WriteLayout(Out, Plan.Layout, st);
-    else
+    if (Plan.Layout.Usable) {
+        char text[TDateLayout::kMaxText];
+        Out.append(text, WriteLayout(text, Plan.Layout, st));
+    } else {
         WriteDateSteps(Out, Plan.Steps, PartsOf(st), S);
+    }
 }
 
 // Bumped by SetFormatSettings: plans read with the process-wide settings are good while it stays.
@@ -1152,9 +1163,11 @@ void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime D
     WritePlan(Out, plan, DateTime, Settings);
 }
 
-void AppendIntToStr(std::string& Out, int64_t Value) {
-    char digits[20];  // an int64_t has at most 19 digits and a sign
-    char* p = digits + sizeof digits;
+namespace {
+
+// Value's digits, two at a time, ending just before End; returns where they start.
+char* DigitsBefore(char* End, int64_t Value) {
+    char* p = End;
     uint64_t u = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
     while (u >= 100) {
         const uint64_t q = u / 100;
@@ -1169,7 +1182,24 @@ void AppendIntToStr(std::string& Out, int64_t Value) {
         *--p = static_cast<char>('0' + u);
     }
     if (Value < 0) *--p = '-';
+    return p;
+}
+
+}  // namespace
+
+void AppendIntToStr(std::string& Out, int64_t Value) {
+    char digits[20];  // an int64_t has at most 19 digits and a sign
+    const char* p = DigitsBefore(digits + sizeof digits, Value);
     Out.append(p, static_cast<size_t>(digits + sizeof digits - p));
+}
+
+int WriteIntToStr(char* Out, int64_t Value) {
+    // Written at the middle of a buffer twice the widest text, then copied whole: a copy of known
+    // size, made without a call.
+    char digits[40] = {};
+    const char* p = DigitsBefore(digits + 20, Value);
+    std::memcpy(Out, p, 20);
+    return static_cast<int>(digits + 20 - p);
 }
 
 struct TDateTimePicture::TPlan {
@@ -1186,7 +1216,7 @@ void TDateTimePicture::SetFormat(std::string_view Format) {
     FGeneration = 0;
 }
 
-void TDateTimePicture::Append(std::string& Out, TDateTime DateTime) const {
+const TDateTimePicture::TPlan& TDateTimePicture::Plan() const {
     const uint64_t generation = GSettingsGeneration.load(std::memory_order_acquire);
     if (FGeneration != generation || !FPlan) {
         if (!FPlan) FPlan = std::make_unique<TPlan>();
@@ -1194,7 +1224,19 @@ void TDateTimePicture::Append(std::string& Out, TDateTime DateTime) const {
         ReadPlan(FPlan->Plan, FFormat.empty() ? std::string_view("c") : std::string_view(FFormat), GlobalSettings());
         FGeneration = generation;
     }
-    WritePlan(Out, FPlan->Plan, DateTime, GlobalSettings());
+    return *FPlan;
+}
+
+void TDateTimePicture::Append(std::string& Out, TDateTime DateTime) const {
+    WritePlan(Out, Plan().Plan, DateTime, GlobalSettings());
+}
+
+int TDateTimePicture::Write(char* Out, TDateTime DateTime) const {
+    static_assert(kShortText >= TDateLayout::kMaxText);
+    const TStamp st = ToStamp(DateTime);  // a value that is no date raises whatever the picture
+    const TDatePlan& plan = Plan().Plan;
+    if (!plan.Layout.Usable) return -1;
+    return static_cast<int>(WriteLayout(Out, plan.Layout, st));
 }
 
 std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings) {

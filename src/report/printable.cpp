@@ -768,7 +768,15 @@ inline std::string_view TTextCell::FieldText(TField& Field, bool Reformat, std::
             v = Field.AsString();
         }
     } else {
-        // Numbers and dates are written into storage the cell keeps from record to record.
+        // Numbers and dates: an integer or a date of a fixed picture is written into the cell's
+        // short buffer with no string on the way, any other into storage the cell keeps from
+        // record to record.
+        if (const int n = Field.WriteShortText(FShort); n >= 0) {
+            if (Reformat)
+                for (int i = 0; i < n; ++i)
+                    if (FShort[i] == '\t' || FShort[i] == '\n' || FShort[i] == '\r') FShort[i] = ' ';
+            return {FShort, static_cast<size_t>(n)};
+        }
         v.clear();
         Field.AppendText(v);
     }

@@ -2,6 +2,7 @@
 // give AsString's text for every kind of value and field, after whatever the buffer held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -46,13 +47,62 @@ TEST(FieldAppendText, GivesAsStringAfterWhatTheBufferHolds) {
     }
     ds.AppendRecord(record);
     ds.Open();
+    // What a cell writes in a short buffer: integers, dates of a fixed picture, booleans, null.
+    const std::string shortOnes[] = {"I", "Z", "D", "DI", "T", "DT", "DM", "B", "N"};
     for (const auto& c : columns) {
         const TField* field = ds.FieldByName(c.Name);
         std::string out = "x|";
         field->AppendText(out);
         EXPECT_EQ(out, std::string("x|") + c.Text) << c.Why;
         EXPECT_EQ(field->AsString(), c.Text) << c.Why;
+        char buf[TField::kShortText];
+        const int n = field->WriteShortText(buf);
+        if (std::find(std::begin(shortOnes), std::end(shortOnes), c.Name) != std::end(shortOnes)) {
+            ASSERT_GE(n, 0) << c.Why;
+            EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.Text) << c.Why;
+        } else {
+            EXPECT_EQ(n, -1) << c.Why << ": written by AppendText alone";
+        }
     }
+}
+
+TEST(FieldAppendText, ShortTextOfEveryIntegerAndOfDatesOfEveryPicture) {
+    TFormatSettingsPin pin;
+    TMemDataSet ds(nullptr);
+    ds.AddFieldDef("I", ftInteger);
+    ds.AddFieldDef("D", ftDate);
+    ds.AddFieldDef("T", ftDateTime);
+    const int64_t values[] = {0, 7, -7, 99, 100, -100, 123456789, -9223372036854775807 - 1, 9223372036854775807};
+    for (int64_t v : values) ds.AppendRecord({v, v % 3000000, static_cast<long double>(v % 3000000) + 0.25L});
+    ds.AppendRecord({89.0L, 45356.5L, 45356.0L});  // a whole number held as a fraction; midnight
+    ds.Open();
+    auto check = [&](const char* Why) {
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (int f = 0; f < ds.FieldCount(); ++f) {
+                const TField* field = ds.Fields(f);
+                std::string expected;
+                try {
+                    field->AppendText(expected);
+                } catch (const EConvertError&) {
+                    char buf[TField::kShortText];
+                    EXPECT_THROW(field->WriteShortText(buf), EConvertError) << Why;
+                    continue;
+                }
+                char buf[TField::kShortText];
+                const int n = field->WriteShortText(buf);
+                if (n >= 0) EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), expected) << Why << " " << f;
+                else EXPECT_EQ(std::string(Why), "names") << "only a picture with names is written by AppendText alone";
+            }
+    };
+    check("dd/mm/yyyy");
+    TFormatSettings s = BrazilianFormatSettings();
+    s.ShortDateFormat = "yyyy-mm-dd";
+    s.LongTimeFormat = "hh:nn:ss.zzz";
+    SetFormatSettings(s);
+    check("ISO");
+    s.ShortDateFormat = "d 'de' mmmm";
+    SetFormatSettings(s);
+    check("names");
 }
 
 TEST(FieldAppendText, ANonDateIsTheSameErrorAsAsString) {

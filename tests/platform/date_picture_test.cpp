@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "linhagrafo/platform/exceptions.h"
@@ -117,6 +118,60 @@ TEST(DateTimePicture, FollowsReplacedSettingsAndANewFormat) {
     p.Append(out, 45356);
     EXPECT_EQ(out, "05/03");
     EXPECT_EQ(p.Format(), "dd/mm");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DateTimePicture, WritesAFixedWidthPictureWhereItIsToldAndNoOtherKind) {
+    TFormatSettingsPin pin;
+    struct TCase {
+        const char* Picture;
+        bool Fixed;
+    };
+    const TCase cases[] = {{"dd/mm/yyyy", true}, {"c", true},  {"tt", true},   {"yyyy-mm-dd hh:nn:ss.zzz", true},
+                           {"yymmdd", true},     {"c' fim'", false}, {"c|c", false}, {"d/m/yy", false},
+                           {"mmm", false},       {"hh:nn am/pm", false}, {"z", false}};
+    for (const TCase& c : cases) {
+        TDateTimePicture p(c.Picture);
+        for (double v : {45356.0, 45356.5, -1.25, -693593.0, 2958465.99999999}) {
+            char buf[TDateTimePicture::kShortText];
+            const int n = p.Write(buf, v);
+            if (!c.Fixed) {
+                EXPECT_EQ(n, -1) << c.Picture;
+                continue;
+            }
+            ASSERT_GE(n, 0) << c.Picture;
+            EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), Written(c.Picture, v)) << c.Picture << " " << v;
+        }
+        char buf[TDateTimePicture::kShortText];
+        EXPECT_THROW(p.Write(buf, 2958466), EConvertError) << c.Picture;
+    }
+}
+
+TEST(DateTimePicture, TheCalendarOfAFixedPictureIsDecodeDatesDayByDay) {
+    TFormatSettingsPin pin;
+    TDateTimePicture p("yyyy-mm-dd");
+    auto check = [&](int From, int To) {
+        for (int d = From; d <= To; ++d) {
+            int y = 0, m = 0, day = 0;
+            DecodeDate(d, y, m, day);
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", y, m, day);
+            char buf[TDateTimePicture::kShortText];
+            ASSERT_EQ(p.Write(buf, d), 10);
+            ASSERT_EQ(std::string(buf, 10), expected) << d;
+        }
+    };
+    // Every day of the first and last years, around 1900 (no leap day), 2000 (a leap day) and
+    // 2100, and every 13th day in between.
+    check(-693593, -693593 + 800);
+    check(-800, 800);
+    check(36400, 37300);
+    check(73000, 73500);
+    check(2958465 - 800, 2958465);
+    for (int d = -693593; d <= 2958465; d += 13 * 97) check(d, d + 12);
 }
 
 }  // namespace

@@ -116,9 +116,17 @@ public:
     const std::string& Format() const { return FFormat; }
     void SetFormat(std::string_view Format);
     void Append(std::string& Out, TDateTime DateTime) const;
+    // For a picture of fixed width (numbers always written with the same count of digits, no
+    // names or am/pm: "dd/mm/yyyy", "hh:nn:ss", "c" of such settings): the text Append would
+    // append, written at Out, which has room for kShortText bytes; returns its length. Any other
+    // picture writes nothing and returns -1. A value that is no date raises, whatever the picture,
+    // as Append does.
+    static constexpr size_t kShortText = 64;
+    int Write(char* Out, TDateTime DateTime) const;
 
 private:
     struct TPlan;
+    const struct TPlan& Plan() const;
     std::string FFormat;
     mutable std::unique_ptr<TPlan> FPlan;
     mutable uint64_t FGeneration = 0;  // of the settings the plan was read with; 0 for none
@@ -140,6 +148,8 @@ LINHAGRAFO_EXPORT std::string FormatFloat(std::string_view Format, long double V
 
 // Value's decimal digits (IntToStr) appended to Out, two digits at a time, with no string made.
 LINHAGRAFO_EXPORT void AppendIntToStr(std::string& Out, int64_t Value);
+// The same digits written at Out, which has room for 20 bytes; returns their count.
+LINHAGRAFO_EXPORT int WriteIntToStr(char* Out, int64_t Value);
 
 // The shortest text that reads back as Value, with at most 15 significant digits; scientific
 // ("1,5E-7", "1E20") when the exponent is below -4 or beyond 15 digits.

@@ -284,6 +284,7 @@ private:
     std::string FStartCmd, FEndCmd, FMarker;
     // Reused storage of the value being printed and of a fitted text (no string per cell).
     std::string FValue, FFitted;
+    char FShort[TField::kShortText];  // a number or a date of the cell (TField::WriteShortText)
     // The field of the last look-up, trusted while FCachedFieldSet's fields are those it was found
     // among (FCachedFieldsVersion, see CurrentField).
     TField* FCachedField = nullptr;
