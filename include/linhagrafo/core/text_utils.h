@@ -3,6 +3,7 @@
 // Windows-1252 held as bytes; positions count from 1. They run once per printed cell, so none
 // allocates more than its result.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -115,8 +116,13 @@ inline void ToASCIIPageAt(char* P, size_t N) {
         for (char* p = P;; p = p + 8 < last ? p + 8 : last) {
             uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if ((word & kHigh) != 0)
-                for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(p[k])]);
+            // Only the bytes above 127 are looked up, one per high bit (the word holds the bytes
+            // in memory order from its low end on a little-endian machine, from its high end else).
+            for (uint64_t high = word & kHigh; high != 0; high &= high - 1) {
+                const int bit = std::countr_zero(high) >> 3;
+                char& c = p[std::endian::native == std::endian::little ? bit : 7 - bit];
+                c = static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(c)]);
+            }
             if (p == last) return;
         }
     }
