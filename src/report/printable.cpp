@@ -251,6 +251,7 @@ void TTextCells::Update(TCollectionItem* Item) {
 
 void TTextCells::Prepare() {
     FPlanValid = false;
+    FPlanUsed = false;
     for (int i = 0; i < Count(); ++i) GetItem(i)->Prepare();
 }
 
@@ -261,8 +262,8 @@ std::string TTextCells::GetLineData() {
 }
 
 const std::string& TTextCells::BuildLine() {
-    FPlanUsed = PlanReady();
-    if (FPlanUsed) {
+    if (PlanReady()) {
+        FPlanUsed = true;
         // The plan sizes the line itself: the storage keeps the last line's length, so making room
         // for this one blanks nothing.
         RunPlan();
@@ -294,7 +295,9 @@ inline bool TTextCells::PlanHolds() const {
 }
 
 bool TTextCells::PlanReady() {
-    if (!FReport || !LinePlans()) return false;
+    // A handler of one of the line's cells that prints the line again gets it the general way:
+    // the plan being run is not made again under it.
+    if (!FReport || FPlanRunning || !LinePlans()) return false;
     // Read once per line: a run sets it as it starts.
     const bool reformat = MemoReformat;
     if (reformat == FPlanMemoReformat && PlanHolds()) return true;
@@ -367,6 +370,11 @@ void TTextCells::MakePlan() {
 }
 
 void TTextCells::RunPlan() {
+    struct TRunning {
+        bool& Flag;
+        explicit TRunning(bool& F) : Flag(F) { Flag = true; }
+        ~TRunning() { Flag = false; }
+    } running(FPlanRunning);
     std::string& out = FLine;
     // In place the line has room for the whole plan; otherwise each quick step appends.
     out.resize(FPlanBound);

@@ -214,6 +214,23 @@ TEST_F(LinePlan, EveryFormPrintsTheSameWithAndWithoutPlans) {
                  if (n == 2) last->OnPrint = [](TPersistent*, std::string& Text) { Text = "fim"; };
              };
          }},
+        {"a handler that prints its own line again while the line is made", true,
+         [this] {
+             auto* d = Sales(6);
+             report->SetDataSet(d);
+             TLNDataLine* line = DetailLine(d);
+             TTextCells* c = line->DataCells();
+             CommonCells(c);
+             auto inside = std::make_shared<bool>(false);
+             c->GetItem(3)->OnPrint = [line, inside, c](TPersistent*, std::string& Text) {
+                 if (*inside) return;
+                 *inside = true;
+                 c->GetItem(2)->SetText(" = ");
+                 line->PrintData();
+                 *inside = false;
+                 Text += "!";
+             };
+         }},
         {"memo cells between labels, over page breaks", true,
          [this] {
              auto* d = Sales(25);

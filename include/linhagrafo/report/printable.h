@@ -107,7 +107,8 @@ public:
     // without an allocation each.
     void KeepLineStorage(std::string&& Storage) { FLine = std::move(Storage); }
     bool HaveDataToPrint() const;
-    // Whether the last line built took the line's plan (see below) rather than the general path.
+    // Whether a line built since the run started took the line's plan (see below) rather than
+    // the general path.
     bool PlanUsed() const { return FPlanUsed; }
     void RefreshProperties();
     TLinhagrafo* Report() const { return FReport; }
@@ -159,6 +160,7 @@ private:
     std::vector<TTextCell*> FPlanNoHandler;
     bool FPlanValid = false;
     bool FPlanUsed = false;
+    bool FPlanRunning = false;
     TLinhagrafo* FPlanReport = nullptr;
     TLNState FPlanState = stNone;
     TLNCharSet FPlanCharPage = csASCII;
