@@ -3,13 +3,31 @@
 # optional part live in a subfolder named for what they need (sqlite/, cups/, pg/, odbc/) and are
 # added only when that dependency is enabled.
 #
-# The optional parts: subfolder, the option that enables it, the imported target it links, and the
-# package name find_dependency looks for again in the installed CMake config.
+# The optional parts: subfolder, the option that enables it, the imported target it links, the
+# package name find_dependency looks for again in the installed CMake config, and how the library
+# comes in: "link" (a library the module needs as it loads), or "load" (opened by its soname the
+# first time the part is used, so that a program that never connects to such a server starts
+# without it and the libraries it brings; the part's sources call it through a table, see
+# src/data/loaded_library_p.h; LINHAGRAFO_SONAME_<SUBFOLDER> names it).
 set(LINHAGRAFO_PARTS
-  "sqlite|LINHAGRAFO_WITH_SQLITE|SQLite::SQLite3|SQLite3"
-  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups"
-  "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL"
-  "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC")
+  "sqlite|LINHAGRAFO_WITH_SQLITE|SQLite::SQLite3|SQLite3|link"
+  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|link"
+  "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL|load"
+  "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC|load")
+
+# The soname of the library of an imported target (libpq.so.5 for .../libpq.so -> libpq.so.5.15).
+function(linhagrafo_soname target out)
+  get_target_property(loc ${target} IMPORTED_LOCATION)
+  if(NOT loc)
+    get_target_property(loc ${target} IMPORTED_LOCATION_RELEASE)
+  endif()
+  file(REAL_PATH "${loc}" real)
+  get_filename_component(file "${real}" NAME)
+  if(NOT file MATCHES "^(lib.+\\.so\\.[0-9]+)")
+    message(FATAL_ERROR "cannot tell the soname of ${target} from ${real}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
 
 # Each module is a shared library with the major version in its SONAME
 # (liblinhagrafo-report.so.0), or a static one with -DBUILD_SHARED_LIBS=OFF.
@@ -33,19 +51,25 @@ function(linhagrafo_module name)
   set(features "")
   set(parts_built "")
   set(part_links "")
+  set(part_loads "")
   foreach(part ${LINHAGRAFO_PARTS})
     string(REPLACE "|" ";" part "${part}")
     list(GET part 0 sub)
     list(GET part 1 opt)
     list(GET part 2 target)
     list(GET part 3 package)
+    list(GET part 4 how)
     if(${opt})
       file(GLOB part_srcs CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
       if(part_srcs)
         list(APPEND srcs ${part_srcs})
         list(APPEND parts_built ${sub})
-        list(APPEND part_links ${target})
-        list(APPEND features ${package})
+        if(how STREQUAL "load")
+          list(APPEND part_loads "${sub}|${target}")
+        else()
+          list(APPEND part_links ${target})
+          list(APPEND features ${package})
+        endif()
       endif()
     endif()
   endforeach()
@@ -72,6 +96,20 @@ function(linhagrafo_module name)
   if(part_links)
     target_link_libraries(lg_${name} PRIVATE ${part_links})
   endif()
+  # A part whose library is opened when it is first used takes only its headers.
+  foreach(load ${part_loads})
+    string(REPLACE "|" ";" load "${load}")
+    list(GET load 0 sub)
+    list(GET load 1 target)
+    get_target_property(inc ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    if(inc)
+      target_include_directories(lg_${name} PRIVATE ${inc})
+    endif()
+    linhagrafo_soname(${target} soname)
+    string(TOUPPER ${sub} SUB)
+    target_compile_definitions(lg_${name} PRIVATE LINHAGRAFO_SONAME_${SUB}="${soname}")
+    target_link_libraries(lg_${name} PRIVATE ${CMAKE_DL_LIBS})
+  endforeach()
   set_property(TARGET lg_${name} PROPERTY LINHAGRAFO_FEATURES "${features}")
   set_property(TARGET lg_${name} PROPERTY LINHAGRAFO_DEPENDS "${M_DEPENDS}")
   set(LINHAGRAFO_MODULES ${LINHAGRAFO_MODULES} ${name} CACHE INTERNAL "")

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "loaded_library_p.h"
 #include "dataset_p.h"
 #include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
@@ -14,6 +15,15 @@
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+namespace {
+// The client library's functions, from LINHAGRAFO_SONAME_ODBC when the first connection needs them.
+#define LG_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindCol) X(SQLBindParameter) X(SQLDescribeCol) X(SQLDisconnect) X(SQLDriverConnect) X(SQLExecDirect) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumResultCols) X(SQLPrepare) X(SQLSetEnvAttr) X(SQLSetStmtAttr) X(SQLTables)
+LG_LOADED_FUNCTIONS(TOdbcFunctions, Odbc, LINHAGRAFO_SONAME_ODBC, LG_ODBC_FUNCTIONS)
+}  // namespace
+}  // namespace linhagrafo
+
 
 namespace linhagrafo {
 
@@ -26,7 +36,7 @@ constexpr size_t MaxBlockBytes = size_t{1} << 20;
 constexpr SQLULEN MaxBoundBytes = 32768;
 
 struct TStmtCloser {
-    void operator()(void* S) const { SQLFreeHandle(SQL_HANDLE_STMT, S); }
+    void operator()(void* S) const { Odbc().SQLFreeHandle(SQL_HANDLE_STMT, S); }
 };
 using TStmt = std::unique_ptr<void, TStmtCloser>;
 
@@ -39,7 +49,7 @@ std::string DiagnosticsOf(SQLSMALLINT Type, SQLHANDLE Handle) {
         SQLCHAR text[1024] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT len = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRec(Type, Handle, i, state, &native, text, sizeof text, &len))) break;
+        if (!SQL_SUCCEEDED(Odbc().SQLGetDiagRec(Type, Handle, i, state, &native, text, sizeof text, &len))) break;
         if (!all.empty()) all += "; ";
         all += reinterpret_cast<char*>(text);
     }
@@ -156,9 +166,9 @@ void TODBCConnection::SetConnected(bool Value) {
     if (!Value) {
         auto sets = FDataSets;
         for (TODBCDataSet* ds : sets) ds->Close();
-        SQLDisconnect(FDbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+        Odbc().SQLDisconnect(FDbc);
+        Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+        Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
         FDbc = FEnv = nullptr;
         return;
     }
@@ -169,15 +179,15 @@ void TODBCConnection::SetConnected(bool Value) {
     const std::string where = FDSN.empty() ? "\"" + Cp1252ToUtf8(FConnectionString) + "\"" : "DSN " + Cp1252ToUtf8(FDSN);
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         throw EDatabaseError(Tr("Cannot connect through ODBC: the driver manager gave no environment"));
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, Sql(conn), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    Odbc().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Odbc().SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const SQLRETURN rc = Odbc().SQLDriverConnect(dbc, nullptr, Sql(conn), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         const std::string msg = DiagnosticsOf(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        Odbc().SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        Odbc().SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw EDatabaseError(TrFormat("Cannot connect through ODBC (%1): %2", {where, msg}));
     }
     FEnv = env;
@@ -187,10 +197,10 @@ void TODBCConnection::SetConnected(bool Value) {
 void TODBCConnection::ExecSQL(const std::string& SQL) {
     SetConnected(true);
     SQLHSTMT raw = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &raw);
+    Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &raw);
     TStmt stmt(raw);
     const std::string text = Cp1252ToUtf8(SQL);
-    const SQLRETURN rc = SQLExecDirect(raw, Sql(text), SQL_NTS);
+    const SQLRETURN rc = Odbc().SQLExecDirect(raw, Sql(text), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") +
                              StatementError(DiagnosticsOf(SQL_HANDLE_STMT, raw), SQL));
@@ -277,23 +287,23 @@ void TODBCDataSet::StatementFailed(void* Stmt) const {
 // Binds the cursor's parameter values to Stmt and runs Text on it.
 void TODBCDataSet::Execute(void* Stmt, const std::string& Text) const {
     TCursor& cur = *FCursor;
-    if (!SQL_SUCCEEDED(SQLPrepare(Stmt, Sql(Text), SQL_NTS))) StatementFailed(Stmt);
+    if (!SQL_SUCCEEDED(Odbc().SQLPrepare(Stmt, Sql(Text), SQL_NTS))) StatementFailed(Stmt);
     for (size_t i = 0; i < cur.Names.size(); ++i) {
         const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
         SQLRETURN rc;
         if (cur.ParamInd[i] == SQL_NULL_DATA)
-            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &cur.ParamInd[i]);
+            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &cur.ParamInd[i]);
         else if (cur.ParamInd[i] == -1000)  // an integer
-            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &cur.ParamInt[i], 0, nullptr);
+            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &cur.ParamInt[i], 0, nullptr);
         else if (cur.ParamInd[i] == -1001)  // a boolean
-            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 0, 0, &cur.ParamBit[i], 0, nullptr);
+            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 0, 0, &cur.ParamBit[i], 0, nullptr);
         else
-            rc = SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                   std::max<SQLULEN>(1, cur.ParamText[i].size()), 0, cur.ParamText[i].data(),
                                   static_cast<SQLLEN>(cur.ParamText[i].size()), &cur.ParamInd[i]);
         if (!SQL_SUCCEEDED(rc)) StatementFailed(Stmt);
     }
-    const SQLRETURN rc = SQLExecute(Stmt);
+    const SQLRETURN rc = Odbc().SQLExecute(Stmt);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(Stmt);
 }
 
@@ -342,12 +352,12 @@ void TODBCDataSet::Fetch(bool DefineFields) {
     }
     cur.Stmt.reset();
     SQLHSTMT raw = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw)))
+    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw)))
         DatabaseError(DiagnosticsOf(SQL_HANDLE_DBC, FConnection->Handle()));
     cur.Stmt.reset(raw);
     Execute(raw, cur.Text);
     SQLSMALLINT cols = 0;
-    SQLNumResultCols(raw, &cols);
+    Odbc().SQLNumResultCols(raw, &cols);
     if (cols <= 0) DatabaseError(StatementError("the statement returns no records", cur.SQL));
 
     const size_t n = static_cast<size_t>(cols);
@@ -362,7 +372,7 @@ void TODBCDataSet::Fetch(bool DefineFields) {
         SQLCHAR name[512] = {};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeCol(raw, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+        Odbc().SQLDescribeCol(raw, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
         names[c] = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
         cur.SqlTypes[c] = type;
         cur.Kinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), sizes[c]);
@@ -380,17 +390,17 @@ void TODBCDataSet::Fetch(bool DefineFields) {
     if (cur.Block) {
         // Column-wise binding of a block of rows into buffers of the columns' sizes.
         cur.BlockRows = std::clamp<SQLULEN>(MaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, MaxBlockRows);
-        SQLSetStmtAttr(raw, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-        if (!SQL_SUCCEEDED(SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(cur.BlockRows), 0)))
+        Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        if (!SQL_SUCCEEDED(Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(cur.BlockRows), 0)))
             cur.BlockRows = 1;
-        SQLSetStmtAttr(raw, SQL_ATTR_ROWS_FETCHED_PTR, &cur.Fetched, 0);
+        Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROWS_FETCHED_PTR, &cur.Fetched, 0);
         cur.Buffers.resize(n);
         cur.Lengths.resize(n);
         for (size_t c = 0; c < n; ++c) {
             cur.Buffers[c].assign(static_cast<size_t>(cur.Width[c]) * cur.BlockRows, 0);
             cur.Lengths[c].assign(cur.BlockRows, 0);
             const SQLSMALLINT ctype = IsBinaryFieldType(cur.Kinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
-            if (!SQL_SUCCEEDED(SQLBindCol(raw, static_cast<SQLUSMALLINT>(c + 1), ctype, cur.Buffers[c].data(),
+            if (!SQL_SUCCEEDED(Odbc().SQLBindCol(raw, static_cast<SQLUSMALLINT>(c + 1), ctype, cur.Buffers[c].data(),
                                           cur.Width[c], cur.Lengths[c].data())))
                 StatementFailed(raw);
         }
@@ -423,7 +433,7 @@ bool TODBCDataSet::FetchBlock() const {
     cur.First += cur.Rows;
     cur.Rows = 0;
     SQLHSTMT stmt = cur.Stmt.get();
-    const SQLRETURN rc = SQLFetch(stmt);
+    const SQLRETURN rc = Odbc().SQLFetch(stmt);
     if (rc == SQL_NO_DATA) {
         cur.Done = true;
         cur.Count = cur.First;
@@ -457,7 +467,7 @@ bool TODBCDataSet::FetchBlock() const {
         char buf[8192];
         for (;;) {
             SQLLEN len = 0;
-            const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), ctype, buf, sizeof buf, &len);
+            const SQLRETURN g = Odbc().SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), ctype, buf, sizeof buf, &len);
             if (g == SQL_NO_DATA) break;
             if (!SQL_SUCCEEDED(g)) StatementFailed(stmt);
             if (len == SQL_NULL_DATA) {
@@ -478,9 +488,9 @@ bool TODBCDataSet::StepTo(int Index) const {
     TCursor& cur = *FCursor;
     if (Index < cur.First) {
         // An earlier record: the statement runs again from its start with the values it has.
-        SQLFreeStmt(cur.Stmt.get(), SQL_CLOSE);
+        Odbc().SQLFreeStmt(cur.Stmt.get(), SQL_CLOSE);
         SQLHSTMT stmt = cur.Stmt.get();
-        const SQLRETURN rc = SQLExecute(stmt);
+        const SQLRETURN rc = Odbc().SQLExecute(stmt);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(stmt);
         cur.First = 0;
         cur.Rows = 0;
@@ -505,12 +515,12 @@ int TODBCDataSet::InternalRecordCount() const {
     TCursor& cur = *FCursor;
     if (cur.Count >= 0) return cur.Count;
     SQLHSTMT raw = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw);
+    Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw);
     TStmt stmt(raw);
     Execute(raw, "SELECT count(*) FROM (\n" + cur.Text + "\n) lg_counted");
     SQLBIGINT n = 0;
     SQLLEN len = 0;
-    if (!SQL_SUCCEEDED(SQLFetch(raw)) || !SQL_SUCCEEDED(SQLGetData(raw, 1, SQL_C_SBIGINT, &n, 0, &len)))
+    if (!SQL_SUCCEEDED(Odbc().SQLFetch(raw)) || !SQL_SUCCEEDED(Odbc().SQLGetData(raw, 1, SQL_C_SBIGINT, &n, 0, &len)))
         StatementFailed(raw);
     cur.Count = static_cast<int>(n);
     return cur.Count;
@@ -580,18 +590,18 @@ std::string TODBCTable::QuotedTableName() {
     const std::string schema = dot == std::string::npos ? std::string() : TableName().substr(0, dot);
     const std::string table = dot == std::string::npos ? TableName() : TableName().substr(dot + 1);
     SQLHSTMT raw = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &raw);
+    Odbc().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &raw);
     TStmt stmt(raw);
     std::string types = "TABLE,VIEW";
-    if (!SQL_SUCCEEDED(SQLTables(raw, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), SQL_NTS)))
+    if (!SQL_SUCCEEDED(Odbc().SQLTables(raw, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), SQL_NTS)))
         DatabaseError(TrFormat("Cannot list the tables: %1", {DiagnosticsOf(SQL_HANDLE_STMT, raw)}));
     std::string foundSchema, foundTable;
     bool exact = false;
-    while (!exact && SQL_SUCCEEDED(SQLFetch(raw))) {
+    while (!exact && SQL_SUCCEEDED(Odbc().SQLFetch(raw))) {
         char s[512] = {}, t[512] = {};
         SQLLEN sl = 0, tl = 0;
-        SQLGetData(raw, 2, SQL_C_CHAR, s, sizeof s, &sl);
-        SQLGetData(raw, 3, SQL_C_CHAR, t, sizeof t, &tl);
+        Odbc().SQLGetData(raw, 2, SQL_C_CHAR, s, sizeof s, &sl);
+        Odbc().SQLGetData(raw, 3, SQL_C_CHAR, t, sizeof t, &tl);
         const std::string ts = Utf8ToCp1252Lossy(sl == SQL_NULL_DATA ? "" : s);
         const std::string tt = Utf8ToCp1252Lossy(tl == SQL_NULL_DATA ? "" : t);
         if (!SameText(tt, table) || (!schema.empty() && !SameText(ts, schema))) continue;
@@ -605,7 +615,7 @@ std::string TODBCTable::QuotedTableName() {
     if (foundTable.empty()) DatabaseError(TrFormat("Table '%1' not found through the connection", {TableName()}));
     char quote[8] = {};
     SQLSMALLINT ql = 0;
-    SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &ql);
+    Odbc().SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &ql);
     auto quoted = [&](const std::string& Name) {
         if (quote[0] == '"' || quote[0] == ' ' || quote[0] == 0) return QuoteIdentifier(Name);
         const std::string q(1, quote[0]);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "loaded_library_p.h"
 #include "dataset_p.h"
 #include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
@@ -17,11 +18,20 @@
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
+namespace {
+// The client library's functions, from LINHAGRAFO_SONAME_PG when the first connection needs them.
+#define LG_PQ_FUNCTIONS(X) X(PQclear) X(PQconnectdbParams) X(PQconninfoFree) X(PQconninfoParse) X(PQdb) X(PQerrorMessage) X(PQexec) X(PQexecParams) X(PQfinish) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) X(PQstatus) X(PQtransactionStatus)
+LG_LOADED_FUNCTIONS(TPqFunctions, Pq, LINHAGRAFO_SONAME_PG, LG_PQ_FUNCTIONS)
+}  // namespace
+}  // namespace linhagrafo
+
+
+namespace linhagrafo {
 
 namespace {
 
 struct TResultCloser {
-    void operator()(PGresult* R) const { PQclear(R); }
+    void operator()(PGresult* R) const { Pq().PQclear(R); }
 };
 using TResult = std::unique_ptr<PGresult, TResultCloser>;
 
@@ -156,13 +166,13 @@ std::string Trimmed(const char* Message) { return Trim(std::string(Message ? Mes
 
 // What the server said of a failed statement: its message, with the detail and hint it gave.
 std::string MessageOf(const PGresult* R, const PGconn* Conn) {
-    const char* primary = R ? PQresultErrorField(R, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (!primary) return Trimmed(R ? PQresultErrorMessage(R) : PQerrorMessage(Conn)).empty()
-                             ? Trimmed(PQerrorMessage(Conn))
-                             : Trimmed(PQresultErrorMessage(R));
+    const char* primary = R ? Pq().PQresultErrorField(R, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary) return Trimmed(R ? Pq().PQresultErrorMessage(R) : Pq().PQerrorMessage(Conn)).empty()
+                             ? Trimmed(Pq().PQerrorMessage(Conn))
+                             : Trimmed(Pq().PQresultErrorMessage(R));
     std::string msg = primary;
-    if (const char* d = PQresultErrorField(R, PG_DIAG_MESSAGE_DETAIL)) msg += std::string("; ") + d;
-    if (const char* h = PQresultErrorField(R, PG_DIAG_MESSAGE_HINT)) msg += std::string("; ") + h;
+    if (const char* d = Pq().PQresultErrorField(R, PG_DIAG_MESSAGE_DETAIL)) msg += std::string("; ") + d;
+    if (const char* h = Pq().PQresultErrorField(R, PG_DIAG_MESSAGE_HINT)) msg += std::string("; ") + h;
     return msg;
 }
 
@@ -173,16 +183,16 @@ bool HoldsPassword(const std::string& Conninfo, std::string& Error) {
         Conninfo.rfind("postgresql://", 0) != 0)
         return false;
     char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(Conninfo.c_str(), &err);
+    PQconninfoOption* opts = Pq().PQconninfoParse(Conninfo.c_str(), &err);
     if (!opts) {
         Error = Trimmed(err ? err : "cannot be read");
-        PQfreemem(err);
+        Pq().PQfreemem(err);
         return false;
     }
     bool password = false;
     for (PQconninfoOption* o = opts; o->keyword; ++o)
         if (std::string_view(o->keyword) == "password" && o->val && *o->val) password = true;
-    PQconninfoFree(opts);
+    Pq().PQconninfoFree(opts);
     return password;
 }
 
@@ -203,7 +213,7 @@ TPGConnection::~TPGConnection() {
     Destroying();  // the queries it closes run no handler from here on
     auto sets = FDataSets;
     for (TPGDataSet* ds : sets) ds->SetConnection(nullptr);
-    if (FHandle) PQfinish(FHandle);
+    if (FHandle) Pq().PQfinish(FHandle);
 }
 
 void TPGConnection::SetConnectionString(const std::string& Value) {
@@ -238,12 +248,12 @@ void TPGConnection::SetConnected(bool Value) {
         return;
     }
     // A connection that dropped is connected again from scratch.
-    if (Value && FHandle && PQstatus(FHandle) != CONNECTION_OK) SetConnected(false);
+    if (Value && FHandle && Pq().PQstatus(FHandle) != CONNECTION_OK) SetConnected(false);
     if (Value == Connected()) return;
     if (!Value) {
         auto sets = FDataSets;
         for (TPGDataSet* ds : sets) ds->Close();
-        PQfinish(FHandle);
+        Pq().PQfinish(FHandle);
         FHandle = nullptr;
         FPrefetcher = nullptr;
         FOwnTransaction = false;
@@ -267,22 +277,22 @@ void TPGConnection::SetConnected(bool Value) {
     values.push_back("linhagrafo");
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    PGconn* conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn) throw EDatabaseError(Tr("Cannot connect to PostgreSQL: out of memory"));
-    if (PQstatus(conn) != CONNECTION_OK) {
+    if (Pq().PQstatus(conn) != CONNECTION_OK) {
         std::string where;
         if (!service.empty()) where = "service " + service;
         else if (!conninfo.empty()) where = "\"" + conninfo + "\"";
         else where = "the default database";
-        const std::string msg = Trimmed(PQerrorMessage(conn));
-        PQfinish(conn);
+        const std::string msg = Trimmed(Pq().PQerrorMessage(conn));
+        Pq().PQfinish(conn);
         throw EDatabaseError(TrFormat("Cannot connect to PostgreSQL (%1): %2", {where, msg}));
     }
     // Dates and amounts in the forms this reads, whatever the server's or the user's defaults.
-    TResult r(PQexec(conn, "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'"));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+    TResult r(Pq().PQexec(conn, "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'"));
+    if (Pq().PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
         const std::string msg = MessageOf(r.get(), conn);
-        PQfinish(conn);
+        Pq().PQfinish(conn);
         throw EDatabaseError(TrFormat("Cannot set up the PostgreSQL session: %1", {msg}));
     }
     FHandle = conn;
@@ -297,8 +307,8 @@ void TPGConnection::Settle() {
 
 void TPGConnection::Run(const char* SQL) {
     Settle();
-    TResult r(PQexec(FHandle, SQL));
-    const ExecStatusType st = PQresultStatus(r.get());
+    TResult r(Pq().PQexec(FHandle, SQL));
+    const ExecStatusType st = Pq().PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") +
                              StatementError(MessageOf(r.get(), FHandle), Utf8ToCp1252Lossy(SQL)));
@@ -320,7 +330,7 @@ void TPGConnection::ExecSQL(const std::string& SQL) {
 }
 
 std::string TPGConnection::BeginCursor() {
-    if (FCursors == 0 && PQtransactionStatus(FHandle) == PQTRANS_IDLE) {
+    if (FCursors == 0 && Pq().PQtransactionStatus(FHandle) == PQTRANS_IDLE) {
         Run("BEGIN");
         FOwnTransaction = true;
     }
@@ -332,8 +342,8 @@ void TPGConnection::EndCursor() {
     if (FCursors > 0 && --FCursors == 0 && FOwnTransaction) {
         FOwnTransaction = false;
         // Only reads happened in it unless ExecSQL ran meanwhile, whose work is kept.
-        if (FHandle && PQstatus(FHandle) == CONNECTION_OK)
-            Run(PQtransactionStatus(FHandle) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
+        if (FHandle && Pq().PQstatus(FHandle) == CONNECTION_OK)
+            Run(Pq().PQtransactionStatus(FHandle) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
     }
 }
 
@@ -425,8 +435,8 @@ void TPGDataSet::CloseCursor() const {
     FCursor->Next.reset();
     // A cursor of a transaction that failed, or of a connection that dropped, is gone already;
     // closing it would only fail again.
-    if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_INERROR)
-        TResult(PQexec(conn, ("CLOSE " + name).c_str()));
+    if (conn && Pq().PQstatus(conn) == CONNECTION_OK && Pq().PQtransactionStatus(conn) != PQTRANS_INERROR)
+        TResult(Pq().PQexec(conn, ("CLOSE " + name).c_str()));
     FConnection->EndCursor();
 }
 
@@ -440,9 +450,9 @@ void TPGDataSet::Declare() const {
     // one statement (a second one is refused) and never reads a value as SQL.
     const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + cur.Text;
     FConnection->Settle();
-    TResult r(PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+    TResult r(Pq().PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+    if (Pq().PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
         const std::string msg = MessageOf(r.get(), conn);
         FConnection->EndCursor();
         DatabaseError(StatementError(msg, cur.SQL));
@@ -468,15 +478,15 @@ bool TPGDataSet::FetchBatch() const {
     TResult r = cur.Next ? std::move(cur.Next) : TResult();
     if (!r) {
         FConnection->Settle();
-        r.reset(PQexec(conn, fetch.c_str()));
+        r.reset(Pq().PQexec(conn, fetch.c_str()));
     }
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
-    cur.Rows = PQntuples(r.get());
+    if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
+    cur.Rows = Pq().PQntuples(r.get());
     cur.Batch = std::move(r);
     if (cur.Rows < FetchRows) {
         cur.Done = true;
         cur.Count = cur.First + cur.Rows;
-    } else if (PQsendQuery(conn, fetch.c_str())) {
+    } else if (Pq().PQsendQuery(conn, fetch.c_str())) {
         // The server makes the next piece while this one is read: its work and ours overlap, as
         // they do when rows stream. Any other command on the connection collects it first.
         FConnection->FPrefetcher = const_cast<TPGDataSet*>(this);
@@ -488,9 +498,9 @@ void TPGDataSet::TakePrefetch() const {
     // The first result is the FETCH's; libpq ends the command with a null one.
     PGconn* conn = FConnection->Handle();
     TResult first;
-    while (PGresult* r = PQgetResult(conn))
+    while (PGresult* r = Pq().PQgetResult(conn))
         if (!first) first.reset(r);
-        else PQclear(r);
+        else Pq().PQclear(r);
     if (FCursor) FCursor->Next = std::move(first);
 }
 
@@ -532,24 +542,24 @@ void TPGDataSet::Fetch(bool DefineFields) {
     Declare();
     FetchBatch();
     PGresult* res = cur.Batch.get();
-    const int cols = PQnfields(res);
+    const int cols = Pq().PQnfields(res);
     cur.Types.assign(static_cast<size_t>(cols), 0);
     cur.Kinds.assign(static_cast<size_t>(cols), ftString);
     std::vector<int> sizes(static_cast<size_t>(cols), 0);
     for (int c = 0; c < cols; ++c) {
         const size_t k = static_cast<size_t>(c);
-        cur.Types[k] = PQftype(res, c);
+        cur.Types[k] = Pq().PQftype(res, c);
         cur.Kinds[k] = FieldTypeOfDeclaredType(TypeNameOf(cur.Types[k]), sizes[k]);
         if (cur.Kinds[k] == ftUnknown) cur.Kinds[k] = ftString;
         // A character column's declared length comes as its type modifier (length + 4).
-        if ((cur.Types[k] == VarcharOid || cur.Types[k] == BpcharOid) && PQfmod(res, c) >= 4) sizes[k] = PQfmod(res, c) - 4;
+        if ((cur.Types[k] == VarcharOid || cur.Types[k] == BpcharOid) && Pq().PQfmod(res, c) >= 4) sizes[k] = Pq().PQfmod(res, c) - 4;
     }
     bool same = !DefineFields && FieldCount() == cols;
-    for (int c = 0; same && c < cols; ++c) same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(PQfname(res, c)));
+    for (int c = 0; same && c < cols; ++c) same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(Pq().PQfname(res, c)));
     if (!same) {
         ClearFields();
         for (int c = 0; c < cols; ++c) {
-            const std::string name = Utf8ToCp1252Lossy(PQfname(res, c));
+            const std::string name = Utf8ToCp1252Lossy(Pq().PQfname(res, c));
             std::string unique = name;
             for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
             DefineField(unique, cur.Kinds[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
@@ -588,10 +598,10 @@ int TPGDataSet::InternalRecordCount() const {
     for (size_t i = 0; i < values.size(); ++i) values[i] = cur.IsNull[i] ? nullptr : cur.Params[i].c_str();
     PGconn* conn = FConnection->Handle();
     FConnection->Settle();
-    TResult r(PQexecParams(conn, counting.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+    TResult r(Pq().PQexecParams(conn, counting.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                            nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
-    cur.Count = static_cast<int>(std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10));
+    if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
+    cur.Count = static_cast<int>(std::strtoll(Pq().PQgetvalue(r.get(), 0, 0), nullptr, 10));
     return cur.Count;
 }
 
@@ -605,9 +615,9 @@ void TPGDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) 
     Values.resize(cols);
     for (size_t c = 0; c < cols; ++c) {
         const int col = static_cast<int>(c);
-        if (PQgetisnull(res, row, col)) Values[c] = std::monostate{};
+        if (Pq().PQgetisnull(res, row, col)) Values[c] = std::monostate{};
         else
-            ReadValue(PQgetvalue(res, row, col), static_cast<size_t>(PQgetlength(res, row, col)), cur.Types[c],
+            ReadValue(Pq().PQgetvalue(res, row, col), static_cast<size_t>(Pq().PQgetlength(res, row, col)), cur.Types[c],
                       cur.Kinds[c], Values[c]);
     }
 }
@@ -647,12 +657,12 @@ std::string TPGTable::QuotedTableName() {
         "ORDER BY c.relname = $2 DESC, n.nspname = $1 DESC LIMIT 1";
     const Oid types[] = {TextOid, TextOid};
     Connection()->Settle();
-    TResult r(PQexecParams(conn, lookup, 2, types, values, nullptr, nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+    TResult r(Pq().PQexecParams(conn, lookup, 2, types, values, nullptr, nullptr, 0));
+    if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         DatabaseError(StatementError(MessageOf(r.get(), conn), Utf8ToCp1252Lossy(lookup)));
-    if (PQntuples(r.get()) == 0)
-        DatabaseError(TrFormat("Table '%1' not found in database \"%2\"", {TableName(), std::string(PQdb(conn))}));
-    const std::string real = QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) + "." + QuoteIdentifier(PQgetvalue(r.get(), 0, 1));
+    if (Pq().PQntuples(r.get()) == 0)
+        DatabaseError(TrFormat("Table '%1' not found in database \"%2\"", {TableName(), std::string(Pq().PQdb(conn))}));
+    const std::string real = QuoteIdentifier(Pq().PQgetvalue(r.get(), 0, 0)) + "." + QuoteIdentifier(Pq().PQgetvalue(r.get(), 0, 1));
     return Utf8ToCp1252Lossy(real);
 }
 
