@@ -282,19 +282,23 @@ void TLNViewCtrl::ClearPreview() {
     // Each name is removed without looking at it first: in the store's private folder a page name
     // holds a page file or something of this user's (a link goes, never its target; a folder
     // stays, as unlink refuses it).
-    if (!FTempDir.empty())
+    if (!FTempDir.empty()) {
         for (int n = std::max(FStartPage, 1); n <= FPageCount; ++n) unlink(PageFileName(n).c_str());
+        // A page made and never posted (its run was cancelled while the page was written) is
+        // this store's too: left here, it would also keep the folder from being removed.
+        if (FMadePage && *FMadePage > FPageCount) unlink(PageFileName(*FMadePage).c_str());
+    }
     FStartPage = 0;
     FPageCount = 0;
     FActive = false;
-    FMadePage = 0;
+    FMadePage.reset();
 }
 
 void TLNViewCtrl::StartPreview() {
     if (FActive) ClearPreview();
     FPageCount = FStartPage - 1;
     FActive = true;
-    FMadePage = 0;
+    FMadePage.reset();
 }
 
 std::string TLNViewCtrl::GetNewPage() const { return PageFileName(FPageCount + 1); }
@@ -314,7 +318,10 @@ int TLNViewCtrl::CreateNewPage() const {
         fd = open(name.c_str(), kFlags, 0600);
     }
     if (fd < 0) throw EPageFileError(TrFormat("Cannot create the page file \"%1\": %2", {name, std::strerror(errno)}));
-    FMadePage = FActive ? FPageCount + 1 : 0;
+    if (FActive)
+        FMadePage = FPageCount + 1;
+    else
+        FMadePage.reset();
     return fd;
 }
 
@@ -331,9 +338,9 @@ void TLNViewCtrl::PostPage() {
     if (!FActive) return;
     ++FPageCount;
     // The page CreateNewPage has just made is a regular file of this store's (made exclusively,
-    // not through a link); any other name is looked at.
-    const bool made = FMadePage == FPageCount;
-    FMadePage = 0;
+    // not through a link); any other name is looked at, and a number below 1 is never a page.
+    const bool made = FMadePage && *FMadePage == FPageCount && FPageCount >= 1;
+    FMadePage.reset();
     if (!made && !ValidPage(FPageCount)) --FPageCount;
 }
 

@@ -405,6 +405,40 @@ TEST_F(PageStoreTest, PostPageCountsTheMadePageAndLooksAtOthers) {
     store.StartPreview();
     store.PostPage();
     EXPECT_EQ(store.PageCount(), 0);
+
+    // A run from page 0: a made page 0 is still no page.
+    store.ClearPreview();
+    store.SetStartPage(0);
+    store.StartPreview();
+    close(store.CreateNewPage());
+    store.PostPage();
+    EXPECT_EQ(store.PageCount(), -1);
+    fs::remove(store.PageFileName(0));
+}
+
+TEST_F(PageStoreTest, APageMadeAndNeverPostedIsRemovedWithTheRun) {
+    std::string dir, unposted;
+    {
+        TLNViewCtrl store;
+        dir = store.TempDir();
+        store.SetStartPage(1);
+        store.StartPreview();
+        close(store.CreateNewPage());
+        store.PostPage();
+        close(store.CreateNewPage());  // the run ends before this page is posted
+        unposted = store.PageFileName(2);
+        ASSERT_TRUE(fs::exists(unposted));
+        EXPECT_EQ(store.PageCount(), 1);
+        store.ClearPreview();
+        EXPECT_TRUE(fs::is_empty(dir));
+
+        // And at the end of the store's life.
+        store.SetStartPage(1);
+        store.StartPreview();
+        close(store.CreateNewPage());
+        ASSERT_TRUE(fs::exists(store.PageFileName(1)));
+    }
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST_F(PageStoreTest, ClearPreviewRemovesThePageNamesOfTheRunOnly) {

@@ -18,13 +18,13 @@ using testing::ReadFile;
 class PreviewRun : public testing::ReportFixture {
 protected:
     // Three-line pages: a page header with the page number, two records, the last page filled.
-    void FivePages() {
+    TLNDetailBand* FivePages() {
         report->SetPageLines(3);
         auto* data = Rows(9);
         report->SetDataSet(data);
         AddTextBand(btPageHeader, {"P"}, /*PageNumber=*/true);
-        AddDetailField(data, "N", 4);
         report->OnShowPreview = [](TPersistent*) {};
+        return AddDetailField(data, "N", 4);
     }
     TLNViewCtrl& Store() const { return *report->PageStore(); }
 };
@@ -77,6 +77,24 @@ TEST_F(PreviewRun, AFolderAtAPageNameStopsTheRunAfterTheWholePagesBeforeIt) {
     EXPECT_EQ(pages[1].substr(0, 34), "#!LinhagrafoFile!##!Page(3,80)!#\r\n");
     EXPECT_TRUE(fs::is_directory(Store().PageFileName(3)));
     fs::remove(Store().PageFileName(3));
+}
+
+// A run cancelled while a page is being written (a handler, or the progress window's button)
+// leaves that page unposted; it is removed with the others, so nothing of the run stays behind.
+TEST_F(PreviewRun, APageOfACancelledRunGoesWithTheRest) {
+    FivePages()->AfterPrint = [&](TPersistent*) {
+        if (report->PageNumber() == 3) report->Cancel();
+    };
+    report->Preview();
+    EXPECT_EQ(PreviewPages().size(), 2u) << "the pages before the cancelled one";
+    const std::string folder = Store().TempDir();
+    ASSERT_TRUE(fs::exists(Store().PageFileName(3))) << "the cancelled page was begun";
+    Store().ClearPreview();
+    EXPECT_TRUE(fs::is_empty(folder));
+    // Destroyed after a cancelled run, the store leaves neither pages nor its folder.
+    report->Preview();
+    Reset();
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(PreviewRun, TheHeaderFollowsThePageSizeFromRunToRunAndWithinOne) {

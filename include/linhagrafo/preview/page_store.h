@@ -117,8 +117,8 @@ public:
     // The name of page n when 1 <= n <= PageCount and its file exists; else empty.
     std::string GetPage(int n) const;
     bool ValidPage(int n) const { return !GetPage(n).empty(); }
-    // Removes the names of pages StartPage..PageCount (a file or a link goes, a folder stays;
-    // failures ignored); back to idle.
+    // Removes the names of pages StartPage..PageCount and of a page CreateNewPage made that was
+    // never posted (a file or a link goes, a folder stays; failures ignored); back to idle.
     void ClearPreview();
     // Clears a previous run, then PageCount := StartPage - 1 and Active.
     void StartPreview();
@@ -148,7 +148,7 @@ private:
     bool FActive = false;
     std::string FBaseName;
     std::string FPagePrefix;   // "<TempDir>/<BaseName>.", the part every page name shares
-    mutable int FMadePage = 0; // the page CreateNewPage made for the next PostPage, else 0
+    mutable std::optional<int> FMadePage;  // the page CreateNewPage made, until it is posted
     std::string FHeaderLine;
     int FHeaderLines = -1, FHeaderWidth = -1;
 };
