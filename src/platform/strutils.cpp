@@ -24,6 +24,7 @@ std::string LowerCase(std::string_view S) {
 
 bool SameText(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
+    if (A == B) return true;  // the common case (a name looked up as it was written), compared at once
     for (size_t i = 0; i < A.size(); ++i)
         if (Up(A[i]) != Up(B[i])) return false;
     return true;

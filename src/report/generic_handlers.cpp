@@ -56,13 +56,32 @@ TField& HandlerField(TDataSet* Data, const std::string& Field, const std::string
     return *f;
 }
 
+// The field a handler found last, kept while its dataset has the fields it was found among (a
+// handler runs for every record).
+struct TKeptField {
+    TDataSet* DataSet = nullptr;
+    uint64_t FieldsVersion = 0;
+    TField* Field = nullptr;
+
+    TField& Of(TDataSet* Data, const std::string& Name, const std::string& Handler) {
+        if (!Data || Data != DataSet || Data->FieldsVersion() != FieldsVersion) {
+            Field = &HandlerField(Data, Name, Handler);
+            DataSet = Data;
+            FieldsVersion = Data->FieldsVersion();
+        }
+        return *Field;
+    }
+};
+
 void RegisterNewGroupOn(const std::string& Name) {
     const std::string field = Name.substr(NewGroupOnPrefix.size());
     // The value each group band saw last, by band; a band that has not printed yet in this run
     // starts afresh, so a second run of the same report groups the same way.
     auto last = std::make_shared<std::map<const TLNCustomBand*, std::string>>();
     auto value = std::make_shared<std::string>();  // the current record's text, storage kept
-    std::function<void(TPersistent*, bool&)> handler = [Name, field, last, value](TPersistent* Sender, bool& Accept) {
+    auto kept = std::make_shared<TKeptField>();
+    std::function<void(TPersistent*, bool&)> handler = [Name, field, last, value, kept](TPersistent* Sender,
+                                                                                         bool& Accept) {
         TLNCustomBand& band = SenderBand(Sender, Name);
         TLinhagrafo* report = band.Report();
         if (band.PrintCount() == 0 && !band.GroupStarted()) last->erase(&band);
@@ -72,7 +91,7 @@ void RegisterNewGroupOn(const std::string& Name) {
             return;
         }
         value->clear();
-        HandlerField(GroupDataSet(band), field, Name).AppendText(*value);
+        kept->Of(GroupDataSet(band), field, Name).AppendText(*value);
         auto [it, added] = last->try_emplace(&band);
         Accept = added || it->second != *value;
         if (Accept) it->second.swap(*value);
@@ -82,9 +101,10 @@ void RegisterNewGroupOn(const std::string& Name) {
 
 void RegisterPrintWhenFilled(const std::string& Name) {
     const std::string field = Name.substr(PrintWhenFilledPrefix.size());
-    std::function<void(TPersistent*, bool&)> handler = [Name, field](TPersistent* Sender, bool& PrintBand) {
+    auto kept = std::make_shared<TKeptField>();
+    std::function<void(TPersistent*, bool&)> handler = [Name, field, kept](TPersistent* Sender, bool& PrintBand) {
         TLNCustomBand& band = SenderBand(Sender, Name);
-        PrintBand = !Trim(HandlerField(band.GetDataSet(), field, Name).AsString()).empty();
+        PrintBand = !Trim(kept->Of(band.GetDataSet(), field, Name).AsString()).empty();
     };
     TEventRegistry::Instance().Register(Name, handler);
 }
