@@ -90,8 +90,10 @@ bool ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type, TFieldValue& V) {
     }
     if (kind == SQLITE_INTEGER) {
         V = static_cast<int64_t>(sqlite3_column_int64(S, Col));
+        if (IsIntegerFieldType(Type)) return true;  // in its kind's storage already
     } else if (kind == SQLITE_FLOAT) {
         V = static_cast<long double>(sqlite3_column_double(S, Col));
+        if (IsFloatFieldType(Type)) return true;
     } else {
         const unsigned char* text = sqlite3_column_text(S, Col);
         const int bytes = sqlite3_column_bytes(S, Col);
