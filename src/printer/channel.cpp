@@ -182,11 +182,12 @@ bool TLNCom::OpenFile(int Fd, const std::string& Device, const std::string& DocN
 }
 
 bool TLNCom::Write(const std::string& Line) {
+    // A port without a status to ask (a file, a queue, a network printer) takes the line at once:
+    // most lines of most runs.
+    const bool checked = StatusChecked();
     std::string Msg;
     try {
-        // A port without a status to ask (a file, a queue, a network printer) takes the line at
-        // once: most lines of most runs.
-        if (!StatusChecked()) {
+        if (!checked) {
             FWriter.Write(Line);
             return true;
         }

@@ -294,18 +294,22 @@ inline bool TTextCells::PlanHolds() const {
     return true;
 }
 
-bool TTextCells::PlanReady() {
+inline bool TTextCells::PlanReady() {
     // A handler of one of the line's cells that prints the line again gets it the general way:
     // the plan being run is not made again under it.
     if (!FReport || FPlanRunning || !LinePlans()) return false;
-    // Read once per line: a run sets it as it starts.
+    // Read once per line: a run sets it as it starts. The plan keeps where this thread holds it
+    // (a plan is made by the run that uses it, on the run's thread: a run makes its plans anew).
+    if (FPlanValid && FReport->RunSerial() == FPlanRun && *FPlanReformatFlag == FPlanMemoReformat && PlanHolds())
+        return true;
     const bool reformat = MemoReformat;
-    if (reformat == FPlanMemoReformat && PlanHolds()) return true;
     // Print and preview runs; an export writes its own markup for every cell.
     const TLNState state = FReport->State();
     if (state != stPrinting && state != stPreviewing) return false;
     if (FReport->LineState() == lsMultLine || UpdateCount() != 0) return false;
     FPlanMemoReformat = reformat;
+    FPlanReformatFlag = &MemoReformat;
+    FPlanRun = FReport->RunSerial();
     MakePlan();
     return true;
 }

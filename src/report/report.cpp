@@ -200,6 +200,7 @@ void TLinhagrafo::PrintSummary() {
 }
 
 void TLinhagrafo::Prepare() {
+    ++FRunSerial;
     // 1. A print run opens its device and takes the driver chosen in the printer dialog.
     if (FState == stPrinting) {
         auto& manager = PrnManager();

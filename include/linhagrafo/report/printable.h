@@ -166,6 +166,8 @@ private:
     TLNCharSet FPlanCharPage = csASCII;
     const TCharTableConverter* FPlanConverter = nullptr;
     bool FPlanMemoReformat = false;
+    const bool* FPlanReformatFlag = nullptr;  // MemoReformat of the thread that made the plan
+    uint64_t FPlanRun = 0;                    // the run it was made in (TLinhagrafo::RunSerial)
     // Accents to base letters or kept, without a printer table: a cell's text is as long as it is
     // fitted, so the line is given room for the whole plan (FPlanBound: the fixed bytes and every
     // quick cell's width) and the quick steps write into it directly.

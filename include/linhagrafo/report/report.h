@@ -119,6 +119,8 @@ public:
 
     // ---- run state, read by bands, lines and tests ----
     TLNState State() const { return FState; }
+    // A number each run takes anew as it starts (what is worked out for one run is known as such).
+    uint64_t RunSerial() const { return FRunSerial; }
     bool Running() const { return FState == stPrinting || FState == stPreviewing || FState == stHtmExporting; }
     int PageNumber() const { return FPageNumber; }
     int LineNumber() const { return FLineNumber; }
@@ -197,6 +199,7 @@ private:
     std::vector<TLNCustomBand*> FFooterBands;
     TLNCustomExporter* FHtmExport = nullptr;
     TLNState FState = stNone;
+    uint64_t FRunSerial = 0;
     int FFromPage = 0;
     int FToPage = 0;
     bool FAllPages = true;
