@@ -35,10 +35,25 @@ bool DisplayNamed() {
 
 #ifdef LINHAGRAFO_HAVE_QT
 
+// The module lies beside the engine's libraries (the build's src/, the installed library folder):
+// it is opened by its full name there, found from where the library of Tr was loaded, since a
+// dlopen that a sanitizer's runtime makes on the tool's behalf does not search the tool's own
+// path; else by its name alone, through the tool's search path.
+void* OpenToolQt() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&Tr), &info) && info.dli_fname) {
+        std::string path = info.dli_fname;
+        if (const size_t slash = path.rfind('/'); slash != std::string::npos) {
+            path.replace(slash + 1, std::string::npos, LINHAGRAFO_TOOL_QT);
+            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) return module;
+        }
+    }
+    return ::dlopen(LINHAGRAFO_TOOL_QT, RTLD_NOW | RTLD_GLOBAL);
+}
+
 const TToolQt& ToolQt() {
     static const TToolQt* api = [] {
-        // Found beside the libraries, through the tool's own search path.
-        void* module = ::dlopen(LINHAGRAFO_TOOL_QT, RTLD_NOW | RTLD_GLOBAL);
+        void* module = OpenToolQt();
         auto entry = module ? reinterpret_cast<TToolQtEntry>(::dlsym(module, LINHAGRAFO_TOOL_QT_ENTRY)) : nullptr;
         if (!entry) {
             const char* why = ::dlerror();
