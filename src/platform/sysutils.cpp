@@ -531,6 +531,11 @@ struct TDateLayout {
     uint8_t Slots = 0, MidnightSlots = 0;
     char Text[kMaxText] = {};  // the texts, '0' where the numbers go
     TSlot Slot[kMaxSlots] = {};
+    // A date alone (a day, a month and a year at most once each, no time, the short dates of
+    // every locale): where each goes, kNone for one it does not have.
+    static constexpr uint8_t kNone = 0xFF;
+    bool DateOnly = false;
+    uint8_t DayAt = kNone, MonthAt = kNone, YearAt = kNone, Year2At = kNone;
 };
 
 // The fixed width of a number step, or 0 when its width depends on the value. Years are 1 to 9999
@@ -581,6 +586,16 @@ TDateLayout LayoutOf(const std::vector<TDateStep>& Steps) {
         l.MidnightSlots = l.Slots;
     }
     l.Usable = true;
+    l.DateOnly = !l.NeedsTime;
+    for (size_t k = 0; k < l.Slots && l.DateOnly; ++k) {
+        const TDateLayout::TSlot& sl = l.Slot[k];
+        uint8_t* at = sl.Part == TDateStep::Day     ? &l.DayAt
+                      : sl.Part == TDateStep::Month ? &l.MonthAt
+                      : sl.Part == TDateStep::Year  ? &l.YearAt
+                                                    : &l.Year2At;
+        if (*at != TDateLayout::kNone) l.DateOnly = false;  // a part twice: the general loop
+        *at = sl.Offset;
+    }
     return l;
 }
 
@@ -635,6 +650,20 @@ void CivilFromDaysInRange(int64_t Z, unsigned& Year, unsigned& Month, unsigned& 
 
 // Writes L's text for St at Out, which has room for TDateLayout::kMaxText bytes; returns its length.
 size_t WriteLayout(char* Out, const TDateLayout& L, const TStamp& St) {
+    if (L.DateOnly) {
+        // The common date cell: each part put in its place, no loop over the slots.
+        unsigned year, month, day;
+        CivilFromDaysInRange(St.Day + kEpoch, year, month, day);
+        std::memcpy(Out, L.Text, TDateLayout::kMaxText);
+        if (L.DayAt != TDateLayout::kNone) PutTwoDigits(Out + L.DayAt, day);
+        if (L.MonthAt != TDateLayout::kNone) PutTwoDigits(Out + L.MonthAt, month);
+        if (L.YearAt != TDateLayout::kNone) {
+            PutTwoDigits(Out + L.YearAt, year / 100);
+            PutTwoDigits(Out + L.YearAt + 2, year % 100);
+        }
+        if (L.Year2At != TDateLayout::kNone) PutTwoDigits(Out + L.Year2At, year % 100);
+        return L.Length;
+    }
     unsigned v[TDateStep::MSec + 1] = {};  // by TDateStep::TPart
     CivilFromDaysInRange(St.Day + kEpoch, v[TDateStep::Year], v[TDateStep::Month], v[TDateStep::Day]);
     v[TDateStep::Year2] = v[TDateStep::Year] % 100;
@@ -1216,7 +1245,7 @@ void TDateTimePicture::SetFormat(std::string_view Format) {
     FGeneration = 0;
 }
 
-const TDateTimePicture::TPlan& TDateTimePicture::Plan() const {
+inline const TDateTimePicture::TPlan& TDateTimePicture::Plan() const {
     const uint64_t generation = GSettingsGeneration.load(std::memory_order_acquire);
     if (FGeneration != generation || !FPlan) {
         if (!FPlan) FPlan = std::make_unique<TPlan>();
