@@ -300,7 +300,8 @@ inline bool TTextCells::PlanReady() {
     if (!FReport || FPlanRunning || !LinePlans()) return false;
     // Read once per line: a run sets it as it starts. The plan keeps where this thread holds it
     // (a plan is made by the run that uses it, on the run's thread: a run makes its plans anew).
-    if (FPlanValid && FReport->RunSerial() == FPlanRun && *FPlanReformatFlag == FPlanMemoReformat && PlanHolds())
+    if (FPlanValid && FReport == FPlanReport && FReport->RunSerial() == FPlanRun &&
+        *FPlanReformatFlag == FPlanMemoReformat && PlanHolds())
         return true;
     const bool reformat = MemoReformat;
     // Print and preview runs; an export writes its own markup for every cell.
@@ -846,6 +847,8 @@ void TTextCell::Prepare() {
     FHtmWidth = static_cast<int>(x);
     FMemoActive = false;
     FChangedInRun = false;
+    // The commands taken below are in the line's plan.
+    if (auto* cells = dynamic_cast<TTextCells*>(Collection())) cells->FPlanValid = false;
     ForgetField();
     // The commands around this cell do not change during a run: take them once.
     FStartCmd.clear();

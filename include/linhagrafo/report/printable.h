@@ -125,6 +125,7 @@ protected:
     void Update(TCollectionItem* Item) override;
 
 private:
+    friend class TTextCell;  // a cell prepared for a run makes the plan be made again
     // The line's plan, worked out when a run first prints the line: the bytes of the cells that
     // print the same on every line (labels, rules, separators without a handler, with their
     // commands) are made once, and the cells whose text changes are steps between them. A cell
