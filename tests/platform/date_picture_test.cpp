@@ -175,3 +175,50 @@ TEST(DateTimePicture, TheCalendarOfAFixedPictureIsDecodeDatesDayByDay) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class... T>
+std::string Print(const char* Format, T... Parts) {
+    char b[64];
+    std::snprintf(b, sizeof b, Format, Parts...);
+    return b;
+}
+
+// The pictures of fixed width against the parts DecodeDate and DecodeTime give, written here by
+// hand: the parts in every order, one part twice, a date with a time.
+TEST(DateTimePicture, FixedPicturesWriteTheDecodedParts) {
+    TFormatSettingsPin pin;
+    struct TCase {
+        const char* Picture;
+        std::string (*Expected)(int Y, int M, int D, int H, int N, int S, int Z);
+    };
+    const TCase cases[] = {
+        {"dd/mm/yyyy", [](int Y, int M, int D, int, int, int, int) { return Print("%02d/%02d/%04d", D, M, Y); }},
+        {"mm-dd-yy", [](int Y, int M, int D, int, int, int, int) { return Print("%02d-%02d-%02d", M, D, Y % 100); }},
+        {"yyyymmdd", [](int Y, int M, int D, int, int, int, int) { return Print("%04d%02d%02d", Y, M, D); }},
+        {"yy.mm", [](int Y, int M, int, int, int, int, int) { return Print("%02d.%02d", Y % 100, M); }},
+        {"dd 'e' dd", [](int, int, int D, int, int, int, int) { return Print("%02d e %02d", D, D); }},
+        {"yyyy yy", [](int Y, int, int, int, int, int, int) { return Print("%04d %02d", Y, Y % 100); }},
+        {"dd/mm/yy hh:nn:ss.zzz",
+         [](int Y, int M, int D, int H, int N, int S, int Z) {
+             return Print("%02d/%02d/%02d %02d:%02d:%02d.%03d", D, M, Y % 100, H, N, S, Z);
+         }},
+    };
+    for (const TCase& c : cases) {
+        TDateTimePicture picture(c.Picture);
+        for (double day = -693593; day < 2958466; day += 1009) {
+            const double v = day + std::fmod(std::fabs(day) * 0.61, 1.0);
+            int y, m, d, h, n, s, z;
+            DecodeDate(v, y, m, d);
+            DecodeTime(v, h, n, s, z);
+            char buf[TDateTimePicture::kShortText];
+            const int len = picture.Write(buf, v);
+            ASSERT_GE(len, 0) << c.Picture;
+            ASSERT_EQ(std::string(buf, static_cast<size_t>(len)), c.Expected(y, m, d, h, n, s, z))
+                << c.Picture << " " << v;
+        }
+    }
+}
+
+}  // namespace
