@@ -5,6 +5,7 @@
 
 #include <any>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -364,8 +365,15 @@ TEST_F(LinePlan, EveryFormPrintsTheSameWithAndWithoutPlans) {
              CommonCells(DetailLine(d)->DataCells());
          }},
     };
-    for (const char* driver : {"PREVIEW", "PADRAO"}) {
-        UseDriver(driver);
+    std::map<std::string, std::string> printed;  // by driver and form
+    // The preview driver, the default one, and the default one over a printer table of its own
+    // (what is left above 127 goes through the table).
+    for (const char* driver : {"PREVIEW", "PADRAO", "PADRAO PC850"}) {
+        const std::string name(driver);
+        UseDriver(name.substr(0, name.find(' ')));
+        if (name.find(' ') != std::string::npos) {
+            ASSERT_TRUE(manager->Manager().SetCharTable("PADRAO", {name.substr(name.find(' ') + 1), ""}));
+        }
         for (const TPlanForm& f : forms) {
             SCOPED_TRACE(std::string(f.Name) + " (" + driver + ")");
             const auto& make = f.Make;
@@ -379,8 +387,12 @@ TEST_F(LinePlan, EveryFormPrintsTheSameWithAndWithoutPlans) {
             ASSERT_EQ(planned.Pages.size(), general.Pages.size());
             for (size_t i = 0; i < general.Pages.size(); ++i)
                 EXPECT_EQ(Bytes(planned.Pages[i]), Bytes(general.Pages[i])) << "page " << i + 1;
+            printed[name + "|" + f.Name] = planned.Printed;
         }
     }
+    // The printer table is in effect in its pass: the accents kept come out in its codes.
+    const std::string kept = "accents kept";
+    EXPECT_NE(printed["PADRAO|" + kept], printed["PADRAO PC850|" + kept]);
 }
 
 }  // namespace
