@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <regex>
@@ -35,35 +36,47 @@ bool DisplayNamed() {
 
 #ifdef LINHAGRAFO_HAVE_QT
 
-// The module lies beside the engine's libraries (the build's src/, the installed library folder):
-// it is opened by its full name there, found from where the library of Tr was loaded, since a
-// dlopen that a sanitizer's runtime makes on the tool's behalf does not search the tool's own
-// path; else by its name alone, through the tool's search path.
-void* OpenToolQt() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&Tr), &info) && info.dli_fname) {
-        std::string path = info.dli_fname;
-        if (const size_t slash = path.rfind('/'); slash != std::string::npos) {
-            path.replace(slash + 1, std::string::npos, LINHAGRAFO_TOOL_QT);
-            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) return module;
-        }
-    }
-    return ::dlopen(LINHAGRAFO_TOOL_QT, RTLD_NOW | RTLD_GLOBAL);
+#ifdef LINHAGRAFO_TOOL_QT_LINKED
+
+// Built with static libraries: the module's code is linked into the tool (a module would carry
+// copies of the libraries and their state).
+const TToolQt& ToolQt() { return *linhagrafo_tool_qt(); }
+
+#else
+
+namespace {
+
+// The module's path: beside the platform library this tool loaded (where the package installs the
+// module, and where the build puts it). By its name alone, through the tool's search path, when
+// that library's path cannot be told.
+std::string ToolQtPath() {
+    void* platform = ::dlopen(LINHAGRAFO_PLATFORM_SONAME, RTLD_NOW | RTLD_NOLOAD);
+    link_map* map = nullptr;
+    std::string path;
+    if (platform && ::dlinfo(platform, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+    if (platform) ::dlclose(platform);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(LINHAGRAFO_TOOL_QT) : path.substr(0, slash + 1) + LINHAGRAFO_TOOL_QT;
 }
+
+}  // namespace
 
 const TToolQt& ToolQt() {
     static const TToolQt* api = [] {
-        void* module = OpenToolQt();
+        const std::string path = ToolQtPath();
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!module && path != LINHAGRAFO_TOOL_QT) module = ::dlopen(LINHAGRAFO_TOOL_QT, RTLD_NOW | RTLD_GLOBAL);
         auto entry = module ? reinterpret_cast<TToolQtEntry>(::dlsym(module, LINHAGRAFO_TOOL_QT_ENTRY)) : nullptr;
         if (!entry) {
             const char* why = ::dlerror();
-            throw Exception(TrFormat("cannot load the Qt layer of linhagrafo (%1): %2",
-                                     {LINHAGRAFO_TOOL_QT, why ? why : "no entry"}));
+            throw Exception(TrFormat("cannot load the Qt layer of linhagrafo (%1): %2", {path, why ? why : "no entry"}));
         }
         return entry();
     }();
     return *api;
 }
+
+#endif
 
 bool CanDrawPages() { return true; }
 

@@ -2,7 +2,8 @@
 // The tool's pages, windows and dialogs over the Qt layer live in a module of their own
 // (linhagrafo-tool-qt.so, beside the libraries), which the tool loads the first time a command
 // draws pages or opens a window: the other commands (print, html, check, ...) start without Qt and
-// the libraries it brings. The module and the tool are built together from one tree.
+// the libraries it brings. The module and the tool are built together from one tree; with static
+// libraries the module's code is linked into the tool instead.
 #include <string>
 #include <vector>
 
@@ -27,3 +28,5 @@ using TToolQtEntry = const TToolQt* (*)();
 const TToolQt& ToolQt();
 
 }  // namespace linhagrafo::cli
+
+extern "C" const linhagrafo::cli::TToolQt* linhagrafo_tool_qt();
