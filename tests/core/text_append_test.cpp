@@ -42,10 +42,10 @@ TEST(TextAppend, JustifiedTextIsAppendedAfterWhatTheLineHolds) {
 }
 
 TEST(TextAppend, FittingIntoRoomIsAppendingTheSameText) {
-    // Every length against every width and alignment.
-    const std::string source = "0123456789abcdefghij";
+    // Every length against every width and alignment, past the sizes copied without a call.
+    const std::string source = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
     for (size_t len = 0; len <= source.size(); ++len)
-        for (int w = -1; w <= 22; ++w)
+        for (int w = -1; w <= 42; ++w)
             for (int kind = 0; kind <= 2; ++kind) {
                 std::string appended = "ab";
                 AppendJustified(appended, std::string_view(source).substr(0, len), w, kind);

@@ -70,9 +70,20 @@ LINHAGRAFO_EXPORT std::string StrToPrnCommand(std::string_view S);
 
 namespace text_detail {
 // N bytes from S to D, for the short runs of a line (cells, commands) without a call for the
-// commonest sizes: two overlapping loads and stores cover 8 to 16 bytes, as 4 to 7.
+// commonest sizes: overlapping loads and stores cover 16 to 32 bytes (four), 8 to 16 (two) and
+// 4 to 7 (two of four bytes).
 inline void CopyShort(char* D, const char* S, size_t N) {
-    if (N >= 8 && N <= 16) {
+    if (N > 16 && N <= 32) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, S, 8);
+        std::memcpy(&b, S + 8, 8);
+        std::memcpy(&c, S + N - 16, 8);
+        std::memcpy(&d, S + N - 8, 8);
+        std::memcpy(D, &a, 8);
+        std::memcpy(D + 8, &b, 8);
+        std::memcpy(D + N - 16, &c, 8);
+        std::memcpy(D + N - 8, &d, 8);
+    } else if (N >= 8 && N <= 16) {
         uint64_t a, b;
         std::memcpy(&a, S, 8);
         std::memcpy(&b, S + N - 8, 8);
