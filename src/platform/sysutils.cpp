@@ -750,16 +750,42 @@ void StripTrailingZeros(TDecimal& d) {
     if (d.Digits.empty()) d.Exponent = 0;
 }
 
-TDecimal ToDecimal(long double V, int Precision) {
+TDecimal ToDecimal(long double V, int Precision, bool TryShortest = true) {
     TDecimal d;
     d.Negative = std::signbit(V);
     if (V == 0) return d;
+    // The digits printf's "%.*e" gives (std::to_chars with a precision is defined as printf in
+    // the C locale, and is exact), without the printf machinery; a value a double holds, as
+    // stores hand them over, converted as the double it is.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", Precision - 1, std::fabs(V));
-    const char* e = std::strchr(buf, 'e');
-    for (const char* p = buf; p < e; ++p)
-        if (IsDigit(*p)) d.Digits += *p;
-    d.Exponent = std::atoi(e + 1) + 1;
+    const long double a = std::fabs(V);
+    const auto d64 = static_cast<double>(a);
+    const bool isDouble = static_cast<long double>(d64) == a;
+    std::to_chars_result r{};
+    bool done = false;
+    if (TryShortest && isDouble && Precision == 15 && d64 >= std::numeric_limits<double>::min()) {
+        // The shortest digits that read back as a normal double, when there are 15 at most, are
+        // its digits rounded to 15: the double lies within half a unit of its own last place of
+        // them, and that (2^-53 of it) is less than half a unit of the fifteenth digit (5 x 10^-16
+        // of it at least). Money read from a store is such a value, and the shortest digits come
+        // much cheaper. A subnormal double has fewer places of its own, so it is printed.
+        r = std::to_chars(buf, buf + sizeof buf, d64, std::chars_format::scientific);
+        const char* e = std::find(buf, r.ptr, 'e');
+        done = (e - buf > 2 ? e - buf - 1 : 1) <= 15;
+    }
+    if (!done)
+        r = isDouble ? std::to_chars(buf, buf + sizeof buf, d64, std::chars_format::scientific, Precision - 1)
+                     : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, Precision - 1);
+    // "d.ddd...e+XX", or "de+XX" for one digit.
+    const char* e = std::find(buf, r.ptr, 'e');
+    d.Digits.reserve(static_cast<size_t>(Precision));
+    d.Digits.assign(1, buf[0]);
+    if (e - buf > 2) d.Digits.append(buf + 2, static_cast<size_t>(e - buf - 2));
+    int exponent = 0;
+    const char* x = e + 1;
+    if (x < r.ptr && *x == '+') ++x;
+    std::from_chars(x, r.ptr, exponent);
+    d.Exponent = exponent + 1;
     StripTrailingZeros(d);
     return d;
 }
@@ -828,13 +854,21 @@ TSection ScanSection(std::string_view T) {
     return s;
 }
 
-std::vector<std::string_view> SplitSections(std::string_view F) {
-    std::vector<std::string_view> r;
+// Up to three sections, on the stack: a picture is split for every value it writes.
+struct TSections {
+    std::string_view Part[3];
+    size_t Count = 0;
+    size_t size() const { return Count; }
+    std::string_view operator[](size_t K) const { return Part[K]; }
+};
+
+TSections SplitSections(std::string_view F) {
+    TSections r;
     size_t start = 0;
     char quote = 0;
-    for (size_t i = 0; i <= F.size() && r.size() < 3; ++i) {
+    for (size_t i = 0; i <= F.size() && r.Count < 3; ++i) {
         if (i == F.size()) {
-            r.push_back(F.substr(start));
+            r.Part[r.Count++] = F.substr(start);
             break;
         }
         const char c = F[i];
@@ -843,7 +877,7 @@ std::vector<std::string_view> SplitSections(std::string_view F) {
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (c == ';') {
-            r.push_back(F.substr(start, i - start));
+            r.Part[r.Count++] = F.substr(start, i - start);
             start = i + 1;
         }
     }
@@ -853,8 +887,13 @@ std::vector<std::string_view> SplitSections(std::string_view F) {
 // Digits Digits[From, From + N) with zeros where the decimal holds none.
 std::string DigitRange(const TDecimal& d, int From, int N) {
     std::string r;
-    for (int k = From; k < From + N; ++k)
-        r += (k >= 0 && k < static_cast<int>(d.Digits.size())) ? d.Digits[static_cast<size_t>(k)] : '0';
+    if (N <= 0) return r;
+    const int size = static_cast<int>(d.Digits.size());
+    const int lo = std::max(From, 0), hi = std::min(From + N, size);  // the digits it has
+    r.reserve(static_cast<size_t>(N));
+    r.append(static_cast<size_t>(std::clamp(-From, 0, N)), '0');  // places before the first digit
+    if (hi > lo) r.append(d.Digits, static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
+    r.append(static_cast<size_t>(N) - r.size(), '0');
     return r;
 }
 
@@ -950,7 +989,7 @@ std::string FormatFloatImpl(std::string_view Format, long double Value, int Prec
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
     if (Format.empty()) return FloatToStr(static_cast<double>(Value), Fs);
-    const std::vector<std::string_view> sections = SplitSections(Format);
+    const TSections sections = SplitSections(Format);
     auto section = [&](size_t k) { return k < sections.size() && !sections[k].empty() ? sections[k] : sections[0]; };
     const TDecimal v = ToDecimal(Value, Precision);
     const bool negative = v.Negative && !v.Digits.empty();
@@ -1303,7 +1342,7 @@ std::string FloatToStr(double Value, const TFormatSettings& Settings) {
     for (; p < res.ptr && *p != 'e'; ++p)
         if (IsDigit(*p)) d.Digits += *p;
     d.Exponent = std::atoi(p + 1) + 1;
-    if (d.Digits.size() > 15) d = ToDecimal(std::fabs(Value), 15);
+    if (d.Digits.size() > 15) d = ToDecimal(std::fabs(Value), 15, false);  // the shortest has more
     StripTrailingZeros(d);
     std::string r = Value < 0 ? "-" : "";
     const int n = static_cast<int>(d.Digits.size());
