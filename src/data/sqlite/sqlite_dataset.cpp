@@ -293,7 +293,13 @@ private:
 
     void TakeFilled(bool Wait) {
         std::unique_lock<std::mutex> l(FMutex);
-        if (Wait) FCanTake.wait(l, [&] { return !FFilled.empty() || FExited; });
+        if (Wait && FFilled.empty() && !FExited) {
+            // Woken when a quarter of the blocks are filled, not at every block: each wait
+            // costs a wake-up of this thread.
+            FTakerWaits = true;
+            FCanTake.wait(l, [&] { return FFilled.size() >= Blocks / 4 || FExited; });
+            FTakerWaits = false;
+        }
         while (!FFilled.empty()) {
             TRowBlock* b = FFilled.front();
             FFilled.pop_front();
@@ -315,14 +321,16 @@ private:
         std::string error;
         int stepped = FStepped;
         TRowBlock* b = nullptr;
+        // Gives the block to the dataset; true when it waits for as many as it was promised.
         auto handOver = [&] {
-            if (!b) return;
+            if (!b) return false;
             std::lock_guard<std::mutex> l(FMutex);
             if (b->Count > 0)
                 FFilled.push_back(b);
             else
                 FFree.push_back(b);
             b = nullptr;
+            return FTakerWaits && FFilled.size() >= Blocks / 4;
         };
         try {
             while (end == eNone) {
@@ -341,8 +349,7 @@ private:
                 b->Count = 0;
                 while (end == eNone && b->Count < BlockRows && !FStop.load(std::memory_order_relaxed))
                     end = StepInto(*b, stepped, error);
-                handOver();
-                FCanTake.notify_one();
+                if (handOver()) FCanTake.notify_one();
                 if (FStop.load(std::memory_order_relaxed)) break;
             }
         } catch (...) {
@@ -376,7 +383,7 @@ private:
     std::condition_variable FCanFill, FCanTake;
     std::vector<TRowBlock*> FFree;
     std::deque<TRowBlock*> FFilled;
-    bool FStopAsked = false, FWorkerWaits = false, FExited = false;
+    bool FStopAsked = false, FWorkerWaits = false, FTakerWaits = false, FExited = false;
     TEnd FWorkerEnd = eNone;
     int FWorkerStepped = 0;
     std::string FWorkerError;
