@@ -85,6 +85,9 @@ function(linhagrafo_module name)
     CXX_VISIBILITY_PRESET hidden
     # Installed modules find each other beside themselves, wherever the prefix is.
     INSTALL_RPATH "$ORIGIN")
+  # Calls between the functions of one module go straight to them (and may be inlined): nothing
+  # replaces a module's own functions from outside, so the compiler need not assume it.
+  target_compile_options(lg_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-semantic-interposition>)
   target_include_directories(lg_${name}
     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
            $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
