@@ -891,9 +891,9 @@ std::string DigitRange(const TDecimal& d, int From, int N) {
     const int size = static_cast<int>(d.Digits.size());
     const int lo = std::max(From, 0), hi = std::min(From + N, size);  // the digits it has
     r.reserve(static_cast<size_t>(N));
-    r.append(static_cast<size_t>(std::clamp(-From, 0, N)), '0');  // places before the first digit
+    if (From < 0) r.append(static_cast<size_t>(std::min(-From, N)), '0');  // places before the first digit
     if (hi > lo) r.append(d.Digits, static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
-    r.append(static_cast<size_t>(N) - r.size(), '0');
+    if (r.size() < static_cast<size_t>(N)) r.append(static_cast<size_t>(N) - r.size(), '0');
     return r;
 }
 
@@ -985,17 +985,47 @@ std::string RenderSection(const TSection& s, const TDecimal& v, bool Minus, cons
     return out;
 }
 
+// A number picture split into its sections and each read, kept for the pictures a thread used
+// last (a field's display format writes every record): what FormatFloatImpl reads of a picture
+// is the same whatever the value and the settings.
+struct TNumberPlan {
+    std::string Format;
+    TSections Sections;   // views into Format
+    TSection Scanned[3];  // the sections for positive, negative and zero values
+    bool Valid = false;
+};
+
+const TNumberPlan& NumberPlanOf(std::string_view F) {
+    thread_local std::array<TNumberPlan, 4> plans;
+    thread_local size_t nextPlan = 0;
+    for (const TNumberPlan& p : plans)
+        if (p.Valid && p.Format == F) return p;
+    TNumberPlan& p = plans[nextPlan];
+    nextPlan = (nextPlan + 1) % plans.size();
+    p.Valid = false;
+    p.Format.assign(F);
+    p.Sections = SplitSections(p.Format);
+    for (size_t k = 0; k < 3; ++k) {
+        // A section that is not there, or empty, is the first.
+        const std::string_view section =
+            k < p.Sections.size() && !p.Sections[k].empty() ? p.Sections[k] : p.Sections[0];
+        p.Scanned[k] = ScanSection(section);
+    }
+    p.Valid = true;
+    return p;
+}
+
 std::string FormatFloatImpl(std::string_view Format, long double Value, int Precision, const TFormatSettings& Fs) {
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
     if (Format.empty()) return FloatToStr(static_cast<double>(Value), Fs);
-    const TSections sections = SplitSections(Format);
-    auto section = [&](size_t k) { return k < sections.size() && !sections[k].empty() ? sections[k] : sections[0]; };
+    const TNumberPlan& plan = NumberPlanOf(Format);
+    const TSections& sections = plan.Sections;
     const TDecimal v = ToDecimal(Value, Precision);
     const bool negative = v.Negative && !v.Digits.empty();
     const bool ownNegative = negative && sections.size() > 1 && !sections[1].empty();
     if (!v.Digits.empty()) {
-        const TSection s = ScanSection(section(negative ? 1 : 0));
+        const TSection& s = plan.Scanned[negative ? 1 : 0];
         // A value that rounds away to nothing is zero, and is written by the zero section.
         TDecimal probe = v;
         if (s.Scientific)
@@ -1004,7 +1034,7 @@ std::string FormatFloatImpl(std::string_view Format, long double Value, int Prec
             RoundTo(probe, probe.Exponent + s.DecPlaces);
         if (!probe.Digits.empty()) return RenderSection(s, v, negative && !ownNegative, Fs);
     }
-    return RenderSection(ScanSection(section(2)), TDecimal{}, false, Fs);
+    return RenderSection(plan.Scanned[2], TDecimal{}, false, Fs);
 }
 
 }  // namespace
