@@ -77,26 +77,30 @@ bool IsoDateOf(const unsigned char* T, int Bytes, TDateTime& Day) {
 // text that ConvertToFieldType has yet to put into the column's kind: that reads the process's
 // format settings, so it is left to the dataset's own thread. Reads nothing but the statement.
 bool ReadColumn(sqlite3_stmt* S, int Col, TFieldType Type, TFieldValue& V) {
-    const int kind = sqlite3_column_type(S, Col);
+    // The column's value is looked up once and its parts read from it. The value is not protected
+    // by a mutex of its own, which is safe here: the connection has no mutex per call and one user
+    // at a time (the dataset's thread or its read-ahead worker), as with the sqlite3_column_ calls.
+    sqlite3_value* value = sqlite3_column_value(S, Col);
+    const int kind = sqlite3_value_type(value);
     if (kind == SQLITE_NULL) {
         V = std::monostate{};
         return true;
     }
     if (IsBinaryFieldType(Type) || (Type == ftUnknown && kind == SQLITE_BLOB)) {
-        const void* p = sqlite3_column_blob(S, Col);
-        const int n = sqlite3_column_bytes(S, Col);
+        const void* p = sqlite3_value_blob(value);
+        const int n = sqlite3_value_bytes(value);
         TextOf(V).assign(static_cast<const char*>(p), static_cast<size_t>(n));
         return true;
     }
     if (kind == SQLITE_INTEGER) {
-        V = static_cast<int64_t>(sqlite3_column_int64(S, Col));
+        V = static_cast<int64_t>(sqlite3_value_int64(value));
         if (IsIntegerFieldType(Type)) return true;  // in its kind's storage already
     } else if (kind == SQLITE_FLOAT) {
-        V = static_cast<long double>(sqlite3_column_double(S, Col));
+        V = static_cast<long double>(sqlite3_value_double(value));
         if (IsFloatFieldType(Type)) return true;
     } else {
-        const unsigned char* text = sqlite3_column_text(S, Col);
-        const int bytes = sqlite3_column_bytes(S, Col);
+        const unsigned char* text = sqlite3_value_text(value);
+        const int bytes = sqlite3_value_bytes(value);
         // Dates stored as ISO text are read at once, without the text in between.
         TDateTime day = 0;
         if (text && IsDateFieldType(Type) && IsoDateOf(text, bytes, day)) {
