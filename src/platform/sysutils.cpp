@@ -750,6 +750,19 @@ void StripTrailingZeros(TDecimal& d) {
     if (d.Digits.empty()) d.Exponent = 0;
 }
 
+// The digits and exponent of std::to_chars's scientific text [Begin, End): "d.ddd...e+XX", or
+// "de+XX" for one digit.
+void ReadScientific(const char* Begin, const char* End, TDecimal& D) {
+    const char* e = std::find(Begin, End, 'e');
+    D.Digits.assign(1, Begin[0]);
+    if (e - Begin > 2) D.Digits.append(Begin + 2, static_cast<size_t>(e - Begin - 2));
+    int exponent = 0;
+    const char* x = e + 1;
+    if (x < End && *x == '+') ++x;
+    std::from_chars(x, End, exponent);
+    D.Exponent = exponent + 1;
+}
+
 TDecimal ToDecimal(long double V, int Precision, bool TryShortest = true) {
     TDecimal d;
     d.Negative = std::signbit(V);
@@ -776,16 +789,7 @@ TDecimal ToDecimal(long double V, int Precision, bool TryShortest = true) {
     if (!done)
         r = isDouble ? std::to_chars(buf, buf + sizeof buf, d64, std::chars_format::scientific, Precision - 1)
                      : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, Precision - 1);
-    // "d.ddd...e+XX", or "de+XX" for one digit.
-    const char* e = std::find(buf, r.ptr, 'e');
-    d.Digits.reserve(static_cast<size_t>(Precision));
-    d.Digits.assign(1, buf[0]);
-    if (e - buf > 2) d.Digits.append(buf + 2, static_cast<size_t>(e - buf - 2));
-    int exponent = 0;
-    const char* x = e + 1;
-    if (x < r.ptr && *x == '+') ++x;
-    std::from_chars(x, r.ptr, exponent);
-    d.Exponent = exponent + 1;
+    ReadScientific(buf, r.ptr, d);
     StripTrailingZeros(d);
     return d;
 }
@@ -1365,16 +1369,13 @@ std::string FloatToStr(double Value, const TFormatSettings& Settings) {
     if (Value == 0) return "0";
     // The shortest digits that read back as Value; beyond 15 digits the value is written to 15.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(Value), std::chars_format::scientific);
-    *res.ptr = '\0';
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific);
     TDecimal d;
-    const char* p = buf;
-    for (; p < res.ptr && *p != 'e'; ++p)
-        if (IsDigit(*p)) d.Digits += *p;
-    d.Exponent = std::atoi(p + 1) + 1;
+    ReadScientific(buf, res.ptr, d);
     if (d.Digits.size() > 15) d = ToDecimal(std::fabs(Value), 15, false);  // the shortest has more
     StripTrailingZeros(d);
-    std::string r = Value < 0 ? "-" : "";
+    std::string r;
+    if (Value < 0) r += '-';
     const int n = static_cast<int>(d.Digits.size());
     if (d.Exponent > 15 || d.Exponent < -3) {
         r += d.Digits[0];
