@@ -40,10 +40,12 @@ bool ForceDirectories(const std::string& Path) {
     return mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// A folder entry that is a real folder (not a link) of this user.
+// A folder entry that is a real folder (not a link) of this user, in which no one else can rename or
+// remove entries: writable by others only with the sticky bit, as /tmp is.
 bool IsOwnFolder(const std::string& Path) {
     struct stat st {};
-    return lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+    if (lstat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
 }
 
 // A decimal integer of 32 bits: optional sign and digits, nothing else.
@@ -222,8 +224,9 @@ std::optional<TPageFile> ReadPageFile(const std::string& FileName) {
 
 TLNViewCtrl::TLNViewCtrl() : FBaseName(MakeFileName()) {
     const std::string temp = FWinDir() + "/Temp";
-    // The system folder and Temp are this user's own; a Temp that is a link or someone else's is
-    // not used, since page names inside it could then be placed by another user.
+    // The system folder and Temp are this user's own; a Temp that is a link, someone else's or open to
+    // others' writes without the sticky bit is not used, since another user could then put a folder of
+    // theirs in place of the store's, or place page names inside it.
     if (!ForceDirectories(temp) || !IsOwnFolder(temp)) return;
     std::string tmpl = temp + "/" + FBaseName + ".XXXXXX";
     if (!mkdtemp(tmpl.data())) return;

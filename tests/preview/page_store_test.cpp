@@ -490,6 +490,30 @@ TEST_F(PageStoreTest, ATempFolderThatIsALinkIsNotUsed) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
+TEST_F(PageStoreTest, ATempFolderOthersCanRenameInIsNotUsed) {
+    // Writable by the group or by everyone without the sticky bit: another user could move the store's
+    // private folder aside and put one of theirs in its place. With the sticky bit (as /tmp) it is safe.
+    struct TCase {
+        mode_t Mode;
+        bool Used;
+    };
+    for (const TCase c : {TCase{0700, true}, TCase{0755, true}, TCase{0770, false}, TCase{0777, false},
+                          TCase{0722, false}, TCase{01777, true}, TCase{01770, true}}) {
+        fs::create_directories(SysDir + "/Temp");
+        ASSERT_EQ(chmod((SysDir + "/Temp").c_str(), c.Mode), 0);
+        {
+            TLNViewCtrl store;
+            EXPECT_EQ(!store.TempDir().empty(), c.Used) << std::oct << c.Mode;
+            if (!c.Used) {
+                store.SetStartPage(1);
+                store.StartPreview();
+                EXPECT_THROW(store.CreateNewPage(), EPageFileError) << std::oct << c.Mode;
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(SysDir + "/Temp")) << std::oct << c.Mode;
+    }
+}
+
 TEST(PageHeaderTest, WriterFormsTheHeaderLine) {
     EXPECT_EQ(FormatPageHeader(66, 132), "#!LinhagrafoFile!##!Page(66,132)!#");
     EXPECT_EQ(FormatPageHeader(0, 80), "#!LinhagrafoFile!##!Page(60,80)!#") << "PageLines 0 is drawn as 60";
