@@ -425,7 +425,7 @@ void TDataSet::LoadCurrent() {
         for (TFieldValue& v : FBuffer)
             if (v.index() != 0) v.emplace<std::monostate>();
     InternalGetRecord(FCurrent, FBuffer);
-    FBuffer.resize(FFields.size());
+    if (FBuffer.size() != FFields.size()) FBuffer.resize(FFields.size());
     for (int i : FConvertedFields)
         if (static_cast<size_t>(i) < FBuffer.size())
             ConvertToFieldType(FBuffer[static_cast<size_t>(i)], FFields[static_cast<size_t>(i)]->DataType());

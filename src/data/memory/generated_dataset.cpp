@@ -35,7 +35,7 @@ void TGeneratedDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& V
     // Values arrive as one null per field (LoadCurrent), which is what the generator is promised.
     if (Values.size() != FDefs.size()) Values.assign(FDefs.size(), TFieldValue{});
     if (FGenerator) FGenerator(Index, Values);
-    Values.resize(FDefs.size());
+    if (Values.size() != FDefs.size()) Values.resize(FDefs.size());  // a generator that changed the count
 }
 
 }  // namespace linhagrafo
