@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "cli_fixture.h"
+#include "linhagrafo/config.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -93,6 +94,22 @@ TEST_F(CliRun, PreviewKeepsThePageFiles) {
     ASSERT_EQ(one.Status, 0) << one.Err;
     EXPECT_FALSE(fs::exists(dir / "one" / "LNP102030.001")) << "pages outside the range have no file";
     EXPECT_EQ(Slurp(dir / "one" / "LNP102030.004"), Expected("vendas_preview.004"));
+}
+
+// A print starts without the Qt layer and without the client libraries of database servers (the
+// loader's own account of what it loads, LD_DEBUG=libs); drawing pages loads Qt.
+TEST_F(CliRun, APrintLoadsNeitherQtNorTheServersClientLibraries) {
+    const TCliRun print =
+        RunWithEnv("LD_DEBUG=libs", {"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--no-spool", "--quiet"});
+    ASSERT_EQ(print.Status, 0) << print.Err;
+    ASSERT_NE(print.Err.find("calling init:"), std::string::npos) << "the loader tells what it loads";
+    for (const char* lib : {"libQt6", "linhagrafo-tool-qt", "libpq.so", "libodbc.so"})
+        EXPECT_EQ(print.Err.find(lib), std::string::npos) << lib;
+#ifdef LINHAGRAFO_HAVE_QT
+    const TCliRun png = RunWithEnv("LD_DEBUG=libs", {"preview", Form("vendas.lfm"), "--png", Out("png"), "--quiet"});
+    ASSERT_EQ(png.Status, 0) << png.Err;
+    EXPECT_NE(png.Err.find("libQt6Gui"), std::string::npos);
+#endif
 }
 
 // A form that declares its data source after the query that uses it as master: the report prints,

@@ -199,7 +199,8 @@ public:
     TEnd End() const { return FEnd; }
     const std::string& StepError() const { return FError; }
 
-    // Takes the blocks the worker filled; when there are none, waits for one while it runs.
+    // Takes the blocks the worker filled; when there are none, waits while it runs (for two, or
+    // its end).
     void Take() { TakeFilled(true); }
 
     // Steps the statement once on the calling thread (no worker running), holding the row.
