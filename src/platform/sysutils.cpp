@@ -514,6 +514,27 @@ constexpr char kTwoDigits[] =
 
 inline void PutTwoDigits(char* Out, unsigned Value) { std::memcpy(Out, kTwoDigits + 2 * Value, 2); }
 
+// Value's digits, two at a time, ending just before End; returns where they start.
+char* DigitsBefore(char* End, int64_t Value) {
+    char* p = End;
+    uint64_t u = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    while (u >= 100) {
+        const uint64_t q = u / 100;
+        p -= 2;
+        PutTwoDigits(p, static_cast<unsigned>(u - q * 100));
+        u = q;
+    }
+    if (u >= 10) {
+        p -= 2;
+        PutTwoDigits(p, static_cast<unsigned>(u));
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    if (Value < 0) *--p = '-';
+    return p;
+}
+
+
 // A picture whose every piece has a fixed width (texts, and numbers always written with the same
 // count of digits: "dd/mm/yyyy", "hh:nn:ss", "c" with such short date and long time) is written
 // as a copy of its whole text with each number put in its place. A picture with names, am/pm,
@@ -763,6 +784,30 @@ void ReadScientific(const char* Begin, const char* End, TDecimal& D) {
     D.Exponent = exponent + 1;
 }
 
+// The digits of a positive normal double that is a decimal of six places or fewer and fifteen
+// digits at most (money, quantities, what a person typed), found without converting it: such a
+// decimal D is the value's fifteen digits when the double nearest to D is the value, since the
+// value then lies within half a unit of its own last place of D, less than half a unit of D's
+// fifteenth digit. Each scale is tried by dividing back, which the hardware rounds exactly; false
+// when no scale gives the value back.
+bool ShortDecimal(double V, TDecimal& D) {
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k < 7; ++k) {
+        const double scaled = V * kScale[k];
+        if (!(scaled < 1e15)) return false;
+        const auto m = static_cast<int64_t>(scaled + 0.5);
+        if (m == 0 || static_cast<double>(m) / kScale[k] != V) continue;
+        char digits[20];
+        char* end = digits + sizeof digits;
+        const char* first = DigitsBefore(end, m);
+        while (end[-1] == '0') --end;  // m is not zero
+        D.Digits.assign(first, static_cast<size_t>(end - first));
+        D.Exponent = static_cast<int>(digits + sizeof digits - first) - k;
+        return true;
+    }
+    return false;
+}
+
 TDecimal ToDecimal(long double V, int Precision, bool TryShortest = true) {
     TDecimal d;
     d.Negative = std::signbit(V);
@@ -776,6 +821,9 @@ TDecimal ToDecimal(long double V, int Precision, bool TryShortest = true) {
     const bool isDouble = static_cast<long double>(d64) == a;
     std::to_chars_result r{};
     bool done = false;
+    if (TryShortest && isDouble && Precision == 15 && d64 >= std::numeric_limits<double>::min() &&
+        ShortDecimal(d64, d))
+        return d;
     if (TryShortest && isDouble && Precision == 15 && d64 >= std::numeric_limits<double>::min()) {
         // The shortest digits that read back as a normal double, when there are 15 at most, are
         // its digits rounded to 15: the double lies within half a unit of its own last place of
@@ -1265,30 +1313,6 @@ void AppendFormatDateTime(std::string& Out, std::string_view Format, TDateTime D
     WritePlan(Out, plan, DateTime, Settings);
 }
 
-namespace {
-
-// Value's digits, two at a time, ending just before End; returns where they start.
-char* DigitsBefore(char* End, int64_t Value) {
-    char* p = End;
-    uint64_t u = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    while (u >= 100) {
-        const uint64_t q = u / 100;
-        p -= 2;
-        PutTwoDigits(p, static_cast<unsigned>(u - q * 100));
-        u = q;
-    }
-    if (u >= 10) {
-        p -= 2;
-        PutTwoDigits(p, static_cast<unsigned>(u));
-    } else {
-        *--p = static_cast<char>('0' + u);
-    }
-    if (Value < 0) *--p = '-';
-    return p;
-}
-
-}  // namespace
-
 void AppendIntToStr(std::string& Out, int64_t Value) {
     char digits[20];  // an int64_t has at most 19 digits and a sign
     const char* p = DigitsBefore(digits + sizeof digits, Value);
@@ -1368,11 +1392,16 @@ std::string FloatToStr(double Value, const TFormatSettings& Settings) {
     if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
     if (Value == 0) return "0";
     // The shortest digits that read back as Value; beyond 15 digits the value is written to 15.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific);
+    // A decimal of few places is its own shortest digits (ShortDecimal: no other decimal of
+    // fifteen digits or fewer reads back as the value).
     TDecimal d;
-    ReadScientific(buf, res.ptr, d);
-    if (d.Digits.size() > 15) d = ToDecimal(std::fabs(Value), 15, false);  // the shortest has more
+    const double a = std::fabs(Value);
+    if (!(a >= std::numeric_limits<double>::min() && ShortDecimal(a, d))) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+        ReadScientific(buf, res.ptr, d);
+        if (d.Digits.size() > 15) d = ToDecimal(a, 15, false);  // the shortest has more
+    }
     StripTrailingZeros(d);
     std::string r;
     if (Value < 0) r += '-';

@@ -1,9 +1,11 @@
-// The digits a number picture starts from are the value's 15 significant digits: taken from the
-// shortest text that reads back as the value when it has 15 digits or fewer (money read from a
-// store), else printed to 15. Both must give the same digits at the edges: values of 15, 16 and 17
-// shortest digits, halves that round, subnormal doubles, the smallest normal one.
+// The digits a number picture starts from are the value's 15 significant digits: taken from a
+// decimal of few places that gives the value back, or from the shortest text that reads back as
+// the value when it has 15 digits or fewer (money read from a store), else printed to 15. All must
+// give the same digits at the edges: values of 15, 16 and 17 shortest digits, the neighbours of
+// short decimals, halves that round, subnormal doubles, the smallest normal one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "linhagrafo/platform/sysutils.h"
@@ -42,6 +44,17 @@ TEST(FormatFloatDigits, TheFifteenDigitsOfAValueAtTheEdges) {
         {-0.0049, "-4,90000000000000E-03", "0,00", "-0,0049", "-0,0049"},
         {123456.785, "1,23456785000000E+05", "123.456,79", "123456,785", "123456,785"},
         {4503599627370496.5, "4,50359962737050E+15", "4.503.599.627.370.500,00", "4503599627370500", "4,5035996273705E15"},
+        {std::nextafter(1234.56, 1e300), "1,23456000000000E+03", "1.234,56", "1234,56", "1234,56"},
+        {std::nextafter(0.1, 0.0), "1,00000000000000E-01", "0,10", "0,1", "0,1"},
+        {999999999999999.0, "9,99999999999999E+14", "999.999.999.999.999,00", "999999999999999", "999999999999999"},
+        {123456789.123456, "1,23456789123456E+08", "123.456.789,12", "123456789,123456", "123456789,123456"},
+        {5e-7, "5,00000000000000E-07", "0,00", "0,0000005", "5E-7"},
+        {0.000001, "1,00000000000000E-06", "0,00", "0,000001", "1E-6"},
+        {1e-7, "1,00000000000000E-07", "0,00", "0,0000001", "1E-7"},
+        {99999999.995, "9,99999999950000E+07", "100.000.000,00", "99999999,995", "99999999,995"},
+        {-0.125, "-1,25000000000000E-01", "-0,13", "-0,125", "-0,125"},
+        {1e14, "1,00000000000000E+14", "100.000.000.000.000,00", "100000000000000", "100000000000000"},
+        {123456789012.345, "1,23456789012345E+11", "123.456.789.012,35", "123456789012,345", "123456789012,345"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(FormatFloat("0.00000000000000E+00", c.Value), c.Scientific) << c.Value;
