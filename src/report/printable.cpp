@@ -683,9 +683,8 @@ void TTextCell::AppendPlannedText(std::string& Out, TLNCharSet Page, const TChar
 }
 
 size_t TTextCell::WritePlannedText(char* At, bool ASCII, bool Reformat) {
-    const size_t n = JustifyInto(At, PlannedValue(Reformat), FWidth, AlignKind());
-    if (ASCII) ToASCIIPageAt(At, n);
-    return n;
+    const std::string_view value = PlannedValue(Reformat);
+    return ASCII ? JustifyIntoASCII(At, value, FWidth, AlignKind()) : JustifyInto(At, value, FWidth, AlignKind());
 }
 
 std::string TTextCell::GetTextToPrint() {

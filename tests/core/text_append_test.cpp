@@ -57,6 +57,21 @@ TEST(TextAppend, FittingIntoRoomIsAppendingTheSameText) {
             }
 }
 
+TEST(TextAppend, FittingIntoRoomConvertsTheAccentsAsItCopies) {
+    // Accents at the edges of the words the copy moves (first, eighth, ninth, sixteenth byte...)
+    // and a sign above 127 that has no base letter; every length against every width.
+    const std::string source = "\xC1" "bcdef\xE7\xE3" "\xE9jklmno\xFA" "q\xA7stuvw\xC7" "yz01234\xF5" "6789";
+    for (size_t len = 0; len <= source.size(); ++len)
+        for (int w = 0; w <= 42; ++w)
+            for (int kind = 0; kind <= 2; ++kind) {
+                const std::string_view text = std::string_view(source).substr(0, len);
+                const std::string expected = "ab" + ConverToASCIIPage(JustifyText(text, w, kind));
+                std::string room = "ab" + std::string(static_cast<size_t>(w), '?');
+                room.resize(2 + JustifyIntoASCII(room.data() + 2, text, w, kind));
+                ASSERT_EQ(room, expected) << "length " << len << ", width " << w << ", kind " << kind;
+            }
+}
+
 TEST(TextAppend, UnknownAlignmentAppendsTheTextAsItIs) {
     std::string line = "x";
     AppendJustified(line, "abcdef", 3, 7);

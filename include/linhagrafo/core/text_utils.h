@@ -60,6 +60,9 @@ LINHAGRAFO_EXPORT void AppendJustified(std::string& Out, std::string_view S, int
 // Writes the bytes AppendJustified(S, W, Kind) would append at Out, which has room for
 // max(W, 0) bytes, and returns how many they are (never more). Kind is 0, 1 or 2.
 inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind);
+// JustifyInto with the text converted to the ASCII page as it is copied (ToASCIIPageAt of the
+// result), without reading back what was just written.
+inline size_t JustifyIntoASCII(char* Out, std::string_view S, int W, int Kind);
 
 // The bytes a printer command text names: decimal numbers separated by ";" ("27;120;48"), each
 // giving its low eight bits. Tokens that are not decimal numbers ("*", empty, blanks, letters,
@@ -69,10 +72,26 @@ LINHAGRAFO_EXPORT std::string StrToPrnCommand(std::string_view S);
 // ---- inline: what every cell of a planned line runs
 
 namespace text_detail {
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// The bytes at Off.. of D that came from a word of S with bytes above 127 (High: those bits of
+// the word as loaded) to what the ASCII page prints for them, read from S: nothing is read back
+// from what was just stored, and a byte converted twice (overlapping words) is converted once.
+template <class TWord>
+inline void ConvertHigh(char* D, const char* S, size_t Off, TWord High) {
+    for (; High != 0; High &= High - 1) {
+        const int bit = std::countr_zero(High) >> 3;
+        const size_t k = Off + static_cast<size_t>(std::endian::native == std::endian::little ? bit
+                                                                                          : static_cast<int>(sizeof(TWord)) - 1 - bit);
+        D[k] = static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(S[k])]);
+    }
+}
+
 // N bytes from S to D, for the short runs of a line (cells, commands) without a call for the
 // commonest sizes: overlapping loads and stores cover 16 to 32 bytes (four), 8 to 16 (two) and
-// 4 to 7 (two of four bytes).
-inline void CopyShort(char* D, const char* S, size_t N) {
+// 4 to 7 (two of four bytes). ASCII: the bytes are converted to the ASCII page as they go.
+template <bool ASCII>
+inline void CopyShortAs(char* D, const char* S, size_t N) {
     if (N > 16 && N <= 32) {
         uint64_t a, b, c, d;
         std::memcpy(&a, S, 8);
@@ -83,24 +102,48 @@ inline void CopyShort(char* D, const char* S, size_t N) {
         std::memcpy(D + 8, &b, 8);
         std::memcpy(D + N - 16, &c, 8);
         std::memcpy(D + N - 8, &d, 8);
+        if constexpr (ASCII) {
+            if (((a | b | c | d) & kHighBits) != 0) {
+                ConvertHigh(D, S, 0, a & kHighBits);
+                ConvertHigh(D, S, 8, b & kHighBits);
+                ConvertHigh(D, S, N - 16, c & kHighBits);
+                ConvertHigh(D, S, N - 8, d & kHighBits);
+            }
+        }
     } else if (N >= 8 && N <= 16) {
         uint64_t a, b;
         std::memcpy(&a, S, 8);
         std::memcpy(&b, S + N - 8, 8);
         std::memcpy(D, &a, 8);
         std::memcpy(D + N - 8, &b, 8);
+        if constexpr (ASCII) {
+            if (((a | b) & kHighBits) != 0) {
+                ConvertHigh(D, S, 0, a & kHighBits);
+                ConvertHigh(D, S, N - 8, b & kHighBits);
+            }
+        }
     } else if (N >= 4 && N < 8) {
         uint32_t a, b;
         std::memcpy(&a, S, 4);
         std::memcpy(&b, S + N - 4, 4);
         std::memcpy(D, &a, 4);
         std::memcpy(D + N - 4, &b, 4);
+        if constexpr (ASCII) {
+            constexpr uint32_t kHigh32 = 0x80808080u;
+            if (((a | b) & kHigh32) != 0) {
+                ConvertHigh(D, S, 0, a & kHigh32);
+                ConvertHigh(D, S, N - 4, b & kHigh32);
+            }
+        }
     } else if (N < 4) {
-        for (size_t i = 0; i < N; ++i) D[i] = S[i];
+        for (size_t i = 0; i < N; ++i)
+            D[i] = ASCII ? static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(S[i])]) : S[i];
     } else {
         std::memcpy(D, S, N);
+        if constexpr (ASCII) ToASCIIPageAt(D, N);
     }
 }
+inline void CopyShort(char* D, const char* S, size_t N) { CopyShortAs<false>(D, S, N); }
 // N blanks at D, eight at a time for a cell's width.
 inline void Blanks(char* D, size_t N) {
     constexpr uint64_t kBlanks = 0x2020202020202020ull;
@@ -141,7 +184,9 @@ inline void ToASCIIPageAt(char* P, size_t N) {
         if (static_cast<unsigned char>(*p) & 0x80u) *p = static_cast<char>(ASCIIPageTable[static_cast<unsigned char>(*p)]);
 }
 
-inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
+namespace text_detail {
+template <bool ASCII>
+inline size_t JustifyIntoAs(char* Out, std::string_view S, int W, int Kind) {
     // Cut to the width: the left part, the middle (counted from the 1-based position len/2 - w/2,
     // at least 1) or the right part; shorter text goes over blanks on both sides.
     const size_t len = S.size();
@@ -154,15 +199,24 @@ inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
         }
         if (Kind == 2) from = len - w;
         const size_t n = w < len - from ? w : len - from;
-        text_detail::CopyShort(Out, S.data() + from, n);
+        CopyShortAs<ASCII>(Out, S.data() + from, n);
         return n;
     }
     size_t front = 0;
     if (Kind == 1) front = w / 2 - len / 2;
     if (Kind == 2) front = w - len;
-    text_detail::Blanks(Out, w);
-    text_detail::CopyShort(Out + front, S.data(), len);
+    Blanks(Out, w);
+    CopyShortAs<ASCII>(Out + front, S.data(), len);
     return w;
+}
+}  // namespace text_detail
+
+inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
+    return text_detail::JustifyIntoAs<false>(Out, S, W, Kind);
+}
+
+inline size_t JustifyIntoASCII(char* Out, std::string_view S, int W, int Kind) {
+    return text_detail::JustifyIntoAs<true>(Out, S, W, Kind);
 }
 
 }  // namespace linhagrafo
