@@ -936,37 +936,48 @@ TSections SplitSections(std::string_view F) {
     return r;
 }
 
-// Digits Digits[From, From + N) with zeros where the decimal holds none.
-std::string DigitRange(const TDecimal& d, int From, int N) {
-    std::string r;
-    if (N <= 0) return r;
+// Digits Digits[From, From + N) with zeros where the decimal holds none, into R.
+void DigitRangeInto(std::string& r, const TDecimal& d, int From, int N) {
+    r.clear();
+    if (N <= 0) return;
     const int size = static_cast<int>(d.Digits.size());
     const int lo = std::max(From, 0), hi = std::min(From + N, size);  // the digits it has
     r.reserve(static_cast<size_t>(N));
     if (From < 0) r.append(static_cast<size_t>(std::min(-From, N)), '0');  // places before the first digit
     if (hi > lo) r.append(d.Digits, static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
     if (r.size() < static_cast<size_t>(N)) r.append(static_cast<size_t>(N) - r.size(), '0');
+}
+
+std::string DigitRange(const TDecimal& d, int From, int N) {
+    std::string r;
+    DigitRangeInto(r, d, From, N);
     return r;
 }
 
-std::string RenderSection(const TSection& s, const TDecimal& v, bool Minus, const TFormatSettings& Fs) {
-    TDecimal d = v;
+// The digits Section keeps of D: rounded to its places, or to its digits when scientific.
+void RoundForSection(TDecimal& D, const TSection& Section) {
+    if (Section.Scientific)
+        RoundTo(D, std::max(Section.IntPlaces + Section.DecPlaces, 1));
+    else
+        RoundTo(D, D.Exponent + Section.DecPlaces);
+}
+
+// Writes d, already rounded for s (RoundForSection), by s.
+std::string RenderSection(const TSection& s, const TDecimal& d, bool Minus, const TFormatSettings& Fs) {
     std::string intStr, fracStr;
     int exponent = 0;
     if (s.Scientific) {
-        RoundTo(d, std::max(s.IntPlaces + s.DecPlaces, 1));
         if (!d.Digits.empty()) {
-            intStr = DigitRange(d, 0, s.IntPlaces);
+            DigitRangeInto(intStr, d, 0, s.IntPlaces);
             exponent = d.Exponent - s.IntPlaces;
         }
-        fracStr = DigitRange(d, s.IntPlaces, s.DecPlaces);
+        DigitRangeInto(fracStr, d, s.IntPlaces, s.DecPlaces);
         // Leading zeros of the mantissa come only from the minimum digits below.
         const size_t nz = intStr.find_first_not_of('0');
         intStr.erase(0, nz == std::string::npos ? intStr.size() : nz);
     } else {
-        RoundTo(d, d.Exponent + s.DecPlaces);
-        if (d.Exponent > 0) intStr = DigitRange(d, 0, d.Exponent);
-        fracStr = DigitRange(d, d.Exponent, s.DecPlaces);
+        if (d.Exponent > 0) DigitRangeInto(intStr, d, 0, d.Exponent);
+        DigitRangeInto(fracStr, d, d.Exponent, s.DecPlaces);
     }
     while (static_cast<int>(fracStr.size()) > s.MinDecimals && fracStr.back() == '0') fracStr.pop_back();
     const int minInt = s.FirstIntZero < 0 ? 0 : s.IntPlaces - s.FirstIntZero;
@@ -1073,18 +1084,14 @@ std::string FormatFloatImpl(std::string_view Format, long double Value, int Prec
     if (Format.empty()) return FloatToStr(static_cast<double>(Value), Fs);
     const TNumberPlan& plan = NumberPlanOf(Format);
     const TSections& sections = plan.Sections;
-    const TDecimal v = ToDecimal(Value, Precision);
+    TDecimal v = ToDecimal(Value, Precision);
     const bool negative = v.Negative && !v.Digits.empty();
     const bool ownNegative = negative && sections.size() > 1 && !sections[1].empty();
     if (!v.Digits.empty()) {
         const TSection& s = plan.Scanned[negative ? 1 : 0];
         // A value that rounds away to nothing is zero, and is written by the zero section.
-        TDecimal probe = v;
-        if (s.Scientific)
-            RoundTo(probe, std::max(s.IntPlaces + s.DecPlaces, 1));
-        else
-            RoundTo(probe, probe.Exponent + s.DecPlaces);
-        if (!probe.Digits.empty()) return RenderSection(s, v, negative && !ownNegative, Fs);
+        RoundForSection(v, s);
+        if (!v.Digits.empty()) return RenderSection(s, v, negative && !ownNegative, Fs);
     }
     return RenderSection(plan.Scanned[2], TDecimal{}, false, Fs);
 }
