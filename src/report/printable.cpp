@@ -684,7 +684,10 @@ void TTextCell::AppendPlannedText(std::string& Out, TLNCharSet Page, const TChar
 
 size_t TTextCell::WritePlannedText(char* At, bool ASCII, bool Reformat) {
     const std::string_view value = PlannedValue(Reformat);
-    return ASCII ? JustifyIntoASCII(At, value, FWidth, AlignKind()) : JustifyInto(At, value, FWidth, AlignKind());
+    // A number or a date just written into the short buffer is copied a byte at a time.
+    const bool fresh = value.data() == FShort;
+    return ASCII ? JustifyIntoASCII(At, value, FWidth, AlignKind(), fresh)
+                 : JustifyInto(At, value, FWidth, AlignKind(), fresh);
 }
 
 std::string TTextCell::GetTextToPrint() {

@@ -50,10 +50,12 @@ TEST(TextAppend, FittingIntoRoomIsAppendingTheSameText) {
                 std::string appended = "ab";
                 AppendJustified(appended, std::string_view(source).substr(0, len), w, kind);
                 // Written into room of exactly the width, after the same two bytes.
-                std::string room = "ab" + std::string(static_cast<size_t>(std::max(w, 0)), '?');
-                const size_t n = JustifyInto(room.data() + 2, std::string_view(source).substr(0, len), w, kind);
-                room.resize(2 + n);
-                ASSERT_EQ(room, appended) << "into: length " << len << ", width " << w << ", kind " << kind;
+                for (const bool fresh : {false, true}) {
+                    std::string room = "ab" + std::string(static_cast<size_t>(std::max(w, 0)), '?');
+                    const size_t n = JustifyInto(room.data() + 2, std::string_view(source).substr(0, len), w, kind, fresh);
+                    room.resize(2 + n);
+                    ASSERT_EQ(room, appended) << "into: length " << len << ", width " << w << ", kind " << kind;
+                }
             }
 }
 
@@ -66,9 +68,11 @@ TEST(TextAppend, FittingIntoRoomConvertsTheAccentsAsItCopies) {
             for (int kind = 0; kind <= 2; ++kind) {
                 const std::string_view text = std::string_view(source).substr(0, len);
                 const std::string expected = "ab" + ConverToASCIIPage(JustifyText(text, w, kind));
-                std::string room = "ab" + std::string(static_cast<size_t>(w), '?');
-                room.resize(2 + JustifyIntoASCII(room.data() + 2, text, w, kind));
-                ASSERT_EQ(room, expected) << "length " << len << ", width " << w << ", kind " << kind;
+                for (const bool fresh : {false, true}) {
+                    std::string room = "ab" + std::string(static_cast<size_t>(w), '?');
+                    room.resize(2 + JustifyIntoASCII(room.data() + 2, text, w, kind, fresh));
+                    ASSERT_EQ(room, expected) << "length " << len << ", width " << w << ", kind " << kind << (fresh ? ", byte by byte" : "");
+                }
             }
 }
 

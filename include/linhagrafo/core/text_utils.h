@@ -58,11 +58,12 @@ LINHAGRAFO_EXPORT std::string JustifyText(std::string_view S, int W, int Kind);
 // Appends JustifyText(S, W, Kind) to Out, so that a line is built without a string per cell.
 LINHAGRAFO_EXPORT void AppendJustified(std::string& Out, std::string_view S, int W, int Kind);
 // Writes the bytes AppendJustified(S, W, Kind) would append at Out, which has room for
-// max(W, 0) bytes, and returns how many they are (never more). Kind is 0, 1 or 2.
-inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind);
+// max(W, 0) bytes, and returns how many they are (never more). Kind is 0, 1 or 2. Fresh: S was
+// written just now a byte or two at a time (a number's digits), and is read a byte at a time.
+inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind, bool Fresh = false);
 // JustifyInto with the text converted to the ASCII page as it is copied (ToASCIIPageAt of the
 // result), without reading back what was just written.
-inline size_t JustifyIntoASCII(char* Out, std::string_view S, int W, int Kind);
+inline size_t JustifyIntoASCII(char* Out, std::string_view S, int W, int Kind, bool Fresh = false);
 
 // The bytes a printer command text names: decimal numbers separated by ";" ("27;120;48"), each
 // giving its low eight bits. Tokens that are not decimal numbers ("*", empty, blanks, letters,
@@ -144,6 +145,15 @@ inline void CopyShortAs(char* D, const char* S, size_t N) {
     }
 }
 inline void CopyShort(char* D, const char* S, size_t N) { CopyShortAs<false>(D, S, N); }
+// The same one byte at a time, for a text written just now by stores of a byte or two (a number
+// made digit by digit): a wider load of it would wait for those stores to drain.
+template <bool ASCII>
+inline void CopyBytesAs(char* D, const char* S, size_t N) {
+    for (size_t i = 0; i < N; ++i) {
+        const unsigned char c = static_cast<unsigned char>(S[i]);
+        D[i] = static_cast<char>(ASCII && (c & 0x80u) ? ASCIIPageTable[c] : c);
+    }
+}
 // N blanks at D, eight at a time for a cell's width.
 inline void Blanks(char* D, size_t N) {
     constexpr uint64_t kBlanks = 0x2020202020202020ull;
@@ -186,7 +196,13 @@ inline void ToASCIIPageAt(char* P, size_t N) {
 
 namespace text_detail {
 template <bool ASCII>
-inline size_t JustifyIntoAs(char* Out, std::string_view S, int W, int Kind) {
+inline size_t JustifyIntoAs(char* Out, std::string_view S, int W, int Kind, bool Fresh) {
+    const auto copy = [Fresh](char* D, const char* From, size_t N) {
+        if (Fresh)
+            CopyBytesAs<ASCII>(D, From, N);
+        else
+            CopyShortAs<ASCII>(D, From, N);
+    };
     // Cut to the width: the left part, the middle (counted from the 1-based position len/2 - w/2,
     // at least 1) or the right part; shorter text goes over blanks on both sides.
     const size_t len = S.size();
@@ -199,24 +215,24 @@ inline size_t JustifyIntoAs(char* Out, std::string_view S, int W, int Kind) {
         }
         if (Kind == 2) from = len - w;
         const size_t n = w < len - from ? w : len - from;
-        CopyShortAs<ASCII>(Out, S.data() + from, n);
+        copy(Out, S.data() + from, n);
         return n;
     }
     size_t front = 0;
     if (Kind == 1) front = w / 2 - len / 2;
     if (Kind == 2) front = w - len;
     Blanks(Out, w);
-    CopyShortAs<ASCII>(Out + front, S.data(), len);
+    copy(Out + front, S.data(), len);
     return w;
 }
 }  // namespace text_detail
 
-inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind) {
-    return text_detail::JustifyIntoAs<false>(Out, S, W, Kind);
+inline size_t JustifyInto(char* Out, std::string_view S, int W, int Kind, bool Fresh) {
+    return text_detail::JustifyIntoAs<false>(Out, S, W, Kind, Fresh);
 }
 
-inline size_t JustifyIntoASCII(char* Out, std::string_view S, int W, int Kind) {
-    return text_detail::JustifyIntoAs<true>(Out, S, W, Kind);
+inline size_t JustifyIntoASCII(char* Out, std::string_view S, int W, int Kind, bool Fresh) {
+    return text_detail::JustifyIntoAs<true>(Out, S, W, Kind, Fresh);
 }
 
 }  // namespace linhagrafo
