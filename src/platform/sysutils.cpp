@@ -1208,8 +1208,15 @@ TFormatSettingsPin::~TFormatSettingsPin() { SetFormatSettings(FSaved); }
 // ---- Date-times -------------------------------------------------------------------------------
 
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result) {
-    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month)) return false;
-    Result = static_cast<TDateTime>(DaysFromCivil(Year, Month, Day) - kEpoch);
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+    if (Day > 28 && Day > DaysInMonth(Year, Month)) return false;  // every month has 28 days
+    // DaysFromCivil for years 1 to 9999 (a store's date column is read through here for every
+    // row), where every quantity counted from 1 March of year 0 is positive.
+    const auto y = static_cast<unsigned>(Year - (Month <= 2 ? 1 : 0));
+    const unsigned era = y / 400, yoe = y - era * 400;
+    const auto doy = static_cast<unsigned>((153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1);
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    Result = static_cast<TDateTime>(static_cast<int64_t>(era) * 146097 + doe - 719468 - kEpoch);
     return true;
 }
 
