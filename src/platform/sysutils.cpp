@@ -552,11 +552,11 @@ struct TDateLayout {
     uint8_t Slots = 0, MidnightSlots = 0;
     char Text[kMaxText] = {};  // the texts, '0' where the numbers go
     TSlot Slot[kMaxSlots] = {};
-    // A date alone (a day, a month and a year at most once each, no time, the short dates of
-    // every locale): where each goes, kNone for one it does not have.
+    // A picture with each part at most once (the short dates and long times of every locale, "c"
+    // of them): where each part goes, by TDateStep::TPart, kNone for one it does not have.
     static constexpr uint8_t kNone = 0xFF;
-    bool DateOnly = false;
-    uint8_t DayAt = kNone, MonthAt = kNone, YearAt = kNone, Year2At = kNone;
+    bool EachOnce = false;
+    uint8_t At[TDateStep::MSec + 1] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
 };
 
 // The fixed width of a number step, or 0 when its width depends on the value. Years are 1 to 9999
@@ -607,15 +607,11 @@ TDateLayout LayoutOf(const std::vector<TDateStep>& Steps) {
         l.MidnightSlots = l.Slots;
     }
     l.Usable = true;
-    l.DateOnly = !l.NeedsTime;
-    for (size_t k = 0; k < l.Slots && l.DateOnly; ++k) {
+    l.EachOnce = true;
+    for (size_t k = 0; k < l.Slots && l.EachOnce; ++k) {
         const TDateLayout::TSlot& sl = l.Slot[k];
-        uint8_t* at = sl.Part == TDateStep::Day     ? &l.DayAt
-                      : sl.Part == TDateStep::Month ? &l.MonthAt
-                      : sl.Part == TDateStep::Year  ? &l.YearAt
-                                                    : &l.Year2At;
-        if (*at != TDateLayout::kNone) l.DateOnly = false;  // a part twice: the general loop
-        *at = sl.Offset;
+        if (l.At[sl.Part] != TDateLayout::kNone) l.EachOnce = false;  // a part twice: the loop over the slots
+        l.At[sl.Part] = sl.Offset;
     }
     return l;
 }
@@ -671,19 +667,37 @@ void CivilFromDaysInRange(int64_t Z, unsigned& Year, unsigned& Month, unsigned& 
 
 // Writes L's text for St at Out, which has room for TDateLayout::kMaxText bytes; returns its length.
 size_t WriteLayout(char* Out, const TDateLayout& L, const TStamp& St) {
-    if (L.DateOnly) {
-        // The common date cell: each part put in its place, no loop over the slots.
+    if (L.EachOnce) {
+        // The common date or time cell: each part put in its place, no loop over the slots. A
+        // part at or past the text's length (one it does not have, kNone, or one of the group
+        // left out at midnight) is not written.
         unsigned year, month, day;
         CivilFromDaysInRange(St.Day + kEpoch, year, month, day);
         std::memcpy(Out, L.Text, TDateLayout::kMaxText);
-        if (L.DayAt != TDateLayout::kNone) PutTwoDigits(Out + L.DayAt, day);
-        if (L.MonthAt != TDateLayout::kNone) PutTwoDigits(Out + L.MonthAt, month);
-        if (L.YearAt != TDateLayout::kNone) {
-            PutTwoDigits(Out + L.YearAt, year / 100);
-            PutTwoDigits(Out + L.YearAt + 2, year % 100);
+        size_t length = L.Length;
+        if (L.NeedsTime) {
+            const auto seconds = static_cast<unsigned>(St.MSec / 1000);
+            if (L.CutAtMidnight && seconds == 0) length = L.MidnightLength;
+            const unsigned hour = seconds / 3600;
+            if (L.At[TDateStep::Hour] < length) PutTwoDigits(Out + L.At[TDateStep::Hour], hour);
+            if (L.At[TDateStep::Hour12] < length)
+                PutTwoDigits(Out + L.At[TDateStep::Hour12], hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
+            if (L.At[TDateStep::Min] < length) PutTwoDigits(Out + L.At[TDateStep::Min], seconds / 60 % 60);
+            if (L.At[TDateStep::Sec] < length) PutTwoDigits(Out + L.At[TDateStep::Sec], seconds % 60);
+            if (L.At[TDateStep::MSec] < length) {
+                const auto ms = static_cast<unsigned>(St.MSec % 1000);
+                Out[L.At[TDateStep::MSec]] = static_cast<char>('0' + ms / 100);
+                PutTwoDigits(Out + L.At[TDateStep::MSec] + 1, ms % 100);
+            }
         }
-        if (L.Year2At != TDateLayout::kNone) PutTwoDigits(Out + L.Year2At, year % 100);
-        return L.Length;
+        if (L.At[TDateStep::Day] < length) PutTwoDigits(Out + L.At[TDateStep::Day], day);
+        if (L.At[TDateStep::Month] < length) PutTwoDigits(Out + L.At[TDateStep::Month], month);
+        if (L.At[TDateStep::Year] < length) {
+            PutTwoDigits(Out + L.At[TDateStep::Year], year / 100);
+            PutTwoDigits(Out + L.At[TDateStep::Year] + 2, year % 100);
+        }
+        if (L.At[TDateStep::Year2] < length) PutTwoDigits(Out + L.At[TDateStep::Year2], year % 100);
+        return length;
     }
     unsigned v[TDateStep::MSec + 1] = {};  // by TDateStep::TPart
     CivilFromDaysInRange(St.Day + kEpoch, v[TDateStep::Year], v[TDateStep::Month], v[TDateStep::Day]);

@@ -204,11 +204,18 @@ TEST(DateTimePicture, FixedPicturesWriteTheDecodedParts) {
          [](int Y, int M, int D, int H, int N, int S, int Z) {
              return Print("%02d/%02d/%02d %02d:%02d:%02d.%03d", D, M, Y % 100, H, N, S, Z);
          }},
+        {"hh:nn:ss dd/mm/yyyy",
+         [](int Y, int M, int D, int H, int N, int S, int) { return Print("%02d:%02d:%02d %02d/%02d/%04d", H, N, S, D, M, Y); }},
+        {"c",  // Brazilian: the short date, and the long time unless it is midnight
+         [](int Y, int M, int D, int H, int N, int S, int) {
+             return Print("%02d/%02d/%04d", D, M, Y) + (H || N || S ? Print(" %02d:%02d:%02d", H, N, S) : "");
+         }},
     };
     for (const TCase& c : cases) {
         TDateTimePicture picture(c.Picture);
         for (double day = -693593; day < 2958466; day += 1009) {
-            const double v = day + std::fmod(std::fabs(day) * 0.61, 1.0);
+            // A time through the day, and every fifth value at midnight exactly.
+            const double v = static_cast<long>(day) % 5 == 0 ? day : day + std::fmod(std::fabs(day) * 0.61, 1.0);
             int y, m, d, h, n, s, z;
             DecodeDate(v, y, m, d);
             DecodeTime(v, h, n, s, z);
