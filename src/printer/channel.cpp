@@ -212,6 +212,8 @@ bool TLNCom::Write(const std::string& Line) {
     return true;
 }
 
+bool TLNCom::AppendLine(std::string_view Line) { return !StatusChecked() && FWriter.Append(Line, "\r\n"); }
+
 void TLNCom::Close(bool Commit) {
     try {
         FWriter.Close(Commit);

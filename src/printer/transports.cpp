@@ -125,6 +125,10 @@ public:
         if (FFd >= 0) FBuffer.Flush([this](std::string_view Piece) { Send(Piece); });
     }
 
+    bool Append(std::string_view Text, std::string_view End) override {
+        return FFd >= 0 && FBuffered && FBuffer.Append(Text, End);
+    }
+
     void Close(bool Commit) override {
         if (FFd < 0) return;
         // What is still buffered belongs to the document: it is sent even when the document is

@@ -30,6 +30,17 @@ public:
         std::memcpy(FData.get() + FLength, Data.data(), Data.size());
         FLength += Data.size();
     }
+    // Adds Text and End when both fit in the room left, sending nothing; false, adding nothing,
+    // when they do not (Write then hands the pending bytes on first).
+    bool Append(std::string_view Text, std::string_view End) {
+        const size_t n = Text.size() + End.size();
+        if (FLength + n > Capacity) return false;
+        if (!FData) FData = std::make_unique<char[]>(Capacity);
+        std::memcpy(FData.get() + FLength, Text.data(), Text.size());
+        std::memcpy(FData.get() + FLength + Text.size(), End.data(), End.size());
+        FLength += n;
+        return true;
+    }
     // Hands the pending bytes to Send; they are gone from the buffer whether Send raises or not.
     template <class TSend>
     void Flush(TSend&& Send) {

@@ -374,8 +374,9 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
     if (!Running()) return;
     if (FState == stHtmExporting) {
         FHtmExport->WriteData(Line);
-    } else if (ValidPage()) {
-        // The line end goes on the caller's text for the one write and comes off again, so the
+    } else if (ValidPage() && !FChannel->AppendLine(Line)) {
+        // A buffered output with room takes the line and its end as they are (above); else the
+        // line end goes on the caller's text for the one write and comes off again, so the
         // line reaches the channel without a copy of its own.
         Line.append("\r\n", 2);
         try {

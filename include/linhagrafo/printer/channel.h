@@ -59,6 +59,9 @@ public:
     // on a closed channel, which sends nothing. A write the device refuses closes the channel,
     // cancels a spool entry and raises EOutputError naming the device and the system's reason.
     bool Write(const std::string& Line);
+    // Line and its end (CR LF) into the output's buffer, for a port without a status to ask whose
+    // output has room for them (see TIOWriter::Append); false, writing nothing, otherwise.
+    bool AppendLine(std::string_view Line);
     // Closes the device, then confirms (Commit) or cancels the spool entry. Commit false also
     // cancels a CUPS job. A refused commit raises after the channel is closed.
     void Close(bool Commit);

@@ -66,6 +66,13 @@ public:
     virtual void Write(std::string_view Data) = 0;
     // Sends what Write kept; raises EOutputError as Write does. Unbuffered transports send at once.
     virtual void Flush() {}
+    // Takes Text and then End as Write(Text + End) would, when a buffered transport has room left
+    // for both (nothing is sent then); false, taking nothing, when it has not or is unbuffered.
+    virtual bool Append(std::string_view Text, std::string_view End) {
+        (void)Text;
+        (void)End;
+        return false;
+    }
     // Commit true sends what is still buffered and finishes the output (a CUPS job is submitted
     // for printing); false throws away what a transport can still take back (a CUPS job is
     // cancelled; a file still gets its buffered bytes). Never raises when Commit is false; with
@@ -118,6 +125,9 @@ public:
     // write closes the writer (cancelling what can be cancelled) and raises EOutputError naming
     // the device and the reason.
     int Write(std::string_view Text);
+    // Text and End into the output's buffer when it has room for both (IOutputTransport::Append);
+    // false, writing nothing, otherwise (then Write them).
+    bool Append(std::string_view Text, std::string_view End) { return FTransport && FTransport->Append(Text, End); }
     // Sends what is buffered; a failure closes the writer and raises as Write does. Nothing when
     // closed.
     void Flush();
