@@ -122,6 +122,41 @@ TEST(TIOWriter, RegularFileGathersLinesIntoFewWritesAndLosesNothing) {
     EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), Expected);
 }
 
+TEST(TIOWriter, LinesAppendedWithTheirEndGoWhereWritesWouldAndStopAtAFullBuffer) {
+    lgtest::TTempDir Dir;
+    auto IO = std::make_shared<TScriptedIO>();
+    TScopedSystemIO Scope(IO);
+    TIOWriter W;
+    EXPECT_FALSE(W.Append("closed", "\r\n")) << "a closed writer takes nothing";
+    W.SetFileName(Dir / "out.prn");
+    ASSERT_TRUE(W.Open());
+    std::string Expected;
+    int Appended = 0;
+    for (int I = 0;; ++I) {
+        const std::string Line = "linha " + std::to_string(I);
+        if (!W.Append(Line, "\r\n")) {
+            // No room: nothing of it was taken, and a write of the whole line goes on after
+            // what the buffer holds.
+            EXPECT_EQ(IO->WriteCalls, 0);
+            W.Write(Line + "\r\n");
+            Expected += Line + "\r\n";
+            break;
+        }
+        Expected += Line + "\r\n";
+        ++Appended;
+    }
+    EXPECT_GT(Appended, 1000) << "a 64 KiB buffer holds many short lines";
+    EXPECT_EQ(IO->WriteCalls, 1) << "the full buffer went out before the line that did not fit";
+    EXPECT_TRUE(W.Close());
+    EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), Expected);
+    // A device is written line by line: it takes nothing into a buffer.
+    TIOWriter Device;
+    Device.SetFileName("/dev/null");
+    ASSERT_TRUE(Device.Open());
+    EXPECT_FALSE(Device.Append("linha", "\r\n"));
+    EXPECT_TRUE(Device.Close());
+}
+
 TEST(TIOWriter, BufferedBytesThatCannotBeWrittenFailTheCommit) {
     lgtest::TTempDir Dir;
     auto IO = std::make_shared<TScriptedIO>();
