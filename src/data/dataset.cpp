@@ -544,7 +544,10 @@ void TDataSet::Next() {
         FEof = false;
         LoadCurrent();
         AfterScroll(this);
-        DataEvent(deDataSetScroll);
+        if (FDisableCount > 0)
+            FPendingChange = true;  // what DataEvent does while controls are disabled, as a report runs
+        else
+            DataEvent(deDataSetScroll);
         return;
     }
     MoveBy(1);
