@@ -243,8 +243,6 @@ private:
     std::string_view PlannedValue(bool Reformat);
     // Shown fitted into the cell and converted for Page and Table, after what Out holds.
     void AppendFitted(std::string& Out, std::string_view Shown, TLNCharSet Page, const TCharTableConverter* Table);
-    // The conversion of what Out holds from From on, once fitted there.
-    void ConvertFitted(std::string& Out, size_t From, TLNCharSet Page, const TCharTableConverter* Table);
     void TextToPrintInto(std::string& V);
     // The field's text as the cell prints it; Reformat: tabs and line ends become blanks.
     void FieldValueInto(TField& Field, std::string& V, bool Reformat);
