@@ -109,6 +109,7 @@ TBenchReport::TBenchReport(const std::string& Folder) : FOutput(Folder + "/engin
     FData->AddFieldDef("NUMERO", ftInteger);
     FData->AddFieldDef("NOME", ftString, 40);
     FData->AddFieldDef("DATA", ftDate);
+    FData->SetGeneratorSetsEveryValue(true);  // the generator sets all three values of every record
     FData->SetGenerator([](int Index, std::vector<TFieldValue>& Values) {
         Values[0] = RecordNumber(Index);
         Values[1] = RecordName(Index);

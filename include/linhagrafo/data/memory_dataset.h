@@ -72,6 +72,10 @@ public:
     // A negative count is an EDatabaseError.
     void SetRowCount(int Value);
     void SetGenerator(TGenerator Value) { FGenerator = std::move(Value); }
+    // A generator that sets every value of every record says so with true: Values then arrives
+    // holding the record before's values, so that a text is written over the storage it had instead
+    // of a new one being made per record. Off (the default), every value arrives null.
+    void SetGeneratorSetsEveryValue(bool Value) { SetFillsEveryValue(Value); }
 
 protected:
     void InternalOpen() override;

@@ -32,7 +32,8 @@ void TGeneratedDataSet::SetRowCount(int Value) {
 void TGeneratedDataSet::InternalOpen() {}
 
 void TGeneratedDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    // Values arrive as one null per field (LoadCurrent), which is what the generator is promised.
+    // Values arrive as one null per field (LoadCurrent), which is what the generator is promised,
+    // unless it said it sets them all (SetGeneratorSetsEveryValue).
     if (Values.size() != FDefs.size()) Values.assign(FDefs.size(), TFieldValue{});
     if (FGenerator) FGenerator(Index, Values);
     if (Values.size() != FDefs.size()) Values.resize(FDefs.size());  // a generator that changed the count
