@@ -220,6 +220,29 @@ TEST_F(ThreadsReadAhead, AnErrorInTheMiddleOfTheRowsReachesTheCallerWhereItWould
     EXPECT_EQ(without.first, 2999);
 }
 
+TEST_F(ThreadsReadAhead, ReadingOnAfterAnErrorGivesItAgainNotTheFirstRowsAsLaterRecords) {
+    // A statement that failed is not left where SQLite starts it again at its next step: moving
+    // on again (a retry after SQLITE_BUSY, a loop that catches and goes on) must not give the
+    // first rows as the records after the one that failed.
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "SELECT i, CASE WHEN i = 3000 THEN abs(-9223372036854775807 - 1) ELSE i END AS V FROM n";
+    for (TSQLiteConnection* on : {&Reference, &Db}) {
+        SCOPED_TRACE(on == &Db ? "with a read-ahead" : "without one");
+        auto q = Open(*on, sql);
+        while (q->RecNo() < 2999) q->Next();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_THROW(q->Next(), EDatabaseError) << "attempt " << attempt;
+            EXPECT_EQ(q->RecNo(), 2999);
+            EXPECT_EQ(Record(*q), "2999|2999");
+        }
+        q->Prior();
+        EXPECT_EQ(Record(*q), "2998|2998") << "a move back reads the record before";
+        q->First();
+        EXPECT_EQ(Record(*q), "1|1");
+    }
+}
+
 TEST_F(ThreadsReadAhead, AMasterReadAheadAndItsDetailShareTheConnection) {
     const std::string master = "SELECT Id FROM Vendas ORDER BY Id LIMIT 1200";
     const std::string detail = "SELECT Qtd FROM Itens WHERE Venda = :Id ORDER BY Qtd";

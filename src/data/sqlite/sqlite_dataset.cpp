@@ -394,6 +394,16 @@ private:
     std::string FWorkerError;
 };
 
+// A statement whose step failed goes back to its start: SQLite would start it again at its next
+// step, and the rows from its first would be taken for the records after the one that failed. So
+// a move after the error (a retry after SQLITE_BUSY, a loop that goes on) steps from the start to
+// its record, and meets the same error there when it was no passing one.
+void RewindFailed(sqlite3_stmt* Stmt, int& Row, bool& Done) {
+    sqlite3_reset(Stmt);
+    Row = -1;
+    Done = false;
+}
+
 // Rows reached one after another before a read-ahead starts: below that a thread costs more
 // than it gives.
 constexpr int ReadAheadFrom = 256;
@@ -743,8 +753,11 @@ bool TSQLiteDataSet::StepTo(int Index) const {
             cur.Count = cur.Row + 1;
             return false;
         }
-        if (rc != SQLITE_ROW)
-            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(FConnection->FHandle))}));
+        if (rc != SQLITE_ROW) {
+            const std::string error = sqlite3_errmsg(FConnection->FHandle);
+            RewindFailed(stmt, cur.Row, cur.Done);
+            DatabaseError(TrFormat("SQL error: %1", {error}));
+        }
         ++cur.Row;
     }
     return true;
@@ -816,6 +829,7 @@ bool TSQLiteDataSet::ReadAheadHas(int Index) const {
             case TReadAhead::eStepFailed: {
                 const std::string error = ahead.StepError();
                 EndReadAhead();
+                RewindFailed(cur.Stmt.get(), cur.Row, cur.Done);
                 DatabaseError(TrFormat("SQL error: %1", {error}));
             }
             case TReadAhead::eReadFailed:
