@@ -645,9 +645,9 @@ TParts PartsOf(const TStamp& St) {
     return p;
 }
 
-// CivilFromDays for a day of years 1 to 9999 (all ToStamp lets through), by multiplications and
-// shifts instead of divisions (the "Euclidean affine" form of the calendar): every quantity is
-// positive and fits 32 bits, the one product that does not is taken in 64.
+// CivilFromDays for a day of years 1 to 9999, by multiplications and shifts instead of divisions
+// (the "Euclidean affine" form of the calendar): every quantity is positive and fits 32 bits, the
+// one product that does not is taken in 64.
 void CivilFromDaysInRange(int64_t Z, unsigned& Year, unsigned& Month, unsigned& Day) {
     const auto n = static_cast<uint32_t>(Z + 719468);  // days since 1 March of year 0
     const uint32_t n1 = 4 * n + 3;
@@ -733,9 +733,13 @@ size_t WriteLayout(char* Out, const TDateLayout& L, const TStamp& St) {
     return midnight ? L.MidnightLength : L.Length;
 }
 
+// Whether St's year has the four digits of a fixed layout. The last values below kMaxDateTime
+// round to the millisecond into 1 January 10000, a year of five digits, written step by step.
+bool FitsLayout(const TStamp& St) { return St.Day < static_cast<int64_t>(kMaxDateTime); }
+
 void WritePlan(std::string& Out, const TDatePlan& Plan, TDateTime D, const TFormatSettings& S) {
     const TStamp st = ToStamp(D);  // a value that is no date raises before anything is written
-    if (Plan.Layout.Usable) {
+    if (Plan.Layout.Usable && FitsLayout(st)) {
         char text[TDateLayout::kMaxText];
         Out.append(text, WriteLayout(text, Plan.Layout, st));
     } else {
@@ -1389,7 +1393,7 @@ int TDateTimePicture::Write(char* Out, TDateTime DateTime) const {
     static_assert(kShortText >= TDateLayout::kMaxText);
     const TStamp st = ToStamp(DateTime);  // a value that is no date raises whatever the picture
     const TDatePlan& plan = Plan().Plan;
-    if (!plan.Layout.Usable) return -1;
+    if (!plan.Layout.Usable || !FitsLayout(st)) return -1;
     return static_cast<int>(WriteLayout(Out, plan.Layout, st));
 }
 

@@ -38,6 +38,11 @@ TEST(DateTimePicture, WritesTheEdgesOfTheCalendarAndOfTheDay) {
         {"c", -693593, "01/01/0001", "the first day"},
         {"c", -693592.75, "02/01/0001 18:00:00", "the first days, with a time"},
         {"c", 2958465.99999999, "31/12/9999 23:59:59", "the last millisecond"},
+        // The last double of the range rounds to the millisecond into the day after 31/12/9999,
+        // which DecodeDate gives as 1/1/10000: a year of five digits.
+        {"c", std::nextafter(2958466.0, 0.0), "01/01/10000", "rounded past the last day"},
+        {"dd/mm/yyyy hh:nn:ss.zzz", std::nextafter(2958466.0, 0.0), "01/01/10000 00:00:00.000", "and with a time"},
+        {"yymmdd", std::nextafter(2958466.0, 0.0), "000101", "two digits of that year"},
         {"c", 45356.99999999999, "06/03/2024", "rounded to the millisecond into the next day, at midnight"},
         {"c", 45356.000005, "05/03/2024", "less than a second after midnight is midnight for c"},
         {"c", 1.0000000001, "31/12/1899", "a rounding error after midnight"},
@@ -68,6 +73,10 @@ TEST(DateTimePicture, WritesTheEdgesOfTheCalendarAndOfTheDay) {
         EXPECT_EQ(FormatDateTime(c.Picture, c.Value), c.Text) << c.Picture << " " << c.Why;
         const TFormatSettings copy = FormatSettings();  // read afresh every time
         EXPECT_EQ(FormatDateTime(c.Picture, c.Value, copy), c.Text) << c.Picture << " " << c.Why;
+        // A picture of fixed width may write the value in place; what it writes is the same text.
+        char buf[TDateTimePicture::kShortText];
+        if (const int n = TDateTimePicture(c.Picture).Write(buf, c.Value); n >= 0)
+            EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.Text) << c.Picture << " " << c.Why << ", in place";
     }
 }
 

@@ -119,8 +119,8 @@ public:
     // For a picture of fixed width (numbers always written with the same count of digits, no
     // names or am/pm: "dd/mm/yyyy", "hh:nn:ss", "c" of such settings): the text Append would
     // append, written at Out, which has room for kShortText bytes; returns its length. Any other
-    // picture writes nothing and returns -1. A value that is no date raises, whatever the picture,
-    // as Append does.
+    // picture, or a value that rounds into the year 10000, writes nothing and returns -1. A value
+    // that is no date raises, whatever the picture, as Append does.
     static constexpr size_t kShortText = 64;
     int Write(char* Out, TDateTime DateTime) const;
 
