@@ -44,3 +44,33 @@ flags="$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs linhagrafo-html)"
 c++ -std=c++20 -o "$work/pedidos-pc" "$work/app/main.cpp" $flags
 run_app "$work/pedidos-pc" out-pc "$(dirname "$libdir")"
 echo "installed package: CMake and pkg-config builds print the expected bytes"
+
+# 3. The installed tool draws pages through its Qt module, found beside the installed libraries;
+#    a module that cannot be loaded (here: a library of Qt it needs is missing) is an error that
+#    names what is missing, not the module, which is there.
+module="$(find "$prefix" -name 'linhagrafo-tool-qt.so' | head -1)"
+if [ -n "$module" ]; then
+  cp -r "$prefix/share/doc/Linhagrafo/examples" "$work/ex"
+  mkdir -p "$work/ex/data"
+  sqlite3 "$work/ex/data/vendas.db" < "$src/examples/data/sample.sql"
+  tool() {  # OUTDIR: draws the example's pages as PNG pictures
+    env -i PATH="$PATH" HOME="$work/home" LINHAGRAFO_CONFIG_DIR="$work/config-tool" \
+        LINHAGRAFO_SYSDIR="$work/sys-tool" \
+        "$prefix/bin/linhagrafo" preview "$work/ex/vendas.lfm" --png "$work/$1" --quiet
+  }
+  tool png
+  ls "$work/png"/*.png >/dev/null
+  printf 'void lg_missing_qt() {}\n' > "$work/stub.cpp"
+  c++ -shared -fPIC -o "$work/libLgMissingQt.so.6" -Wl,-soname,libLgMissingQt.so.6 "$work/stub.cpp"
+  printf 'void lg_missing_qt();\nextern "C" const void* linhagrafo_tool_qt() { lg_missing_qt(); return nullptr; }\n' \
+    > "$work/module.cpp"
+  c++ -shared -fPIC -o "$module" "$work/module.cpp" -L"$work" -l:libLgMissingQt.so.6
+  rm "$work/libLgMissingQt.so.6"
+  if err="$(tool png-broken 2>&1)"; then
+    echo "the tool drew pages with a module that cannot be loaded" >&2; exit 1
+  fi
+  if ! grep -q "libLgMissingQt.so.6" <<<"$err"; then
+    echo "the error does not name the missing library: $err" >&2; exit 1
+  fi
+  echo "installed tool: draws pages through its Qt module; a missing library of it is named"
+fi
