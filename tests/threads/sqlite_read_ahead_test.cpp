@@ -243,6 +243,40 @@ TEST_F(ThreadsReadAhead, ReadingOnAfterAnErrorGivesItAgainNotTheFirstRowsAsLater
     }
 }
 
+// Last and back from it, a move back, a scroll handler that writes and reads on the connection
+// every few records while the worker reads ahead, and a new text while it runs.
+TEST_F(ThreadsReadAhead, TheEndsAHandlerUsingTheConnectionAndANewTextReadTheRightRecords) {
+    const auto rows = Expected(Query);
+    auto q = Open(Db, Query);
+    ReadTo(*q, rows, 1000);
+    q->Last();
+    EXPECT_EQ(Record(*q), rows.back());
+    q->Prior();
+    EXPECT_EQ(Record(*q), rows[Rows - 2]);
+    q->First();
+    ReadTo(*q, rows, 700);
+    q->MoveBy(-300);
+    EXPECT_EQ(Record(*q), rows[399]);
+    ReadTo(*q, rows, 3000);
+    int seen = 0;
+    auto other = Open(Db, "SELECT count(*) FROM Vendas");
+    q->AfterScroll = [&](TDataSet*) {
+        if (++seen % 97 != 0) return;
+        Db.ExecSQL("CREATE TABLE IF NOT EXISTS Log (N INTEGER); INSERT INTO Log VALUES (1)");
+        other->Refresh();
+    };
+    ReadTo(*q, rows, Rows + 1);
+    EXPECT_TRUE(q->Eof());
+    q->AfterScroll = nullptr;
+    q->First();
+    ReadTo(*q, rows, 2000);
+    q->SQL().SetText("SELECT Id FROM Vendas ORDER BY Id");
+    q->Open();
+    int n = 0;
+    for (; !q->Eof(); q->Next()) ASSERT_EQ(q->Fields(0)->AsString(), IntToStr(++n));
+    EXPECT_EQ(n, Rows);
+}
+
 TEST_F(ThreadsReadAhead, AMasterReadAheadAndItsDetailShareTheConnection) {
     const std::string master = "SELECT Id FROM Vendas ORDER BY Id LIMIT 1200";
     const std::string detail = "SELECT Qtd FROM Itens WHERE Venda = :Id ORDER BY Qtd";
