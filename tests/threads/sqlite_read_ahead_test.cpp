@@ -9,12 +9,16 @@
 #ifdef LINHAGRAFO_HAVE_SQLITE
 
 #include <sched.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "linhagrafo/data/sqlite_dataset.h"
@@ -275,6 +279,50 @@ TEST_F(ThreadsReadAhead, TheEndsAHandlerUsingTheConnectionAndANewTextReadTheRigh
     int n = 0;
     for (; !q->Eof(); q->Next()) ASSERT_EQ(q->Fields(0)->AsString(), IntToStr(++n));
     EXPECT_EQ(n, Rows);
+}
+
+// The last row number that lg_row(i) saw, whichever thread stepped the statement.
+std::atomic<int> LastRowStepped{0};
+
+void LgRow(sqlite3_context* Context, int, sqlite3_value** Values) {
+    const int i = sqlite3_value_int(Values[0]);
+    LastRowStepped.store(i);
+    sqlite3_result_int(Context, i);
+}
+
+int RegisterLgRow(sqlite3* Db, char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(Db, "lg_row", 1, SQLITE_UTF8, nullptr, LgRow, nullptr, nullptr);
+}
+
+TEST_F(ThreadsReadAhead, WideRowsAreReadAheadByTheBytesTheyHoldNotOnlyByTheirCount) {
+    // Rows of 200 000 bytes: a queue of a few thousand of them would hold hundreds of megabytes
+    // where reading without it holds one. The rows the worker stepped past the current record are
+    // counted by a function of the query, once the worker has stopped stepping.
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(RegisterLgRow)), SQLITE_OK);
+    TSQLiteConnection on(nullptr);
+    on.SetDatabaseName(DbName);
+    auto q = Open(on,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                  "SELECT lg_row(i) AS I, zeroblob(200000) AS B, 'x' AS T FROM n");
+    while (q->RecNo() < 600) q->Next();
+    ASSERT_EQ(q->Fields(0)->AsInteger(), 600);
+    // The worker stops when its blocks are full: waited for until it has stepped no further for a
+    // while (a bound on the wait, not on the time anything takes).
+    int seen = -1;
+    for (int i = 0; i < 200 && LastRowStepped.load() != seen; ++i) {
+        seen = LastRowStepped.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_LE(LastRowStepped.load() - 600, 100) << "rows of 200 000 bytes stepped ahead of the current one";
+    int n = 600;
+    while (!q->Eof()) {
+        q->Next();
+        if (!q->Eof()) ASSERT_EQ(q->Fields(0)->AsInteger(), ++n);
+    }
+    EXPECT_EQ(n, 6000);
+    EXPECT_EQ(q->FieldByName("B")->AsString().size(), 200000u);
+    q.reset();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(RegisterLgRow));
 }
 
 TEST_F(ThreadsReadAhead, AMasterReadAheadAndItsDetailShareTheConnection) {

@@ -14,11 +14,12 @@
 //
 // Read-ahead: a query or table that is not a detail and is read forward past its first few hundred
 // records, on a machine where the process may use more than one processor, steps its statement on
-// a worker thread of its own into a short queue of records (a few thousand at most), so that the
-// database's work and the caller's overlap. The worker is the only user of the connection while
-// it runs: anything else that uses the connection (another dataset of it, ExecSQL, a count, a move
-// back past the queue, a re-read for the master, Close, freeing) stops the worker and waits for it
-// first. Records, errors and the points at which errors are raised are those of reading without it.
+// a worker thread of its own into a short queue of records (a few thousand at most, and a few
+// megabytes of text and blobs), so that the database's work and the caller's overlap. The worker
+// is the only user of the connection while it runs: anything else that uses the connection
+// (another dataset of it, ExecSQL, a count, a move back past the queue, a re-read for the master,
+// Close, freeing) stops the worker and waits for it first. Records, errors and the points at which
+// errors are raised are those of reading without it.
 #include <map>
 #include <memory>
 #include <string>

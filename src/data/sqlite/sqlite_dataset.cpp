@@ -141,6 +141,10 @@ class TReadAhead {
 public:
     static constexpr size_t BlockRows = 256;
     static constexpr size_t Blocks = 8;
+    // A block also ends once its rows hold this many bytes of text and blobs: wide rows (memos,
+    // pictures) are held a few at a time, so the queue stays within a few megabytes whatever
+    // the rows are.
+    static constexpr size_t BlockBytes = size_t{1} << 20;
 
     // Next: the index of the row the statement gives at its next step.
     TReadAhead(sqlite3* Db, sqlite3_stmt* Stmt, const std::vector<TFieldType>& Types, int Next)
@@ -159,6 +163,7 @@ public:
         TRowBlock* b = FreeBlock();
         b->State[0] = StateOf(ReadColumns(FStmt, FTypes, b->Rows[0]));
         b->Count = 1;
+        b->Bytes = TextBytes(b->Rows[0]);
         FHeld.push_back(b);
         --FHeldFirst;
     }
@@ -205,10 +210,11 @@ public:
 
     // Steps the statement once on the calling thread (no worker running), holding the row.
     void StepOne() {
-        TRowBlock* b = FHeld.empty() || FHeld.back()->Count == BlockRows ? nullptr : FHeld.back();
+        TRowBlock* b = FHeld.empty() || Full(*FHeld.back()) ? nullptr : FHeld.back();
         if (!b) {
             b = FreeBlock();
             b->Count = 0;
+            b->Bytes = 0;
             FHeld.push_back(b);
         }
         const int before = FStepped;
@@ -261,8 +267,16 @@ private:
         std::vector<std::vector<TFieldValue>> Rows;
         std::vector<TRowState> State;
         size_t Count = 0;
+        size_t Bytes = 0;  // of the text and blob values of its rows
     };
     static TRowState StateOf(bool Whole) { return Whole ? eWhole : eUnfinished; }
+    static bool Full(const TRowBlock& B) { return B.Count == BlockRows || B.Bytes >= BlockBytes; }
+    static size_t TextBytes(const std::vector<TFieldValue>& Row) {
+        size_t n = 0;
+        for (const TFieldValue& v : Row)
+            if (const auto* t = std::get_if<std::string>(&v)) n += t->size();
+        return n;
+    }
 
     // Steps the statement once: a row is read into B (Stepped counts it) and eNone returned, or
     // the end is returned (the error's message in Error). A row that cannot be read throws, with
@@ -276,6 +290,7 @@ private:
         }
         ++Stepped;
         B.State[B.Count] = StateOf(ReadColumns(FStmt, FTypes, B.Rows[B.Count]));
+        B.Bytes += TextBytes(B.Rows[B.Count]);
         ++B.Count;
         return eNone;
     }
@@ -352,7 +367,8 @@ private:
                     FFree.pop_back();
                 }
                 b->Count = 0;
-                while (end == eNone && b->Count < BlockRows && !FStop.load(std::memory_order_relaxed))
+                b->Bytes = 0;
+                while (end == eNone && !Full(*b) && !FStop.load(std::memory_order_relaxed))
                     end = StepInto(*b, stepped, error);
                 if (handOver()) FCanTake.notify_one();
                 if (FStop.load(std::memory_order_relaxed)) break;
