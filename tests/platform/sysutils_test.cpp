@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "linhagrafo/platform/exceptions.h"
 
@@ -195,6 +198,29 @@ TEST_F(SysUtils, DateAndTimeTexts) {
     EXPECT_EQ(DateTimeToStr(d + t), "05/03/2024 08:05:03");
     EXPECT_EQ(DateTimeToStr(d), "05/03/2024");  // no time at midnight
     EXPECT_EQ(DateTimeToStr(d + EncodeTime(0, 0, 0, 500)), "05/03/2024");  // milliseconds alone show no time
+}
+
+TEST(IntToStr, WritesAndAppendsTheDigitsOfEveryWidth) {
+    // Each count of digits at its edges (9, 10, 99, 100, ...), both signs and the extremes.
+    std::vector<int64_t> values{0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
+                                std::numeric_limits<int64_t>::min() + 1};
+    for (int64_t p = 1; p <= 1000000000000000000; p *= 10)
+        for (const int64_t v : {p - 1, p, p + 1, 2 * p + 3}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    for (const int64_t v : values) {
+        const std::string expected = std::to_string(v);
+        char out[24];
+        std::memset(out, '#', sizeof out);
+        const int n = WriteIntToStr(out, v);
+        ASSERT_EQ(std::string(out, static_cast<size_t>(std::max(n, 0))), expected) << v;
+        // The room it is given is 20 bytes: what lies beyond is not touched.
+        EXPECT_EQ(std::string(out + 20, sizeof out - 20), std::string(sizeof out - 20, '#')) << v;
+        std::string appended = "x";
+        AppendIntToStr(appended, v);
+        EXPECT_EQ(appended, "x" + expected);
+    }
 }
 
 TEST_F(SysUtils, FormatFloatWritesPictures) {
