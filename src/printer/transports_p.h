@@ -36,8 +36,13 @@ public:
         const size_t n = Text.size() + End.size();
         if (FLength + n > Capacity) return false;
         if (!FData) FData = std::make_unique<char[]>(Capacity);
-        std::memcpy(FData.get() + FLength, Text.data(), Text.size());
-        std::memcpy(FData.get() + FLength + Text.size(), End.data(), End.size());
+        char* at = FData.get() + FLength;
+        std::memcpy(at, Text.data(), Text.size());
+        // A line's end (CR LF) is two bytes: copied as one store, not by a call for two bytes.
+        if (End.size() == 2)
+            std::memcpy(at + Text.size(), End.data(), 2);
+        else
+            std::memcpy(at + Text.size(), End.data(), End.size());
         FLength += n;
         return true;
     }

@@ -132,17 +132,20 @@ TEST(TIOWriter, LinesAppendedWithTheirEndGoWhereWritesWouldAndStopAtAFullBuffer)
     ASSERT_TRUE(W.Open());
     std::string Expected;
     int Appended = 0;
+    // Ends of every length a caller may give (a line's CR LF most), the empty one included.
+    const std::string Ends[] = {"\r\n", "\n", "", "\r\n\f"};
     for (int I = 0;; ++I) {
         const std::string Line = "linha " + std::to_string(I);
-        if (!W.Append(Line, "\r\n")) {
+        const std::string& End = Ends[I % 4];
+        if (!W.Append(Line, End)) {
             // No room: nothing of it was taken, and a write of the whole line goes on after
             // what the buffer holds.
             EXPECT_EQ(IO->WriteCalls, 0);
-            W.Write(Line + "\r\n");
-            Expected += Line + "\r\n";
+            W.Write(Line + End);
+            Expected += Line + End;
             break;
         }
-        Expected += Line + "\r\n";
+        Expected += Line + End;
         ++Appended;
     }
     EXPECT_GT(Appended, 1000) << "a 64 KiB buffer holds many short lines";
