@@ -37,6 +37,8 @@ TEST(FieldAppendText, GivesAsStringAfterWhatTheBufferHolds) {
         {"T", ftTime, static_cast<long double>(time), "14:07:09", "long time"},
         {"DT", ftDateTime, static_cast<long double>(day + time), "05/03/2024 14:07:09", "date and time"},
         {"DM", ftDateTime, static_cast<long double>(day), "05/03/2024", "no time at midnight"},
+        {"DX", ftDateTime, static_cast<long double>(std::nextafter(2958466.0, 0.0)), "01/01/10000",
+         "rounded past 31/12/9999: a year of five digits"},
         {"B", ftBoolean, true, "True", "booleans in words"},
         {"N", ftString, TFieldValue{}, "", "null is empty"},
     };

@@ -107,8 +107,8 @@ public:
     // For a cell that fits the value into a line: AppendText's text written at Out, which has room
     // for kShortText bytes, when the value is null, a boolean, an integer or a date of a picture
     // of fixed width; returns its length. For any other value (text, a fraction, a date of another
-    // picture) nothing is written and the result is -1: AppendText writes those. Raises as
-    // AppendText does.
+    // picture, one that rounds into the year 10000) nothing is written and the result is -1:
+    // AppendText writes those. Raises as AppendText does.
     static constexpr size_t kShortText = TDateTimePicture::kShortText;
     int WriteShortText(char* Out) const;
     // Numbers and text read as integers; text that is no number is an EDatabaseError naming the field.
