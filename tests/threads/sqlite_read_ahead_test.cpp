@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "linhagrafo/data/sqlite_dataset.h"
@@ -231,9 +232,13 @@ TEST_F(ThreadsReadAhead, ReadingOnAfterAnErrorGivesItAgainNotTheFirstRowsAsLater
     const std::string sql =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
         "SELECT i, CASE WHEN i = 3000 THEN abs(-9223372036854775807 - 1) ELSE i END AS V FROM n";
-    for (TSQLiteConnection* on : {&Reference, &Db}) {
-        SCOPED_TRACE(on == &Db ? "with a read-ahead" : "without one");
+    // Counted first too: a known count does not let a move go onto a record that could not be
+    // reached (the error is raised by the move, which leaves the record before it current).
+    const std::pair<TSQLiteConnection*, bool> cases[] = {{&Reference, false}, {&Db, false}, {&Reference, true}, {&Db, true}};
+    for (const auto& [on, counted] : cases) {
+        SCOPED_TRACE(std::string(on == &Db ? "with a read-ahead" : "without one") + (counted ? ", counted" : ""));
         auto q = Open(*on, sql);
+        if (counted) EXPECT_EQ(q->RecordCount(), 6000);
         while (q->RecNo() < 2999) q->Next();
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_THROW(q->Next(), EDatabaseError) << "attempt " << attempt;

@@ -879,7 +879,10 @@ bool TSQLiteDataSet::InternalHasRecord(int Index) const {
         StartReadAhead();
         return ReadAheadHas(Index);
     }
-    return cur.Count >= 0 || StepTo(Index);
+    // Stepped to even when the count is known: a row that cannot be reached fails the move here,
+    // not the read after the cursor went onto it (and a count that the rows no longer match ends
+    // where they end).
+    return StepTo(Index);
 }
 
 int TSQLiteDataSet::InternalRecordCount() const {
