@@ -238,7 +238,9 @@ TEST_F(ThreadsReadAhead, ReadingOnAfterAnErrorGivesItAgainNotTheFirstRowsAsLater
     for (const auto& [on, counted] : cases) {
         SCOPED_TRACE(std::string(on == &Db ? "with a read-ahead" : "without one") + (counted ? ", counted" : ""));
         auto q = Open(*on, sql);
-        if (counted) EXPECT_EQ(q->RecordCount(), 6000);
+        if (counted) {
+            EXPECT_EQ(q->RecordCount(), 6000);
+        }
         while (q->RecNo() < 2999) q->Next();
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_THROW(q->Next(), EDatabaseError) << "attempt " << attempt;
@@ -322,7 +324,9 @@ TEST_F(ThreadsReadAhead, WideRowsAreReadAheadByTheBytesTheyHoldNotOnlyByTheirCou
     int n = 600;
     while (!q->Eof()) {
         q->Next();
-        if (!q->Eof()) ASSERT_EQ(q->Fields(0)->AsInteger(), ++n);
+        if (!q->Eof()) {
+            ASSERT_EQ(q->Fields(0)->AsInteger(), ++n);
+        }
     }
     EXPECT_EQ(n, 6000);
     EXPECT_EQ(q->FieldByName("B")->AsString().size(), 200000u);
