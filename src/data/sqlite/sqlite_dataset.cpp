@@ -424,8 +424,11 @@ void RewindFailed(sqlite3_stmt* Stmt, int& Row, bool& Done) {
 // than it gives.
 constexpr int ReadAheadFrom = 256;
 
-// Whether this process may run on more than one processor (a read-ahead needs a second one).
-bool SeveralProcessors() {
+// Whether a read-ahead may run: the process may run on more than one processor (it needs a second
+// one), and the SQLite it runs on was built for threads (a single-thread build has no locking at
+// all, so a connection may not be stepped on another thread even one user at a time).
+bool ReadAheadPossible() {
+    if (sqlite3_threadsafe() == 0) return false;
     cpu_set_t set;
     CPU_ZERO(&set);
     return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
@@ -792,7 +795,7 @@ bool TSQLiteDataSet::ShouldReadAhead(int Index) const {
         static_cast<size_t>(Index) <= cur.Prefix.size() || FMasterLink.DataSource() || FConnection->FHandleGiven)
         return false;
     // Asked once per run of the statement.
-    cur.NoAhead = !SeveralProcessors();
+    cur.NoAhead = !ReadAheadPossible();
     return !cur.NoAhead;
 }
 
