@@ -204,11 +204,14 @@ TEST(IntToStr, WritesAndAppendsTheDigitsOfEveryWidth) {
     // Each count of digits at its edges (9, 10, 99, 100, ...), both signs and the extremes.
     std::vector<int64_t> values{0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
                                 std::numeric_limits<int64_t>::min() + 1};
-    for (int64_t p = 1; p <= 1000000000000000000; p *= 10)
+    // Up to 10^18, the last power of ten an int64_t holds (the loop stops before multiplying past it).
+    for (int64_t p = 1;; p *= 10) {
         for (const int64_t v : {p - 1, p, p + 1, 2 * p + 3}) {
             values.push_back(v);
             values.push_back(-v);
         }
+        if (p > std::numeric_limits<int64_t>::max() / 10) break;
+    }
     for (const int64_t v : values) {
         const std::string expected = std::to_string(v);
         char out[24];
