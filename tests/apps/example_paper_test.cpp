@@ -77,7 +77,9 @@ TEST_F(ExamplePaper, TheWideItemListPrintsCondensedWithin8Inches) {
         for (const auto& line : page.Lines) {
             widest = std::max(widest, line.Width());
             for (const auto& cell : line.Cells)
-                if (cell.Char != ' ') EXPECT_TRUE(cell.Font.Condensed) << cell.Column << ": " << line.Utf8();
+                if (cell.Char != ' ') {
+                    EXPECT_TRUE(cell.Font.Condensed) << cell.Column << ": " << line.Utf8();
+                }
         }
     EXPECT_EQ(widest, 132 * 21);
     EXPECT_TRUE(doc.Final.Font.IsDefault()) << "left condensed: " << doc.Final.Font.Describe();
@@ -100,7 +102,9 @@ TEST_F(ExamplePaper, TheInvoicePrintsCondensedOnItsForm) {
     int wide = 0;  // lines longer than 80 columns of 10 cpi would be, had they not been condensed
     for (const auto& line : form->Lines) {
         for (const auto& cell : line.Cells)
-            if (cell.Char != ' ') EXPECT_TRUE(cell.Font.Condensed) << line.Utf8();
+            if (cell.Char != ' ') {
+                EXPECT_TRUE(cell.Font.Condensed) << line.Utf8();
+            }
         wide += line.Cells.size() > 80;
     }
     EXPECT_GT(wide, 0) << "the model has lines beyond column 80, which only condensed print fits";

@@ -75,8 +75,9 @@ TEST(DateTimePicture, WritesTheEdgesOfTheCalendarAndOfTheDay) {
         EXPECT_EQ(FormatDateTime(c.Picture, c.Value, copy), c.Text) << c.Picture << " " << c.Why;
         // A picture of fixed width may write the value in place; what it writes is the same text.
         char buf[TDateTimePicture::kShortText];
-        if (const int n = TDateTimePicture(c.Picture).Write(buf, c.Value); n >= 0)
+        if (const int n = TDateTimePicture(c.Picture).Write(buf, c.Value); n >= 0) {
             EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.Text) << c.Picture << " " << c.Why << ", in place";
+        }
     }
 }
 

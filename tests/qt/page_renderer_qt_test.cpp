@@ -61,7 +61,9 @@ TEST(QtPageRenderer, SheetHasAGreyBorderAndDottedSilverGuides) {
             const QRgb c = p.Image.pixel(x, y);
             EXPECT_TRUE(c == silver || c == kWhite) << "guide at " << x << "," << y;
             dots += c == silver;
-            if (y > 1) EXPECT_NE(c, p.Image.pixel(x, y - 1)) << "dots alternate at " << x << "," << y;
+            if (y > 1) {
+                EXPECT_NE(c, p.Image.pixel(x, y - 1)) << "dots alternate at " << x << "," << y;
+            }
         }
         EXPECT_GT(dots, H / 3) << x;
         EXPECT_EQ(p.Image.pixel(x - 1, H / 2), kWhite);

@@ -182,7 +182,7 @@ TEST_F(PreviewFormTest, ZoomBoxRules) {
         }
     }
     // Choosing an item.
-    for (const auto [item, zoom] : {std::pair{0, 20}, std::pair{3, 50}, std::pair{7, 200}}) {
+    for (const auto& [item, zoom] : {std::pair{0, 20}, std::pair{3, 50}, std::pair{7, 200}}) {
         Form.CbZoom->setCurrentIndex(item);
         Q_EMIT Form.CbZoom->activated(item);
         EXPECT_EQ(Form.LNPreview1->GetZoom(), zoom) << item;
