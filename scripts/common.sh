@@ -34,7 +34,12 @@ lg_build() {
   while [ $# -gt 0 ]; do
     if [ "$1" = "--target" ]; then targets+=(--target "$2"); shift 2; else options+=("$1"); shift; fi
   done
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  # Line tables (-g1) rather than full debug information: the sanitizers' and debuggers' stack
+  # traces still name files and lines, and the test command's three builds compile about a quarter
+  # faster, which matters on a machine of two cores.
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    "${options[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
