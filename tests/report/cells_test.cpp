@@ -207,10 +207,10 @@ TEST_F(Cells, AMemoWordWiderThanTheCellGoesOnOnTheNextPage) {
     auto* d = AddDetailField(data, "V", 12);
     static_cast<TLNDataLine*>(d->CompoList()[0])->DataCells()->GetItem(0)->SetMultLine(true);
     report->Print();
-    // The page header printed inside a continuation shows blanks, as every band does there; the
-    // rest of the word follows on the new page.
+    // The new page starts as every page does, with its header, inside the continuation too; the
+    // rest of the word follows it.
     EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\n\f"
-                                      " \r\ngilisticoexp\r\n\f"));
+                                      "H\r\ngilisticoexp\r\n\f"));
 }
 
 TEST_F(Cells, AMemoInTheMiddleLineOfAThreeLineBand) {
