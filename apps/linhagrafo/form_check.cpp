@@ -62,6 +62,12 @@ private:
                 case btGroup:
                     if (const auto* g = dynamic_cast<const TLNGroupBand*>(b); !g || !g->DataBand())
                         Add(false, TrFormat("%1: the group band has no DataBand, so it never prints", {where}));
+                    else if (g->DataBand()->GroupBand() != g)
+                        // A band has one group band: another one took the place of this one.
+                        Add(false, TrFormat("%1: group bands %2 and %3 both group the records of %4 without being "
+                                            "nested, so %2 never prints (to nest them, give the outer one the inner "
+                                            "one as its DataBand)",
+                                            {where, NameOf(g), NameOf(g->DataBand()->GroupBand()), NameOf(g->DataBand())}));
                     else if (!b->OnEvaluateExpression)
                         Add(false, TrFormat("%1: the group band has no OnEvaluateExpression handler, so neither it nor "
                                             "its group footer ever prints",

@@ -34,6 +34,38 @@ TEST_F(Cells, ADataSetOfAnotherFormIsForgottenWhenFreed) {
     EXPECT_NO_THROW(WriteForm(*form));
 }
 
+TEST_F(Cells, AWidthBelowOneIsAnErrorOfTheForm) {
+    // Such a cell would print nothing at all and move every cell after it: it is refused, and the
+    // cell keeps the width it had.
+    TTextCell* cell = OneCell();
+    cell->SetWidth(7);
+    for (int bad : {0, -5}) {
+        EXPECT_THROW(cell->SetWidth(bad), EReportError) << bad;
+        EXPECT_EQ(cell->Width(), 7);
+    }
+    // A form file that holds one fails to load, naming itself and the line.
+    const std::string text =
+        "object R: TLinhagrafo\n"
+        "  object B: TLNTextBand\n"
+        "    object L: TLNTextLine\n"
+        "      TextCells = <\n"
+        "        item\n"
+        "          Text = 'x'\n"
+        "          Width = -5\n"
+        "        end>\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    try {
+        ReadForm(text, "largura.lfm");
+        ADD_FAILURE() << "a width of -5 was read";
+    } catch (const EFormError& e) {
+        EXPECT_EQ(e.Line(), 7) << e.what();
+        EXPECT_NE(std::string(e.what()).find("largura.lfm:7:"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("1 or more; -5 is not"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(Cells, LabelsAreFittedByTheirAlignment) {
     struct Case {
         const char* Text;
