@@ -128,6 +128,17 @@ TEST_F(PGTest, EveryKindHasTheFieldKindAndTextThatCellsExpect) {
     EXPECT_EQ(wide->FieldByName("v")->DisplayText(), "1.234.567.890.123.456,78");
 }
 
+TEST_F(PGTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    for (const std::string& s : lgtest::WideDecimalsSQL(false)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    EXPECT_EQ(ErrorOf([&] { OpenQuery("SELECT v FROM wide_over"); }),
+              "Q: Field 'v': 1234567890123456789012 has more digits than a decimal field holds (18)");
+    Db.ExecSQL("DROP TABLE wide_0, wide_2, wide_18, wide_over");
+}
+
 TEST_F(PGTest, AmountsAddUpToTheCent) {
     // 10^4 amounts of 0.10 through numeric: the sum is exact, as it is in the server.
     auto q = OpenQuery("SELECT 0.10::numeric(10,2) AS v FROM generate_series(1, 10000)");
