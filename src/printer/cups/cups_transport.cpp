@@ -21,6 +21,7 @@ public:
     TCupsTransport(std::string Device, std::string Host, std::string Queue, std::string DocName)
         : FDevice(std::move(Device)), FHost(std::move(Host)), FQueue(std::move(Queue)), FDocName(std::move(DocName)) {
         if (FDocName.empty()) FDocName = "Linhagrafo";
+        FBuffer.FlushPages = true;  // the queue's printer gets each page as it ends
     }
     ~TCupsTransport() override {
         try {
