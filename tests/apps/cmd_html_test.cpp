@@ -8,7 +8,7 @@ namespace {
 
 using HtmlCommand = CliFixture;
 
-const std::string Checker = std::string(LG_TEST_DATA_DIR) + "/../html/check_html.py";
+const std::string Checker = std::string(LG_GOLDEN_DIR) + "/../html/check_html.py";
 
 int CheckPages(const std::string& Folder, int MinPages) {
     const std::string cmd = "python3 '" + Checker + "' '" + Folder + "' " + std::to_string(MinPages);

@@ -11,7 +11,7 @@
 namespace linhagrafo::testing {
 namespace {
 
-const std::string Checker = std::string(LG_TEST_DATA_DIR) + "/../html/check_html.py";
+const std::string Checker = std::string(LG_GOLDEN_DIR) + "/../html/check_html.py";
 
 bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
