@@ -40,7 +40,7 @@ protected:
 
 TEST_F(CmdCheck, TheExamplesAreClean) {
     fs::copy(fs::path(LG_EXAMPLES_DIR) / "fiscal", ex / "fiscal");
-    for (const char* f : {"vendas.lfm", "itens132.lfm", "direto.lfm", "fiscal/nota.lfm"}) {
+    for (const char* f : {"vendas.lfm", "itens132.lfm", "grupos.lfm", "direto.lfm", "fiscal/nota.lfm"}) {
         const TCliRun r = Run({"check", (ex / f).string(), "--driver", "PADRAO"});
         EXPECT_EQ(r.Status, 0) << f << ": " << r.Out;
         EXPECT_EQ(r.Out, "") << f;

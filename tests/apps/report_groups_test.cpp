@@ -264,6 +264,48 @@ TEST_F(NestedGroups, CheckWarnsOfTwoGroupsOnOneDataBandThatAreNotNested) {
     EXPECT_EQ(nested.Status, 0) << nested.Out;
 }
 
+// The example of three nested groups over the sample data: each footer's total is the one the
+// database adds up for its city, customer and order.
+TEST_F(Groups, TheNestedGroupsExampleTotalsAgreeWithTheDatabase) {
+    const TCliRun r = Run({"print", Form("grupos.lfm"), "--file", Out("grupos.prn"), "--driver", "PREVIEW",
+                           "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    auto sums = [&](const std::string& By) {
+        TSQLiteConnection conn(nullptr);
+        conn.SetDatabaseName((ex / "data" / "vendas.db").string());
+        TSQLiteQuery q(nullptr);
+        q.SetConnection(&conn);
+        q.SQL().SetText("SELECT CAST(round(sum(i.quantidade * i.preco) * 100) AS INTEGER) AS cents"
+                        "  FROM itens_pedido i JOIN pedidos p ON p.id = i.pedido_id"
+                        "  JOIN clientes c ON c.id = p.cliente_id" +
+                        (By.empty() ? std::string() : " GROUP BY " + By + " ORDER BY " + By));
+        q.Open();
+        std::vector<long> r;
+        for (q.First(); !q.Eof(); q.Next()) r.push_back(static_cast<long>(q.FieldByName("cents")->AsInteger()));
+        return r;
+    };
+    // The footers as printed, by level, in the order they come.
+    std::vector<long> cities, customers, orders, all;
+    auto cents = [](const std::string& Line) {
+        const std::string amount = Line.substr(Line.find_last_of(' ') + 1);
+        std::string digits;
+        for (char c : amount)
+            if (c >= '0' && c <= '9') digits += c;
+        return std::stol(digits);
+    };
+    for (const std::string& l : PrintedLines(Slurp(Out("grupos.prn")))) {
+        if (l.rfind("Total de ", 0) == 0) cities.push_back(cents(l));
+        if (l.rfind("  Total de ", 0) == 0) customers.push_back(cents(l));
+        if (l.rfind("    Total do pedido", 0) == 0) orders.push_back(cents(l));
+        if (l.rfind("TOTAL GERAL", 0) == 0) all.push_back(cents(l));
+    }
+    EXPECT_EQ(cities, sums("c.cidade"));
+    EXPECT_EQ(customers, sums("c.cidade, c.nome, c.id"));
+    EXPECT_EQ(orders, sums("c.cidade, c.nome, c.id, p.id"));
+    EXPECT_EQ(all, sums(""));
+    EXPECT_EQ(orders.size(), 6u) << "every order of the sample has items";
+}
+
 // ---------------------------------------------------------------- memo over a page end
 
 TEST_F(Groups, APageBrokenInsideAMemoEndsWithItsOwnTotalAndTheNextStartsWithItsHeader) {

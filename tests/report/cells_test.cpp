@@ -3,6 +3,7 @@
 
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/registration.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {
@@ -44,6 +45,7 @@ TEST_F(Cells, AWidthBelowOneIsAnErrorOfTheForm) {
         EXPECT_EQ(cell->Width(), 7);
     }
     // A form file that holds one fails to load, naming itself and the line.
+    RegisterReportClasses();
     const std::string text =
         "object R: TLinhagrafo\n"
         "  object B: TLNTextBand\n"
