@@ -155,6 +155,7 @@ int RunDemo(const std::vector<std::string>& Args) {
     {
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(db.string());
+        conn.SetAllowWrites(true);  // the demo builds its own sample database
         conn.ExecSQL(Utf8ToCp1252(ReadAll(ex / "data" / "sample.sql")));
     }
     Status() << TrFormat("built the sample database %1", {db.string()}) << "\n\n";
