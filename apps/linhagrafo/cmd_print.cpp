@@ -65,7 +65,7 @@ int Run(const std::vector<std::string>& Words) {
     Status() << TrFormatPlural("printed %1 page of %2 to %3 (%4) with driver %5",
                                "printed %1 pages of %2 to %3 (%4) with driver %5", static_cast<unsigned long>(printed),
                                {std::to_string(printed), Cp1252ToUtf8(report.Name()),
-                                Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())), Cp1252ToUtf8(m.PrinterPort()),
+                                Cp1252ToUtf8(m.SelectedDisplayName()), Cp1252ToUtf8(m.PrinterPort()),
                                 Cp1252ToUtf8(m.DriverName())})
              << '\n';
     return 0;

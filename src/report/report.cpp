@@ -204,7 +204,7 @@ void TLinhagrafo::Prepare() {
     // 1. A print run opens its device and takes the driver chosen in the printer dialog.
     if (FState == stPrinting) {
         auto& manager = PrnManager();
-        if (manager.PrinterIndex() != -1 && manager.ValidPort()) {
+        if (manager.HasSelectedPrinter() && manager.ValidPort()) {
             FChannel->Open(FReportTitle);
             FPrinter->SetPrnDriver(manager.DriverName());
         }

@@ -19,7 +19,7 @@
 namespace linhagrafo {
 namespace {
 // The client library's functions, from LINHAGRAFO_SONAME_ODBC when the first connection needs them.
-#define LG_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindCol) X(SQLBindParameter) X(SQLDescribeCol) X(SQLDisconnect) X(SQLDriverConnect) X(SQLExecDirect) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumResultCols) X(SQLPrepare) X(SQLSetConnectAttr) X(SQLSetEnvAttr) X(SQLSetStmtAttr) X(SQLTables)
+#define LG_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindCol) X(SQLBindParameter) X(SQLColAttribute) X(SQLDescribeCol) X(SQLDisconnect) X(SQLDriverConnect) X(SQLExecDirect) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumResultCols) X(SQLPrepare) X(SQLSetConnectAttr) X(SQLSetEnvAttr) X(SQLSetStmtAttr) X(SQLTables)
 LG_LOADED_FUNCTIONS(TOdbcFunctions, Odbc, LINHAGRAFO_SONAME_ODBC, LG_ODBC_FUNCTIONS)
 }  // namespace
 }  // namespace linhagrafo
@@ -467,6 +467,17 @@ void TODBCDataSet::Fetch(bool DefineFields) {
         names[c] = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
         cur.SqlTypes[c] = type;
         cur.Kinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), sizes[c]);
+        if (cur.Kinds[c] == ftFloat) {
+            // A driver that hands a NUMERIC column over as a double (SQLite's) still names its
+            // declared type: read as a decimal, every digit of its text is kept.
+            SQLCHAR decl[128] = {};
+            SQLSMALLINT declLen = 0;
+            int declSize = 0;
+            if (SQL_SUCCEEDED(Odbc().SQLColAttribute(raw, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_TYPE_NAME, decl,
+                                                     sizeof decl, &declLen, nullptr)) &&
+                IsDecimalFieldType(FieldTypeOfDeclaredType(reinterpret_cast<char*>(decl), declSize)))
+                cur.Kinds[c] = ftBCD;
+        }
         if (cur.Kinds[c] == ftUnknown) cur.Kinds[c] = ftString;
         if (IsTextFieldType(cur.Kinds[c]) && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR && size > 0 && size < 65536)
             sizes[c] = static_cast<int>(size);

@@ -16,7 +16,7 @@
 #include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
@@ -560,3 +560,26 @@ TEST_F(SQLiteTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
 #else
 TEST(SQLiteDataSetTest, NotBuilt) { GTEST_SKIP() << "built without LINHAGRAFO_WITH_SQLITE"; }
 #endif
+
+// Numbers of 18 digits in NUMERIC columns keep every digit to the cell's text, with or without a
+// display format; one of more digits is refused naming the column.
+TEST_F(SQLiteTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    TFormatSettingsPin pin;
+    for (const std::string& s : lgtest::WideDecimalsSQL(true)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        if (!c.Whole) continue;
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    TSQLiteQuery over(nullptr);
+    over.SetName("Q");
+    over.SetConnection(&Db);
+    over.SQL().SetText("SELECT v FROM wide_over");
+    lgtest::ExpectTooWideDecimalRefused(ErrorOf([&] { over.Open(); }));
+    EXPECT_FALSE(over.Active());
+    // The largest integer SQLite holds has 19 digits: more than the column's kind holds, too.
+    Db.ExecSQL("INSERT INTO wide_0 VALUES (99, 9223372036854775807)");
+    over.SQL().SetText("SELECT v FROM wide_0 WHERE id = 99");
+    EXPECT_EQ(ErrorOf([&] { over.Open(); }),
+              "Q: Field 'v': 9223372036854775807 has more digits than a decimal field holds (18)");
+}

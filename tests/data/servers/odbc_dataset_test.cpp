@@ -19,7 +19,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
@@ -156,6 +156,18 @@ TEST_P(ODBCTest, KindsAccentedTextAndAmounts) {
     q->Last();
     EXPECT_TRUE(q->FieldByName("since")->IsNull());
     EXPECT_TRUE(q->FieldByName("balance")->IsNull());
+}
+
+TEST_P(ODBCTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    const bool sqlite = std::string(GetParam().Name) == "SQLite";
+    for (const std::string& s : lgtest::WideDecimalsSQL(sqlite)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        if (sqlite && !c.Whole) continue;
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    lgtest::ExpectTooWideDecimalRefused(ErrorOf([&] { OpenQuery("SELECT v FROM wide_over"); }));
+    for (const char* t : {"wide_0", "wide_2", "wide_18", "wide_over"}) Db.ExecSQL(std::string("DROP TABLE ") + t);
 }
 
 TEST_P(ODBCTest, QueryParametersComeFromTheMaster) {

@@ -26,7 +26,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 
@@ -132,6 +132,17 @@ TEST_F(PGTest, EveryKindHasTheFieldKindAndTextThatCellsExpect) {
     auto wide = OpenQuery("SELECT 1234567890123456.78::numeric(20,2) AS v");
     wide->FieldByName("v")->SetDisplayFormat("#,##0.00");
     EXPECT_EQ(wide->FieldByName("v")->DisplayText(), "1.234.567.890.123.456,78");
+}
+
+TEST_F(PGTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    for (const std::string& s : lgtest::WideDecimalsSQL(false)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    EXPECT_EQ(ErrorOf([&] { OpenQuery("SELECT v FROM wide_over"); }),
+              "Q: Field 'v': 1234567890123456789012 has more digits than a decimal field holds (18)");
+    Db.ExecSQL("DROP TABLE wide_0, wide_2, wide_18, wide_over");
 }
 
 TEST_F(PGTest, AmountsAddUpToTheCent) {
