@@ -160,6 +160,7 @@ TEST_P(ODBCTest, KindsAccentedTextAndAmounts) {
 
 TEST_P(ODBCTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
     const bool sqlite = std::string(GetParam().Name) == "SQLite";
+    Db.SetAllowWrites(true);  // the test makes its own tables
     for (const std::string& s : lgtest::WideDecimalsSQL(sqlite)) Db.ExecSQL(s);
     for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
         if (sqlite && !c.Whole) continue;

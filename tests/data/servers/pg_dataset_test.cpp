@@ -135,6 +135,7 @@ TEST_F(PGTest, EveryKindHasTheFieldKindAndTextThatCellsExpect) {
 }
 
 TEST_F(PGTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    Db.SetAllowWrites(true);  // the test makes its own tables
     for (const std::string& s : lgtest::WideDecimalsSQL(false)) Db.ExecSQL(s);
     for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
         auto q = OpenQuery(lgtest::WideDecimalSelect(c));
