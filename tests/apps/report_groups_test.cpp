@@ -57,6 +57,7 @@ protected:
                    std::to_string(i.Cents % 100) + ");";
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(db.string());
+        conn.SetAllowWrites(true);  // the test makes its own tables
         conn.ExecSQL(sql);
         conn.Close();
     }
@@ -167,6 +168,7 @@ protected:
                    (s.Cents % 100 < 10 ? "0" : "") + std::to_string(s.Cents % 100) + ");";
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName((dir / "grupos.db").string());
+        conn.SetAllowWrites(true);  // the test makes its own tables
         conn.ExecSQL(sql);
         conn.Close();
     }
@@ -324,6 +326,7 @@ TEST_F(Groups, APageBrokenInsideAMemoEndsWithItsOwnTotalAndTheNextStartsWithItsH
     {
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName((dir / "grupos.db").string());
+        conn.SetAllowWrites(true);  // the test makes its own tables
         conn.ExecSQL(sql);
         conn.Close();
     }
