@@ -26,6 +26,8 @@ public:
     bool Open();
     // Closes the channel; Commit false discards a spool entry. The counters return to 0.
     void Close(bool Commit);
+    // Closes after an error: as Close(false), and an earlier output file keeps its content.
+    void DiscardOutput();
     // Sends Text and CR LF; nothing while closed. With AutoFeed the page is fed after
     // PageLines - FooterLines - 1 lines. When the driver names a character table, the text's
     // bytes above 127 are converted to it; the driver's own commands inside Text (InsertFont)
