@@ -1,6 +1,9 @@
 #include "linhagrafo/qt/canvas.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QBuffer>
 
 #include <QFontInfo>
 #include <QImageWriter>
@@ -304,16 +307,27 @@ void OpenRegularOutputFile(QFile& Out, const std::string& FileName) {
     }
 }
 
-void TQtBitmap::SaveToPNG(const std::string& FileName) {
-    QFile out;
-    OpenRegularOutputFile(out, FileName);
-    QImageWriter writer(&out, "png");
-    const bool written = writer.write(Image());
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
-        ::unlink(FileName.c_str());
-        throw EQtError(TrFormat("cannot write %1: %2", {FileName, (written ? out.errorString() : writer.errorString()).toStdString()}));
+void ReplaceRegularOutputFile(const std::string& FileName, const QByteArray& Bytes) {
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EQtError(TrFormat("cannot write %1: it is not a regular file", {FileName}));
+    try {
+        ReplaceFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+    } catch (const EInOutError& e) {
+        throw EQtError(e.what());
     }
+}
+
+void TQtBitmap::SaveToPNG(const std::string& FileName) {
+    // Made in memory and put in place whole: the encoder's own messages know nothing of the
+    // file system, while the write says which file and why ("No space left on device").
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(Image()))
+        throw EQtError(TrFormat("cannot write %1: %2", {FileName, writer.errorString().toStdString()}));
+    ReplaceRegularOutputFile(FileName, bytes);
 }
 
 }  // namespace linhagrafo

@@ -66,5 +66,18 @@ TEST_F(OutputReplace, DriversExportOnAFullDiskNamesTheFileAndTheReason) {
     EXPECT_EQ(Leftovers("drivers.reg"), std::vector<std::string>{});
 }
 
+// A page picture the disk cannot take (a file size limit stands in for a full disk) names the
+// file and the system's reason, and leaves no temporary.
+TEST_F(OutputReplace, APngTheDiskRefusesNamesTheFileAndTheReason) {
+    const fs::path png = dir / "png";
+    const TCliRun r = lgtest::RunTool("ulimit -f 100; trap '' XFSZ; " + EnvPrefix(), LG_CLI,
+                                      {"preview", Form("vendas.lfm"), "--png", png.string()}, dir);
+    if (r.Status == 0) GTEST_SKIP() << "every page fitted under the limit";
+    if (r.Err.find("without the Qt layer") != std::string::npos) GTEST_SKIP() << r.Err;
+    EXPECT_NE(r.Err.find("cannot write " + (png / "page-").string()), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(": File too large"), std::string::npos) << r.Err;
+    for (const auto& e : fs::directory_iterator(png)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
 }  // namespace
 }  // namespace linhagrafo::testing
