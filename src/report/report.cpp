@@ -118,11 +118,17 @@ void TLinhagrafo::Print() {
             throw EReportError("Dispositivo de saida não encontrado [" + device + "] !");
         }
         StartCounting();
+        // The driver's initialise comes first, so that the form's own start command still holds.
+        const TDriverValues& values = FPrinter->Values();
+        PrintCommand(values.Commands(TDriverValueWhen::BeforeStart, FPageLines));
         if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
-        // After the start command, which may reset the printer (ESC @) and so its table.
+        // After the start command, which may reset the printer (ESC @) and so its table, its line
+        // spacing and its page length.
         if (const std::string select = FPrinter->CharTable().SelectCmd(); !select.empty()) PrintCommand(select);
+        PrintCommand(values.Commands(TDriverValueWhen::AfterStart, FPageLines));
         RunBody();
         if (FooterLine() >= FLineNumber) EndPage();
+        PrintCommand(values.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
         if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
         if (FEjectAfter) ForceEject();
         EndReport(FState != stCanceled);

@@ -7,6 +7,7 @@
 
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/driver_values.h"
 #include "linhagrafo/printer/printer_page.h"
 
 namespace linhagrafo {
@@ -44,6 +45,7 @@ public:
     TLNCom* Channel() const { return FChannel.get(); }
     const TPrinterPage& DriverPage() const { return FDriverPage; }
     const TDriverCharTable& DriverCharTable() const { return FDriverCharTable; }
+    const TDriverValues& DriverValues() const { return FDriverValues; }
 
     // ---- settings (published by TLNDirectPrint) ----
     bool AutoFeed() const { return FAutoFeed; }
@@ -65,12 +67,15 @@ public:
 
 protected:
     void ConvertLine(std::string& Line) const;
+    // Sends driver command bytes as they are; nothing for none.
+    void WriteCommand(const std::string& Bytes);
 
 private:
     std::unique_ptr<TLNCom> FChannel;
     std::unique_ptr<TPrinterFont> FFont;
     TPrinterPage FDriverPage;
     TDriverCharTable FDriverCharTable;
+    TDriverValues FDriverValues;
     // Made at Open when the driver names a table; the driver's commands that hold a byte above
     // 127 (rare) are kept out of the conversion.
     std::unique_ptr<TCharTableConverter> FConverter;
