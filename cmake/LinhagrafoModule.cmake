@@ -137,14 +137,9 @@ function(linhagrafo_module name)
   endif()
 endfunction()
 
-# One test program per module, from every tests/<module>/*.cpp, or tests/<FOLDER>/*.cpp where the
-# module's name is taken (the data module's tests are in tests/dataset: tests/data holds golden files).
+# One test program per module, from every tests/<module>/*.cpp.
 function(linhagrafo_module_tests name)
-  cmake_parse_arguments(T "" "FOLDER" "" ${ARGN})
-  if(NOT T_FOLDER)
-    set(T_FOLDER ${name})
-  endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${T_FOLDER}/*.cpp)
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -161,7 +156,7 @@ function(linhagrafo_module_tests name)
     endif()
   endforeach()
   target_compile_definitions(test_${name} PRIVATE
-    LG_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    LG_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden"
     LG_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # A test that skips (a server program missing) shows as skipped, not as passed.
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60

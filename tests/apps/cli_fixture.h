@@ -91,7 +91,7 @@ protected:
     }
     std::string Form(const char* Name) const { return (ex / Name).string(); }
     std::string Out(const char* Name) const { return (dir / Name).string(); }
-    static std::string Expected(const char* Name) { return Slurp(fs::path(LG_TEST_DATA_DIR) / "apps" / Name); }
+    static std::string Expected(const char* Name) { return Slurp(fs::path(LG_GOLDEN_DIR) / "apps" / Name); }
 
     fs::path dir, ex;
 };

@@ -1,6 +1,6 @@
 // linhagrafo print, preview and direct on the examples, compared byte for byte with expected files.
 //
-// Each expected file in tests/data/apps was read once, page by page, after stripping the driver's
+// Each expected file in tests/golden/apps was read once, page by page, after stripping the driver's
 // escape sequences; what was checked is said at each test.
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // The driver tables shipped in examples/drivers and the tool's driver commands, checked on the
-// test printer (tests/escp): every example printed through every shipped table lands each
+// test printer (src/escp): every example printed through every shipped table lands each
 // character at its column in the font its cell asks for, and the printer is back in its default
 // state wherever a cell asks for the default font.
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "cli_fixture.h"
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_font.h"
 

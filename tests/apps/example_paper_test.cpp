@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli_fixture.h"
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 
 namespace linhagrafo::testing {
 namespace {

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 using TRun = lgtest::TToolRun;
 
-const fs::path kExamples = fs::path(LG_TEST_DATA_DIR) / ".." / ".." / "examples" / "fiscal";
+const fs::path kExamples = fs::path(LG_GOLDEN_DIR) / ".." / ".." / "examples" / "fiscal";
 
 class CmdNota : public ::testing::Test {
 protected:

@@ -20,7 +20,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 

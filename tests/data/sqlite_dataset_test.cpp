@@ -16,7 +16,7 @@
 #include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;

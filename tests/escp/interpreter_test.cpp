@@ -1,4 +1,4 @@
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 
 #include <gtest/gtest.h>
 

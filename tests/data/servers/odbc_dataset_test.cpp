@@ -19,7 +19,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
