@@ -108,7 +108,13 @@ void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
     if (!FChannel->Active()) return;
     FLineBuffer.assign(Text);
     ConvertLine(FLineBuffer);
-    FLineBuffer.append("\r\n", 2);
+    if (!FLineBuffer.empty() && FLineBuffer.back() == '\f') {
+        // A line that ends its page (a fiscal document's last line) ends with the form feed:
+        // a CR LF after it would start the next form one line low.
+        FLineBuffer.insert(FLineBuffer.size() - 1, 1, '\r');
+    } else {
+        FLineBuffer.append("\r\n", 2);
+    }
     FChannel->Write(FLineBuffer);
     ++FLineNumber;
     if (FAutoFeed && !FInEject && FLineNumber >= FPageLines - FFooterLines) Eject();

@@ -209,7 +209,7 @@ TEST_F(Cells, AMemoWordWiderThanTheCellGoesOnOnTheNextPage) {
     report->Print();
     // The page header printed inside a continuation shows blanks, as every band does there; the
     // rest of the word follows on the new page.
-    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\n\f"
+    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\f"
                                       " \r\ngilisticoexp\r\n\f"));
 }
 

@@ -27,7 +27,9 @@ public:
     bool Open();
     // Closes the channel; Commit false discards a spool entry. The counters return to 0.
     void Close(bool Commit);
-    // Sends Text and CR LF; nothing while closed. With AutoFeed the page is fed after
+    // Sends Text and CR LF; nothing while closed. A Text that ends with a form feed goes out as
+    // its text, CR and the form feed, with no line feed after it (which would start the next
+    // form one line low). With AutoFeed the page is fed after
     // PageLines - FooterLines - 1 lines. When the driver names a character table, the text's
     // bytes above 127 are converted to it; the driver's own commands inside Text (InsertFont)
     // are sent as they are.
