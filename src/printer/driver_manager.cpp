@@ -50,9 +50,7 @@ TPrinterDriverManager::TPrinterDriverManager() : TPrinterDriverManager(SettingsF
 
 TPrinterDriverManager::TPrinterDriverManager(std::string ConfigFolder, std::unique_ptr<IPrinterListSource> Printers)
     : FConfigFolder(std::move(ConfigFolder)), FPrinterSource(std::move(Printers)) {
-    if (!FPrinterSource) FPrinterSource = DefaultPrinterListSource(FConfigFolder);
     LoadOutFileName();
-    LoadPrinterList();
     LoadDriverList();
 }
 
@@ -61,7 +59,10 @@ TPrinterDriverManager::~TPrinterDriverManager() {
     ClearPrinters();
 }
 
-std::string TPrinterDriverManager::PrinterSourceName() const { return FPrinterSource->Name(); }
+std::string TPrinterDriverManager::PrinterSourceName() const {
+    EnsurePrinterList();
+    return FPrinterSource->Name();
+}
 
 // --- settings ------------------------------------------------------------------------------------
 
@@ -107,8 +108,11 @@ void TPrinterDriverManager::SetUseSpool(bool Value) {
 }
 
 void TPrinterDriverManager::ClearDevice() {
-    const TOxPrinterInfo* info = PrinterInfo(FPrinterIndex);
-    if (!info || info->DeviceName != FileDeviceName || FOutFile.empty()) return;
+    if (!FileChosenUnread()) {
+        const TOxPrinterInfo* info = PrinterInfo(PrinterIndex());
+        if (!info || info->DeviceName != FileDeviceName) return;
+    }
+    if (FOutFile.empty()) return;
     // Only a regular file is removed: an output "file" naming a device or a folder is not ours.
     struct stat st {};
     if (::lstat(FOutFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(FOutFile.c_str());
@@ -116,8 +120,45 @@ void TPrinterDriverManager::ClearDevice() {
 
 // --- printers ------------------------------------------------------------------------------------
 
+void TPrinterDriverManager::EnsurePrinterList() const {
+    if (FListRead.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(FListMutex);
+    if (FListRead.load(std::memory_order_relaxed)) return;
+    auto* self = const_cast<TPrinterDriverManager*>(this);
+    const bool fileChosen = FFileChosen;
+    self->LoadPrinterList();
+    if (fileChosen) {
+        for (int i = 0; i < static_cast<int>(FPrinterList.size()); ++i)
+            if (FPrinterList[static_cast<size_t>(i)].second->DeviceName == FileDeviceName) self->FPrinterIndex = i;
+    }
+}
+
+void TPrinterDriverManager::RefresPrinters() {
+    std::lock_guard<std::mutex> lock(FListMutex);
+    ClearPrinters();
+    FFileChosen = false;
+    FListRead.store(false, std::memory_order_release);
+}
+
+void TPrinterDriverManager::SelectFileEntry() {
+    // A list read before holds the file entry with the output file of then: it is read again
+    // when next asked for, with the file entry selected.
+    if (FListRead.load(std::memory_order_acquire)) RefresPrinters();
+    FFileChosen = true;
+}
+
+bool TPrinterDriverManager::HasSelectedPrinter() const { return FileChosenUnread() || PrinterIndex() >= 0; }
+
+std::string TPrinterDriverManager::SelectedDisplayName() const {
+    return FileChosenUnread() ? std::string(FileEntryName) : PrinterDisplayName(PrinterIndex());
+}
+
 void TPrinterDriverManager::LoadPrinterList() {
     ClearPrinters();
+    FFileChosen = false;
+    // The source is chosen as the list is first needed: asking whether a CUPS server answers
+    // loads libcups and connects.
+    if (!FPrinterSource) FPrinterSource = DefaultPrinterListSource(FConfigFolder);
     TSystemPrinterList system;
     FPrinterListError.clear();
     try {
@@ -130,11 +171,13 @@ void TPrinterDriverManager::LoadPrinterList() {
         std::string port = PortIsUsable(p.Port) ? p.Port : std::string("NUL:");
         FPrinterList.emplace_back(p.DeviceName, std::make_unique<TOxPrinterInfo>(port != "NUL:", p.DeviceName, port));
     }
-    SetPrinterIndex(system.Current);
+    // Not SetPrinterIndex: that asks for the list this is reading.
+    FPrinterIndex = system.Current < 0 || system.Current >= static_cast<int>(FPrinterList.size()) ? -1 : system.Current;
     const bool hasFile = std::any_of(FPrinterList.begin(), FPrinterList.end(),
                                      [](const TPrinterEntry& e) { return e.first == FileDeviceName; });
     if (!hasFile)
         FPrinterList.emplace_back(FileEntryName, std::make_unique<TOxPrinterInfo>(true, FileDeviceName, FOutFile));
+    FListRead.store(true, std::memory_order_release);
 }
 
 void TPrinterDriverManager::ClearPrinters() {
@@ -143,29 +186,38 @@ void TPrinterDriverManager::ClearPrinters() {
 }
 
 std::string TPrinterDriverManager::PrinterDisplayName(int Index) const {
+    EnsurePrinterList();
     if (Index < 0 || Index >= PrinterCount()) return {};
     return FPrinterList[static_cast<size_t>(Index)].first;
 }
 
 const TOxPrinterInfo* TPrinterDriverManager::PrinterInfo(int Index) const {
+    EnsurePrinterList();
     if (Index < 0 || Index >= PrinterCount()) return nullptr;
     return FPrinterList[static_cast<size_t>(Index)].second.get();
 }
 
-void TPrinterDriverManager::SetPrinterIndex(int Index) { FPrinterIndex = Index < 0 || Index >= PrinterCount() ? -1 : Index; }
+void TPrinterDriverManager::SetPrinterIndex(int Index) {
+    FPrinterIndex = Index < 0 || Index >= PrinterCount() ? -1 : Index;
+    FFileChosen = false;
+}
 
 std::string TPrinterDriverManager::PrinterName() const {
-    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    if (FileChosenUnread()) return FileDeviceName;
+    const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i ? i->DeviceName : std::string();
 }
 
 std::string TPrinterDriverManager::PrinterPort() const {
-    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    // The file entry's port is the output file (LoadPrinterList makes it so).
+    if (FileChosenUnread()) return FOutFile;
+    const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i ? i->PortName : std::string();
 }
 
 bool TPrinterDriverManager::ValidPort() const {
-    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    if (FileChosenUnread()) return true;
+    const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i && i->IsValid;
 }
 

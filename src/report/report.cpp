@@ -33,6 +33,24 @@ TDataSet* MasterOf(TDataSet* DataSet) {
 }
 }  // namespace
 
+// The bands of a page's frame (its headers at the start, its footer at the end) print as on any
+// other page when a page breaks inside a memo's continuation: their cells show their own texts and
+// totals, not the blanks of a continuation line, and the memo goes on after them.
+struct TLinhagrafo::TFrameScope {
+    TLinhagrafo& R;
+    TLinhagrafoLineState Saved;
+    explicit TFrameScope(TLinhagrafo& Report) : R(Report), Saved(Report.FLineState) {
+        ++R.FFrameDepth;
+        R.FLineState = lsNormal;
+    }
+    ~TFrameScope() {
+        --R.FFrameDepth;
+        R.FLineState = Saved;
+    }
+    TFrameScope(const TFrameScope&) = delete;
+    TFrameScope& operator=(const TFrameScope&) = delete;
+};
+
 LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
     using T = TLinhagrafo;
     c.template Enumeration<TLNCharSet>("CharPage", LNCharSetInfo(), &T::CharPage, &T::SetCharPage).Default(csASCII);
@@ -212,7 +230,7 @@ void TLinhagrafo::Prepare() {
     // 1. A print run opens its device and takes the driver chosen in the printer dialog.
     if (FState == stPrinting) {
         auto& manager = PrnManager();
-        if (manager.PrinterIndex() != -1 && manager.ValidPort()) {
+        if (manager.HasSelectedPrinter() && manager.ValidPort()) {
             FChannel->Open(FReportTitle);
             FPrinter->SetPrnDriver(manager.DriverName());
         }
@@ -352,6 +370,7 @@ void TLinhagrafo::StartPage() {
         }
     } scope{*this, FTopBand, FTopBandLine};
     ++FTopDepth;
+    TFrameScope frame(*this);
     for (auto* b : headers)
         if (b->EachPage() || FPageNumber == 1) {
             FTopBand = b;
@@ -447,7 +466,7 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
 
 void TLinhagrafo::LinePrinted() {
     ++FLineNumber;
-    FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
+    if (FFrameDepth == 0) FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
     if (!FInEndPage && PageBreakDue()) {
         // A break inside the top bands of a page begun by such a break: every page would do it.
         // (A title taller than the first page goes on over the next, whose top bands fit.)
@@ -471,8 +490,10 @@ void TLinhagrafo::EndPage() {
             ForceEject();
         } else {
             OnEndPage(this);
-            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary)
+            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary) {
+                TFrameScope frame(*this);
                 FFooterBands.front()->PrintData();
+            }
             if (FState == stPreviewing) {
                 FChannel->Close(true);
                 FPageStore->PostPage();

@@ -157,6 +157,66 @@ TEST_F(DriverManagerTest, PrinterListPortRuleAndTheFileEntry) {
     EXPECT_FALSE(m->ValidPort());
 }
 
+// A list source that counts its reads (each one is a print server's round trip).
+class TCountingPrinterList : public IPrinterListSource {
+public:
+    TCountingPrinterList(TSystemPrinterList List, int* Reads) : FList(std::move(List)), FReads(Reads) {}
+    std::string Name() const override { return "counting"; }
+    TSystemPrinterList Read() override {
+        ++*FReads;
+        return FList;
+    }
+
+private:
+    TSystemPrinterList FList;
+    int* FReads;
+};
+
+TEST_F(DriverManagerTest, TheSystemListIsReadWhenFirstAskedForAndNeverForAPrintToAFile) {
+    int reads = 0;
+    TPrinterDriverManager m(Folder, std::make_unique<TCountingPrinterList>(
+                                        TSystemPrinterList{{{"Paralela", "LPT1:"}, {"Rede", "\\\\srv\\fila"}}, 1}, &reads));
+    EXPECT_EQ(reads, 0) << "made without asking the server";
+    m.SetSaveChoices(false);
+    m.SetOutFileName("/tmp/saida.prn");
+    m.SelectFileEntry();
+    m.ClearDevice();  // the output file is not there: nothing to remove, nothing to read
+    struct Check {
+        const char* What;
+        std::string Got, Want;
+    };
+    for (const Check& c : {Check{"name", m.PrinterName(), "FILE:"}, Check{"port", m.PrinterPort(), "/tmp/saida.prn"},
+                           Check{"display name", m.SelectedDisplayName(), "Arquivo"}}) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(c.Got, c.Want);
+    }
+    EXPECT_TRUE(m.HasSelectedPrinter());
+    EXPECT_TRUE(m.ValidPort());
+    EXPECT_EQ(reads, 0) << "a print to a file needs no system printer";
+
+    // Asked for, the list is read once, with the file entry (after the system's printers) selected.
+    EXPECT_EQ(m.PrinterIndex(), 2);
+    EXPECT_EQ(m.PrinterCount(), 3);
+    EXPECT_EQ(m.PrinterInfo(2)->PortName, "/tmp/saida.prn");
+    EXPECT_EQ(m.PrinterSourceName(), "counting");
+    EXPECT_EQ(reads, 1);
+
+    // Read again when next asked for, the selection going with the list: the system's current.
+    m.RefresPrinters();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(m.PrinterPort(), "\\\\srv\\fila");
+    EXPECT_EQ(m.SelectedDisplayName(), "Rede");
+    EXPECT_EQ(reads, 2);
+
+    // Chosen after the list was read, the file entry takes the output file of now.
+    m.SetOutFileName("/tmp/outra.prn");
+    m.SelectFileEntry();
+    EXPECT_EQ(m.PrinterPort(), "/tmp/outra.prn");
+    EXPECT_EQ(m.PrinterIndex(), 2);
+    EXPECT_EQ(m.PrinterInfo(2)->PortName, "/tmp/outra.prn");
+    EXPECT_EQ(reads, 3);
+}
+
 TEST_F(DriverManagerTest, SystemPrinterNamedFileTakesThePlaceOfTheFileEntry) {
     auto m = Make({{{"FILE:", "FILE:"}}, -1});
     ASSERT_EQ(m->PrinterCount(), 1);

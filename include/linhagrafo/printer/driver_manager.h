@@ -11,6 +11,7 @@
 // parse, a folder that cannot be written) propagate as ESettingsError.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,8 +82,10 @@ public:
     using TDriverEntry = std::pair<std::string, std::unique_ptr<TDrvItem>>;
     using TPrinterEntry = std::pair<std::string, std::unique_ptr<TOxPrinterInfo>>;
 
-    // Over the settings folder of the environment (SettingsFolder()) and the printer list chosen
-    // at start (CUPS when a server answers, else the settings list).
+    // Over the settings folder of the environment (SettingsFolder()) and the system's printer
+    // list (CUPS when a server answers, else the settings list). The list is read, and its source
+    // chosen, the first time something asks for it: a print to a file never reaches the print
+    // server (nor loads its client library).
     TPrinterDriverManager();
     // Over ConfigFolder with the given printer list (tests, tools). Printers null: the settings
     // list of ConfigFolder.
@@ -96,7 +99,10 @@ public:
     std::string PrinterSourceName() const;
     // Why the last LoadPrinterList found no system printers (the source failed); empty when it
     // read them. The file entry is listed in any case.
-    const std::string& PrinterListError() const { return FPrinterListError; }
+    const std::string& PrinterListError() const {
+        EnsurePrinterList();
+        return FPrinterListError;
+    }
 
     // --- settings
     void LoadOutFileName();
@@ -120,15 +126,34 @@ public:
     void ClearDevice();
 
     // --- printers
+    // Reads the system's list now (the selection becomes the list's current printer).
     void LoadPrinterList();
-    void RefresPrinters() { LoadPrinterList(); }
+    // The list is read again when it is next asked for; the selection goes with it.
+    void RefresPrinters();
     void ClearPrinters();
-    int PrinterCount() const { return static_cast<int>(FPrinterList.size()); }
-    const std::vector<TPrinterEntry>& PrinterList() const { return FPrinterList; }
+    int PrinterCount() const {
+        EnsurePrinterList();
+        return static_cast<int>(FPrinterList.size());
+    }
+    const std::vector<TPrinterEntry>& PrinterList() const {
+        EnsurePrinterList();
+        return FPrinterList;
+    }
+    // Selects the file entry ("FILE:", its port the output file) without reading the system's
+    // list when it has not been read yet; its index is known once the list is read.
+    void SelectFileEntry();
+    // Whether a printer is selected (PrinterIndex() >= 0), answered without reading the list
+    // for the file entry chosen by SelectFileEntry.
+    bool HasSelectedPrinter() const;
+    // PrinterDisplayName(PrinterIndex()), answered likewise for that file entry.
+    std::string SelectedDisplayName() const;
     // Display name and entry at Index; empty / null out of range.
     std::string PrinterDisplayName(int Index) const;
     const TOxPrinterInfo* PrinterInfo(int Index) const;
-    int PrinterIndex() const { return FPrinterIndex; }
+    int PrinterIndex() const {
+        EnsurePrinterList();
+        return FPrinterIndex;
+    }
     // Index, or -1 when negative or not below PrinterCount.
     void SetPrinterIndex(int Index);
     // Of the selected entry; empty / false when none is selected.
@@ -190,6 +215,10 @@ public:
 
 private:
     TDrvItem* FindItem(const std::string& Name) const;
+    // Reads the list (LoadPrinterList) when it has not been read since the start or RefresPrinters.
+    void EnsurePrinterList() const;
+    // The file entry chosen before the list was read: the list is still unread.
+    bool FileChosenUnread() const { return FFileChosen && !FListRead.load(std::memory_order_acquire); }
     void LoadCharTables(const TSettingsTree& Tree);
     static void StoreCharTable(TSettingsTree& Tree, const TDrvItem& Item);
     void LoadDriverValues(const TSettingsTree& Tree);
@@ -207,6 +236,10 @@ private:
     std::string FConfigFolder;
     std::unique_ptr<IPrinterListSource> FPrinterSource;
     std::string FPrinterListError;
+    // The list is read once, by the first thread that asks; FFileChosen: SelectFileEntry came first.
+    mutable std::atomic<bool> FListRead{false};
+    mutable std::mutex FListMutex;
+    bool FFileChosen = false;
 };
 
 // The process-wide manager; null until first use or after FreePrnManager. Every thread reads it;
