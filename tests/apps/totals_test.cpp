@@ -54,6 +54,7 @@ protected:
         { std::ofstream touch(db); }
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(db.string());
+        conn.SetAllowWrites(true);
         conn.ExecSQL(Sales);
         conn.Close();
     }
