@@ -33,6 +33,24 @@ TDataSet* MasterOf(TDataSet* DataSet) {
 }
 }  // namespace
 
+// The bands of a page's frame (its headers at the start, its footer at the end) print as on any
+// other page when a page breaks inside a memo's continuation: their cells show their own texts and
+// totals, not the blanks of a continuation line, and the memo goes on after them.
+struct TLinhagrafo::TFrameScope {
+    TLinhagrafo& R;
+    TLinhagrafoLineState Saved;
+    explicit TFrameScope(TLinhagrafo& Report) : R(Report), Saved(Report.FLineState) {
+        ++R.FFrameDepth;
+        R.FLineState = lsNormal;
+    }
+    ~TFrameScope() {
+        --R.FFrameDepth;
+        R.FLineState = Saved;
+    }
+    TFrameScope(const TFrameScope&) = delete;
+    TFrameScope& operator=(const TFrameScope&) = delete;
+};
+
 LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
     using T = TLinhagrafo;
     c.template Enumeration<TLNCharSet>("CharPage", LNCharSetInfo(), &T::CharPage, &T::SetCharPage).Default(csASCII);
@@ -330,6 +348,7 @@ void TLinhagrafo::NewPage() {
         }
     } scope{*this, FTopBand, FTopBandLine};
     ++FTopDepth;
+    TFrameScope frame(*this);
     for (auto* b : headers)
         if (b->EachPage() || FPageNumber == 1) {
             FTopBand = b;
@@ -392,7 +411,7 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
 
 void TLinhagrafo::LinePrinted() {
     ++FLineNumber;
-    FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
+    if (FFrameDepth == 0) FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
     if (!FInEndPage && PageBreakDue()) {
         // A break inside the top bands of a page begun by such a break: every page would do it.
         // (A title taller than the first page goes on over the next, whose top bands fit.)
@@ -409,8 +428,10 @@ void TLinhagrafo::EndPage() {
             ForceEject();
         } else {
             OnEndPage(this);
-            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary)
+            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary) {
+                TFrameScope frame(*this);
                 FFooterBands.front()->PrintData();
+            }
             if (FState == stPreviewing) {
                 FChannel->Close(true);
                 FPageStore->PostPage();

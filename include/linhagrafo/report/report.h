@@ -217,6 +217,9 @@ private:
     TLNCustomBand* FTopBand = nullptr;
     int FTopBandLine = 0;
     int FTopDepth = 0;
+    // Page frames (headers, footer) printing now; their lines keep the normal line state.
+    int FFrameDepth = 0;
+    struct TFrameScope;
     [[noreturn]] void TopBandsDoNotFit() const;
     mutable int FRecordCount = -1;
     mutable bool FRecordCountPending = false;  // a run over a dataset that has not counted yet
