@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 
 #include <QFontInfo>
 #include <QImageWriter>
@@ -16,6 +15,7 @@
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/text_file.h"
+#include "png_pages.h"
 
 namespace linhagrafo {
 
@@ -319,15 +319,11 @@ void ReplaceRegularOutputFile(const std::string& FileName, const QByteArray& Byt
 }
 
 void TQtBitmap::SaveToPNG(const std::string& FileName) {
-    // Made in memory and put in place whole: the encoder's own messages know nothing of the
-    // file system, while the write says which file and why ("No space left on device").
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(Image()))
-        throw EQtError(TrFormat("cannot write %1: %2", {FileName, writer.errorString().toStdString()}));
-    ReplaceRegularOutputFile(FileName, bytes);
+    if (Image().isNull()) throw EQtError(TrFormat("cannot write %1: the picture has no pixels", {FileName}));
+    // Made in memory and put in place whole: a failed write names the file and the system's
+    // reason ("No space left on device"), and an earlier picture stays as it was.
+    const std::string png = EncodePagePng(Image());
+    ReplaceRegularOutputFile(FileName, QByteArray(png.data(), static_cast<qsizetype>(png.size())));
 }
 
 }  // namespace linhagrafo
