@@ -67,11 +67,14 @@ TEST_F(OutputReplace, DriversExportOnAFullDiskNamesTheFileAndTheReason) {
 }
 
 // A page picture the disk cannot take (a file size limit stands in for a full disk) names the
-// file and the system's reason, and leaves no temporary.
+// file and the system's reason, and leaves no temporary. The limit (8 KiB) takes the first
+// page's file (under 3 KiB) but not its picture (16 KiB).
 TEST_F(OutputReplace, APngTheDiskRefusesNamesTheFileAndTheReason) {
     const fs::path png = dir / "png";
-    const TCliRun r = lgtest::RunTool("ulimit -f 100; trap '' XFSZ; " + EnvPrefix(), LG_CLI,
-                                      {"preview", Form("vendas.lfm"), "--png", png.string()}, dir);
+    // The settings of the tool are made first, outside the limit.
+    ASSERT_EQ(Run({"preview", Form("vendas.lfm"), "--pages", "1", "--pages-dir", Out("pages")}).Status, 0);
+    const TCliRun r = lgtest::RunTool("ulimit -f 8; trap '' XFSZ; " + EnvPrefix(), LG_CLI,
+                                      {"preview", Form("vendas.lfm"), "--pages", "1", "--png", png.string()}, dir);
     if (r.Status == 0) GTEST_SKIP() << "every page fitted under the limit";
     if (r.Err.find("without the Qt layer") != std::string::npos) GTEST_SKIP() << r.Err;
     EXPECT_NE(r.Err.find("cannot write " + (png / "page-").string()), std::string::npos) << r.Err;
