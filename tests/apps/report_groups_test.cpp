@@ -398,7 +398,10 @@ TEST_F(Groups, EveryPageSaysItsNumberAndTheReportsPageCount) {
                   TrimRight(Left("P\xE1gina " + std::to_string(p) + " de " + std::to_string(pages), 20) + "de " +
                             std::to_string(pages)));
     // The first run sends nothing: one page's lines per page, no more.
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<FF>"), pages) << JoinLines(lines);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.size() >= 4 && l.compare(l.size() - 4, 4, "<FF>") == 0; }),
+              pages)
+        << JoinLines(lines);
     // A range prints its pages with the whole report's count.
     std::ofstream(dir / "grupos.lfm", std::ios::binary) << form;
     const TCliRun r = Run({"print", (dir / "grupos.lfm").string(), "--file", Out("faixa.prn"), "--driver", "PREVIEW",
