@@ -232,6 +232,18 @@ TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) co
     return item ? item->CharTable : TDriverCharTable{};
 }
 
+TPrinterLanguage TPrinterDriverManager::GetLanguage(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->Language : plNone;
+}
+
+bool TPrinterDriverManager::SetLanguage(const std::string& Name, TPrinterLanguage Language) {
+    TDrvItem* item = FindItem(Name);
+    if (!item || SameText(Name, PreviewDriverName)) return false;
+    item->Language = Language;
+    return true;
+}
+
 bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverCharTable& Table) {
     TDrvItem* item = FindItem(Name);
     if (!item || SameText(Name, PreviewDriverName)) return false;
@@ -475,6 +487,7 @@ LG_DEFINE_CLASS(TOXCustomManager, TPersistent, [](auto& c) {
 TOXCustomManager::TOXCustomManager() {
     PrnManager().GetDriver(DefaultDriverName, FPage);
     FCharTable = PrnManager().GetCharTable(DefaultDriverName);
+    FLanguage = PrnManager().GetLanguage(DefaultDriverName);
 }
 
 void TOXCustomManager::SetPrnDriver(const std::string& Name) {
@@ -482,6 +495,7 @@ void TOXCustomManager::SetPrnDriver(const std::string& Name) {
     FPrnDriverName = Name;
     PrnManager().GetDriver(Name, FPage);
     FCharTable = PrnManager().GetCharTable(Name);
+    FLanguage = PrnManager().GetLanguage(Name);
 }
 
 LG_DEFINE_CLASS(TPrinterControl, TOXCustomManager, [](auto& c) {

@@ -427,17 +427,23 @@ void TLinhagrafo::EndPage() {
     FInEndPage = false;
 }
 
+// A receipt printer's roll has no pages: a form feed is no command of its standard mode (some
+// ignore it, some feed to a mark), so a driver of that language gets none; its end of document
+// feeds and cuts instead.
+bool TLinhagrafo::FeedsForms() const { return FPrinter->Language() != plEscPos; }
+
 void TLinhagrafo::Eject() {
-    if (FState == stPrinting && ValidPage())
-        FChannel->Write("\f");
-    else if (FState == stHtmExporting)
+    if (FState == stPrinting && ValidPage()) {
+        if (FeedsForms()) FChannel->Write("\f");
+    } else if (FState == stHtmExporting) {
         FHtmExport->EndPage();
+    }
 }
 
 void TLinhagrafo::ForceEject() {
     if (FState == stHtmExporting)
         FHtmExport->EndPage();
-    else
+    else if (FState != stPrinting || FeedsForms())
         FChannel->Write("\f");
 }
 

@@ -21,6 +21,7 @@
 #include "linhagrafo/printer/printer_info.h"
 #include "linhagrafo/printer/printer_list.h"
 #include "linhagrafo/printer/printer_page.h"
+#include "linhagrafo/printer/symbol_commands.h"
 
 namespace linhagrafo {
 
@@ -35,6 +36,7 @@ public:
     explicit TDrvItem(const TPrinterPage& APage) : Page(APage) {}
     TPrinterPage Page;
     TDriverCharTable CharTable;
+    TPrinterLanguage Language = plNone;  // the command set its printer speaks, when it says
 };
 
 // What the driver editor form ("TFmPrnEdit") works on: the manager fills it, shows the form
@@ -162,6 +164,11 @@ public:
     // The character table of model Name (letter case ignored); empty when it names none or the
     // model is missing.
     TDriverCharTable GetCharTable(const std::string& Name) const;
+    // The printer language of driver Name; plNone when it names none or there is no such driver.
+    TPrinterLanguage GetLanguage(const std::string& Name) const;
+    // Names the printer language of driver Name (plNone: none). False for PREVIEW, which prints
+    // plain text, and for a name that is no driver.
+    bool SetLanguage(const std::string& Name, TPrinterLanguage Language);
     // Names (or, with an empty Table.Name, clears) the character table of an existing model and
     // saves it at once; false when there is no such model. "PREVIEW" prints plain text and takes
     // none. Raises Exception for a table name that FindCharTable does not know.
@@ -243,11 +250,14 @@ public:
     const TPrinterPage& Page() const { return FPage; }
     // The snapshot of the driver's character table, taken with the page.
     const TDriverCharTable& CharTable() const { return FCharTable; }
+    // The snapshot of the driver's printer language, taken with the page.
+    TPrinterLanguage Language() const { return FLanguage; }
 
 protected:
     std::string FPrnDriverName = DefaultDriverName;
     TPrinterPage FPage;
     TDriverCharTable FCharTable;
+    TPrinterLanguage FLanguage = plNone;
 };
 
 // The printer settings of a report: a driver choice and a printer font.
