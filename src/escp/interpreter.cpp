@@ -324,7 +324,7 @@ void TPrinter::Print(unsigned char C) {
     if (Pos() && FOptions.PaperDots > 0 && FX > 0 && FX + adv > FOptions.PaperDots) {
         // Past the paper's edge a receipt printer prints what it has and goes on on a new line.
         NewLine();
-        CurrentPage().Lines[FLineIndex].Wrapped = true;
+        CurrentPage().Lines[static_cast<size_t>(FLineIndex)].Wrapped = true;
     }
     TLine& line = CurrentPage().Lines[FLineIndex];
     if (Pos() && line.Cells.empty()) line.Align = FAlign;
@@ -689,7 +689,7 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
 bool TPrinter::LineHasText() {
     if (!FPageOpen) return false;
     const auto& lines = FDoc.Pages.back().Lines;
-    return FLineIndex < static_cast<int>(lines.size()) && !lines[FLineIndex].Cells.empty();
+    return FLineIndex < static_cast<int>(lines.size()) && !lines[static_cast<size_t>(FLineIndex)].Cells.empty();
 }
 
 void TPrinter::FeedBy(int Units) {
@@ -718,7 +718,7 @@ bool TPrinter::PrintSymbol(std::size_t Pos, std::size_t Len, TSymbol Symbol) {
     Symbol.Offset = FOffset + Pos;
     Symbol.Page = static_cast<int>(FDoc.Pages.size());
     Symbol.Line = FLineIndex + 1;
-    page.Lines[FLineIndex].Symbol = static_cast<int>(FDoc.Symbols.size());
+    page.Lines[static_cast<size_t>(FLineIndex)].Symbol = static_cast<int>(FDoc.Symbols.size());
     FDoc.Symbols.push_back(std::move(Symbol));
     // A receipt printer feeds past the symbol and stands at the start of the next line; an
     // ESC/P2 printer leaves the print position where it was (the stream feeds past the bars).
