@@ -1,7 +1,6 @@
 #include "linhagrafo/printer/symbol_commands.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "linhagrafo/printer/printer_error.h"
 
@@ -10,13 +9,6 @@ namespace linhagrafo {
 namespace {
 
 constexpr char ESC = 27, GS = 29;
-
-struct TLanguageName {
-    TPrinterLanguage Language;
-    const char* Name;
-};
-constexpr TLanguageName kLanguages[] = {
-    {plEscP, "ESC/P"}, {plEscP2, "ESC/P2"}, {plProprinter, "Proprinter"}, {plEscPos, "ESC/POS"}};
 
 bool AllDigits(std::string_view S) {
     return std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
@@ -131,30 +123,6 @@ std::string EscP2Symbol(const TSymbolSpec& Spec, std::string_view Data) {
 }
 
 }  // namespace
-
-std::string PrinterLanguageName(TPrinterLanguage Language) {
-    for (const auto& l : kLanguages)
-        if (l.Language == Language) return l.Name;
-    return {};
-}
-
-bool FindPrinterLanguage(std::string_view Name, TPrinterLanguage& Language) {
-    if (Name.empty()) {
-        Language = plNone;
-        return true;
-    }
-    for (const auto& l : kLanguages) {
-        const std::string_view n = l.Name;
-        if (n.size() == Name.size() &&
-            std::equal(n.begin(), n.end(), Name.begin(), [](char A, char B) {
-                return std::toupper(static_cast<unsigned char>(A)) == std::toupper(static_cast<unsigned char>(B));
-            })) {
-            Language = l.Language;
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string SymbolName(TLNSymbol Kind) {
     switch (Kind) {

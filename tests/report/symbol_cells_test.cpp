@@ -163,7 +163,9 @@ TEST_F(SymbolCells, AReceiptPrinterGetsNoFormFeed) {
         const std::string out = Printed();
         const auto feeds = std::count(out.begin(), out.end(), '\f');
         EXPECT_EQ(feeds, language == plEscPos ? 0 : 2) << PrinterLanguageName(language);
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << PrinterLanguageName(language);
+        // A full page's last line feed is its form feed on paper; on a roll it is a line feed.
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), language == plEscPos ? 4 : 3)
+            << PrinterLanguageName(language);
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Printer languages and the commands that print a QR code or a barcode in each of them.
+// The commands that print a QR code or a barcode in each printer language.
 //
 // A driver table may name the command set its printer speaks. The printer then draws the symbols
 // of symbol cells itself: the stream carries the symbol's text in the printer's own command, never
@@ -12,18 +12,9 @@
 
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/platform/controls.h"
+#include "linhagrafo/printer/printer_language.h"
 
 namespace linhagrafo {
-
-// The command set of a printer. plNone: the driver does not say (its commands are read as ESC/P2
-// by `drivers check`, and no symbol is printed through it).
-enum TPrinterLanguage : int { plNone, plEscP, plEscP2, plProprinter, plEscPos };
-
-// "ESC/P", "ESC/P2", "Proprinter", "ESC/POS"; empty for plNone.
-LINHAGRAFO_EXPORT std::string PrinterLanguageName(TPrinterLanguage Language);
-// The language of a name as PrinterLanguageName gives it (letter case aside); plNone for an empty
-// name. Returns false for a name that is none of them.
-LINHAGRAFO_EXPORT bool FindPrinterLanguage(std::string_view Name, TPrinterLanguage& Language);
 
 // How a symbol cell wants its symbol drawn. Sizes are in printer dots: 1/203 inch on a receipt
 // printer (ESC/POS), 1/180 inch on a 24-pin printer (ESC/P2).

@@ -202,6 +202,8 @@ public:
     void SetReplicateChar(char V);
     const std::string& Text() const { return FText; }
     void SetText(const std::string& V);
+    // Columns the cell fills. Raises EReportError for a value below 1 (a form file that holds one
+    // fails to load naming its line; the designer refuses it).
     int Width() const { return FWidth; }
     void SetWidth(int V);
     // A label or data cell may print its text as a QR code or a barcode instead (syNone: as
