@@ -706,10 +706,8 @@ void TLinhagrafo::AbortRun() noexcept {
         if (exporting && FHtmExport) FHtmExport->EndExport();
     } catch (...) {
     }
-    try {
-        FChannel->Close(false);
-    } catch (...) {
-    }
+    // A failed run's document never takes the place of an earlier output file.
+    FChannel->Discard();
     if (FProgressWindow) {
         try {
             if (!FProgressWindow->Canceled()) FProgressWindow->Close();

@@ -120,9 +120,9 @@ public:
     // they are then.
     void SetSaveChoices(bool Save) { FSaveChoices = Save; }
     bool SavesChoices() const { return FSaveChoices; }
-    // With the file entry selected and an existing output file: deletes that file, so that the
-    // next print replaces it. A file that cannot be removed is left as it is; the channel's
-    // open then reports the device's trouble.
+    // Called before every run. The output file is left as it is: the channel replaces a regular
+    // file only when the run's document is whole (written beside it and renamed), so that a run
+    // that fails leaves the earlier file as it was.
     void ClearDevice();
 
     // --- printers
