@@ -596,12 +596,21 @@ void TLinhagrafo::EndPage() {
     FInEndPage = false;
 }
 
+// A receipt printer's roll has no pages: a form feed is no command of its standard mode (some
+// ignore it, some feed to a mark), so a driver of that language gets none; its end of document
+// feeds and cuts instead.
+bool TLinhagrafo::FeedsForms() const { return FPrinter->Language() != plEscPos; }
+
 void TLinhagrafo::Eject() {
     if (FFirstRun && FState != stHtmExporting) return;
     if (FState == stPrinting && ValidPage()) {
-        // In place of a full page's last line feed (WriteLine).
-        FLineFeedPending = false;
-        FChannel->Write("\f");
+        if (FeedsForms()) {
+            // In place of a full page's last line feed (WriteLine).
+            FLineFeedPending = false;
+            FChannel->Write("\f");
+        } else {
+            SendPendingLineFeed();
+        }
     } else if (FState == stHtmExporting) {
         FHtmExport->EndPage();
     }
@@ -611,6 +620,8 @@ void TLinhagrafo::ForceEject() {
     if (FFirstRun && FState != stHtmExporting) return;
     if (FState == stHtmExporting) {
         FHtmExport->EndPage();
+    } else if (FState == stPrinting && !FeedsForms()) {
+        SendPendingLineFeed();
     } else {
         FLineFeedPending = false;
         FChannel->Write("\f");
