@@ -20,6 +20,7 @@
 #include "linhagrafo/config.h"
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -56,7 +57,7 @@ std::string TParsedArgs::Get(const std::string& Name, const std::string& Default
 }
 
 TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                      const std::vector<std::string>& FlagOptions) {
+                      const std::vector<std::string>& FlagOptions, const std::vector<std::string>& RepeatOptions) {
     auto listed = [](const std::vector<std::string>& L, const std::string& N) {
         for (const auto& x : L)
             if (x == N) return true;
@@ -77,6 +78,15 @@ TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<st
         }
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
+        if (listed(RepeatOptions, name)) {
+            if (eq != std::string::npos) {
+                r.Repeated[name].push_back(a.substr(eq + 1));
+            } else {
+                if (i + 1 >= Args.size()) throw TUsageError{TrFormat("%1 needs a value", {name})};
+                r.Repeated[name].push_back(Args[++i]);
+            }
+            continue;
+        }
         if (r.Has(name)) throw TUsageError{TrFormat("%1 is given twice", {name})};
         if (listed(ValueOptions, name)) {
             if (eq != std::string::npos) {
@@ -302,11 +312,49 @@ std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string
     return ReadForm(Text, FileName, dir);
 }
 
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) { return LoadRunForm(FileName, {}); }
+
+TRunParams RunParamsFrom(const TParsedArgs& Args) {
+    auto it = Args.Repeated.find("--param");
+    return it == Args.Repeated.end() ? TRunParams{} : it->second;
+}
+
+void ApplyRunParams(TComponent& Form, const TRunParams& Params) {
+    for (const std::string& word : Params) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw TUsageError{TrFormat("--param %1: write NAME=VALUE", {TerminalText(word)})};
+        // The value is bound as a value, never put into the statement's text: a quote in it is
+        // a quote of the value.
+        const std::string name = Utf8ToCp1252(word.substr(0, eq));
+        const std::string value = Utf8ToCp1252(word.substr(eq + 1));
+        SetFormParam(Form, name, value);
+    }
+}
+
+std::string MissingParamMessage(const TDataSet& Data) {
+    const std::vector<std::string> missing = MissingParams(Data);
+    if (missing.empty()) return {};
+    const std::string name = Cp1252ToUtf8(missing.front());
+    return TrFormat("query %1 has no value for parameter :%2 (give it with --param %2=VALUE)",
+                    {Cp1252ToUtf8(Data.Name()), name});
+}
+
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const TRunParams& Params) {
     std::unique_ptr<TComponent> form = ReadRunForm(ReadRunFormText(FileName), FileName);
+    ApplyRunParams(*form, Params);
     // Relative database names were resolved against the form's folder while it was read.
     for (TComponent* c : form->ComponentList())
-        if (auto* d = dynamic_cast<TDataSet*>(c)) OpenWithMasters(*d);
+        if (auto* d = dynamic_cast<TDataSet*>(c)) {
+            try {
+                OpenWithMasters(*d);
+            } catch (const std::exception&) {
+                // A parameter without a value is said as such, not as the database's refusal.
+                if (const std::string missing = MissingParamMessage(*d); !missing.empty())
+                    throw Exception(TerminalText(FileName) + ": " + missing);
+                throw;
+            }
+        }
     return form;
 }
 

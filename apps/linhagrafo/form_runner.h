@@ -29,6 +29,7 @@ struct TParsedArgs {
     std::vector<std::string> Positional;
     std::map<std::string, std::string> Values;  // by option name with its dashes
     std::set<std::string> Flags;
+    std::map<std::string, std::vector<std::string>> Repeated;  // options that may come again, in order
 
     bool Has(const std::string& Name) const { return Values.count(Name) != 0 || Flags.count(Name) != 0; }
     // The option's value, or Default when it was not given.
@@ -37,8 +38,9 @@ struct TParsedArgs {
 
 // Raises TUsageError for an unknown option, an option given twice, a value missing, or a value
 // given to a flag.
+// RepeatOptions take a value and may be given again (--param A=1 --param B=2).
 TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                      const std::vector<std::string>& FlagOptions);
+                      const std::vector<std::string>& FlagOptions, const std::vector<std::string>& RepeatOptions = {});
 
 // The only positional word (What, marked with TrMark, names it in the message), or TUsageError.
 const std::string& SinglePositional(const TParsedArgs& Args, const char* What);
@@ -95,6 +97,21 @@ void RegisterRunClasses();
 // name pointed at the form's folder, then every dataset opened, masters before their details.
 // A database that cannot be opened raises EDatabaseError naming it.
 std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName);
+
+// The --param words of a command line ("NAME=VALUE", VALUE in UTF-8), in order.
+using TRunParams = std::vector<std::string>;
+TRunParams RunParamsFrom(const TParsedArgs& Args);
+// LoadRunForm, with the parameters of the form's queries given their values before any query
+// opens (SetFormParam: typed as a query declares the parameter, else text). Raises TUsageError for
+// a word without "=", Exception naming the parameter for a value that is none of its type or a
+// parameter no query has, and, for a query that still lacks one, Exception naming the query and
+// the parameter (instead of the database's own message).
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const TRunParams& Params);
+// The parameters of Params given to Form (the part of LoadRunForm above; check uses it).
+void ApplyRunParams(TComponent& Form, const TRunParams& Params);
+// "query Q has no value for parameter :NAME (give it with --param NAME=VALUE)" for the first
+// parameter Data lacks; empty when it lacks none.
+std::string MissingParamMessage(const TDataSet& Data);
 
 // The component called Name (letter case ignored; the root counts) that is a Class, or with an
 // empty Name the first component of that class in creation order (the root first). Raises
