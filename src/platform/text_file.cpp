@@ -118,9 +118,9 @@ void ReplaceFile(const std::string& FileName, std::string_view Bytes) {
         throw EInOutError(Failure("write", FileName, err));
     }
     if (::rename(tmp.c_str(), FileName.c_str()) != 0) {
-        const int err = errno;
+        const int renameErr = errno;
         ::unlink(tmp.c_str());
-        throw EInOutError(Failure("replace", FileName, err));
+        throw EInOutError(Failure("replace", FileName, renameErr));
     }
     // The rename reaches the disk only with the folder.
     const int dfd = ::open(FolderOf(FileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
