@@ -8,18 +8,26 @@
 # comes in: "link" (a library the module needs as it loads), or "load" (opened by its soname the
 # first time the part is used, so that a program that never connects to such a server starts
 # without it and the libraries it brings; the part's sources call it through a table, see
-# src/data/loaded_library_p.h; LINHAGRAFO_SONAME_<SUBFOLDER> names it).
+# src/data/loaded_library_p.h and src/printer/cups/cups_library_p.h; LINHAGRAFO_SONAME_<SUBFOLDER>
+# names it).
 set(LINHAGRAFO_PARTS
   "sqlite|LINHAGRAFO_WITH_SQLITE|SQLite::SQLite3|SQLite3|link"
-  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|link"
+  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|load"
   "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL|load"
   "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC|load")
 
 # The soname of the library of an imported target (libpq.so.5 for .../libpq.so -> libpq.so.5.15).
 function(linhagrafo_soname target out)
-  get_target_property(loc ${target} IMPORTED_LOCATION)
-  if(NOT loc)
-    get_target_property(loc ${target} IMPORTED_LOCATION_RELEASE)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # An interface target (FindCups makes one) names its library in its link libraries.
+    get_target_property(loc ${target} INTERFACE_LINK_LIBRARIES)
+    list(GET loc 0 loc)
+  else()
+    get_target_property(loc ${target} IMPORTED_LOCATION)
+    if(NOT loc)
+      get_target_property(loc ${target} IMPORTED_LOCATION_RELEASE)
+    endif()
   endif()
   file(REAL_PATH "${loc}" real)
   get_filename_component(file "${real}" NAME)

@@ -83,8 +83,8 @@ public:
             const int Fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
             if (Fd < 0) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
             struct stat St{};
-            FBuffered = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
-            FRegular = FBuffered;
+            const bool Known = ::fstat(Fd, &St) == 0;
+            SetKind(Known && S_ISREG(St.st_mode), Known && IsPrinterSide(St.st_mode));
             FFd = Fd;
             return;
         }
@@ -101,10 +101,7 @@ public:
             SystemIO().Close(Fd);
             throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(Err)}));
         }
-        // Only a regular file is buffered: a device (a printer port, /dev/full) and a FIFO get
-        // each line when it is written, so their errors and their readers follow the document.
-        FBuffered = Regular;
-        FRegular = Regular;
+        SetKind(Regular, IsPrinterSide(St.st_mode));
         FFd = Fd;
         FWriteFailed = false;
         FOwnFile = Regular;
@@ -156,14 +153,28 @@ public:
         RemovePartialFile();
     }
 
-    // Takes a descriptor opened elsewhere; Buffered as for a regular file; Regular when it is one.
-    void Adopt(int Fd, bool Buffered, bool Regular = false) {
+    // Takes a descriptor opened elsewhere; Buffered in blocks (else every write is sent at once),
+    // FlushPages to send each page at its form feed; Regular when it is a regular file.
+    void Adopt(int Fd, bool Buffered, bool FlushPages, bool Regular = false) {
         FFd = Fd;
         FBuffered = Buffered;
+        FBuffer.FlushPages = FlushPages;
         FRegular = Regular;
     }
 
 private:
+    // Every kind is written a block at a time, as a file is: a system call (and, for a pipe or a
+    // socket, the SIGPIPE guard's four) per line cost pipes and devices about twice a file's time.
+    // What reaches a printer still follows the document page by page: a device or a socket gets
+    // each page at its form feed. A pipe or FIFO gets blocks (its reader is a program: a filter,
+    // lp, a pager); what is left goes at Close, whose commit reports a failure.
+    static bool IsPrinterSide(mode_t Mode) { return S_ISCHR(Mode) || S_ISSOCK(Mode); }
+    void SetKind(bool Regular, bool PrinterSide) {
+        FBuffered = true;
+        FRegular = Regular;
+        FBuffer.FlushPages = PrinterSide;
+    }
+
     void Send(std::string_view Data) {
         // Only a pipe or a socket raises SIGPIPE: a regular file is written without the four
         // signal calls of the guard (a preview writes one file per page).
@@ -231,8 +242,9 @@ public:
             while (C != 0 && errno == EINTR);
             if (C == 0) {
                 ::freeaddrinfo(List);
-                // A printer's socket is fed in large pieces, not one segment per line.
-                Adopt(Fd, true);
+                // A printer's socket is fed in large pieces, not one segment per line, and gets
+                // each page at its form feed.
+                Adopt(Fd, true, true);
                 return;
             }
             LastErr = errno;
@@ -340,15 +352,15 @@ std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, con
     return std::make_unique<TFdTransport>(Device, A.Path);
 }
 
-std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered) {
+std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered, bool FlushPages) {
     auto T = std::make_unique<TFdTransport>(Device, Device);
-    T->Adopt(Fd, Buffered);
+    T->Adopt(Fd, Buffered, FlushPages);
     return T;
 }
 
 std::unique_ptr<IOutputTransport> AdoptFileTransport(const std::string& Device, int Fd) {
     auto T = std::make_unique<TFdTransport>(Device, Device);
-    T->Adopt(Fd, true, true);
+    T->Adopt(Fd, true, false, true);
     return T;
 }
 
