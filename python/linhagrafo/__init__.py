@@ -337,6 +337,7 @@ class Report:
         self._h = h.value
         self._keep: List[Any] = []  # callbacks must outlive their use by the library
         self._errors: List[BaseException] = []
+        self._datasets: Dict[str, DataSet] = {}
 
     def close(self) -> None:
         """Frees the form (also done when the object goes)."""
@@ -360,9 +361,11 @@ class Report:
 
     def dataset(self, name: str) -> DataSet:
         """The dataset of that name (to feed it with rows)."""
-        if name.upper() not in (d.upper() for d in self.datasets):
-            raise Error("the form has no dataset called '%s'" % name)
-        return DataSet(self, name)
+        if name.upper() not in self._datasets:
+            if name.upper() not in (d.upper() for d in self.datasets):
+                raise Error("the form has no dataset called '%s'" % name)
+            self._datasets[name.upper()] = DataSet(self, name)
+        return self._datasets[name.upper()]
 
     def param(self, name: str, value: Any) -> "Report":
         """The value of the :NAME parameter of the form's queries."""
