@@ -18,15 +18,15 @@ using linhagrafo::TFieldValue;
 
 // A name the form does not have (LG_NOT_FOUND), an argument out of range (LG_INVALID_ARGUMENT is
 // for null pointers; these are the library's refusals, LG_ERROR).
-struct TNotFound : linhagrafo::Exception {
+struct LINHAGRAFO_EXPORT TNotFound : linhagrafo::Exception {
     using Exception::Exception;
 };
-struct TInvalid : linhagrafo::Exception {
+struct LINHAGRAFO_EXPORT TInvalid : linhagrafo::Exception {
     using Exception::Exception;
 };
 
 // Records the program appended; the field definitions stay readable for the program's calls.
-class TProgramDataSet : public linhagrafo::TMemDataSet {
+class LINHAGRAFO_EXPORT TProgramDataSet : public linhagrafo::TMemDataSet {
 public:
     using TMemDataSet::TMemDataSet;
     void AddFieldDef(const std::string& Name, TFieldType Type) {
@@ -45,7 +45,7 @@ private:
 // Records pulled from the program: Next fills record Index (from 0, asked in order) and returns
 // false when there is none. Only a few records around the current one are kept; a move back past
 // them, or a count, reads the records again from the first (Next is asked for record 0 again).
-class TStreamDataSet : public linhagrafo::TDataSet {
+class LINHAGRAFO_EXPORT TStreamDataSet : public linhagrafo::TDataSet {
 public:
     using TNext = std::function<bool(TStreamDataSet& Self, int64_t Index, std::vector<TFieldValue>& Values)>;
     TStreamDataSet(linhagrafo::TComponent* Owner, std::vector<std::string> Names, std::vector<TFieldType> Types, TNext Next);
@@ -80,6 +80,6 @@ private:
 
 // Sets the parameter Name of Query, when Query is a query of one of the SQL backends; false when
 // it is no such query.
-bool SetQueryParam(linhagrafo::TDataSet& Query, const std::string& Name, const std::string& Value);
+LINHAGRAFO_EXPORT bool SetQueryParam(linhagrafo::TDataSet& Query, const std::string& Name, const std::string& Value);
 
 }  // namespace lg_capi
