@@ -413,7 +413,11 @@ void TLNCustomBand::PrintByDataSet() {
             ForcedBreak();
             // Counted once the page it starts on is known, before its lines, so a page's total
             // holds the records that begin on it and a running sum in the line includes this one.
-            if (firstPass && FDataSet) report.RecordPrinted(*FDataSet);
+            if (firstPass && FDataSet) {
+                report.StartPendingPage();
+                if (!report.Running()) break;
+                report.RecordPrinted(*FDataSet);
+            }
             PrintLines();
             if (!report.Running()) break;
             AfterPrint(this);

@@ -36,6 +36,11 @@ TLNCustomPrintable::~TLNCustomPrintable() {
 
 void TLNCustomPrintable::PrintData() {
     if (!FCells || !FReport || !FReport->Running()) return;
+    // A page a break left pending starts before the line is made: its page number is the new one.
+    if (FReport->PagePending()) {
+        FReport->StartPendingPage();
+        if (!FReport->Running()) return;
+    }
     TLNCustomExporter* exporter = FReport->State() == stHtmExporting ? FReport->HtmExport() : nullptr;
     if (exporter) {
         exporter->WriteTableHeader(FHTMRowColor);

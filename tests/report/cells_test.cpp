@@ -242,8 +242,8 @@ TEST_F(Cells, AMemoWordWiderThanTheCellGoesOnOnTheNextPage) {
     static_cast<TLNDataLine*>(d->CompoList()[0])->DataCells()->GetItem(0)->SetMultLine(true);
     report->Print();
     // The new page starts as every page does, with its header, inside the continuation too; the
-    // rest of the word follows it.
-    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\n\f"
+    // rest of the word follows it. The full first page ends CR and form feed.
+    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\f"
                                       "H\r\ngilisticoexp\r\n\f"));
 }
 
