@@ -90,7 +90,11 @@ void TPrinterDriverManager::SaveOutFileName() {
 }
 
 void TPrinterDriverManager::SetOutFileName(const std::string& Name) {
-    if (SameText(Name, FOutFile)) return;
+    // The file entry of the list already read prints to the file chosen last, whatever the order
+    // of the calls: a run must never write to the file of an earlier choice.
+    for (auto& entry : FPrinterList)
+        if (entry.first == FileEntryName && entry.second->DeviceName == FileDeviceName) entry.second->PortName = Name;
+    if (Name == FOutFile) return;
     FOutFile = Name;
     if (FSaveChoices) SaveOutFileName();
 }
@@ -310,6 +314,20 @@ TDriverValues TPrinterDriverManager::GetDriverValues(const std::string& Name) co
 TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) const {
     const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
     return item ? item->CharTable : TDriverCharTable{};
+}
+
+TPrinterLanguage TPrinterDriverManager::GetLanguage(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->Values.Language() : plNone;
+}
+
+bool TPrinterDriverManager::SetLanguage(const std::string& Name, TPrinterLanguage Language) {
+    TDrvItem* item = FindItem(Name);
+    if (!item || SameText(Name, PreviewDriverName)) return false;
+    item->Values.Set("Language", PrinterLanguageName(Language));
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([&](TSettingsTree& tree) { StoreDriverValues(tree, *item); });
+    return true;
 }
 
 bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverCharTable& Table) {
