@@ -11,12 +11,14 @@
 #include "dialogs.h"
 #include "driver_check.h"
 #include "form_runner.h"
+#include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/driver_transfer.h"
+#include "linhagrafo/printer/driver_values.h"
 
 namespace linhagrafo::cli {
 namespace {
@@ -124,6 +126,31 @@ int Show(const std::string& Name) {
         const std::string cmd = t.SelectCmd();
         std::cout << ' ' << (cmd.empty() ? std::string(Tr("(none)")) : Hex(cmd)) << '\n';
     }
+    // The optional values the driver has (none: nothing more is sent than the above).
+    for (const auto& info : DriverValues()) {
+        const std::string& text = item->Values.Get(info.Name);
+        if (text.empty()) continue;
+        std::string valueLabel = info.Name;
+        if (valueLabel.size() >= 15) valueLabel += ' ';
+        valueLabel.resize(std::max<size_t>(valueLabel.size(), 15), ' ');
+        std::cout << valueLabel << text;
+        for (size_t i = text.size(); i < 24; ++i) std::cout << ' ';
+        std::string shown;
+        if (info.Kind == TDriverValueKind::CountCommand) {
+            // The bytes with the number of lines left as n: each document gives its own.
+            std::stringstream pieces(text);
+            std::string piece;
+            while (std::getline(pieces, piece, ';')) {
+                const std::string b = piece == "n" || piece == "N" ? std::string("n") : Hex(StrToPrnCommand(piece));
+                if (!b.empty()) shown += (shown.empty() ? "" : " ") + b;
+            }
+        } else if (info.Kind == TDriverValueKind::Command) {
+            shown = Hex(DriverValueBytes(info, text, 0));
+        } else {
+            shown = text;
+        }
+        std::cout << ' ' << (shown.empty() ? std::string(Tr("(none)")) : shown) << '\n';
+    }
     return 0;
 }
 
@@ -198,6 +225,13 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
                 throw Exception(TrFormat("CharTable=%1: no such character table (%2 or none)", {value, names}));
             }
             item.CharTable.Name = info->Name;
+            continue;
+        }
+        if (const TDriverValueInfo* info = FindDriverValue(field)) {
+            if (const std::string why = DriverValueError(*info, value); !why.empty())
+                throw Exception(TrFormat("%1=%2: %3 (decimal byte values separated by ';', as 27;120;48, or * for none)",
+                                         {info->Name, value, why}));
+            item.Values.Set(info->Name, value);
             continue;
         }
         if (SameText(field, "CharTableText")) {

@@ -59,8 +59,8 @@ int Run(const std::vector<std::string>& Words) {
     RegisterHtmlClasses();
     auto form = LoadRunForm(formFile);
     // What check would report, said before files are spent on it (fonts are the printer's
-    // business, not this command's).
-    PrintFindings(formFile, CheckForm(*form, nullptr));
+    // business, not this command's); an error stops the run.
+    RefuseOnErrors(formFile, CheckForm(*form, nullptr));
 
     TLNHtmExport* exporter = args.Has("--exporter")
                                  ? &FindFormComponent<TLNHtmExport>(*form, args.Get("--exporter"), formFile)

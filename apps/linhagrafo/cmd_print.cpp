@@ -44,10 +44,11 @@ int Run(const std::vector<std::string>& Words) {
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
-    output.RequirePrinter();
+    // The form first: a form that does not load, or whose check finds an error, is what to mend
+    // before a printer matters; nothing is sent for it.
     auto form = LoadRunForm(formFile);
-    // What check would report, said before paper is spent on it.
-    PrintFindings(formFile, CheckForm(*form, RunDriverPage()));
+    RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
+    output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);

@@ -246,6 +246,7 @@ void TPrinterDriverManager::LoadDriverList() {
         FDriverList.emplace_back(DefaultDriverName, std::move(item));
     }
     LoadCharTables(reg.File().Read());
+    LoadDriverValues(reg.File().Read());
     auto preview = std::make_unique<TDrvItem>();
     GetPreview(preview->Page);
     FDriverList.emplace_back(PreviewDriverName, std::move(preview));
@@ -277,6 +278,38 @@ void TPrinterDriverManager::StoreCharTable(TSettingsTree& Tree, const TDrvItem& 
     }
     Tree.EnsureKey(CharTablesKey).SetValue({name, rvString, Item.CharTable.Name, false});
     Tree.EnsureKey(CharTableCommandsKey).SetValue({name, rvString, Item.CharTable.SelectText, false});
+}
+
+void TPrinterDriverManager::LoadDriverValues(const TSettingsTree& Tree) {
+    for (const auto& info : DriverValues()) {
+        const TRegKey* key = Tree.FindKey(std::string(DriverValuesKey) + "\\" + info.Name);
+        if (!key) continue;
+        for (const auto& v : key->Values) {
+            // A value that is not text, or not a text of its kind, is left out: the driver then
+            // prints as without it.
+            TDrvItem* item = FindItem(v.Name);
+            if (!item || v.Type != rvString || !DriverValueError(info, v.Data).empty()) continue;
+            item->Values.Set(info.Name, v.Data);
+        }
+    }
+}
+
+void TPrinterDriverManager::StoreDriverValues(TSettingsTree& Tree, const TDrvItem& Item) {
+    const std::string name = Item.Page.Name.Get();
+    for (const auto& info : DriverValues()) {
+        const std::string path = std::string(DriverValuesKey) + "\\" + info.Name;
+        const std::string& text = Item.Values.Get(info.Name);
+        if (text.empty()) {
+            if (TRegKey* k = Tree.FindKey(path)) k->DeleteValue(name);
+        } else {
+            Tree.EnsureKey(path).SetValue({name, rvString, text, false});
+        }
+    }
+}
+
+TDriverValues TPrinterDriverManager::GetDriverValues(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->Values : TDriverValues{};
 }
 
 TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) const {
@@ -320,6 +353,12 @@ void TPrinterDriverManager::SaveDriverList() {
         }
         for (const auto& [name, item] : FDriverList)
             if (name != PreviewDriverName && !item->CharTable.Empty()) StoreCharTable(t, *item);
+        // So do the optional values, each key rewritten from the list.
+        for (const auto& info : DriverValues()) t.DeleteKey(std::string(DriverValuesKey) + "\\" + info.Name);
+        if (const TRegKey* k = t.FindKey(DriverValuesKey); k && k->Values.empty() && t.SubKeyNames(DriverValuesKey).empty())
+            t.DeleteKey(DriverValuesKey);
+        for (const auto& [name, item] : FDriverList)
+            if (name != PreviewDriverName && !item->Values.Empty()) StoreDriverValues(t, *item);
     });
 }
 
@@ -333,6 +372,8 @@ void TPrinterDriverManager::RemoveFromRegistry(const std::string& Name) {
     reg.DeleteValue(Name);
     for (const char* key : {CharTablesKey, CharTableCommandsKey})
         if (reg.OpenKey(key, false)) reg.DeleteValue(Name);
+    for (const auto& info : DriverValues())
+        if (reg.OpenKey(std::string(DriverValuesKey) + "\\" + info.Name, false)) reg.DeleteValue(Name);
 }
 
 void TPrinterDriverManager::ClearModelos() { FDriverList.clear(); }
@@ -527,6 +568,7 @@ LG_DEFINE_CLASS(TOXCustomManager, TPersistent, [](auto& c) {
 TOXCustomManager::TOXCustomManager() {
     PrnManager().GetDriver(DefaultDriverName, FPage);
     FCharTable = PrnManager().GetCharTable(DefaultDriverName);
+    FValues = PrnManager().GetDriverValues(DefaultDriverName);
 }
 
 void TOXCustomManager::SetPrnDriver(const std::string& Name) {
@@ -534,6 +576,7 @@ void TOXCustomManager::SetPrnDriver(const std::string& Name) {
     FPrnDriverName = Name;
     PrnManager().GetDriver(Name, FPage);
     FCharTable = PrnManager().GetCharTable(Name);
+    FValues = PrnManager().GetDriverValues(Name);
 }
 
 LG_DEFINE_CLASS(TPrinterControl, TOXCustomManager, [](auto& c) {

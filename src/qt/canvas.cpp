@@ -13,6 +13,7 @@
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/text_file.h"
+#include "png_pages.h"
 
 namespace linhagrafo {
 
@@ -305,14 +306,15 @@ void OpenRegularOutputFile(QFile& Out, const std::string& FileName) {
 }
 
 void TQtBitmap::SaveToPNG(const std::string& FileName) {
+    if (Image().isNull()) throw EQtError(TrFormat("cannot write %1: the picture has no pixels", {FileName}));
     QFile out;
     OpenRegularOutputFile(out, FileName);
-    QImageWriter writer(&out, "png");
-    const bool written = writer.write(Image());
+    const std::string png = EncodePagePng(Image());
+    const bool written = out.write(png.data(), static_cast<qint64>(png.size())) == static_cast<qint64>(png.size());
     out.close();
     if (!written || out.error() != QFileDevice::NoError) {
         ::unlink(FileName.c_str());
-        throw EQtError(TrFormat("cannot write %1: %2", {FileName, (written ? out.errorString() : writer.errorString()).toStdString()}));
+        throw EQtError(TrFormat("cannot write %1: %2", {FileName, out.errorString().toStdString()}));
     }
 }
 

@@ -68,6 +68,7 @@ protected:
         { std::ofstream touch(Db); }  // the connection never creates a database by itself
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(Db.string());
+        conn.SetAllowWrites(true);
         conn.ExecSQL(Utf8ToCp1252(Slurp(fs::path(LG_EXAMPLES_DIR) / "data" / "sample.sql")));
         conn.Close();
     }

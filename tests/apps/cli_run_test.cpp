@@ -12,7 +12,8 @@ namespace {
 
 class CliRun : public CliFixture {};
 
-// vendas.prn, checked by eye: four 66-line pages, each ending CR LF then a form feed. Page 1 has
+// vendas.prn, checked by eye: four 66-line pages, each ending with its line 66, CR and a form feed
+// (no line feed after a full page's last line, so no printer feeds a blank sheet). Page 1 has
 // the title (bold escape ESC E ... ESC F around it, "Emitido em 31/01/2026 10:20:30"), the page
 // header with "Data: 31/01/2026" and "Pagina 1", the column header, the group line of João da
 // Conceição (accents printed as plain letters, the report's csASCII mode), order 101 whose memo

@@ -239,7 +239,8 @@ TEST_F(Export, PageFooterParagraphAndLines) {
     AddTextBand(btPageFooter, {"Rodape"});
     exporter->SetLinkPages(false);
     exporter->Execute();
-    ASSERT_EQ(exporter->PageCount(), 2);
+    // The three records fill the page: no second page of a footer alone follows.
+    ASSERT_EQ(exporter->PageCount(), 1);
     // 3 body lines, then the footer's paragraph and line.
     EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + Row("1", 10) + Row("2", 10) + Row("3", 10) +
                                                "<p>&nbsp;</p>\r\n" + Row("Rodape", 7) + "</body>\r\n</html>\r\n"));

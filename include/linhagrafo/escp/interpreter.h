@@ -17,9 +17,12 @@
 // Pages: a form feed ends a page; so does feeding past the page length (ESC C, 66 lines by
 // default). Line feeds move the paper by the line spacing (1/6" by default; ESC 0, ESC 2, ESC 3,
 // ESC A), and ESC C n takes n lines of the spacing in force; vertical positions are in 1/1080
-// inch, in which every spacing of these printers is a whole number. A form feed right after such a break, with nothing printed or fed since, ends that
-// same page rather than feeding a blank one: the paper already stands at the next top of form,
-// and a report of exactly the form's length must read as its own pages (printers differ there).
+// inch, in which every spacing of these printers is a whole number.
+//
+// A form feed at the top of form (after such a break, after another form feed, or before anything
+// was fed) is where printers differ: some take it for nothing, others feed a whole blank sheet
+// (and one emulator does either, by a dot of rounding). TOptions::FormFeedAtTop chooses the
+// reading; a stream that is right on paper comes out the same under both, so tests run both.
 //
 // No dependency on the rest of the library (config.h only marks what the module exports);
 // character tables are decoded with iconv (glibc).
@@ -119,7 +122,18 @@ struct LINHAGRAFO_EXPORT TOptions {
     // The table the printer's panel is set to (what ESC @ returns to, and slot 1 of ESC t).
     std::string PanelTable = "PC437";
     int PageLengthLines = 66;  // 11" at 6 lines per inch
+    // What a form feed does with the paper at the top of form (see above).
+    enum class TFormFeedAtTop {
+        FeedsSheet,  // it feeds a whole blank sheet: a blank page ended by a form feed
+        Ignored,     // it does nothing (after a break it marks the page it ended as ended by it)
+    };
+    TFormFeedAtTop FormFeedAtTop = TFormFeedAtTop::FeedsSheet;
 };
+
+// Both readings of a form feed at the top of form, for tests that must hold under each.
+inline constexpr TOptions::TFormFeedAtTop FormFeedReadings[] = {TOptions::TFormFeedAtTop::FeedsSheet,
+                                                                TOptions::TFormFeedAtTop::Ignored};
+LINHAGRAFO_EXPORT const char* FormFeedReadingName(TOptions::TFormFeedAtTop Reading);
 
 struct LINHAGRAFO_EXPORT TDocument {
     std::vector<TPage> Pages;
@@ -177,7 +191,10 @@ private:
     int FSpacing = 180;       // line spacing, 1/1080 inch
     int FSpacingA = 180;      // Proprinter: the n/72" stored by ESC A, taken by ESC 2
     int FY = 0;               // of the current line from the top of the form
-    bool FAtTopAfterBreak = false;  // fed past a page's end, nothing fed or printed since
+    // At a top of form, nothing fed or printed since: at the start, after a form feed, or after
+    // feeding past a page's end (FAtTopAfterBreak, whose page a form feed may still end).
+    bool FAtTop = true;
+    bool FAtTopAfterBreak = false;
     std::string FPending;       // bytes of a command split between two Feed calls
     std::size_t FOffset = 0;    // stream offset of FPending[0]
 };

@@ -18,6 +18,7 @@
 
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/driver_values.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/printer/printer_info.h"
 #include "linhagrafo/printer/printer_list.h"
@@ -28,14 +29,16 @@ namespace linhagrafo {
 class TStringList;
 class TSettingsTree;
 
-// One driver: a copy of its command page, and the character table its printer is set to (kept
-// apart from the page, so the page keeps the 1469-byte layout that Windows installations share).
+// One driver: a copy of its command page, the character table its printer is set to and its
+// optional values (kept apart from the page, so the page keeps the 1469-byte layout that Windows
+// installations share).
 class LINHAGRAFO_EXPORT TDrvItem {
 public:
     TDrvItem() = default;
     explicit TDrvItem(const TPrinterPage& APage) : Page(APage) {}
     TPrinterPage Page;
     TDriverCharTable CharTable;
+    TDriverValues Values;
 };
 
 // What the driver editor form ("TFmPrnEdit") works on: the manager fills it, shows the form
@@ -67,6 +70,9 @@ inline constexpr const char* PrinterSettingsKey = "\\SOFTWARE\\KRV\\Enum\\Printe
 // the table's name ("PC850"), and one holding the command text that selects it ("27;40;...").
 inline constexpr const char* CharTablesKey = "\\SOFTWARE\\KRV\\Enum\\CharTables";
 inline constexpr const char* CharTableCommandsKey = "\\SOFTWARE\\KRV\\Enum\\CharTableCommands";
+// The optional values of the drivers (driver_values.h): one subkey per value, named by the value
+// ("...\\DriverValues\\PageLengthText"), holding a string value per model that has it.
+inline constexpr const char* DriverValuesKey = "\\SOFTWARE\\KRV\\Enum\\DriverValues";
 // Device name of the file entry of the printer list, and its display name.
 inline constexpr const char* FileDeviceName = "FILE:";
 inline constexpr const char* FileEntryName = "Arquivo";
@@ -191,6 +197,8 @@ public:
     // saves it at once; false when there is no such model. "PREVIEW" prints plain text and takes
     // none. Raises Exception for a table name that FindCharTable does not know.
     bool SetCharTable(const std::string& Name, const TDriverCharTable& Table);
+    // The optional values of model Name (letter case ignored); empty when it has none or is missing.
+    TDriverValues GetDriverValues(const std::string& Name) const;
     // Stores Item as the model named by its page's Name: replaces the model of that name (letter
     // case ignored) or appends it, translates its commands and saves the driver key at once (the
     // tools' way of making and changing models without the editor). "PREVIEW" is refused with
@@ -213,6 +221,8 @@ private:
     bool FileChosenUnread() const { return FFileChosen && !FListRead.load(std::memory_order_acquire); }
     void LoadCharTables(const TSettingsTree& Tree);
     static void StoreCharTable(TSettingsTree& Tree, const TDrvItem& Item);
+    void LoadDriverValues(const TSettingsTree& Tree);
+    static void StoreDriverValues(TSettingsTree& Tree, const TDrvItem& Item);
     void ReplaceDriverList(const TDriverEditorState& Editor);
 
     std::vector<TDriverEntry> FDriverList;
@@ -276,11 +286,14 @@ public:
     const TPrinterPage& Page() const { return FPage; }
     // The snapshot of the driver's character table, taken with the page.
     const TDriverCharTable& CharTable() const { return FCharTable; }
+    // The snapshot of the driver's optional values, taken with the page.
+    const TDriverValues& Values() const { return FValues; }
 
 protected:
     std::string FPrnDriverName = DefaultDriverName;
     TPrinterPage FPage;
     TDriverCharTable FCharTable;
+    TDriverValues FValues;
 };
 
 // The printer settings of a report: a driver choice and a printer font.
