@@ -131,7 +131,7 @@ namespace linhagrafo {
 
 // How the text of a value is written: the decimal separator of its numbers (no grouping) and the
 // picture of its dates ("yyyy-mm-dd", the default, for the ISO forms with an optional time).
-struct TTextConventions {
+struct LINHAGRAFO_EXPORT TTextConventions {
     char DecimalSeparator = '.';
     std::string DateFormat = "yyyy-mm-dd";
 };
