@@ -35,8 +35,9 @@ public:
     explicit TFileDataSet(TComponent* AOwner);
     ~TFileDataSet() override;
 
-    // Published: the file to read (Windows-1252, as forms hold text), "-" for standard input.
-    // Changing it closes the dataset.
+    // Published: the file to read (Windows-1252, as forms hold text), "-" for standard input. A
+    // relative name set while a form loads is taken against the form's folder. Changing it closes
+    // the dataset.
     const std::string& FileName() const { return FFileName; }
     void SetFileName(const std::string& Value);
 
@@ -81,6 +82,7 @@ private:
     // Reads on until record Index is in a slot; false when the source ends before it.
     bool Reach(int Index) const;
     std::string FFileName;
+    std::string FPath;  // FFileName resolved against the folder of the form it was read from
     mutable int FNext = 0;                  // the record ReadRecord gives next
     mutable int FCount = -1;                // the count of records, once known
     mutable std::array<TSlot, 2> FSlots;    // the last two records read

@@ -9,6 +9,7 @@
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/data/fields.h"
 #include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -133,6 +134,7 @@ void TFileDataSet::SetFileName(const std::string& Value) {
     if (Value == FFileName) return;
     Close();
     FFileName = Value;
+    FPath = Value == "-" ? Value : ResolveFormPath(Value);
 }
 
 std::string TFileDataSet::SourceName() const { return FFileName == "-" ? Tr("standard input") : FFileName; }
@@ -140,7 +142,7 @@ std::string TFileDataSet::SourceName() const { return FFileName == "-" ? Tr("sta
 void TFileDataSet::OpenInput(TFileInput& Input) const {
     if (FFileName.empty()) DatabaseError(Tr("No FileName"));
     std::string error;
-    const std::string path = FFileName == "-" ? FFileName : Cp1252ToUtf8(FFileName);
+    const std::string path = FPath == "-" ? FPath : Cp1252ToUtf8(FPath);
     if (!Input.OpenFile(path, error)) DatabaseError(TrFormat("Cannot open \"%1\": %2", {FFileName, error}));
 }
 
