@@ -510,11 +510,20 @@ void TLinhagrafo::EndPage() {
     FInEndPage = false;
 }
 
+// A receipt printer's roll has no pages: a form feed is no command of its standard mode (some
+// ignore it, some feed to a mark), so a driver of that language gets none; its end of document
+// feeds and cuts instead.
+bool TLinhagrafo::FeedsForms() const { return FPrinter->Language() != plEscPos; }
+
 void TLinhagrafo::Eject() {
     if (FState == stPrinting && ValidPage()) {
-        // In place of a full page's last line feed (WriteLine).
-        FLineFeedPending = false;
-        FChannel->Write("\f");
+        if (FeedsForms()) {
+            // In place of a full page's last line feed (WriteLine).
+            FLineFeedPending = false;
+            FChannel->Write("\f");
+        } else {
+            SendPendingLineFeed();
+        }
     } else if (FState == stHtmExporting) {
         FHtmExport->EndPage();
     }
@@ -523,6 +532,8 @@ void TLinhagrafo::Eject() {
 void TLinhagrafo::ForceEject() {
     if (FState == stHtmExporting) {
         FHtmExport->EndPage();
+    } else if (FState == stPrinting && !FeedsForms()) {
+        SendPendingLineFeed();
     } else {
         FLineFeedPending = false;
         FChannel->Write("\f");
@@ -695,10 +706,8 @@ void TLinhagrafo::AbortRun() noexcept {
         if (exporting && FHtmExport) FHtmExport->EndExport();
     } catch (...) {
     }
-    try {
-        FChannel->Close(false);
-    } catch (...) {
-    }
+    // A failed run's document never takes the place of an earlier output file.
+    FChannel->Discard();
     if (FProgressWindow) {
         try {
             if (!FProgressWindow->Canceled()) FProgressWindow->Close();

@@ -271,21 +271,18 @@ TEST_F(DriverManagerTest, ChoicesMadeWhileSavingIsOffStayInThisProcess) {
     EXPECT_TRUE(after->UseSpool());
 }
 
-TEST_F(DriverManagerTest, ClearDeviceRemovesTheOutputFileOnlyForTheFileEntry) {
+// The earlier output file stays until a run's whole document replaces it (the channel's work).
+TEST_F(DriverManagerTest, ClearDeviceLeavesTheEarlierOutputFile) {
     const std::string out = Folder + "/saida.prn";
     std::ofstream(out) << "old run";
     auto m = Make({{{"Paralela", "LPT1:"}}, 0});
     m->SetOutFileName(out);
     m->RefresPrinters();  // the file entry takes the new name
-    m->SetPrinterIndex(0);
-    m->ClearDevice();
-    EXPECT_TRUE(fs::exists(out)) << "printing to a port must leave the output file alone";
-    m->SetPrinterIndex(1);
-    ASSERT_EQ(m->PrinterName(), "FILE:");
-    EXPECT_EQ(m->PrinterPort(), out);
-    m->ClearDevice();
-    EXPECT_FALSE(fs::exists(out));
-    m->ClearDevice();  // nothing there any more: nothing happens
+    for (int index : {0, 1}) {
+        m->SetPrinterIndex(index);
+        m->ClearDevice();
+        EXPECT_EQ((std::stringstream() << std::ifstream(out).rdbuf()).str(), "old run") << m->PrinterName();
+    }
 }
 
 TEST_F(DriverManagerTest, DeleteRefusesPreviewAndRemovesStoredModels) {

@@ -113,6 +113,8 @@ public:
     bool HaveMoreData() const { return FMoreData || FSubMoreData; }
     int FooterLine() const { return FFooterLineNo; }
     bool ValidPage() const;
+    // Whether a print run's pages end with a form feed: not on a receipt printer (ESC/POS).
+    bool FeedsForms() const;
     void AddHeader(TLNCustomBand* Band);
     void RemoveHeader(TLNCustomBand* Band);
     void AddFooter(TLNCustomBand* Band);
