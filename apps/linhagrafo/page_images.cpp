@@ -42,6 +42,8 @@ bool DisplayNamed() {
 // copies of the libraries and their state).
 const TToolQt& ToolQt() { return *linhagrafo_tool_qt(); }
 
+void EndToolQt() { ToolQt().EndQtWindows(); }
+
 #else
 
 namespace {
@@ -61,6 +63,14 @@ std::string ToolQtPath() {
 
 }  // namespace
 
+namespace {
+const TToolQt* LoadedToolQt = nullptr;
+}  // namespace
+
+void EndToolQt() {
+    if (LoadedToolQt) LoadedToolQt->EndQtWindows();
+}
+
 const TToolQt& ToolQt() {
     static const TToolQt* api = [] {
         const std::string path = ToolQtPath();
@@ -73,6 +83,7 @@ const TToolQt& ToolQt() {
         }
         return entry();
     }();
+    LoadedToolQt = api;
     return *api;
 }
 
@@ -114,6 +125,7 @@ namespace {
 }  // namespace
 
 bool CanDrawPages() { return false; }
+void EndToolQt() {}
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt("--png is"); }
 void WritePagePdf(const std::vector<std::string>&, const std::string&, const std::string&) { NoQt("--pdf is"); }
 void RequireWindows() { NoQt("windows are"); }

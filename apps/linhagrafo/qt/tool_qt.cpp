@@ -70,6 +70,6 @@ void ShowPages(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size) {
 
 extern "C" __attribute__((visibility("default"))) const linhagrafo::cli::TToolQt* linhagrafo_tool_qt() {
     using namespace linhagrafo::cli;
-    static const TToolQt api{WritePngs, WritePdf, UseWindows, ShowReport, ShowPages};
+    static const TToolQt api{WritePngs, WritePdf, UseWindows, ShowReport, ShowPages, linhagrafo::EndQtApplication};
     return &api;
 }
