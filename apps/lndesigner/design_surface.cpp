@@ -276,7 +276,7 @@ void TDesignSurface::mouseDoubleClickEvent(QMouseEvent* E) {
     try {
         GetComponentEditor(hit.Component, FDoc)->Edit();
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, "lndesigner", QString::fromUtf8(e.what()));
+        emit ErrorRaised(QString::fromUtf8(e.what()));
     }
 }
 

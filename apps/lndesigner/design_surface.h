@@ -26,6 +26,8 @@ public:
 
 signals:
     void ContextMenuAt(QPoint GlobalPos);
+    // A component editor's double click failed (UTF-8 text): the window shows it.
+    void ErrorRaised(QString Text);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -42,6 +42,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/platform/ui.h"
 #include "linhagrafo/qt/application.h"
 #include "linhagrafo/qt/canvas.h"
 #include "linhagrafo/qt/convert.h"
@@ -52,6 +53,13 @@
 #include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
+
+namespace {
+
+// The forms the file dialogs offer.
+const char* const FormFilter = "Formul\xc3\xa1rios (*.lfm *.dfm)|*.lfm;*.dfm|Todos (*)|*";
+
+}  // namespace
 
 // ---------------------------------------------------------------- collection editor
 
@@ -184,6 +192,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
             if (QWidget* w = FInspector->itemWidget(item, 1)) w->setFocus();
         }
     });
+    connect(FSurface, &TDesignSurface::ErrorRaised, this, [this](const QString& Text) { ShowError(Text.toStdString()); });
     connect(FSurface, &TDesignSurface::ContextMenuAt, this, [this](QPoint at) {
         QMenu menu(this);
         menu.setObjectName("DesignMenu");
@@ -220,26 +229,12 @@ void TDesignerWindow::BuildActions() {
     }));
     file->addAction(make("ActOpen", "&Abrir...", QKeySequence::Open, [this] {
         if (!ConfirmDiscard()) return;
-        const QString f = QFileDialog::getOpenFileName(this, "Abrir formul\xc3\xa1rio", QString(),
-                                                       QString::fromUtf8("Formul\xc3\xa1rios (*.lfm *.dfm);;Todos (*)"));
-        if (!f.isEmpty()) OpenFile(f.toStdString());
+        std::string f;
+        if (UI().OpenFile("Abrir formul\xc3\xa1rio", FormFilter, f)) OpenFile(f);
     }));
-    FActSave = make("ActSave", "&Salvar", QKeySequence::Save, [this] {
-        if (FDoc.FileName().empty()) {
-            const QString f = QFileDialog::getSaveFileName(this, "Salvar formul\xc3\xa1rio", "relatorio.lfm",
-                                                           QString::fromUtf8("Formul\xc3\xa1rios (*.lfm *.dfm)"));
-            if (!f.isEmpty()) SaveFile(f.toStdString());
-        } else {
-            SaveFile(FDoc.FileName());
-        }
-    });
+    FActSave = make("ActSave", "&Salvar", QKeySequence::Save, [this] { Save(); });
     file->addAction(FActSave);
-    file->addAction(make("ActSaveAs", "Salvar &como...", QKeySequence::SaveAs, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, "Salvar formul\xc3\xa1rio como",
-                                                       QString::fromStdString(FDoc.FileName()),
-                                                       QString::fromUtf8("Formul\xc3\xa1rios (*.lfm *.dfm)"));
-        if (!f.isEmpty()) SaveFile(f.toStdString());
-    }));
+    file->addAction(make("ActSaveAs", "Salvar &como...", QKeySequence::SaveAs, [this] { SaveAs(); }));
     file->addSeparator();
     file->addAction(make("ActQuit", "Sai&r", QKeySequence::Quit, [this] { close(); }));
 
@@ -326,17 +321,28 @@ bool TDesignerWindow::AddFromPalette(const std::string& ClassName) {
 
 void TDesignerWindow::ShowError(const std::string& Utf8Text) {
     ShownErrors.push_back(Utf8Text);
-    // Tests on the offscreen platform read ShownErrors; a person sees the box.
-    if (QGuiApplication::platformName() == "offscreen") return;
-    QMessageBox::warning(this, "lndesigner", QString::fromUtf8(Utf8Text.c_str()));
+    UI().MessageBox(Utf8Text, "lndesigner", MB_OK | MB_ICONWARNING);
+}
+
+bool TDesignerWindow::Save() {
+    if (FDoc.FileName().empty()) return SaveAs();
+    return SaveFile(FDoc.FileName());
+}
+
+bool TDesignerWindow::SaveAs() {
+    std::string f = FDoc.FileName().empty() ? std::string("relatorio.lfm") : FDoc.FileName();
+    if (!UI().SaveFile("Salvar formul\xc3\xa1rio", FormFilter, f)) return false;
+    return SaveFile(f);
 }
 
 bool TDesignerWindow::ConfirmDiscard() {
-    if (!FDoc.IsModified() || QGuiApplication::platformName() == "offscreen") return true;
-    const auto answer = QMessageBox::question(this, "lndesigner",
-                                              QString::fromUtf8("O formul\xc3\xa1rio foi alterado. Descartar as altera\xc3\xa7\xc3\xb5" "es?"),
-                                              QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
-    return answer == QMessageBox::Discard;
+    if (!FDoc.IsModified()) return true;
+    switch (UI().MessageBox("O formul\xc3\xa1rio foi alterado. Salvar as altera\xc3\xa7\xc3\xb5" "es?", "lndesigner",
+                            MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case mrYes: return Save();
+        case mrNo: return true;
+        default: return false;
+    }
 }
 
 void TDesignerWindow::closeEvent(QCloseEvent* E) {

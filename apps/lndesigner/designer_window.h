@@ -51,6 +51,13 @@ public:
     // Opens FileName; an error is shown in a message box and nothing is loaded. Returns success.
     bool OpenFile(const std::string& FileName);
     bool SaveFile(const std::string& FileName);
+    // "Salvar": to the form's file, or where the person says when it has none; "Salvar como".
+    // False when nothing was written.
+    bool Save();
+    bool SaveAs();
+    // Before the form is replaced or the window closed: a changed form asks whether to save it
+    // (Sim saves, Não discards, Cancelar keeps the window as it is). True when the form may go.
+    bool ConfirmDiscard();
     // Adds the palette entry's class (what activating it in the palette does).
     bool AddFromPalette(const std::string& ClassName);
     // The inspector row of a property of the selection ("Printer.Font.FontSize" for a sub-property).
@@ -64,7 +71,7 @@ public:
     void ExecuteVerb(int Index);
     // The context menu of the selection (verbs, cells, delete).
     void FillContextMenu(class QMenu& Menu);
-    // The message boxes shown (their texts), for tests.
+    // The errors shown (their texts), in message boxes through UI().
     std::vector<std::string> ShownErrors;
 
 protected:
@@ -77,7 +84,6 @@ private:
     void UpdateTitle();
     void UpdateActions();
     void ShowError(const std::string& Utf8Text);
-    bool ConfirmDiscard();
     void ShowCollectionEditor(TPersistent* Owner, const TPropInfo* Prop);
 
     TDesignDocument FDoc;
