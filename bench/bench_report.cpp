@@ -200,14 +200,18 @@ void TwoDigits(char* Out, int V) {
     Out[1] = static_cast<char>('0' + V % 10);
 }
 
-// One output file written through a buffer of its own straight to write(2): the file is created
-// new (the caller unlinks the old one, for both sides alike) and written in 64 KiB pieces.
-class TOutFile {
+// Output straight to write(2) from one 1 MiB buffer that the lines are made in: a line is
+// written where it will be sent, never copied. The file is created new (the caller unlinks the
+// old one, for both sides alike).
+class TTightOut {
 public:
-    TOutFile() = default;
-    TOutFile(const TOutFile&) = delete;
-    TOutFile& operator=(const TOutFile&) = delete;
-    ~TOutFile() {
+    static constexpr size_t Size = 1 << 20;
+    static constexpr size_t MaxLine = 4096;  // room asked for before every line
+
+    TTightOut() : FBuf(std::make_unique<char[]>(Size)) {}
+    TTightOut(const TTightOut&) = delete;
+    TTightOut& operator=(const TTightOut&) = delete;
+    ~TTightOut() {
         if (FFd >= 0) ::close(FFd);
     }
     void Open(const std::string& Name) {
@@ -215,22 +219,27 @@ public:
         FFd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (FFd < 0) throw std::runtime_error("cannot write " + Name);
     }
-    void Put(const char* P, size_t N) {
-        if (FLen + N > sizeof FBuf) Flush();
-        std::memcpy(FBuf + FLen, P, N);
-        FLen += N;
+    // Where the next line goes, with room for MaxLine bytes; Done(end) takes it.
+    char* At() {
+        if (FLen > Size - MaxLine) Flush();
+        return FBuf.get() + FLen;
     }
-    void Put(char C) { Put(&C, 1); }
+    void Done(char* End) { FLen = static_cast<size_t>(End - FBuf.get()); }
+    void Put(const std::string& S) { Done(Copy(At(), S)); }
     void Close() {
         Flush();
         if (::close(FFd) != 0) throw std::runtime_error("cannot write " + FName);
         FFd = -1;
     }
+    static char* Copy(char* P, const std::string& S) {
+        std::memcpy(P, S.data(), S.size());
+        return P + S.size();
+    }
 
 private:
     void Flush() {
         for (size_t done = 0; done < FLen;) {
-            const ssize_t n = ::write(FFd, FBuf + done, FLen - done);
+            const ssize_t n = ::write(FFd, FBuf.get() + done, FLen - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw std::runtime_error("cannot write " + FName);
             done += static_cast<size_t>(n);
@@ -240,93 +249,113 @@ private:
     std::string FName;
     int FFd = -1;
     size_t FLen = 0;
-    char FBuf[1 << 16];
+    std::unique_ptr<char[]> FBuf;
 };
 
-// The lines of the benchmark report, one at a time, to a sink.
-template <class Sink>
-void ProduceLines(int N, const std::string& Start, const std::string& End, Sink&& Out) {
+// A whole cell made once: its commands around the text fitted into its width.
+std::string FixedCell(const std::string& Start, const std::string& End, const char* S, size_t Len, int W, int Kind) {
     TLineOut line;
-    char num[32];
+    line.Raw(Start);
+    line.Fit(S, Len, W, Kind);
+    line.Raw(End);
+    return std::string(line.Data(), line.Size());
+}
+
+// Digits (at most W of them, as every value here) right-aligned in W columns at P.
+char* RightDigits(char* P, int64_t V, int W) {
+    char num[24];
+    const char* e = Decimal(num, V);
+    const size_t n = static_cast<size_t>(e - num), w = static_cast<size_t>(W);
+    std::memset(P, ' ', w - n);
+    std::memcpy(P + (w - n), num, n);
+    return P + w;
+}
+
+// The lines of the benchmark report, as tight as a plain loop gets: every constant piece of a
+// line (the labels with the commands around them, the rule of the footer, the joins between the
+// data cells) made once, the page-number cells once a page, and each line written straight into
+// the output's buffer. Out gives that buffer (At, Done, Put) and takes the page's end (EndPage)
+// and the next page's start (NewPage).
+template <class TSink>
+void ProduceLines(int N, const std::string& Start, const std::string& End, TSink& Out) {
+    static const TAccentTable Fold;
+    // Before the number, between it and the name, between the name and the date, after the date.
+    const std::string beforeNumber = FixedCell(Start, End, "Item ", 5, WLabel1, 0) + Start;
+    const std::string afterNumber = End + FixedCell(Start, End, " - ", 3, WLabel2, 0) + Start;
+    const std::string afterName = End + Start;
+    const std::string title = FixedCell(Start, End, Title, std::strlen(Title), WTitle, 0);
+    const std::string footer = FixedCell(Start, End, std::string(WFooter, '-').c_str(), WFooter, WFooter, 0) + "\r\n";
+    const std::string blank = " \r\n";
+    std::string afterDate;  // the date's end, the page cell and the line's end: once a page
     int page = 1, lineNo = 1;
-    auto cell = [&](const char* S, size_t Len, int W, int Kind) {
-        line.Raw(Start);
-        line.Fit(S, Len, W, Kind);
-        line.Raw(End);
-    };
     auto header = [&] {
-        line.Reset();
-        cell(Title, std::strlen(Title), WTitle, 0);
+        char num[32];
         const size_t prefix = std::strlen(TitlePage);
         std::memcpy(num, TitlePage, prefix);
-        cell(num, static_cast<size_t>(Decimal(num + prefix, page) - num), WTitlePage, 2);
-        line.Raw("\r\n", 2);
-        Out.Line(line.Data(), line.Size());
+        const size_t n = static_cast<size_t>(Decimal(num + prefix, page) - num);
+        Out.Put(title + FixedCell(Start, End, num, n, WTitlePage, 2) + "\r\n");
+        num[0] = 'p';
+        num[1] = '.';
+        afterDate = End + FixedCell(Start, End, num, static_cast<size_t>(Decimal(num + 2, page) - num), WPage, 2) + "\r\n";
         lineNo = 2;
-    };
-    char rule[WFooter];
-    std::memset(rule, '-', sizeof rule);
-    auto footer = [&] {
-        line.Reset();
-        cell(rule, sizeof rule, WFooter, 0);
-        line.Raw("\r\n", 2);
-        Out.Line(line.Data(), line.Size());
-        Out.EndPage();
     };
     // The footer line: the page's last line (one footer line).
     const int footerLine = PageLines;
     header();
     for (int i = 0; i < N; ++i) {
-        line.Reset();
-        cell("Item ", 5, WLabel1, 0);
-        cell(num, static_cast<size_t>(Decimal(num, RecordNumber(i)) - num), WNumber, 2);
-        cell(" - ", 3, WLabel2, 0);
+        char* p = TTightOut::Copy(Out.At(), beforeNumber);
+        p = RightDigits(p, RecordNumber(i), WNumber);
+        p = TTightOut::Copy(p, afterNumber);
         const std::string& name = RecordName(i);
-        cell(name.data(), name.size(), WName, 0);
+        const size_t len = std::min(name.size(), static_cast<size_t>(WName));
+        std::memset(p, ' ', WName);
+        for (size_t k = 0; k < len; ++k) p[k] = static_cast<char>(Fold.Map[static_cast<unsigned char>(name[k])]);
+        p = TTightOut::Copy(p + WName, afterName);
         int d, m, y;
         DecodeDays(static_cast<int>(RecordDate(i)), d, m, y);
-        TwoDigits(num, d);
-        num[2] = '/';
-        TwoDigits(num + 3, m);
-        num[5] = '/';
-        TwoDigits(num + 6, y / 100);
-        TwoDigits(num + 8, y % 100);
-        cell(num, 10, WDate, 1);
-        num[0] = 'p';
-        num[1] = '.';
-        cell(num, static_cast<size_t>(Decimal(num + 2, page) - num), WPage, 2);
-        line.Raw("\r\n", 2);
-        Out.Line(line.Data(), line.Size());
+        p[0] = ' ';  // the 10 characters of the date centred in 12 columns
+        TwoDigits(p + 1, d);
+        p[3] = '/';
+        TwoDigits(p + 4, m);
+        p[6] = '/';
+        TwoDigits(p + 7, y / 100);
+        TwoDigits(p + 9, y % 100);
+        p[11] = ' ';
+        Out.Done(TTightOut::Copy(p + WDate, afterDate));
         if (++lineNo >= footerLine) {
             // The body is full: the footer closes the page and the next one starts at once (the
             // run still has the record just printed as its current one).
-            footer();
+            Out.Put(footer);
+            Out.EndPage();
             ++page;
             Out.NewPage();
             header();
         }
     }
     while (lineNo < footerLine) {
-        Out.Line(" \r\n", 3);
+        Out.Put(blank);
         ++lineNo;
     }
-    footer();
+    Out.Put(footer);
+    Out.EndPage();
 }
 
 }  // namespace
 
 void WritePrintLimit(int N, const std::string& File, const std::string& Start, const std::string& End, bool Tamper) {
-    auto out = std::make_unique<TOutFile>();
-    out->Open(File);
-    struct {
-        TOutFile& F;
-        void Line(const char* P, size_t N) { F.Put(P, N); }
-        void EndPage() { F.Put('\f'); }
+    struct TSink {
+        TTightOut F;
+        char* At() { return F.At(); }
+        void Done(char* E) { F.Done(E); }
+        void Put(const std::string& S) { F.Put(S); }
+        void EndPage() { F.Put("\f"); }
         void NewPage() {}
-    } sink{*out};
-    ProduceLines(N, Start, End, sink);
-    if (Tamper) out->Put('!');
-    out->Close();
+    };
+    auto sink = std::make_unique<TSink>();
+    sink->F.Open(File);
+    ProduceLines(N, Start, End, *sink);
+    if (Tamper) sink->F.Put("!");
+    sink->F.Close();
 }
 
 std::string PreviewLimitPage(const std::string& Folder, int Page) {
@@ -341,13 +370,15 @@ int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marke
         TSink(const std::string& F, std::string H) : Folder(F), Head(std::move(H)) {}
         const std::string& Folder;
         const std::string Head;
-        TOutFile F;
+        TTightOut F;
         int Page = 0;
         void Open() {
             F.Open(PreviewLimitPage(Folder, ++Page));
-            F.Put(Head.data(), Head.size());
+            F.Put(Head);
         }
-        void Line(const char* P, size_t N) { F.Put(P, N); }
+        char* At() { return F.At(); }
+        void Done(char* E) { F.Done(E); }
+        void Put(const std::string& S) { F.Put(S); }
         void EndPage() { F.Close(); }
         void NewPage() { Open(); }
     };

@@ -8,18 +8,26 @@
 # comes in: "link" (a library the module needs as it loads), or "load" (opened by its soname the
 # first time the part is used, so that a program that never connects to such a server starts
 # without it and the libraries it brings; the part's sources call it through a table, see
-# src/data/loaded_library_p.h; LINHAGRAFO_SONAME_<SUBFOLDER> names it).
+# src/data/loaded_library_p.h and src/printer/cups/cups_library_p.h; LINHAGRAFO_SONAME_<SUBFOLDER>
+# names it).
 set(LINHAGRAFO_PARTS
   "sqlite|LINHAGRAFO_WITH_SQLITE|SQLite::SQLite3|SQLite3|link"
-  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|link"
+  "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|load"
   "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL|load"
   "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC|load")
 
 # The soname of the library of an imported target (libpq.so.5 for .../libpq.so -> libpq.so.5.15).
 function(linhagrafo_soname target out)
-  get_target_property(loc ${target} IMPORTED_LOCATION)
-  if(NOT loc)
-    get_target_property(loc ${target} IMPORTED_LOCATION_RELEASE)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # An interface target (FindCups makes one) names its library in its link libraries.
+    get_target_property(loc ${target} INTERFACE_LINK_LIBRARIES)
+    list(GET loc 0 loc)
+  else()
+    get_target_property(loc ${target} IMPORTED_LOCATION)
+    if(NOT loc)
+      get_target_property(loc ${target} IMPORTED_LOCATION_RELEASE)
+    endif()
   endif()
   file(REAL_PATH "${loc}" real)
   get_filename_component(file "${real}" NAME)
@@ -137,14 +145,9 @@ function(linhagrafo_module name)
   endif()
 endfunction()
 
-# One test program per module, from every tests/<module>/*.cpp, or tests/<FOLDER>/*.cpp where the
-# module's name is taken (the data module's tests are in tests/dataset: tests/data holds golden files).
+# One test program per module, from every tests/<module>/*.cpp.
 function(linhagrafo_module_tests name)
-  cmake_parse_arguments(T "" "FOLDER" "" ${ARGN})
-  if(NOT T_FOLDER)
-    set(T_FOLDER ${name})
-  endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${T_FOLDER}/*.cpp)
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -161,7 +164,7 @@ function(linhagrafo_module_tests name)
     endif()
   endforeach()
   target_compile_definitions(test_${name} PRIVATE
-    LG_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    LG_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden"
     LG_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # A test that skips (a server program missing) shows as skipped, not as passed.
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60

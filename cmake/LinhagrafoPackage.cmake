@@ -93,10 +93,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The preview draws Courier New as its metric twin; printing to queues goes through CUPS.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, cups-client")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The PostgreSQL and ODBC client libraries are opened when a form first connects, not linked, so
-# the package's dependencies, which come from what the programs link, do not name them by
-# themselves.
+# The PostgreSQL and ODBC client libraries are opened when a form first connects, and libcups when
+# a queue is first listed or printed to, not linked, so the package's dependencies, which come
+# from what the programs link, do not name them by themselves.
 set(_lg_opened "")
+if(LINHAGRAFO_WITH_CUPS)
+  list(APPEND _lg_opened libcups2)
+endif()
 if(LINHAGRAFO_WITH_PG)
   list(APPEND _lg_opened libpq5)
 endif()

@@ -111,8 +111,11 @@ bool LoadPostgreSQLSample(const fs::path& Script) {
         missing = exists.IsEmpty();
     }
     // Outside any dataset's transaction, where CREATE DATABASE cannot run.
+    // The demo builds its own sample database: these two connections write.
+    server.SetAllowWrites(true);
     if (missing) server.ExecSQL("CREATE DATABASE " + database);
     TPGConnection conn(nullptr);
+    conn.SetAllowWrites(true);
     conn.SetConnectionString("dbname=" + database);
     conn.ExecSQL(Utf8ToCp1252(ReadAll(Script)));
     Status() << TrFormat("loaded %1 into the PostgreSQL database %2", {Script.string(), database}) << "\n\n";
@@ -155,6 +158,7 @@ int RunDemo(const std::vector<std::string>& Args) {
     {
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(db.string());
+        conn.SetAllowWrites(true);  // the demo builds its own sample database
         conn.ExecSQL(Utf8ToCp1252(ReadAll(ex / "data" / "sample.sql")));
     }
     Status() << TrFormat("built the sample database %1", {db.string()}) << "\n\n";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli.h"
+#include "form_check.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/fiscal/model_check.h"
@@ -110,6 +111,7 @@ int Run(const std::vector<std::string>& Words) {
     choice.File.clear();
     TRunOutput output(choice);
     auto form = LoadRunForm(formFile);
+    RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     auto& nota = FindFormComponent<TLNCustomNotaFiscal>(*form, args.Get("--component"), formFile);
     const std::string name = Cp1252ToUtf8(nota.Name());
     if (!nota.ActiveDriver()) {

@@ -69,8 +69,8 @@ int Run(const std::vector<std::string>& Words) {
     ApplyRunEnvironment();
     auto form = LoadRunForm(formFile);
     // What check would report, said before files are spent on it (fonts are the printer's
-    // business, not this command's).
-    PrintFindings(formFile, CheckForm(*form, nullptr));
+    // business, not this command's); an error stops the run.
+    RefuseOnErrors(formFile, CheckForm(*form, nullptr));
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     // Printing from the window goes where the command line says, for as long as the window is open.
     std::optional<TRunOutput> output;

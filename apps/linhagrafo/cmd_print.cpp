@@ -44,10 +44,11 @@ int Run(const std::vector<std::string>& Words) {
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
-    output.RequirePrinter();
+    // The form first: a form that does not load, or whose check finds an error, is what to mend
+    // before a printer matters; nothing is sent for it.
     auto form = LoadRunForm(formFile);
-    // What check would report, said before paper is spent on it.
-    PrintFindings(formFile, CheckForm(*form, RunDriverPage()));
+    RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
+    output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
@@ -65,7 +66,7 @@ int Run(const std::vector<std::string>& Words) {
     Status() << TrFormatPlural("printed %1 page of %2 to %3 (%4) with driver %5",
                                "printed %1 pages of %2 to %3 (%4) with driver %5", static_cast<unsigned long>(printed),
                                {std::to_string(printed), Cp1252ToUtf8(report.Name()),
-                                Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())), Cp1252ToUtf8(m.PrinterPort()),
+                                Cp1252ToUtf8(m.SelectedDisplayName()), Cp1252ToUtf8(m.PrinterPort()),
                                 Cp1252ToUtf8(m.DriverName())})
              << '\n';
     return 0;

@@ -1,12 +1,12 @@
 #pragma once
 // `linhagrafo drivers check`: every printer font of a driver table run through the test printer
-// (tests/escp), which reads the bytes as the printers' command references say. A font is fine when
+// (src/escp), which reads the bytes as the printers' command references say. A font is fine when
 // its start command selects what it names and its end command brings the printer back to where it
 // was: a table whose 5 cpp leaves the printer double width prints every later text expanded.
 #include <string>
 #include <vector>
 
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/printer/printer_page.h"
 

@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "form_runner.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/i18n.h"
@@ -16,7 +17,9 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/direct_print.h"
 #include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/generic_handlers.h"
 #include "linhagrafo/report/report.h"
+#include "linhagrafo/report/totals.h"
 
 namespace linhagrafo::cli {
 namespace {
@@ -31,6 +34,7 @@ public:
     void Report(const TLinhagrafo& R) {
         FReport = NameOf(&R);
         CheckBands(R);
+        for (const TLNCustomBand* band : R.Bands()) CheckBandHandlers(*band);
         for (const TLNCustomBand* band : R.Bands())
             for (const TLNCustomPrintable* line : band->CompoList()) CheckLine(R, *band, *line);
     }
@@ -58,6 +62,12 @@ private:
                 case btGroup:
                     if (const auto* g = dynamic_cast<const TLNGroupBand*>(b); !g || !g->DataBand())
                         Add(false, TrFormat("%1: the group band has no DataBand, so it never prints", {where}));
+                    else if (g->DataBand()->GroupBand() != g)
+                        // A band has one group band: another one took the place of this one.
+                        Add(false, TrFormat("%1: group bands %2 and %3 both group the records of %4 without being "
+                                            "nested, so %2 never prints (to nest them, give the outer one the inner "
+                                            "one as its DataBand)",
+                                            {where, NameOf(g), NameOf(g->DataBand()->GroupBand()), NameOf(g->DataBand())}));
                     else if (!b->OnEvaluateExpression)
                         Add(false, TrFormat("%1: the group band has no OnEvaluateExpression handler, so neither it nor "
                                             "its group footer ever prints",
@@ -112,6 +122,53 @@ private:
         }
     }
 
+    // The fields its dataset must have for Data; "" when it has them all. Numbers names a total
+    // that adds the values up (it fails on a value that is no number).
+    static std::string FieldFault(const TDataSet* Data, const std::string& Field, bool Numbers) {
+        if (!Data) return Tr("it has no dataset to read the field from");
+        if (!Data->Active()) return {};  // a dataset that does not open is an error of its own
+        const TField* f = Data->FindField(Field);
+        if (!f) {
+            std::string fields;
+            for (int i = 0; i < Data->FieldCount(); ++i)
+                fields += (i ? ", " : "") + Cp1252ToUtf8(Data->Fields(i)->FieldName());
+            return TrFormat("dataset %1 has no field '%2' (its fields: %3)",
+                            {NameOf(Data), Cp1252ToUtf8(Field), fields.empty() ? std::string(Tr("none")) : fields});
+        }
+        if (!Numbers) return {};
+        const TFieldType kind = f->DataType();
+        if (IsDateFieldType(kind) || IsBinaryFieldType(kind))
+            return TrFormat("field '%1' of %2 holds %3, which cannot be added up",
+                            {Cp1252ToUtf8(Field), NameOf(Data),
+                             IsDateFieldType(kind) ? std::string(Tr("dates")) : std::string(Tr("binary data"))});
+        // Text may hold numbers ("1324.40"); the record the dataset stands on tells whether it does.
+        if (IsTextFieldType(kind) && !Data->Eof()) {
+            const TFieldValue& v = f->Value();
+            TDecimal d;
+            if (!std::holds_alternative<std::monostate>(v) && !DecimalOfValue(v, d))
+                return TrFormat("field '%1' of %2 holds text that is no number ('%3'), which cannot be added up",
+                                {Cp1252ToUtf8(Field), NameOf(Data), TerminalText(Cp1252ToUtf8(f->AsString()))});
+        }
+        return {};
+    }
+
+    // The generic handlers of a band that read a field: a group's NewGroupOn_ and PrintWhenFilled_.
+    void CheckBandHandlers(const TLNCustomBand& Band) {
+        const std::string where = FReport + "." + NameOf(&Band);
+        const std::string& group = Band.OnEvaluateExpression.HandlerName();
+        if (group.rfind(NewGroupOnPrefix, 0) == 0) {
+            const TLNCustomBand* data = Band.GroupedDataBand();
+            const TDataSet* d = data && data != &Band && data->GetDataSet() ? data->GetDataSet() : Band.GetDataSet();
+            if (std::string fault = FieldFault(d, group.substr(NewGroupOnPrefix.size()), false); !fault.empty())
+                Add(true, TrFormat("%1: handler %2: %3", {where, group, fault}));
+        }
+        const std::string& when = Band.BeforePrint.HandlerName();
+        if (when.rfind(PrintWhenFilledPrefix, 0) == 0)
+            if (std::string fault = FieldFault(Band.GetDataSet(), when.substr(PrintWhenFilledPrefix.size()), false);
+                !fault.empty())
+                Add(true, TrFormat("%1: handler %2: %3", {where, when, fault}));
+    }
+
     void CheckLine(const TLinhagrafo& R, const TLNCustomBand& Band, const TLNCustomPrintable& Line) {
         const TTextCells* cells = Line.Cells();
         if (!cells) return;
@@ -123,6 +180,15 @@ private:
             width += cell->Width();
             const std::string at = TrFormat("%1 cell %2", {where, std::to_string(i + 1)});
             if (cell->Font()) CheckFont(*cell->Font(), at);
+            // A total reads its field in every record, as the cell's own dataset gives it (else
+            // its line's, else its band's): a field it cannot read would fail the run half-way.
+            const std::string& handler = cell->OnPrint.HandlerName();
+            if (const auto total = ParseTotalHandlerName(handler)) {
+                const TDataSet* d = cell->DataSet() ? cell->DataSet() : Line.DataSet() ? Line.DataSet() : Band.GetDataSet();
+                const bool numbers = total->Kind == tkSum || total->Kind == tkAvg || total->Kind == tkRunningSum;
+                if (std::string fault = FieldFault(d, total->FieldName, numbers); !fault.empty())
+                    Add(true, TrFormat("%1: handler %2: %3", {at, handler, fault}));
+            }
             if (cell->DataType() != ctData) continue;
             const std::string field = Cp1252ToUtf8(cell->FieldName());
             if (cell->FieldName().empty()) {
@@ -259,6 +325,18 @@ void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>&
     for (const TFormFinding& f : Findings)
         Out << TerminalText(FileName) << ": "
             << TrFormat(f.Error ? TrMark("error: %1") : TrMark("warning: %1"), {f.Text}) << '\n';
+}
+
+void RefuseOnErrors(const std::string& FileName, const std::vector<TFormFinding>& Findings) {
+    PrintFindings(FileName, Findings);
+    unsigned long errors = 0;
+    for (const TFormFinding& f : Findings) errors += f.Error ? 1 : 0;
+    if (errors == 0) return;
+    throw Exception(TrFormatPlural("%1: %2 error above, so nothing was sent (mend the form; 'linhagrafo check %1' "
+                                   "lists what it finds)",
+                                   "%1: %2 errors above, so nothing was sent (mend the form; 'linhagrafo check %1' "
+                                   "lists what it finds)",
+                                   errors, {TerminalText(FileName), std::to_string(errors)}));
 }
 
 }  // namespace linhagrafo::cli

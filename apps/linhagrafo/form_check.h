@@ -1,7 +1,7 @@
 #pragma once
 // The lint of stored forms: what would waste paper or fail a run, found without printing.
-// `linhagrafo check FORM` reports every finding; print, preview and html print the findings of
-// the form they run (a run does not fail on them) on stderr before running it.
+// `linhagrafo check FORM` reports every finding; print, preview, html and nota print the findings
+// of the form they run on stderr before running it, and do not run it when one is an error.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -44,5 +44,10 @@ const TPrinterPage* RunDriverPage();
 // Writes "FILE: error: TEXT" or "FILE: warning: TEXT" on Out for each finding, as check does.
 void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>& Findings,
                    std::ostream& Out = std::cerr);
+
+// What the commands that run a form do with its findings before they send anything: each is
+// printed on stderr, and an error among them raises Exception ("FORM: 1 error above: nothing was
+// printed"), so that a form whose check fails never reaches paper. Warnings do not stop a run.
+void RefuseOnErrors(const std::string& FileName, const std::vector<TFormFinding>& Findings);
 
 }  // namespace linhagrafo::cli

@@ -384,14 +384,17 @@ TRunOutput::TRunOutput(const TOutputChoice& Choice) {
         }
         if (Choice.NoSpool) m.SetUseSpool(false);
         if (!Choice.File.empty()) {
-            // The file entry's port is the output file, so the list is read again after it changes.
+            // The file entry's port is the output file. Only a --printer given as well needs the
+            // system's list (to tell whether it names the file entry); without it a print to a
+            // file never asks the print server for its queues.
             m.SetOutFileName(OutputFilePath(Choice.File));
-            m.RefresPrinters();
-            const int file = FileEntryIndex(m);
-            if (!Choice.Printer.empty() && FindPrinter(m, Choice.Printer) != file)
-                throw Exception(
-                    TrFormat("--file prints to the file entry; it cannot go with --printer %1", {Choice.Printer}));
-            m.SetPrinterIndex(file);
+            if (!Choice.Printer.empty()) {
+                m.RefresPrinters();
+                if (FindPrinter(m, Choice.Printer) != FileEntryIndex(m))
+                    throw Exception(
+                        TrFormat("--file prints to the file entry; it cannot go with --printer %1", {Choice.Printer}));
+            }
+            m.SelectFileEntry();
         } else if (!Choice.Printer.empty()) {
             m.SetPrinterIndex(FindPrinter(m, Choice.Printer));
         }
@@ -418,12 +421,12 @@ void TRunOutput::Restore() noexcept {
 
 void TRunOutput::RequirePrinter() const {
     const TPrinterDriverManager& m = PrnManager();
-    if (m.PrinterIndex() < 0)
+    if (!m.HasSelectedPrinter())
         throw Exception(Tr("no printer is selected: choose one with --printer or print to a --file"));
     if (!m.ValidPort())
         throw Exception(
             TrFormat("printer '%1' has no usable port (%2)",
-                     {Cp1252ToUtf8(m.PrinterDisplayName(m.PrinterIndex())), Cp1252ToUtf8(m.PrinterPort())}));
+                     {Cp1252ToUtf8(m.SelectedDisplayName()), Cp1252ToUtf8(m.PrinterPort())}));
     if (m.PrinterName() == FileDeviceName && m.OutFile().empty())
         throw Exception(Tr("the file entry has no output file: give one with --file"));
 }

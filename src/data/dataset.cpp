@@ -64,6 +64,14 @@ std::string FormatNumberAs(std::string_view Format, long double V) {
 // "ddddd" is the short date, "tt" the long time, "c" both (the time left out at midnight).
 std::string_view DatePictureOf(TFieldType T) { return T == ftDate ? "ddddd" : T == ftTime ? "tt" : "c"; }
 
+// A decimal kind's number: the digits of the decimal it was read from, with the settings' decimal
+// separator and no exponent; a number of binary arithmetic (no decimal of 18 digits) as a float.
+void AppendDecimalText(long double V, std::string& Out) {
+    TDecimal d;
+    if (TDecimal::TryFromExtended(V, d)) d.AppendText(Out, FormatSettings().DecimalSeparator);
+    else Out += FloatToStr(static_cast<double>(V));
+}
+
 std::string FormatDateValue(long double V, TFieldType T) {
     return FormatDateTime(DatePictureOf(T), static_cast<double>(V));
 }
@@ -80,7 +88,11 @@ TField::TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, in
 
 void TField::SetDataType(TFieldType Value) {
     FDataType = Value;
-    FTextKind = IsDateType(Value) ? tkDate : IsFloatType(Value) ? tkFloat : IsIntegerType(Value) ? tkInteger : tkOther;
+    FTextKind = IsDateType(Value)            ? tkDate
+                : IsDecimalFieldType(Value)  ? tkDecimal
+                : IsFloatType(Value)         ? tkFloat
+                : IsIntegerType(Value)       ? tkInteger
+                                             : tkOther;
     if (FTextKind == tkDate) FTextPicture.SetFormat(DatePictureOf(Value));
 }
 
@@ -110,7 +122,7 @@ int TField::WriteShortText(char* Out) const {
             const int64_t i = *std::get_if<int64_t>(&v);
             if (FTextKind == tkDate) return FTextPicture.Write(Out, static_cast<double>(i));
             if (FTextKind == tkFloat) return -1;
-            return WriteIntToStr(Out, i);
+            return WriteIntToStr(Out, i);  // a decimal kind's integers too: every digit
         }
         case 3: {
             const long double f = *std::get_if<long double>(&v);
@@ -137,7 +149,7 @@ void TField::AppendTextOf(const TFieldValue& V, std::string& Out) const {
             const int64_t i = *std::get_if<int64_t>(&V);
             if (FTextKind == tkDate) FTextPicture.Append(Out, static_cast<double>(i));
             else if (FTextKind == tkFloat) Out += FloatToStr(static_cast<double>(i));
-            else AppendIntToStr(Out, i);
+            else AppendIntToStr(Out, i);  // a decimal kind's integers too: every digit
             break;
         }
         case 3: {
@@ -147,6 +159,7 @@ void TField::AppendTextOf(const TFieldValue& V, std::string& Out) const {
             // the number it is, not rounded to a whole one.
             else if (FTextKind == tkInteger && f == std::floor(f) && std::fabs(f) < 9.2e18L)
                 AppendIntToStr(Out, static_cast<int64_t>(f));
+            else if (FTextKind == tkDecimal) AppendDecimalText(f, Out);
             else Out += FloatToStr(static_cast<double>(f));
             break;
         }
@@ -224,7 +237,24 @@ void TField::AppendDisplayTextOf(const TFieldValue& V, std::string& Out) const {
         return;
     }
     if (FTextKind == tkDate && IsNumeric(V)) return FDisplayPicture.Append(Out, static_cast<double>(NumericOf(V)));
-    if (FTextKind == tkFloat || FTextKind == tkInteger) {
+    if (FTextKind == tkDecimal) {
+        // Every digit of a decimal: through the long double, whose 18 digits the picture rounds
+        // on, never through a double's 15.
+        TDecimal d;
+        if (auto* i = std::get_if<int64_t>(&V)) {
+            Out += FormatFloat(FDisplayFormat, static_cast<long double>(*i));
+            return;
+        }
+        if (auto* f = std::get_if<long double>(&V); f && TDecimal::TryFromExtended(*f, d)) {
+            Out += FormatFloat(FDisplayFormat, *f);
+            return;
+        }
+        if (std::holds_alternative<std::string>(V) && DecimalOfValue(V, d) && d.Digits() <= TDecimal::MaxDigits) {
+            Out += FormatFloat(FDisplayFormat, d.ToExtended());
+            return;
+        }
+    }
+    if (FTextKind == tkFloat || FTextKind == tkInteger || FTextKind == tkDecimal) {
         if (IsNumeric(V)) {
             Out += FormatNumberAs(FDisplayFormat, NumericOf(V));
             return;
@@ -332,6 +362,7 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFieldsVersion(NewF
 void TDataSet::ClearFields() {
     FFields.clear();
     FConvertedFields.clear();
+    FDecimalFields.clear();
     FFieldsVersion = NewFieldsVersion();
 }
 
@@ -395,7 +426,17 @@ void TDataSet::DoOpen() {
     FCurrent = any ? 0 : -1;
     FBof = true;
     FEof = !any;
-    LoadCurrent();
+    try {
+        LoadCurrent();
+    } catch (...) {
+        // A first record that cannot be read (a number its field cannot hold) leaves it closed.
+        InternalClose();
+        FState = dsInactive;
+        FBuffer.clear();
+        FCurrent = -1;
+        FBof = FEof = true;
+        throw;
+    }
     AfterOpen(this);
     DataEvent(deUpdateState);
 }
@@ -429,6 +470,18 @@ void TDataSet::LoadCurrent() {
     for (int i : FConvertedFields)
         if (static_cast<size_t>(i) < FBuffer.size())
             ConvertToFieldType(FBuffer[static_cast<size_t>(i)], FFields[static_cast<size_t>(i)]->DataType());
+    // A number with more digits than a decimal field holds stays the text it came as; printing
+    // it rounded or in an exponent form would print another amount.
+    for (int i : FDecimalFields) {
+        const TFieldValue& v = FBuffer[static_cast<size_t>(i)];
+        if (v.index() != 0 && DecimalBeyondKind(v)) {
+            const std::string text = v.index() == 1 ? std::get<std::string>(v)
+                                                    : FloatToStr(static_cast<double>(std::get<long double>(v)));
+            DatabaseError(TrFormat("Field '%1': %2 has more digits than a decimal field holds (%3)",
+                                   {FFields[static_cast<size_t>(i)]->FieldName(), text,
+                                    std::to_string(TDecimal::MaxDigits)}));
+        }
+    }
 }
 
 void TDataSet::CheckFieldComponents() const {
@@ -643,6 +696,7 @@ TField* TDataSet::DefineField(const std::string& Name, TFieldType Type, int Size
             if (f->DataType() != Type) FConvertedFields.push_back(f->Index());
             break;
         }
+    if (IsDecimalFieldType(f->DataType())) FDecimalFields.push_back(f->Index());
     return f;
 }
 

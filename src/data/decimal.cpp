@@ -49,6 +49,36 @@ TDecimal TDecimal::FromDouble(double Value) {
     return d;
 }
 
+bool TDecimal::TryFromExtended(long double Value, TDecimal& Out) {
+    if (!std::isfinite(Value)) return false;
+    // The shortest text that reads back as Value: for the nearest long double of a decimal of at
+    // most 18 digits, that decimal itself (a long double tells apart every two such decimals).
+    char buf[80];
+    const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+    if (r.ec != std::errc()) return false;
+    TDecimal d;
+    if (!TryParse(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), d)) return false;
+    if (d.Digits() > MaxDigits) return false;
+    Out = d;
+    return true;
+}
+
+int TDecimal::Digits() const {
+    i128 u = Abs(FUnits);
+    int scale = FScale;
+    while (scale > 0 && u % 10 == 0) {
+        u /= 10;
+        --scale;
+    }
+    int n = 1;
+    while (u >= 10) {
+        u /= 10;
+        ++n;
+    }
+    // 0.05: units 5, scale 2: the zero after the point counts as a digit of the value.
+    return n > scale ? n : scale;
+}
+
 bool TDecimal::TryParse(std::string_view Text, TDecimal& Value, char DecimalSeparator) {
     size_t i = 0, n = Text.size();
     while (i < n && (Text[i] == ' ' || Text[i] == '\t')) ++i;
@@ -183,16 +213,28 @@ int64_t TDecimal::ToInt64() const {
 }
 
 std::string TDecimal::ToString() const {
+    std::string r;
+    AppendText(r, '.');
+    return r;
+}
+
+void TDecimal::AppendText(std::string& Out, char Separator) const {
+    // Digits from the last, into a buffer wide enough for 39 digits, a point, a sign and the
+    // zeros of a fraction below 1.
+    char buf[64];
+    char* end = buf + sizeof buf;
+    char* p = end;
     i128 u = Abs(FUnits);
-    std::string digits;
+    int written = 0;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+        *--p = static_cast<char>('0' + static_cast<int>(u % 10));
         u /= 10;
-    } while (u != 0);
-    if (static_cast<int>(digits.size()) <= FScale) digits.insert(0, static_cast<size_t>(FScale) + 1 - digits.size(), '0');
-    if (FScale > 0) digits.insert(digits.size() - static_cast<size_t>(FScale), 1, '.');
-    if (FUnits < 0) digits.insert(digits.begin(), '-');
-    return digits;
+        ++written;
+        if (written == FScale) *--p = Separator;
+    } while (u != 0 || written < FScale);
+    if (written == FScale) *--p = '0';  // "0.05", the point written already
+    if (FUnits < 0) *--p = '-';
+    Out.append(p, static_cast<size_t>(end - p));
 }
 
 long double TDecimal::ToExtended() const {

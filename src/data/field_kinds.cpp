@@ -67,6 +67,25 @@ void ConvertToFieldType(TFieldValue& V, TFieldType Type) {
             break;
         default: break;
     }
+    if (IsDecimalFieldType(Type)) {
+        if (auto* i = std::get_if<int64_t>(&V)) {
+            // A long double holds every integer of 64 bits, but a decimal field only 18 digits.
+            constexpr int64_t limit = 1000000000000000000;
+            if (*i >= limit || *i <= -limit) {
+                std::string t;
+                AppendIntToStr(t, *i);
+                V = std::move(t);
+            } else {
+                V = static_cast<long double>(*i);
+            }
+            return;
+        }
+        if (auto* s = std::get_if<std::string>(&V)) {
+            TDecimal d;
+            if (ParseDecimalText(*s, d) && d.Digits() <= TDecimal::MaxDigits) V = d.ToExtended();
+            return;
+        }
+    }
     if (IsNumericFieldType(Type)) {
         if (auto* s = std::get_if<std::string>(&V)) {
             TDecimal d;
@@ -98,6 +117,15 @@ void ConvertToFieldType(TFieldValue& V, TFieldType Type) {
     }
 }
 
+bool DecimalBeyondKind(const TFieldValue& V) {
+    // A float of 19 digits or more before the point (what SQLite makes of a longer number in a
+    // NUMERIC column) has lost digits already.
+    if (auto* f = std::get_if<long double>(&V)) return std::fabs(*f) >= 1e18L;
+    auto* s = std::get_if<std::string>(&V);
+    TDecimal d;
+    return s && ParseDecimalText(*s, d) && d.Digits() > TDecimal::MaxDigits;
+}
+
 bool DecimalOfValue(const TFieldValue& V, TDecimal& Out) {
     if (auto* i = std::get_if<int64_t>(&V)) {
         Out = TDecimal::FromInteger(*i);
@@ -105,7 +133,10 @@ bool DecimalOfValue(const TFieldValue& V, TDecimal& Out) {
     }
     if (auto* f = std::get_if<long double>(&V)) {
         if (!std::isfinite(*f)) return false;
-        // Stores hand numbers over as doubles; the long double holds one exactly.
+        // A decimal read exactly (a NUMERIC of 18 digits) is the nearest long double of its
+        // digits; anything else a store handed over is a double, which the long double holds
+        // exactly, and means the shortest decimal that reads back as that double.
+        if (static_cast<long double>(static_cast<double>(*f)) != *f && TDecimal::TryFromExtended(*f, Out)) return true;
         Out = TDecimal::FromDouble(static_cast<double>(*f));
         return true;
     }
@@ -119,6 +150,7 @@ bool DecimalOfValue(const TFieldValue& V, TDecimal& Out) {
 
 TFieldValue ValueOfDecimal(const TDecimal& D, TFieldType Type) {
     if (IsIntegerFieldType(Type) && D.IsInt64()) return D.ToInt64();
+    if (IsDecimalFieldType(Type) && D.Digits() > TDecimal::MaxDigits) return D.ToString();
     return D.ToExtended();
 }
 

@@ -13,7 +13,7 @@
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/printer/driver_manager.h"
-#include "linhagrafo/printer/font_dialog.h"
+#include "linhagrafo/printer/font_dialog_data.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/report/report.h"
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
@@ -36,30 +37,21 @@ int DigitOf(const std::string& S) {
 }
 
 // A magnitude of at most 999999999 as twelve characters "MMMTTTUUU.CC": nine integer digits,
-// the separator and the cents. The cents are rounded with halves away from zero on the amount
-// taken to 18 significant digits, the precision an 80-bit real carries, so that an amount
-// written as 1.005 counts as the half it was meant to be and not as the binary value just
-// below it. The digits are produced here, never by the locale, so no decimal or thousands
-// separator of the user's settings can change them.
+// the separator and the cents. The cents come from the rounding that prints the amount beside
+// its words (FormatFloat "0.00" of the double: halves away from zero of the shortest decimal that
+// reads back as the value), so that the words always say the printed amount: an instalment of
+// 100.005, stored as the double just below it, is 100,01 in figures and in words. The separator
+// is '.', never the locale's, so no setting of the user's can change the positions.
 std::string TwoDecimals(long double Magnitude) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", Magnitude);
-    // buf is "d.ddddddddddddddddde[+-]XX": 18 significant digits and the decimal exponent.
-    std::string digits;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') digits += *p;
-    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    // Digits of Magnitude * 100 before its decimal point, and the digit that decides rounding.
-    const int kept = exponent + 1 + 2;
-    uint64_t cents = 0;
-    for (int i = 0; i < kept && i < static_cast<int>(digits.size()); ++i)
-        cents = cents * 10 + static_cast<uint64_t>(digits[static_cast<size_t>(i)] - '0');
-    if (kept >= 0 && kept < static_cast<int>(digits.size()) && digits[static_cast<size_t>(kept)] >= '5')
-        ++cents;
-    std::snprintf(buf, sizeof buf, "%09llu.%02llu", static_cast<unsigned long long>(cents / 100),
-                  static_cast<unsigned long long>(cents % 100));
-    return buf;
+    static const TFormatSettings plain = [] {
+        TFormatSettings s;
+        s.DecimalSeparator = '.';
+        s.ThousandSeparator = ',';
+        return s;
+    }();
+    std::string text = FormatFloat("0.00", static_cast<double>(Magnitude), plain);
+    if (text.size() < 12) text.insert(0, 12 - text.size(), '0');
+    return text;
 }
 
 }  // namespace

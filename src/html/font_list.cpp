@@ -9,20 +9,14 @@ namespace linhagrafo {
 
 namespace {
 
-// Cell texts are escaped without the semicolon ("&lt", "&gt"): browsers read these legacy forms
-// as the characters, and pages keep the bytes this exporter has always written.
-std::string EscapeCellText(const std::string& Text) {
-    std::string r;
-    r.reserve(Text.size());
-    for (char c : Text) {
-        if (c == '<')
-            r += "&lt";
-        else if (c == '>')
-            r += "&gt";
-        else
-            r += c;
-    }
-    return r;
+// An empty cell reaches the font map as the mark "&nbsp;" (the report writes it so that the cell
+// keeps its height); that one text is markup, any other is the cell's own text.
+std::string EscapeCellText(const std::string& Text) { return Text == "&nbsp;" ? Text : HtmlEscape(Text); }
+
+// The face name goes into an attribute: a quote in it must not end the attribute.
+std::string FontOpenTag(TColor Color, int Size, const std::string& Face) {
+    return "<font color=\"" + HTMColor(Color) + "\" size=\"" + std::to_string(Size) + "\" face=\"" + HtmlEscape(Face) +
+           "\">";
 }
 
 const char* const DefaultFirstPage = "P\xE1gina Inicial";
@@ -40,6 +34,21 @@ void SetLinkText(std::string& Field, const std::string& Text, const char* Arrow)
 }
 
 }  // namespace
+
+std::string HtmlEscape(const std::string& Text) {
+    std::string r;
+    r.reserve(Text.size());
+    for (char c : Text) {
+        switch (c) {
+            case '&': r += "&amp;"; break;
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '"': r += "&quot;"; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
 
 // ---------------------------------------------------------------- TFontListItem
 
@@ -99,9 +108,12 @@ bool TFontListItem::IsEqual(const TPrinterFont* Font) const {
 }
 
 void TFontListItem::HTMFont(std::string& Text, const TPrinterFont* Font, TColor Color) const {
-    const int size = FHTMFontSizeAuto ? GetHTMFontSize() : FHTMFontSize;
-    std::string open = "<font color=\"" + HTMColor(Color) + "\" size=\"" + std::to_string(size) + "\" face=\"" +
-                       FHTMFontName + "\">";
+    Text = EscapeCellText(Text);
+    WrapMarkup(Text, Font, Color);
+}
+
+void TFontListItem::WrapMarkup(std::string& Html, const TPrinterFont* Font, TColor Color) const {
+    std::string open = FontOpenTag(Color, FHTMFontSizeAuto ? GetHTMFontSize() : FHTMFontSize, FHTMFontName);
     std::string close = "</font>";
     switch (Font ? Font->FontStyleOrd() : static_cast<int>(pfsNormal)) {
         case pfsBold:
@@ -118,7 +130,7 @@ void TFontListItem::HTMFont(std::string& Text, const TPrinterFont* Font, TColor 
             break;
         default: break;
     }
-    Text = open + "\r\n" + EscapeCellText(Text) + close + "\r\n";
+    Html = open + "\r\n" + Html + close + "\r\n";
 }
 
 std::string TFontListItem::GetDisplayName() const {
@@ -165,14 +177,19 @@ void TFontList::SetItem(int Index, const TFontListItem* Item) {
 }
 
 void TFontList::HTMFont(std::string& Text, const TPrinterFont* Font, TColor Color) const {
+    Text = EscapeCellText(Text);
+    WrapMarkup(Text, Font, Color);
+}
+
+void TFontList::WrapMarkup(std::string& Html, const TPrinterFont* Font, TColor Color) const {
     for (int i = 0; i < Count(); ++i) {
         const TFontListItem* item = GetItem(i);
         if (item->IsEqual(Font)) {
-            item->HTMFont(Text, Font, Color);
+            item->WrapMarkup(Html, Font, Color);
             return;
         }
     }
-    Text = "<font size=\"3\" face=\"verdana\">" + EscapeCellText(Text) + "</font>";
+    Html = "<font size=\"3\" face=\"verdana\">" + Html + "</font>";
 }
 
 void TFontList::Update(TCollectionItem* Item) {
@@ -218,19 +235,7 @@ std::string TLNHTMLink::GetLinkText(int Kind) const {
     }
 }
 
-std::string TLNHTMLink::ConvertChar(const std::string& Text) {
-    std::string r;
-    r.reserve(Text.size());
-    for (char c : Text) {
-        if (c == '<')
-            r += "&lt;";
-        else if (c == '>')
-            r += "&gt;";
-        else
-            r += c;
-    }
-    return r;
-}
+std::string TLNHTMLink::ConvertChar(const std::string& Text) { return HtmlEscape(Text); }
 
 void TLNHTMLink::Assign(const TPersistent* Source) {
     const auto* src = dynamic_cast<const TLNHTMLink*>(Source);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,21 +76,23 @@ std::string BareName(const std::string& Name) {
     return slash == std::string::npos ? Name : Name.substr(slash + 1);
 }
 
-// A file name as the target of a relative link: characters that would end the attribute, start
-// a fragment or a query, or stand for an escape are written escaped; everything else is kept.
+// A file name as the target of a relative link. Characters that would end the attribute, start a
+// fragment or a query, or stand for an escape are percent-encoded, and so is every byte outside
+// printable ASCII: the page is read in its own 8-bit charset, while the name's bytes are the file
+// system's (UTF-8), so only percent-encoding lets a browser find the file whatever the charset.
 std::string LinkHref(const std::string& Name) {
+    static const char Hex[] = "0123456789ABCDEF";
     std::string r;
-    for (char c : Name) {
-        switch (c) {
-            case '%': r += "%25"; break;
-            case '#': r += "%23"; break;
-            case '?': r += "%3F"; break;
-            case '"': r += "%22"; break;
-            case ' ': r += "%20"; break;
-            case '<': r += "%3C"; break;
-            case '>': r += "%3E"; break;
-            case '&': r += "&amp;"; break;
-            default: r += c;
+    for (char ch : Name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '&') {
+            r += "&amp;";
+        } else if (c <= 0x20 || c >= 0x7F || c == '%' || c == '#' || c == '?' || c == '"' || c == '<' || c == '>') {
+            r += '%';
+            r += Hex[c >> 4];
+            r += Hex[c & 0xF];
+        } else {
+            r += ch;
         }
     }
     return r;
@@ -100,7 +103,7 @@ std::string LinkHref(const std::string& Name) {
 LG_DEFINE_CLASS(TLNHtmExport, TLNCustomExporter, [](auto& c) {
     using T = TLNHtmExport;
     c.Color("BackGroundColor", &T::BackGroundColor, &T::SetBackGndColor).Default(clWhite);
-    c.String("CharSet", &T::CharSet, &T::SetHtmCharSet).DefaultText("iso-8859-1");
+    c.String("CharSet", &T::CharSet, &T::SetHtmCharSet).DefaultText(kDefaultHtmCharSet);
     c.Boolean("DisableReplicateChars", &T::DisableReplicateChars, &T::SetDisableReplicateChars).Default(0);
     c.Collection("FontList", TFontListItem::StaticClassInfo(), &T::FontList);
     c.String("HtmFileName", &T::HtmFileName, &T::SetHtmFileName);
@@ -130,7 +133,7 @@ void TLNHtmExport::SetBackGndColor(TColor Value) {
 
 void TLNHtmExport::SetHtmCharSet(const std::string& Value) {
     if (FActive) return;
-    FCharSet = Value.empty() ? std::string("iso-8859-1") : Value;
+    FCharSet = Value.empty() ? std::string(kDefaultHtmCharSet) : Value;
 }
 
 void TLNHtmExport::SetDisableReplicateChars(bool Value) {
@@ -206,6 +209,7 @@ void TLNHtmExport::Execute() {
     if (!FReport) throw EHtmExport("LNHtmExport Erro: Não foi especificado o relatório !");
     FActive = true;
     FCanceled = false;
+    FWroteEmptyPage = false;
     FPageCount = 0;
     FOpenLines.clear();
     TLinhagrafo* report = FReport;
@@ -222,6 +226,14 @@ void TLNHtmExport::Execute() {
     }
     if (!FMultiplePages && FReport) FReport->SetPageLines(savedPageLines);
     try {
+        // A report that printed no page (no records, or a page range past its end) still leaves
+        // its first file: one empty page, with its title and the closing lines of a one-page
+        // export, so that the named path never holds a file of an earlier export.
+        if (!FCanceled && FPageCount == 0) {
+            NewPage();
+            EndExport();
+            FWroteEmptyPage = FPageCount == 1;
+        }
         if (!FCanceled) WriteLinkPages();
     } catch (...) {
         FActive = false;
@@ -263,7 +275,11 @@ void TLNHtmExport::NewPage() {
     if (!FMultiplePages && FileOpen()) return;
     ++FPageCount;
     const std::string name = GetHtmSeqFileName(FPageCount);
-    const std::string suffix = FPageCount == 1 ? std::string() : " Pag.:" + std::to_string(FPageCount);
+    // The title names the report's page, as its page-number cells do: with a page range the
+    // first file may hold page 3.
+    const bool running = FReport && FReport->State() == stHtmExporting;
+    const int page = running && FMultiplePages ? std::max(FReport->PageNumber(), 1) : 1;
+    const std::string suffix = page == 1 ? std::string() : " Pag.:" + std::to_string(page);
     std::string body = "<body bgcolor=\"" + HTMColor(FBackGroundColor) + "\"";
     if (FTopMargin != -1) body += " topmargin=\"" + std::to_string(FTopMargin) + "\"";
     if (FLeftMargin != -1) body += " leftmargin=\"" + std::to_string(FLeftMargin) + "\"";
@@ -278,14 +294,15 @@ void TLNHtmExport::NewPage() {
     if (!name.empty()) MakeEmptyPageFile(name);
     FChannel->SetDevice(name);
     if (!FChannel->Open(title, /*PrinterOutput=*/false)) return;
-    std::string head = "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+    // The doctype keeps browsers out of their quirks mode; the rest is the page head as always.
+    std::string head = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
     head += FCharSet;
     head += "\">";
     head += CRLF;
     head += "<meta name=\"GENERATOR\" content=\"KRV Linhagrafo Vers\xE3o 3.0\">";
     head += CRLF;
     head += "<title>";
-    head += title + suffix;
+    head += HtmlEscape(title) + suffix;
     head += "</title>";
     head += CRLF;
     head += "</head>";
@@ -413,8 +430,8 @@ void TLNHtmExport::LinkLastPage() {
 }
 
 std::string TLNHtmExport::LinkText(int Kind) const {
-    std::string text = FLinkOptions->GetLinkText(Kind);
-    FFontList->HTMFont(text, FLinkOptions->LinkFont(), clBlue);
+    std::string text = FLinkOptions->GetLinkText(Kind);  // escaped already
+    FFontList->WrapMarkup(text, FLinkOptions->LinkFont(), clBlue);
     return text;
 }
 

@@ -50,9 +50,7 @@ TPrinterDriverManager::TPrinterDriverManager() : TPrinterDriverManager(SettingsF
 
 TPrinterDriverManager::TPrinterDriverManager(std::string ConfigFolder, std::unique_ptr<IPrinterListSource> Printers)
     : FConfigFolder(std::move(ConfigFolder)), FPrinterSource(std::move(Printers)) {
-    if (!FPrinterSource) FPrinterSource = DefaultPrinterListSource(FConfigFolder);
     LoadOutFileName();
-    LoadPrinterList();
     LoadDriverList();
 }
 
@@ -61,7 +59,10 @@ TPrinterDriverManager::~TPrinterDriverManager() {
     ClearPrinters();
 }
 
-std::string TPrinterDriverManager::PrinterSourceName() const { return FPrinterSource->Name(); }
+std::string TPrinterDriverManager::PrinterSourceName() const {
+    EnsurePrinterList();
+    return FPrinterSource->Name();
+}
 
 // --- settings ------------------------------------------------------------------------------------
 
@@ -107,17 +108,52 @@ void TPrinterDriverManager::SetUseSpool(bool Value) {
 }
 
 void TPrinterDriverManager::ClearDevice() {
-    const TOxPrinterInfo* info = PrinterInfo(FPrinterIndex);
-    if (!info || info->DeviceName != FileDeviceName || FOutFile.empty()) return;
-    // Only a regular file is removed: an output "file" naming a device or a folder is not ours.
-    struct stat st {};
-    if (::lstat(FOutFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(FOutFile.c_str());
+    // The earlier output file is no longer removed before a run: the channel writes a regular
+    // file under a temporary name and renames it into place when the document is whole, so that
+    // a run that fails half-way (a dataset error, a full disk) leaves the earlier file as it was.
 }
 
 // --- printers ------------------------------------------------------------------------------------
 
+void TPrinterDriverManager::EnsurePrinterList() const {
+    if (FListRead.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(FListMutex);
+    if (FListRead.load(std::memory_order_relaxed)) return;
+    auto* self = const_cast<TPrinterDriverManager*>(this);
+    const bool fileChosen = FFileChosen;
+    self->LoadPrinterList();
+    if (fileChosen) {
+        for (int i = 0; i < static_cast<int>(FPrinterList.size()); ++i)
+            if (FPrinterList[static_cast<size_t>(i)].second->DeviceName == FileDeviceName) self->FPrinterIndex = i;
+    }
+}
+
+void TPrinterDriverManager::RefresPrinters() {
+    std::lock_guard<std::mutex> lock(FListMutex);
+    ClearPrinters();
+    FFileChosen = false;
+    FListRead.store(false, std::memory_order_release);
+}
+
+void TPrinterDriverManager::SelectFileEntry() {
+    // A list read before holds the file entry with the output file of then: it is read again
+    // when next asked for, with the file entry selected.
+    if (FListRead.load(std::memory_order_acquire)) RefresPrinters();
+    FFileChosen = true;
+}
+
+bool TPrinterDriverManager::HasSelectedPrinter() const { return FileChosenUnread() || PrinterIndex() >= 0; }
+
+std::string TPrinterDriverManager::SelectedDisplayName() const {
+    return FileChosenUnread() ? std::string(FileEntryName) : PrinterDisplayName(PrinterIndex());
+}
+
 void TPrinterDriverManager::LoadPrinterList() {
     ClearPrinters();
+    FFileChosen = false;
+    // The source is chosen as the list is first needed: asking whether a CUPS server answers
+    // loads libcups and connects.
+    if (!FPrinterSource) FPrinterSource = DefaultPrinterListSource(FConfigFolder);
     TSystemPrinterList system;
     FPrinterListError.clear();
     try {
@@ -130,11 +166,13 @@ void TPrinterDriverManager::LoadPrinterList() {
         std::string port = PortIsUsable(p.Port) ? p.Port : std::string("NUL:");
         FPrinterList.emplace_back(p.DeviceName, std::make_unique<TOxPrinterInfo>(port != "NUL:", p.DeviceName, port));
     }
-    SetPrinterIndex(system.Current);
+    // Not SetPrinterIndex: that asks for the list this is reading.
+    FPrinterIndex = system.Current < 0 || system.Current >= static_cast<int>(FPrinterList.size()) ? -1 : system.Current;
     const bool hasFile = std::any_of(FPrinterList.begin(), FPrinterList.end(),
                                      [](const TPrinterEntry& e) { return e.first == FileDeviceName; });
     if (!hasFile)
         FPrinterList.emplace_back(FileEntryName, std::make_unique<TOxPrinterInfo>(true, FileDeviceName, FOutFile));
+    FListRead.store(true, std::memory_order_release);
 }
 
 void TPrinterDriverManager::ClearPrinters() {
@@ -143,29 +181,38 @@ void TPrinterDriverManager::ClearPrinters() {
 }
 
 std::string TPrinterDriverManager::PrinterDisplayName(int Index) const {
+    EnsurePrinterList();
     if (Index < 0 || Index >= PrinterCount()) return {};
     return FPrinterList[static_cast<size_t>(Index)].first;
 }
 
 const TOxPrinterInfo* TPrinterDriverManager::PrinterInfo(int Index) const {
+    EnsurePrinterList();
     if (Index < 0 || Index >= PrinterCount()) return nullptr;
     return FPrinterList[static_cast<size_t>(Index)].second.get();
 }
 
-void TPrinterDriverManager::SetPrinterIndex(int Index) { FPrinterIndex = Index < 0 || Index >= PrinterCount() ? -1 : Index; }
+void TPrinterDriverManager::SetPrinterIndex(int Index) {
+    FPrinterIndex = Index < 0 || Index >= PrinterCount() ? -1 : Index;
+    FFileChosen = false;
+}
 
 std::string TPrinterDriverManager::PrinterName() const {
-    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    if (FileChosenUnread()) return FileDeviceName;
+    const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i ? i->DeviceName : std::string();
 }
 
 std::string TPrinterDriverManager::PrinterPort() const {
-    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    // The file entry's port is the output file (LoadPrinterList makes it so).
+    if (FileChosenUnread()) return FOutFile;
+    const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i ? i->PortName : std::string();
 }
 
 bool TPrinterDriverManager::ValidPort() const {
-    const TOxPrinterInfo* i = PrinterInfo(FPrinterIndex);
+    if (FileChosenUnread()) return true;
+    const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i && i->IsValid;
 }
 
@@ -194,6 +241,7 @@ void TPrinterDriverManager::LoadDriverList() {
         FDriverList.emplace_back(DefaultDriverName, std::move(item));
     }
     LoadCharTables(reg.File().Read());
+    LoadDriverValues(reg.File().Read());
     auto preview = std::make_unique<TDrvItem>();
     GetPreview(preview->Page);
     FDriverList.emplace_back(PreviewDriverName, std::move(preview));
@@ -225,6 +273,38 @@ void TPrinterDriverManager::StoreCharTable(TSettingsTree& Tree, const TDrvItem& 
     }
     Tree.EnsureKey(CharTablesKey).SetValue({name, rvString, Item.CharTable.Name, false});
     Tree.EnsureKey(CharTableCommandsKey).SetValue({name, rvString, Item.CharTable.SelectText, false});
+}
+
+void TPrinterDriverManager::LoadDriverValues(const TSettingsTree& Tree) {
+    for (const auto& info : DriverValues()) {
+        const TRegKey* key = Tree.FindKey(std::string(DriverValuesKey) + "\\" + info.Name);
+        if (!key) continue;
+        for (const auto& v : key->Values) {
+            // A value that is not text, or not a text of its kind, is left out: the driver then
+            // prints as without it.
+            TDrvItem* item = FindItem(v.Name);
+            if (!item || v.Type != rvString || !DriverValueError(info, v.Data).empty()) continue;
+            item->Values.Set(info.Name, v.Data);
+        }
+    }
+}
+
+void TPrinterDriverManager::StoreDriverValues(TSettingsTree& Tree, const TDrvItem& Item) {
+    const std::string name = Item.Page.Name.Get();
+    for (const auto& info : DriverValues()) {
+        const std::string path = std::string(DriverValuesKey) + "\\" + info.Name;
+        const std::string& text = Item.Values.Get(info.Name);
+        if (text.empty()) {
+            if (TRegKey* k = Tree.FindKey(path)) k->DeleteValue(name);
+        } else {
+            Tree.EnsureKey(path).SetValue({name, rvString, text, false});
+        }
+    }
+}
+
+TDriverValues TPrinterDriverManager::GetDriverValues(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->Values : TDriverValues{};
 }
 
 TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) const {
@@ -268,6 +348,12 @@ void TPrinterDriverManager::SaveDriverList() {
         }
         for (const auto& [name, item] : FDriverList)
             if (name != PreviewDriverName && !item->CharTable.Empty()) StoreCharTable(t, *item);
+        // So do the optional values, each key rewritten from the list.
+        for (const auto& info : DriverValues()) t.DeleteKey(std::string(DriverValuesKey) + "\\" + info.Name);
+        if (const TRegKey* k = t.FindKey(DriverValuesKey); k && k->Values.empty() && t.SubKeyNames(DriverValuesKey).empty())
+            t.DeleteKey(DriverValuesKey);
+        for (const auto& [name, item] : FDriverList)
+            if (name != PreviewDriverName && !item->Values.Empty()) StoreDriverValues(t, *item);
     });
 }
 
@@ -281,6 +367,8 @@ void TPrinterDriverManager::RemoveFromRegistry(const std::string& Name) {
     reg.DeleteValue(Name);
     for (const char* key : {CharTablesKey, CharTableCommandsKey})
         if (reg.OpenKey(key, false)) reg.DeleteValue(Name);
+    for (const auto& info : DriverValues())
+        if (reg.OpenKey(std::string(DriverValuesKey) + "\\" + info.Name, false)) reg.DeleteValue(Name);
 }
 
 void TPrinterDriverManager::ClearModelos() { FDriverList.clear(); }
@@ -475,6 +563,7 @@ LG_DEFINE_CLASS(TOXCustomManager, TPersistent, [](auto& c) {
 TOXCustomManager::TOXCustomManager() {
     PrnManager().GetDriver(DefaultDriverName, FPage);
     FCharTable = PrnManager().GetCharTable(DefaultDriverName);
+    FValues = PrnManager().GetDriverValues(DefaultDriverName);
 }
 
 void TOXCustomManager::SetPrnDriver(const std::string& Name) {
@@ -482,6 +571,7 @@ void TOXCustomManager::SetPrnDriver(const std::string& Name) {
     FPrnDriverName = Name;
     PrnManager().GetDriver(Name, FPage);
     FCharTable = PrnManager().GetCharTable(Name);
+    FValues = PrnManager().GetDriverValues(Name);
 }
 
 LG_DEFINE_CLASS(TPrinterControl, TOXCustomManager, [](auto& c) {

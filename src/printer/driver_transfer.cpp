@@ -32,6 +32,13 @@ int CharTableKeyKind(const std::string& Path) {
     return 0;
 }
 
+// The optional value whose key Path is ("...\\DriverValues\\PageLengthText"), or null.
+const TDriverValueInfo* DriverValueKeyInfo(const std::string& Path) {
+    for (const auto& info : DriverValues())
+        if (IsKeyPath(Path, (std::string(DriverValuesKey) + "\\" + info.Name).c_str())) return &info;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string ExportDrivers(const TPrinterDriverManager& Manager, const std::vector<std::string>& Names) {
@@ -62,6 +69,15 @@ std::string ExportDrivers(const TPrinterDriverManager& Manager, const std::vecto
         doc.Keys.push_back(std::move(tables));
         doc.Keys.push_back(std::move(commands));
     }
+    // Likewise each optional value that some exported model has.
+    for (const auto& info : DriverValues()) {
+        TRegKey values{RootKeyName(srMachine) + DriverValuesKey + "\\" + info.Name, {}, false};
+        for (const auto& [name, item] : Manager.DriverList()) {
+            const std::string& text = item->Values.Get(info.Name);
+            if (wanted(name) && !text.empty()) values.SetValue({item->Page.Name.Get(), rvString, text, false});
+        }
+        if (!values.Values.empty()) doc.Keys.push_back(std::move(values));
+    }
     return FormatRegFile(doc);
 }
 
@@ -71,8 +87,13 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
     std::vector<TRegValue> taken;
     // Character-table values, by key kind (1 names, 2 commands), checked once the drivers are known.
     std::vector<std::pair<int, TRegValue>> tableValues;
+    std::vector<std::pair<const TDriverValueInfo*, TRegValue>> optionValues;
     bool sawKey = false;
     for (const auto& k : doc.Keys) {
+        if (const TDriverValueInfo* info = DriverValueKeyInfo(k.Path); info && !k.Deleted) {
+            for (const auto& v : k.Values) optionValues.emplace_back(info, v);
+            continue;
+        }
         const int tableKind = CharTableKeyKind(k.Path);
         if (tableKind != 0 && !k.Deleted) {
             for (const auto& v : k.Values) tableValues.emplace_back(tableKind, v);
@@ -126,6 +147,24 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
         else
             takenTables.emplace_back(kind, std::move(v));
     }
+    std::vector<std::pair<const TDriverValueInfo*, TRegValue>> takenOptions;
+    for (auto& [info, v] : optionValues) {
+        const std::string shown = std::string(info->Name) + " \"" + v.Name + "\"";
+        const std::string& name = v.Name;
+        const bool forTaken =
+            std::any_of(taken.begin(), taken.end(), [&name](const TRegValue& t) { return SameText(t.Name, name); });
+        std::string why;
+        if (v.Deleted)
+            result.Skipped.push_back(shown + ": deletions are not imported");
+        else if (v.Type != rvString)
+            result.Skipped.push_back(shown + ": not a string");
+        else if (!forTaken)
+            result.Skipped.push_back(shown + ": no driver of that name in the file");
+        else if (why = DriverValueError(*info, v.Data); !why.empty())
+            result.Skipped.push_back(shown + ": " + why);
+        else
+            takenOptions.emplace_back(info, std::move(v));
+    }
     if (taken.empty()) return result;  // nothing to take: the store is left as it is
     TSettingsFile file(ConfigFolder, srMachine);
     file.Modify([&](TSettingsTree& t) {
@@ -137,7 +176,10 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
             // An imported driver comes with its file's table or none, not with the old one's.
             for (const char* k : {CharTablesKey, CharTableCommandsKey})
                 if (TRegKey* tk = t.FindKey(k)) tk->DeleteValue(v.Name);
+            for (const auto& info : DriverValues())
+                if (TRegKey* vk = t.FindKey(std::string(DriverValuesKey) + "\\" + info.Name)) vk->DeleteValue(v.Name);
         }
+        for (auto& [info, v] : takenOptions) t.EnsureKey(std::string(DriverValuesKey) + "\\" + info->Name).SetValue(v);
         for (auto& [kind, v] : takenTables) {
             if (kind == 1) v.Data = FindCharTable(v.Data)->Name;
             t.EnsureKey(kind == 1 ? CharTablesKey : CharTableCommandsKey).SetValue(v);

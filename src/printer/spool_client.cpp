@@ -35,7 +35,9 @@ class TSpoolConnection;
 class TSpoolStreamTransport : public IOutputTransport {
 public:
     TSpoolStreamTransport(std::shared_ptr<TSpoolConnection> Link, std::string Device, std::string Seq)
-        : FLink(std::move(Link)), FDevice(std::move(Device)), FSeq(std::move(Seq)) {}
+        : FLink(std::move(Link)), FDevice(std::move(Device)), FSeq(std::move(Seq)) {
+        FBuffer.FlushPages = true;  // the server gets each page as it ends
+    }
     const std::string& Device() const override { return FDevice; }
     void Open() override { FOpen = true; }
     bool IsOpen() const override { return FOpen; }
@@ -161,7 +163,8 @@ private:
             return Bad(Why);
         }
         ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-        return AdoptFdTransport(File, Fd, true);
+        // The server prints an entry as it grows: each page goes to it at its form feed.
+        return AdoptFdTransport(File, Fd, true, true);
     }
 
     void ConnectUnix() {

@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/replacing_file.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/printer_status.h"
 #include "linhagrafo/testing/system_io.h"
@@ -83,10 +85,28 @@ public:
             const int Fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
             if (Fd < 0) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
             struct stat St{};
-            FBuffered = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
-            FRegular = FBuffered;
+            const bool Known = ::fstat(Fd, &St) == 0;
+            SetKind(Known && S_ISREG(St.st_mode), Known && IsPrinterSide(St.st_mode));
             FFd = Fd;
             return;
+        }
+        // A regular file (or a missing name) is written under a temporary name beside it and
+        // renamed onto it at a committed close: a run that fails half-way leaves the earlier
+        // file whole. A folder that takes no new file is written in place, as before.
+        if (TReplacingFile::Replaces(FPath)) {
+            auto Replacing = std::make_unique<TReplacingFile>(FPath);
+            const int Fd = Replacing->Open([](const char* P, int F, mode_t M) { return SystemIO().Open(P, F, M); });
+            if (Fd >= 0) {
+                SetKind(true, false);
+                FFd = Fd;
+                FWriteFailed = false;
+                FDiscarded = false;
+                FOwnFile = false;
+                FReplacing = std::move(Replacing);
+                return;
+            }
+            if (errno != EACCES && errno != EPERM)
+                throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
         }
         // An existing device or file is opened as it is, so that a printer device is never
         // replaced by a file of its name; only a missing name is created.
@@ -101,10 +121,7 @@ public:
             SystemIO().Close(Fd);
             throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(Err)}));
         }
-        // Only a regular file is buffered: a device (a printer port, /dev/full) and a FIFO get
-        // each line when it is written, so their errors and their readers follow the document.
-        FBuffered = Regular;
-        FRegular = Regular;
+        SetKind(Regular, IsPrinterSide(St.st_mode));
         FFd = Fd;
         FWriteFailed = false;
         FOwnFile = Regular;
@@ -128,6 +145,8 @@ public:
     bool Append(std::string_view Text, std::string_view End) override {
         return FFd >= 0 && FBuffered && FBuffer.Append(Text, End);
     }
+
+    void Discard() override { FDiscarded = true; }
 
     void Close(bool Commit) override {
         if (FFd < 0) return;
@@ -154,16 +173,40 @@ public:
             throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(Err)}));
         }
         RemovePartialFile();
+        // The document takes the earlier file's place unless it failed; an abandoned one (a
+        // cancelled run) keeps what it wrote, as a file written in place did.
+        if (auto Replacing = std::move(FReplacing)) {
+            if (FDiscarded || FWriteFailed) {
+                Replacing->Discard();
+                return;
+            }
+            if (const int Err = Replacing->Commit(); Err != 0 && Commit)
+                throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(Err)}));
+        }
     }
 
-    // Takes a descriptor opened elsewhere; Buffered as for a regular file; Regular when it is one.
-    void Adopt(int Fd, bool Buffered, bool Regular = false) {
+    // Takes a descriptor opened elsewhere; Buffered in blocks (else every write is sent at once),
+    // FlushPages to send each page at its form feed; Regular when it is a regular file.
+    void Adopt(int Fd, bool Buffered, bool FlushPages, bool Regular = false) {
         FFd = Fd;
         FBuffered = Buffered;
+        FBuffer.FlushPages = FlushPages;
         FRegular = Regular;
     }
 
 private:
+    // Every kind is written a block at a time, as a file is: a system call (and, for a pipe or a
+    // socket, the SIGPIPE guard's four) per line cost pipes and devices about twice a file's time.
+    // What reaches a printer still follows the document page by page: a device or a socket gets
+    // each page at its form feed. A pipe or FIFO gets blocks (its reader is a program: a filter,
+    // lp, a pager); what is left goes at Close, whose commit reports a failure.
+    static bool IsPrinterSide(mode_t Mode) { return S_ISCHR(Mode) || S_ISSOCK(Mode); }
+    void SetKind(bool Regular, bool PrinterSide) {
+        FBuffered = true;
+        FRegular = Regular;
+        FBuffer.FlushPages = PrinterSide;
+    }
+
     void Send(std::string_view Data) {
         // Only a pipe or a socket raises SIGPIPE: a regular file is written without the four
         // signal calls of the guard (a preview writes one file per page).
@@ -186,6 +229,7 @@ private:
     // A regular file whose document failed to write (a full disk) must not look printed: it
     // goes, when it is still the file this transport opened.
     void RemovePartialFile() {
+        if (FReplacing && FWriteFailed) FReplacing->Discard();
         if (!FWriteFailed || !FOwnFile) return;
         FOwnFile = false;
         struct stat St{};
@@ -202,6 +246,8 @@ private:
     bool FOwnFile = false;  // a regular file opened by name (not the shell's standard output)
     dev_t FFileDev = 0;
     ino_t FFileIno = 0;
+    std::unique_ptr<TReplacingFile> FReplacing;  // the temporary of a regular file being written
+    bool FDiscarded = false;                     // the document failed: it replaces nothing
 };
 
 // A printer's own TCP port (AppSocket): the bytes go straight to the socket.
@@ -231,8 +277,9 @@ public:
             while (C != 0 && errno == EINTR);
             if (C == 0) {
                 ::freeaddrinfo(List);
-                // A printer's socket is fed in large pieces, not one segment per line.
-                Adopt(Fd, true);
+                // A printer's socket is fed in large pieces, not one segment per line, and gets
+                // each page at its form feed.
+                Adopt(Fd, true, true);
                 return;
             }
             LastErr = errno;
@@ -340,15 +387,15 @@ std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, con
     return std::make_unique<TFdTransport>(Device, A.Path);
 }
 
-std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered) {
+std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered, bool FlushPages) {
     auto T = std::make_unique<TFdTransport>(Device, Device);
-    T->Adopt(Fd, Buffered);
+    T->Adopt(Fd, Buffered, FlushPages);
     return T;
 }
 
 std::unique_ptr<IOutputTransport> AdoptFileTransport(const std::string& Device, int Fd) {
     auto T = std::make_unique<TFdTransport>(Device, Device);
-    T->Adopt(Fd, true, true);
+    T->Adopt(Fd, true, false, true);
     return T;
 }
 
@@ -398,6 +445,11 @@ bool TIOWriter::Close(bool Commit) {
     auto T = std::move(FTransport);
     T->Close(Commit);
     return true;
+}
+
+void TIOWriter::Discard() {
+    if (FTransport) FTransport->Discard();
+    Close(false);
 }
 
 void TIOWriter::Flush() {

@@ -12,9 +12,15 @@ namespace linhagrafo {
 // Collects the small writes of a document (a line at a time) into pieces of up to Capacity bytes,
 // for transports where every write is a system call or a request chunk. The owner flushes before
 // closing; a piece that fails is dropped from the buffer, so the error is raised once.
+//
+// With FlushPages set (a printer's device or socket, a spool entry, a queue) a write that holds a
+// form feed also hands on everything up to it: the printer gets each page as it ends, not when the
+// next one has filled the buffer.
 class LINHAGRAFO_EXPORT TWriteBuffer {
 public:
     static constexpr size_t Capacity = 64 * 1024;
+
+    bool FlushPages = false;
 
     // Adds Data, handing the pending bytes to Send first when they would overflow; Data of the
     // buffer's size or more goes to Send directly, after what was pending.
@@ -29,12 +35,17 @@ public:
         if (!FData) FData = std::make_unique<char[]>(Capacity);
         std::memcpy(FData.get() + FLength, Data.data(), Data.size());
         FLength += Data.size();
+        if (FlushPages && !Data.empty() && std::memchr(Data.data(), '\f', Data.size())) Flush(Send);
     }
     // Adds Text and End when both fit in the room left, sending nothing; false, adding nothing,
-    // when they do not (Write then hands the pending bytes on first).
+    // when they do not (Write then hands the pending bytes on first), or when a page ends in Text
+    // and pages are flushed (Write then sends it).
     bool Append(std::string_view Text, std::string_view End) {
         const size_t n = Text.size() + End.size();
         if (FLength + n > Capacity) return false;
+        if (FlushPages && ((!Text.empty() && std::memchr(Text.data(), '\f', Text.size())) ||
+                           (!End.empty() && std::memchr(End.data(), '\f', End.size()))))
+            return false;
         if (!FData) FData = std::make_unique<char[]>(Capacity);
         char* at = FData.get() + FLength;
         std::memcpy(at, Text.data(), Text.size());

@@ -47,10 +47,17 @@ const TCommandEdit kEdits[14] = {
     {14, "Edit14", "Itálico - Des.", &TPrinterPage::ItalicOffText, 2, 1, 1},
 };
 
+// The group of the driver's optional values (driver_values.h), below the three command groups:
+// one edit per value, named by the value, in two columns.
+constexpr int kValuesTop = 386;
+int ValueRows() { return static_cast<int>((DriverValues().size() + 1) / 2); }
+int ValuesHeight() { return DriverValues().empty() ? 0 : 22 + ValueRows() * 38; }
+int ButtonsTop() { return kValuesTop + ValuesHeight() + 4; }
+
 QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Caption, int X, int Width) {
     auto* b = new QPushButton(Caption, Parent);
     b->setObjectName(QString::fromLatin1(Name));
-    b->setGeometry(X, 390, Width, 25);
+    b->setGeometry(X, ButtonsTop(), Width, 25);
     b->setAutoDefault(false);
     return b;
 }
@@ -62,7 +69,7 @@ TPrinterPage::TCommand TPrinterPage::*TFmPrnEdit::FieldOfTag(int Tag) { return k
 TFmPrnEdit::TFmPrnEdit(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FmPrnEdit"));
     setFont(FormFont());
-    setFixedSize(328, 422);
+    setFixedSize(328, ButtonsTop() + 32);
 
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel1"));
@@ -128,6 +135,32 @@ TFmPrnEdit::TFmPrnEdit(QWidget* Parent) : QDialog(Parent) {
                     previous = FEdits[static_cast<size_t>(e.Tag - 1)];
                 }
 
+    if (!DriverValues().empty()) {
+        auto* box = new QGroupBox(QStringLiteral(" Comandos do documento: "), this);
+        box->setObjectName(QStringLiteral("GroupBoxValues"));
+        box->setGeometry(8, kValuesTop, 312, ValuesHeight());
+        for (size_t i = 0; i < DriverValues().size(); ++i) {
+            const TDriverValueInfo& info = DriverValues()[i];
+            const int x = i % 2 == 0 ? 12 : 160;
+            const int y = 18 + static_cast<int>(i / 2) * 38;
+            auto* label = new QLabel(QString::fromLatin1(info.Name), box);
+            label->setObjectName(QStringLiteral("Label%1").arg(QString::fromLatin1(info.Name)));
+            label->setGeometry(x, y, 140, 16);
+            label->setToolTip(QString::fromUtf8(info.What));
+            auto* edit = new QLineEdit(box);
+            edit->setObjectName(QString::fromLatin1(info.Name));
+            edit->setMaxLength(static_cast<int>(TPrinterPage::CommandCapacity));
+            edit->setGeometry(x, y + 16, 140, 21);
+            edit->setToolTip(QString::fromUtf8(info.What));
+            label->setBuddy(edit);
+            edit->installEventFilter(this);
+            FValueEdits.push_back(edit);
+            setTabOrder(previous, edit);
+            previous = edit;
+            connect(edit, &QLineEdit::textChanged, this, [this, i] { ValueChange(i); });
+        }
+    }
+
     BtRename = MakeButton(this, "BtRename", QStringLiteral("Renomear"), 8, 66);
     BtAplic = MakeButton(this, "BtAplic", QStringLiteral("Aplicar"), 78, 60);
     BtAplic->setEnabled(false);
@@ -180,7 +213,11 @@ void TFmPrnEdit::showEvent(QShowEvent* Event) {
 
 void TFmPrnEdit::FormShow() {
     WorkPages.clear();
-    for (const auto& m : FModels) WorkPages.push_back(m.Item ? m.Item->Page : TPrinterPage{});
+    WorkValues.clear();
+    for (const auto& m : FModels) {
+        WorkPages.push_back(m.Item ? m.Item->Page : TPrinterPage{});
+        WorkValues.push_back(m.Item ? m.Item->Values : TDriverValues{});
+    }
     CbModelos->setEnabled(!AddMode);
     CbModelosChange();
     FEdits[0]->setFocus();
@@ -205,6 +242,15 @@ void TFmPrnEdit::CbModelosChange() {
         // set, so "Aplicar" and "Cancelar" go off and another model starts unchanged.
         EditChange(e.Tag);
     }
+    for (size_t i = 0; i < FValueEdits.size(); ++i) {
+        QLineEdit* edit = FValueEdits[i];
+        const bool has = editable && index < static_cast<int>(WorkValues.size());
+        {
+            const QSignalBlocker block(edit);
+            edit->setText(has ? Cp1252ToQString(WorkValues[static_cast<size_t>(index)].Get(DriverValues()[i].Name)) : QString());
+            edit->setReadOnly(!editable);
+        }
+    }
     // The character table its printer is set to (kept beside the page) is shown, not edited here.
     const TDrvItem* item = index >= 0 && index < static_cast<int>(FModels.size()) ? FModels[static_cast<size_t>(index)].Item : nullptr;
     CbModelos->setToolTip(item && !item->CharTable.Empty()
@@ -222,7 +268,15 @@ void TFmPrnEdit::EditChange(int Tag) {
     BtCancel->setEnabled(!Loading);
 }
 
-bool TFmPrnEdit::KeyAllowed(const QKeyEvent& Event) {
+void TFmPrnEdit::ValueChange(size_t Value) {
+    const int index = CbModelos->currentIndex();
+    if (index < 0 || index >= static_cast<int>(WorkValues.size()) || Value >= FValueEdits.size()) return;
+    WorkValues[static_cast<size_t>(index)].Set(DriverValues()[Value].Name, QStringToCp1252(FValueEdits[Value]->text()));
+    BtAplic->setEnabled(!Loading);
+    BtCancel->setEnabled(!Loading);
+}
+
+bool TFmPrnEdit::KeyAllowed(const QKeyEvent& Event, const TDriverValueInfo* Value) {
     const int key = Event.key();
     // The dialog's own keys (next control, default and cancel buttons) stay the dialog's.
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
@@ -232,6 +286,10 @@ bool TFmPrnEdit::KeyAllowed(const QKeyEvent& Event) {
     if (!text.isEmpty() && text.at(0).isPrint()) {
         // The character filter: digits and ";" only.
         const QChar c = text.at(0);
+        if (Value && Value->Kind == TDriverValueKind::Word) return true;
+        // A page length takes "n" for the document's number of lines.
+        if (Value && Value->Kind == TDriverValueKind::CountCommand && (c == QLatin1Char('n') || c == QLatin1Char('N')))
+            return text.size() == 1;
         return text.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(';'));
     }
     // The key-down filter: Backspace, Left, Right and Delete; Home, End and every other key do nothing.
@@ -242,7 +300,13 @@ bool TFmPrnEdit::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride) {
         for (QLineEdit* e : FEdits)
             if (Watched == e) {
-                if (KeyAllowed(*static_cast<QKeyEvent*>(Event))) break;
+                if (KeyAllowed(*static_cast<QKeyEvent*>(Event), nullptr)) break;
+                Event->accept();
+                return true;
+            }
+        for (size_t i = 0; i < FValueEdits.size(); ++i)
+            if (Watched == FValueEdits[i]) {
+                if (KeyAllowed(*static_cast<QKeyEvent*>(Event), &DriverValues()[i])) break;
                 Event->accept();
                 return true;
             }
@@ -306,11 +370,22 @@ void TFmPrnEdit::BtDeleteClick() {
 
 void TFmPrnEdit::RelocPage(int Index) {
     if (Index >= 0 && Index < static_cast<int>(WorkPages.size())) WorkPages.erase(WorkPages.begin() + Index);
+    if (Index >= 0 && Index < static_cast<int>(WorkValues.size())) WorkValues.erase(WorkValues.begin() + Index);
 }
 
 void TFmPrnEdit::ApplyPages() {
     for (size_t i = 0; i < FModels.size() && i < WorkPages.size(); ++i)
         if (FModels[i].Item) FModels[i].Item->Page = WorkPages[i];
+    for (size_t i = 0; i < FModels.size() && i < WorkValues.size(); ++i)
+        if (FModels[i].Item) FModels[i].Item->Values = WorkValues[i];
+}
+
+std::string TFmPrnEdit::ValuesError() const {
+    for (size_t m = 0; m < WorkValues.size(); ++m)
+        for (const auto& info : DriverValues())
+            if (const std::string why = DriverValueError(info, WorkValues[m].Get(info.Name)); !why.empty())
+                return (m < FModels.size() ? Cp1252ToUtf8(FModels[m].Name) + ", " : std::string()) + info.Name + ": " + why;
+    return {};
 }
 
 void TFmPrnEdit::BtAplicClick() {
@@ -325,6 +400,11 @@ void TFmPrnEdit::BtAplicClick() {
                 UI().MessageBox("Já existe um modelo com o nome escolhido !", "Renomear Modelo", MB_OK);
                 return;
             }
+    }
+    // A command the editor cannot send (a piece that is no byte) is said before anything is kept.
+    if (const std::string why = ValuesError(); !why.empty()) {
+        UI().MessageBox("Comando inválido (" + why + ") !", QStringToUtf8(windowTitle()), MB_OK);
+        return;
     }
     ApplyPages();
     BtAplic->setEnabled(false);

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "linhagrafo/platform/ui.h"
-#include "linhagrafo/printer/font_dialog.h"
+#include "linhagrafo/printer/font_dialog_data.h"
 #include "linhagrafo/qt/canvas.h"
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/interaction.h"

@@ -190,7 +190,14 @@ void TLNCustomBand::SetSubDetail(TLNCustomBand* Old, TLNCustomBand* New) {
 }
 
 void TLNGroupBand::SetDataBand(TLNCustomBand* B) {
-    if (B && !dynamic_cast<TLNDetailBand*>(B) && !dynamic_cast<TLNSubDetailBand*>(B)) return;
+    // Another group band as the data band nests this group around it: the inner one's data band
+    // runs the records. A chain that would come back to this band is refused like a wrong class.
+    if (B && !dynamic_cast<TLNDetailBand*>(B) && !dynamic_cast<TLNSubDetailBand*>(B) &&
+        !dynamic_cast<TLNGroupBand*>(B))
+        return;
+    for (TLNCustomBand* inner = B; inner; inner = dynamic_cast<TLNGroupBand*>(inner) ?
+                                                     static_cast<TLNGroupBand*>(inner)->DataBand() : nullptr)
+        if (inner == this) return;
     if (B == FDataBand) return;
     if (FDataBand) FDataBand->SetGroupBand(nullptr);
     FDataBand = B;
@@ -208,6 +215,9 @@ bool TLNCustomBand::IsGroup() const { return FBandType == btGroup; }
 
 void TLNCustomBand::Prepare() {
     FGroupStarted = false;
+    FGroupClosing = false;
+    FNewGroupDue = false;
+    FGroupNumber = 0;
     FPrintCount = 0;
     FBusy = false;
     UpdateERControls();
@@ -289,6 +299,15 @@ void TLNCustomBand::PrintData() {
     bool prints;
     if (IsGroup()) {
         bool accept = EvaluateExpression();
+        // A group that closed with its records, or with its outer group, has ended: the next
+        // record begins a group even when its value is the one the last group ended with.
+        if (FNewGroupDue && OnEvaluateExpression) accept = true;
+        FNewGroupDue = false;
+        if (accept) {
+            // A new group of this band ends the groups nested in it, their footers first.
+            if (TLNCustomBand* inner = InnerGroup()) inner->EndGroup();
+            if (!FReport->Running()) return;
+        }
         if (accept && FFooterBand) {
             if (!FGroupStarted) {
                 FGroupStarted = true;
@@ -297,6 +316,7 @@ void TLNCustomBand::PrintData() {
             }
             accept = FReport->HaveMoreData();
         }
+        if (accept) ++FGroupNumber;
         if (accept && BeforePrint) BeforePrint(this, accept);
         prints = accept;
     } else {
@@ -312,11 +332,8 @@ void TLNCustomBand::PrintData() {
                 while (FReport->FooterLine() > FReport->LineNumber() && FReport->Running()) FReport->PrintLine(" ");
             }
         }
-        ++FPrintCount;
-        ForcedBreak();
-        PrintLines();
+        PrintOwnLines();
         if (!FReport->Running()) return;
-        AfterPrint(this);
     }
     if (!FReport->Running()) return;
     if (!IsGroup()) {
@@ -396,7 +413,11 @@ void TLNCustomBand::PrintByDataSet() {
             ForcedBreak();
             // Counted once the page it starts on is known, before its lines, so a page's total
             // holds the records that begin on it and a running sum in the line includes this one.
-            if (firstPass && FDataSet) report.RecordPrinted(*FDataSet);
+            if (firstPass && FDataSet) {
+                report.StartPendingPage();
+                if (!report.Running()) break;
+                report.RecordPrinted(*FDataSet);
+            }
             PrintLines();
             if (!report.Running()) break;
             AfterPrint(this);
@@ -438,7 +459,7 @@ void TLNCustomBand::PrintByDataSet() {
     }
     guard.Release();
     if (!report.Running()) return;
-    if (FGroupBand) FGroupBand->PrintData();
+    if (FGroupBand) FGroupBand->GroupRecordsEnded();
     if (FHeaderBand) report.RemoveHeader(FHeaderBand);
     if (report.Running()) {
         if (FFooterBand) {
@@ -447,6 +468,71 @@ void TLNCustomBand::PrintByDataSet() {
         }
         if (!report.Running()) return;
         if (FChildBand) FChildBand->PrintData();
+    }
+}
+
+void TLNCustomBand::PrintOwnLines() {
+    ++FPrintCount;
+    ForcedBreak();
+    PrintLines();
+    if (!FReport->Running()) return;
+    AfterPrint(this);
+}
+
+TLNCustomBand* TLNCustomBand::InnerGroup() const {
+    const auto* g = dynamic_cast<const TLNGroupBand*>(this);
+    return g ? dynamic_cast<TLNGroupBand*>(g->DataBand()) : nullptr;
+}
+
+TLNCustomBand* TLNCustomBand::GroupedDataBand() const {
+    const TLNCustomBand* b = this;
+    while (const auto* g = dynamic_cast<const TLNGroupBand*>(b)) b = g->DataBand();
+    return const_cast<TLNCustomBand*>(b);
+}
+
+void TLNCustomBand::EndGroup() {
+    if (!IsGroup() || !FReport || !FReport->Running()) return;
+    if (TLNCustomBand* inner = InnerGroup()) {
+        inner->EndGroup();
+        if (!FReport->Running()) return;
+    }
+    FNewGroupDue = true;
+    if (!FGroupStarted) return;
+    FGroupStarted = false;
+    if (FFooterBand) FFooterBand->PrintData();
+}
+
+void TLNCustomBand::GroupRecordsEnded() {
+    if (!IsGroup()) {
+        PrintData();
+        return;
+    }
+    // From the innermost group outwards: each footer after those of the groups inside it.
+    for (TLNCustomBand* g = this; g && g->IsGroup(); g = g->FGroupBand) {
+        if (!FReport || !FReport->Running()) return;
+        // The handler is asked once more, so that one keeping the last value sees the end.
+        g->FGroupClosing = true;
+        bool accept;
+        try {
+            accept = g->EvaluateExpression();
+        } catch (...) {
+            g->FGroupClosing = false;
+            throw;
+        }
+        g->FGroupClosing = false;
+        if (g->FFooterBand) {
+            g->EndGroup();
+        } else if (accept && !FReport->HaveMoreData()) {
+            // A group without footer whose handler accepts after the report's last record prints
+            // its lines once more, as it always has; at the end of a master record's details, with
+            // records still to come, nothing follows.
+            bool printBand = true;
+            g->BeforePrint(g, printBand);
+            if (printBand) g->PrintOwnLines();
+            g->FNewGroupDue = true;
+        } else {
+            g->FNewGroupDue = true;
+        }
     }
 }
 

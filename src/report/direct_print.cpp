@@ -31,6 +31,7 @@ TLNCustomDirectPrint::TLNCustomDirectPrint(TComponent* AOwner)
       FFont(std::make_unique<TPrinterFont>()) {
     PrnManager().GetDriver(PrnManager().DriverName(), FDriverPage);
     FDriverCharTable = PrnManager().GetCharTable(PrnManager().DriverName());
+    FDriverValues = PrnManager().GetDriverValues(PrnManager().DriverName());
 }
 
 TLNCustomDirectPrint::~TLNCustomDirectPrint() { Destroying(); }
@@ -56,6 +57,7 @@ bool TLNCustomDirectPrint::Open() {
     if (!ok) return false;
     FConverter.reset();
     FHighCommands.clear();
+    WriteCommand(FDriverValues.Commands(TDriverValueWhen::BeforeStart, FPageLines));
     if (!FDriverCharTable.Empty()) {
         FConverter = std::make_unique<TCharTableConverter>(FDriverCharTable.Name);
         for (std::size_t i = 0; i < PrinterPageFieldCount; ++i) {
@@ -66,8 +68,13 @@ bool TLNCustomDirectPrint::Open() {
         }
         if (const std::string select = FDriverCharTable.SelectCmd(); !select.empty()) FChannel->Write(select);
     }
+    WriteCommand(FDriverValues.Commands(TDriverValueWhen::AfterStart, FPageLines));
     OnStartPage(this);
     return true;
+}
+
+void TLNCustomDirectPrint::WriteCommand(const std::string& Bytes) {
+    if (!Bytes.empty()) FChannel->Write(Bytes);
 }
 
 void TLNCustomDirectPrint::ConvertLine(std::string& Line) const {
@@ -91,7 +98,14 @@ void TLNCustomDirectPrint::ConvertLine(std::string& Line) const {
 }
 
 void TLNCustomDirectPrint::Close(bool Commit) {
+    if (Commit && FChannel->Active()) WriteCommand(FDriverValues.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
     FChannel->Close(Commit);
+    FLineNumber = 0;
+    FPageNumber = 0;
+}
+
+void TLNCustomDirectPrint::DiscardOutput() {
+    FChannel->Discard();
     FLineNumber = 0;
     FPageNumber = 0;
 }
@@ -100,7 +114,13 @@ void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
     if (!FChannel->Active()) return;
     FLineBuffer.assign(Text);
     ConvertLine(FLineBuffer);
-    FLineBuffer.append("\r\n", 2);
+    if (!FLineBuffer.empty() && FLineBuffer.back() == '\f') {
+        // A line that ends its page (a fiscal document's last line) ends with the form feed:
+        // a CR LF after it would start the next form one line low.
+        FLineBuffer.insert(FLineBuffer.size() - 1, 1, '\r');
+    } else {
+        FLineBuffer.append("\r\n", 2);
+    }
     FChannel->Write(FLineBuffer);
     ++FLineNumber;
     if (FAutoFeed && !FInEject && FLineNumber >= FPageLines - FFooterLines) Eject();

@@ -37,9 +37,11 @@ std::vector<std::string> NamesWithPrefix(std::string_view Text, std::string_view
     return names;
 }
 
+// The dataset of the band whose records the group groups (through the groups nested inside it).
 TDataSet* GroupDataSet(TLNCustomBand& Band) {
-    if (auto* g = dynamic_cast<TLNGroupBand*>(&Band))
-        if (g->DataBand() && g->DataBand()->GetDataSet()) return g->DataBand()->GetDataSet();
+    if (dynamic_cast<TLNGroupBand*>(&Band))
+        if (TLNCustomBand* data = Band.GroupedDataBand(); data && data != &Band && data->GetDataSet())
+            return data->GetDataSet();
     return Band.GetDataSet();
 }
 
@@ -85,7 +87,9 @@ void RegisterNewGroupOn(const std::string& Name) {
         TLNCustomBand& band = SenderBand(Sender, Name);
         TLinhagrafo* report = band.Report();
         if (band.PrintCount() == 0 && !band.GroupStarted()) last->erase(&band);
-        if (report && !report->MoreData()) {
+        // The records of the group's band ended (a master's details, or the report): the group that
+        // is open closes, and the next records start afresh.
+        if (band.GroupClosing() || (report && !report->MoreData())) {
             Accept = last->count(&band) != 0;  // close the last group, if one was opened
             last->erase(&band);
             return;

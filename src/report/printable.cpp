@@ -8,6 +8,8 @@
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -34,6 +36,11 @@ TLNCustomPrintable::~TLNCustomPrintable() {
 
 void TLNCustomPrintable::PrintData() {
     if (!FCells || !FReport || !FReport->Running()) return;
+    // A page a break left pending starts before the line is made: its page number is the new one.
+    if (FReport->PagePending()) {
+        FReport->StartPendingPage();
+        if (!FReport->Running()) return;
+    }
     TLNCustomExporter* exporter = FReport->State() == stHtmExporting ? FReport->HtmExport() : nullptr;
     if (exporter) {
         exporter->WriteTableHeader(FHTMRowColor);
@@ -561,6 +568,11 @@ void TTextCell::SetText(const std::string& V) {
 
 void TTextCell::SetWidth(int V) {
     if (V == FWidth) return;
+    // A cell narrower than one column would vanish from every line it is in, and the columns
+    // after it would move: an error of the form, not a value to keep.
+    if (V < 1)
+        throw EReportError(TrFormat("the width of a cell is a number of columns, 1 or more; %1 is not",
+                                    {IntToStr(V)}));
     FWidth = V;
     Notify();
 }

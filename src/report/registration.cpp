@@ -6,7 +6,7 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/direct_print.h"
 #include "linhagrafo/report/printable.h"
-#include "linhagrafo/report/printer_dialog.h"
+#include "linhagrafo/report/printer_dialog_component.h"
 #include "linhagrafo/report/report.h"
 
 namespace linhagrafo {

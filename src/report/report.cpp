@@ -33,6 +33,24 @@ TDataSet* MasterOf(TDataSet* DataSet) {
 }
 }  // namespace
 
+// The bands of a page's frame (its headers at the start, its footer at the end) print as on any
+// other page when a page breaks inside a memo's continuation: their cells show their own texts and
+// totals, not the blanks of a continuation line, and the memo goes on after them.
+struct TLinhagrafo::TFrameScope {
+    TLinhagrafo& R;
+    TLinhagrafoLineState Saved;
+    explicit TFrameScope(TLinhagrafo& Report) : R(Report), Saved(Report.FLineState) {
+        ++R.FFrameDepth;
+        R.FLineState = lsNormal;
+    }
+    ~TFrameScope() {
+        --R.FFrameDepth;
+        R.FLineState = Saved;
+    }
+    TFrameScope(const TFrameScope&) = delete;
+    TFrameScope& operator=(const TFrameScope&) = delete;
+};
+
 LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
     using T = TLinhagrafo;
     c.template Enumeration<TLNCharSet>("CharPage", LNCharSetInfo(), &T::CharPage, &T::SetCharPage).Default(csASCII);
@@ -118,11 +136,17 @@ void TLinhagrafo::Print() {
             throw EReportError("Dispositivo de saida não encontrado [" + device + "] !");
         }
         StartCounting();
+        // The driver's initialise comes first, so that the form's own start command still holds.
+        const TDriverValues& values = FPrinter->Values();
+        PrintCommand(values.Commands(TDriverValueWhen::BeforeStart, FPageLines));
         if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
-        // After the start command, which may reset the printer (ESC @) and so its table.
+        // After the start command, which may reset the printer (ESC @) and so its table, its line
+        // spacing and its page length.
         if (const std::string select = FPrinter->CharTable().SelectCmd(); !select.empty()) PrintCommand(select);
+        PrintCommand(values.Commands(TDriverValueWhen::AfterStart, FPageLines));
         RunBody();
-        if (FooterLine() >= FLineNumber) EndPage();
+        if (!FPagePending && FooterLine() >= FLineNumber) EndPage();
+        PrintCommand(values.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
         if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
         if (FEjectAfter) ForceEject();
         EndReport(FState != stCanceled);
@@ -142,7 +166,9 @@ void TLinhagrafo::Preview() {
         FPageStore->StartPreview();
         StartCounting();
         RunBody();
-        if (FPageLines != 0) {
+        if (FPagePending) {
+            // The last page ended full; nothing was printed after it.
+        } else if (FPageLines != 0) {
             if (FooterLine() >= FLineNumber) EndPage();
         } else {
             EndPage();
@@ -163,7 +189,7 @@ void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
         Prepare();
         StartCounting();
         RunBody();
-        if (FooterLine() >= FLineNumber || FPageLines == 0) EndPage();
+        if (!FPagePending && (FooterLine() >= FLineNumber || FPageLines == 0)) EndPage();
         EndReport(FState != stCanceled);
         FState = stNone;
         SetHtmExport(nullptr);
@@ -204,7 +230,7 @@ void TLinhagrafo::Prepare() {
     // 1. A print run opens its device and takes the driver chosen in the printer dialog.
     if (FState == stPrinting) {
         auto& manager = PrnManager();
-        if (manager.PrinterIndex() != -1 && manager.ValidPort()) {
+        if (manager.HasSelectedPrinter() && manager.ValidPort()) {
             FChannel->Open(FReportTitle);
             FPrinter->SetPrnDriver(manager.DriverName());
         }
@@ -240,6 +266,8 @@ void TLinhagrafo::Prepare() {
     FLineState = lsNormal;
     FMultLineCount = 0;
     FSubMoreData = false;
+    FPagePending = false;
+    FLineFeedPending = false;
     FRecordCountPending = false;
     if (FDataSet) {
         // The run walks until the dataset's end; the count waits until something asks for it.
@@ -298,6 +326,18 @@ void TLinhagrafo::SetPageRange(int From, int To) {
 
 void TLinhagrafo::NewPage() {
     if (!FMoreData) return;
+    FPagePending = false;
+    StartPage();
+}
+
+void TLinhagrafo::StartPendingPage() {
+    if (!FPagePending || !Running()) return;
+    FPagePending = false;
+    // Whatever follows the break is printed on the page it asked for, the summary included.
+    StartPage();
+}
+
+void TLinhagrafo::StartPage() {
     OnStartPage(this);
     ++FPageNumber;
     FLineNumber = 1;
@@ -330,6 +370,7 @@ void TLinhagrafo::NewPage() {
         }
     } scope{*this, FTopBand, FTopBandLine};
     ++FTopDepth;
+    TFrameScope frame(*this);
     for (auto* b : headers)
         if (b->EachPage() || FPageNumber == 1) {
             FTopBand = b;
@@ -360,20 +401,53 @@ bool TLinhagrafo::PageBreakDue() const {
 
 void TLinhagrafo::PrintLine(const std::string& Text) {
     if (!Running()) return;
+    if (!FInEndPage) StartPendingPage();
+    if (!Running()) return;
     if (FState == stHtmExporting) {
         FHtmExport->WriteData(Text);
     } else if (ValidPage()) {
         FLineBuffer.assign(Text);
-        FLineBuffer.append("\r\n", 2);
-        FChannel->Write(FLineBuffer);
+        WriteLine(FLineBuffer);
     }
     LinePrinted();
 }
 
+void TLinhagrafo::SendPendingLineFeed() {
+    if (!FLineFeedPending) return;
+    FLineFeedPending = false;
+    FChannel->Write("\n");
+}
+
+void TLinhagrafo::WriteLine(std::string& Line) {
+    SendPendingLineFeed();
+    if (FState == stPrinting && FPageLines > 0 && FLineNumber == FPageLines) {
+        // The page's last line: its line feed waits for what comes next (FLineFeedPending).
+        Line.push_back('\r');
+        FChannel->Write(Line);
+        FLineFeedPending = true;
+        return;
+    }
+    Line.append("\r\n", 2);
+    FChannel->Write(Line);
+}
+
 void TLinhagrafo::PrintLineInPlace(std::string& Line) {
     if (!Running()) return;
+    if (!FInEndPage && FPagePending) {
+        StartPendingPage();
+        if (!Running()) return;
+    }
     if (FState == stHtmExporting) {
         FHtmExport->WriteData(Line);
+    } else if (FState == stPrinting && ValidPage() && (FLineFeedPending || (FPageLines > 0 && FLineNumber == FPageLines))) {
+        const size_t size = Line.size();
+        try {
+            WriteLine(Line);
+        } catch (...) {
+            Line.resize(size);
+            throw;
+        }
+        Line.resize(size);
     } else if (ValidPage() && !FChannel->AppendLine(Line)) {
         // A buffered output with room takes the line and its end as they are (above); else the
         // line end goes on the caller's text for the one write and comes off again, so the
@@ -392,13 +466,20 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
 
 void TLinhagrafo::LinePrinted() {
     ++FLineNumber;
-    FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
+    if (FFrameDepth == 0) FLineState = FMultLineCount > 0 ? lsMultLine : lsNormal;
     if (!FInEndPage && PageBreakDue()) {
         // A break inside the top bands of a page begun by such a break: every page would do it.
         // (A title taller than the first page goes on over the next, whose top bands fit.)
         if (FTopDepth >= 2 && FTopBand) TopBandsDoNotFit();
         EndPage();
-        if (FMoreData) NewPage();
+        if (FMoreData) {
+            // The top bands of the next page print now when the break came inside them (a title
+            // taller than its page goes on over the next), else with the next thing printed.
+            if (FTopDepth > 0)
+                NewPage();
+            else
+                FPagePending = true;
+        }
     }
 }
 
@@ -409,8 +490,10 @@ void TLinhagrafo::EndPage() {
             ForceEject();
         } else {
             OnEndPage(this);
-            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary)
+            if (!FFooterBands.empty() && FFooterBands.front()->BandType() != btSumary) {
+                TFrameScope frame(*this);
                 FFooterBands.front()->PrintData();
+            }
             if (FState == stPreviewing) {
                 FChannel->Close(true);
                 FPageStore->PostPage();
@@ -428,27 +511,36 @@ void TLinhagrafo::EndPage() {
 }
 
 void TLinhagrafo::Eject() {
-    if (FState == stPrinting && ValidPage())
+    if (FState == stPrinting && ValidPage()) {
+        // In place of a full page's last line feed (WriteLine).
+        FLineFeedPending = false;
         FChannel->Write("\f");
-    else if (FState == stHtmExporting)
+    } else if (FState == stHtmExporting) {
         FHtmExport->EndPage();
+    }
 }
 
 void TLinhagrafo::ForceEject() {
-    if (FState == stHtmExporting)
+    if (FState == stHtmExporting) {
         FHtmExport->EndPage();
-    else
+    } else {
+        FLineFeedPending = false;
         FChannel->Write("\f");
+    }
 }
 
 void TLinhagrafo::ForceNewPage() {
     if (FState == stHtmExporting && FHtmExport && !FHtmExport->MultiplePages()) return;
+    // Right after a break the new page has not started: the band starts it with its lines.
+    if (FPagePending) return;
     EndPage();
     if (FMoreData) NewPage();
 }
 
 void TLinhagrafo::PrintCommand(const std::string& Text) {
-    if (!Text.empty()) FChannel->Write(Text);
+    if (Text.empty()) return;
+    SendPendingLineFeed();
+    FChannel->Write(Text);
 }
 
 int TLinhagrafo::RecordCount() const {
@@ -547,9 +639,12 @@ void TLinhagrafo::EndReport(bool Commit) {
     FHeaderBands.clear();
     FDetailBands.clear();
     FFooterBands.clear();
+    FPagePending = false;
     if (ending == stHtmExporting) {
         if (FHtmExport) FHtmExport->EndExport();
     } else {
+        if (Commit && FChannel->Active()) SendPendingLineFeed();
+        FLineFeedPending = false;
         FChannel->Close(Commit);
     }
     FPrintingFromPreview = false;
@@ -600,10 +695,8 @@ void TLinhagrafo::AbortRun() noexcept {
         if (exporting && FHtmExport) FHtmExport->EndExport();
     } catch (...) {
     }
-    try {
-        FChannel->Close(false);
-    } catch (...) {
-    }
+    // A failed run's document never takes the place of an earlier output file.
+    FChannel->Discard();
     if (FProgressWindow) {
         try {
             if (!FProgressWindow->Canceled()) FProgressWindow->Close();
@@ -620,6 +713,8 @@ void TLinhagrafo::AbortRun() noexcept {
     FLineState = lsNormal;
     FMultLineCount = 0;
     FInEndPage = false;
+    FPagePending = false;
+    FLineFeedPending = false;
     FPrintingFromPreview = false;
     FHtmExport = nullptr;
     FState = stNone;

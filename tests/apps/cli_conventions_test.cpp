@@ -41,7 +41,7 @@ TEST_F(CliConventions, PrintToStandardOutputIsThePrinterStreamAlone) {
 }
 
 TEST_F(CliConventions, PrintIntoAPipeAndOntoTheEndOfAFile) {
-    const std::string expected = (fs::path(LG_TEST_DATA_DIR) / "apps" / "vendas.prn").string();
+    const std::string expected = (fs::path(LG_GOLDEN_DIR) / "apps" / "vendas.prn").string();
     // Through a pipe, as into lp -o raw or nc: cmp reads exactly the expected bytes.
     EXPECT_EQ(Shell(Tool() + " print examples/vendas.lfm --file - --driver PADRAO 2>err | cmp - " +
                     lgtest::ShellQuote(expected)),

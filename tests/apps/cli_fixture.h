@@ -68,6 +68,7 @@ protected:
         { std::ofstream touch(Db); }  // the connection never creates a database by itself
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(Db.string());
+        conn.SetAllowWrites(true);
         conn.ExecSQL(Utf8ToCp1252(Slurp(fs::path(LG_EXAMPLES_DIR) / "data" / "sample.sql")));
         conn.Close();
     }
@@ -91,7 +92,7 @@ protected:
     }
     std::string Form(const char* Name) const { return (ex / Name).string(); }
     std::string Out(const char* Name) const { return (dir / Name).string(); }
-    static std::string Expected(const char* Name) { return Slurp(fs::path(LG_TEST_DATA_DIR) / "apps" / Name); }
+    static std::string Expected(const char* Name) { return Slurp(fs::path(LG_GOLDEN_DIR) / "apps" / Name); }
 
     fs::path dir, ex;
 };

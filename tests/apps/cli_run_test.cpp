@@ -1,6 +1,6 @@
 // linhagrafo print, preview and direct on the examples, compared byte for byte with expected files.
 //
-// Each expected file in tests/data/apps was read once, page by page, after stripping the driver's
+// Each expected file in tests/golden/apps was read once, page by page, after stripping the driver's
 // escape sequences; what was checked is said at each test.
 #include <sys/stat.h>
 
@@ -12,7 +12,8 @@ namespace {
 
 class CliRun : public CliFixture {};
 
-// vendas.prn, checked by eye: four 66-line pages, each ending CR LF then a form feed. Page 1 has
+// vendas.prn, checked by eye: four 66-line pages, each ending with its line 66, CR and a form feed
+// (no line feed after a full page's last line, so no printer feeds a blank sheet). Page 1 has
 // the title (bold escape ESC E ... ESC F around it, "Emitido em 31/01/2026 10:20:30"), the page
 // header with "Data: 31/01/2026" and "Pagina 1", the column header, the group line of João da
 // Conceição (accents printed as plain letters, the report's csASCII mode), order 101 whose memo
@@ -96,15 +97,23 @@ TEST_F(CliRun, PreviewKeepsThePageFiles) {
     EXPECT_EQ(Slurp(dir / "one" / "LNP102030.004"), Expected("vendas_preview.004"));
 }
 
-// A print starts without the Qt layer and without the client libraries of database servers (the
-// loader's own account of what it loads, LD_DEBUG=libs); drawing pages loads Qt.
+// A print starts without the Qt layer and without the client libraries of database and print
+// servers (the loader's own account of what it loads, LD_DEBUG=libs); listing the printers loads
+// libcups, drawing pages loads Qt.
 TEST_F(CliRun, APrintLoadsNeitherQtNorTheServersClientLibraries) {
     const TCliRun print =
         RunWithEnv("LD_DEBUG=libs", {"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--no-spool", "--quiet"});
     ASSERT_EQ(print.Status, 0) << print.Err;
     ASSERT_NE(print.Err.find("calling init:"), std::string::npos) << "the loader tells what it loads";
-    for (const char* lib : {"libQt6", "linhagrafo-tool-qt", "libpq.so", "libodbc.so"})
+    for (const char* lib : {"libQt6", "linhagrafo-tool-qt", "libpq.so", "libodbc.so", "libcups.so"})
         EXPECT_EQ(print.Err.find(lib), std::string::npos) << lib;
+#ifdef LINHAGRAFO_HAVE_CUPS
+    // No server behind the socket named: the list falls back to the settings, libcups was asked.
+    const TCliRun list = RunWithEnv("LD_DEBUG=libs CUPS_SERVER=" + lgtest::ShellQuote((dir / "no-cupsd").string()),
+                                    {"printers"});
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    EXPECT_NE(list.Err.find("libcups.so"), std::string::npos);
+#endif
 #ifdef LINHAGRAFO_HAVE_QT
     const TCliRun png = RunWithEnv("LD_DEBUG=libs", {"preview", Form("vendas.lfm"), "--png", Out("png"), "--quiet"});
     ASSERT_EQ(png.Status, 0) << png.Err;

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(CmdCheck, TheExamplesAreClean) {
     fs::copy(fs::path(LG_EXAMPLES_DIR) / "fiscal", ex / "fiscal");
-    for (const char* f : {"vendas.lfm", "itens132.lfm", "direto.lfm", "fiscal/nota.lfm"}) {
+    for (const char* f : {"vendas.lfm", "itens132.lfm", "grupos.lfm", "direto.lfm", "fiscal/nota.lfm"}) {
         const TCliRun r = Run({"check", (ex / f).string(), "--driver", "PADRAO"});
         EXPECT_EQ(r.Status, 0) << f << ": " << r.Out;
         EXPECT_EQ(r.Out, "") << f;
@@ -111,11 +111,39 @@ INSTANTIATE_TEST_SUITE_P(
         TFault{"HandlerNothingRegisters", FormText("    BeforePrint = SoNoMeu\n"), 1,
                "error: line 13: nothing registers the handler 'SoNoMeu' for BeforePrint (a program that loads this "
                "form must; the tool itself knows NewGroupOn_<FIELD> and PrintWhenFilled_<FIELD>)"},
+        // A total over a field the dataset lacks fails the run when the first record prints,
+        // after the page header went to paper; so does a sum over names.
+        TFault{"TotalOfAFieldTheDatasetLacks",
+               FormText(Cells(Cell(kNome + "          OnPrint = Min_valr\n"))), 1,
+               "error: R.D.L cell 1: handler Min_valr: dataset Q has no field 'valr' (its fields: nome, cidade)"},
+        TFault{"SumOfText", FormText(Cells(Cell(kNome + "          OnPrint = Sum_nome\n"))), 1,
+               "error: R.D.L cell 1: handler Sum_nome: field 'nome' of Q holds text that is no number ('Jo\xC3\xA3o da "
+               "Concei\xC3\xA7\xC3\xA3o'), "
+               "which cannot be added up"},
+        TFault{"GroupOnAFieldTheDatasetLacks",
+               FormText("  end\n  object G: TLNGroupBand\n    DataBand = D\n    OnEvaluateExpression = NewGroupOn_cidad\n"),
+               1, "error: R.G: handler NewGroupOn_cidad: dataset Q has no field 'cidad' (its fields: nome, cidade)"},
         TFault{"DatasetThatDoesNotOpen",
                FormText("  end\n  object Q2: TSQLiteQuery\n    Connection = Conexao\n    SQL.Strings = ('SELECT x FROM "
                         "nada')\n"),
                1, "error: dataset Q2 does not open: Q2: SQL error: no such table: nada"}),
     [](const ::testing::TestParamInfo<TFault>& I) { return std::string(I.param.Name); });
+
+// A cell of width -5 would vanish from its line: the form does not load, and the message names
+// the file and the line, for check and for print alike; print sends nothing.
+TEST_F(CmdCheck, ACellWidthBelowOneIsAnErrorWithItsLine) {
+    const std::string text = FormText(Cells(Cell("          DataSet = Q\n          FieldName = 'nome'\n"
+                                                 "          Width = -5\n")));
+    const TCliRun r = Check(text);
+    EXPECT_EQ(r.Status, 1);
+    const std::string message = (ex / "f.lfm").string() +
+                                ":18: cannot set Width: the width of a cell is a number of columns, 1 or more; -5 is not";
+    EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
+    const TCliRun p = Run({"print", (ex / "f.lfm").string(), "--file", Out("f.prn"), "--driver", "PADRAO"});
+    EXPECT_EQ(p.Status, 1);
+    EXPECT_NE(p.Err.find(message), std::string::npos) << p.Err;
+    EXPECT_FALSE(fs::exists(Out("f.prn")));
+}
 
 // Every finding at once, not only the first: two unknown handlers, a dataset that fails, a bad
 // field. The findings of a run that goes on are also printed by print before it prints.

@@ -1,5 +1,5 @@
 // The driver tables shipped in examples/drivers and the tool's driver commands, checked on the
-// test printer (tests/escp): every example printed through every shipped table lands each
+// test printer (src/escp): every example printed through every shipped table lands each
 // character at its column in the font its cell asks for, and the printer is back in its default
 // state wherever a cell asks for the default font.
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "cli_fixture.h"
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_font.h"
 
@@ -25,6 +25,16 @@ const TShipped kShipped[] = {
     {"escp2-24-agulhas.reg", "ESCP2 24 AGULHAS", escp::TDialect::EscP2, "escp2"},
     {"proprinter.reg", "PROPRINTER", escp::TDialect::Proprinter, "proprinter"},
 };
+
+std::string Hex(std::string_view Bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : Bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", c);
+        out += b;
+    }
+    return out;
+}
 
 fs::path Shipped(const TShipped& S) { return fs::path(LG_EXAMPLES_DIR) / "drivers" / S.File; }
 
@@ -268,11 +278,59 @@ TEST_F(DriverTables, DirectPrintAndFiscalDocumentsThroughEveryShippedTable) {
     }
 }
 
+// The shipped tables tell the printer the page length and line spacing at the start of every
+// document, after the form's start command and the character table (and the ESC/P tables reset
+// the printer before all of it): a printer whose panel says 12" still cuts 66-line pages, under
+// either reading of a form feed at the top of form. A report on continuous paper (PageLines 0)
+// sends no page length.
+TEST_F(DriverTables, TheShippedTablesSetThePageLengthAtTheStartOfEveryDocument) {
+    for (const auto& s : kShipped) Import(s);
+    std::string continuous = Slurp(Form("vendas.lfm"));
+    continuous.replace(continuous.find("PageLines = 66"), 14, "PageLines = 0");
+    std::ofstream(ex / "continuo.lfm", std::ios::binary) << continuous;
+    for (const auto& s : kShipped) {
+        SCOPED_TRACE(s.Model);
+        const bool escp = s.Dialect != escp::TDialect::Proprinter;
+        const std::string init = escp ? "\x1b@" : "";
+        const std::string spacing = escp ? "\x1b" "2" : "\x1b" "A\x0c\x1b" "2";
+        const std::string select = PrnManagerCharTable(s.Model).SelectCmd();
+        const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("v.prn"), "--driver", s.Model, "--no-spool"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string stream = Slurp(Out("v.prn"));
+        // vendas.lfm has no start command of its own.
+        const std::string start = init + select + spacing + "\x1b" "C\x42";
+        EXPECT_EQ(Hex(stream.substr(0, start.size())), Hex(start));
+        for (const auto reading : escp::FormFeedReadings) {
+            escp::TOptions o;
+            o.Dialect = s.Dialect;
+            o.PageLengthLines = 72;
+            o.FormFeedAtTop = reading;
+            const escp::TDocument d = escp::Interpret(stream, o);
+            EXPECT_TRUE(d.Unknown.empty()) << d.UnknownText();
+            ASSERT_EQ(d.Pages.size(), 4u) << escp::FormFeedReadingName(reading);
+            for (const auto& page : d.Pages) {
+                EXPECT_EQ(page.LengthLines, 66);
+                EXPECT_EQ(page.Lines.size(), 66u);
+                EXPECT_TRUE(page.EndedByFormFeed);
+            }
+        }
+        const TCliRun c = Run({"print", Form("continuo.lfm"), "--file", Out("c.prn"), "--driver", s.Model, "--no-spool"});
+        ASSERT_EQ(c.Status, 0) << c.Err;
+        const std::string cont = Slurp(Out("c.prn"));
+        EXPECT_EQ(Hex(cont.substr(0, init.size() + select.size() + spacing.size() + 1)),
+                  Hex(init + select + spacing + cont[init.size() + select.size() + spacing.size()]));
+        EXPECT_EQ(cont.find("\x1b" "C"), std::string::npos) << "no page length on continuous paper";
+    }
+}
+
 TEST_F(DriverTables, ADriverMadeWithNewAndSetTravelsByteForByte) {
     ASSERT_EQ(Run({"drivers", "new", "minha lx", "--from", "PADRAO"}).Status, 0);
-    const TCliRun set = Run({"drivers", "set", "MINHA LX", "Cpp5Text=27;87;1", "Cpp10Text=27;80;27;87;0", "CharTable=pc850"});
+    const TCliRun set = Run({"drivers", "set", "MINHA LX", "Cpp5Text=27;87;1", "Cpp10Text=27;80;27;87;0", "CharTable=pc850",
+                             "pagelengthtext=27;67;n", "InitText=27;64"});
     ASSERT_EQ(set.Status, 0) << set.Err;
     const TCliRun show = Run({"drivers", "show", "minha lx"});
+    EXPECT_NE(show.Out.find("PageLengthText 27;67;n                  1B 43 n"), std::string::npos) << show.Out;
+    EXPECT_NE(show.Out.find("InitText       27;64                    1B 40"), std::string::npos) << show.Out;
     EXPECT_NE(show.Out.find("5 cpp          27;87;1                  1B 57 01"), std::string::npos) << show.Out;
     EXPECT_NE(show.Out.find("Char table     PC850 27;40;116;3;0;1;3;0;27;116;1"), std::string::npos) << show.Out;
     // The expanded carry-over of the page it came from is mended: no 5 cpp error any more.
@@ -299,6 +357,7 @@ TEST_F(DriverTables, ADriverMadeWithNewAndSetTravelsByteForByte) {
         {{"drivers", "new", "X", "--from", "NADA"}, 1, "no driver named \"NADA\""},
         {{"drivers", "set", "MINHA LX", "DraftText=27;x"}, 1, "'x' is not a byte value"},
         {{"drivers", "set", "MINHA LX", "Cpp12Text=27;256"}, 1, "256 is more than a byte"},
+        {{"drivers", "set", "MINHA LX", "InitText=27;n"}, 1, "InitText=27;n: 'n' is not a byte value"},
         {{"drivers", "set", "MINHA LX", "CharTable=PC999"}, 1, "no such character table"},
         {{"drivers", "set", "MINHA LX", "Negrito=1"}, 2, "unknown field 'Negrito'"},
         {{"drivers", "set", "PREVIEW", "DraftText=1"}, 1, "PREVIEW is built in"},

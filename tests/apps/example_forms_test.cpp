@@ -28,8 +28,10 @@ protected:
         RegisterFieldClasses();
         // The generic group handler and the totals named by the sales report.
         std::function<void(TPersistent*, bool&)> none = [](TPersistent*, bool&) {};
-        TEventRegistry::Instance().Register("NewGroupOn_cliente_id", none);
-        for (const char* total : {"LastPrinted_nome", "Count_pedido", "Sum_total"}) RegisterTotalHandler(total);
+        for (const char* group : {"NewGroupOn_cliente_id", "NewGroupOn_cidade", "NewGroupOn_pedido"})
+            TEventRegistry::Instance().Register(group, none);
+        for (const char* total : {"LastPrinted_nome", "Count_pedido", "Sum_total", "LastPrinted_cidade", "Sum_subtotal"})
+            RegisterTotalHandler(total);
     }
 };
 
@@ -53,7 +55,7 @@ TEST_P(ExampleForms, RoundTripGivesTheSameTree) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleForms, ::testing::Values("vendas.lfm", "itens132.lfm", "direto.lfm"),
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleForms, ::testing::Values("vendas.lfm", "itens132.lfm", "grupos.lfm", "direto.lfm"),
                          [](const ::testing::TestParamInfo<const char*>& I) {
                              std::string n = I.param;
                              return n.substr(0, n.find('.'));

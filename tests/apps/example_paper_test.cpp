@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli_fixture.h"
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -25,17 +25,21 @@ protected:
         EXPECT_EQ(r.Status, 0) << r.Err;
         escp::TOptions o;
         o.Dialect = escp::TDialect::EscP;  // the 9-pin family: the plainest 80-column printers
-        return escp::Interpret(r.Out, o);
+        // Whichever way the printer takes a form feed at the top of form, the same sheets.
+        o.FormFeedAtTop = escp::TOptions::TFormFeedAtTop::Ignored;
+        const size_t lenient = escp::Interpret(r.Out, o).Pages.size();
+        o.FormFeedAtTop = escp::TOptions::TFormFeedAtTop::FeedsSheet;
+        escp::TDocument doc = escp::Interpret(r.Out, o);
+        EXPECT_EQ(doc.Pages.size(), lenient) << "a blank sheet under one reading of a form feed at the top of form";
+        return doc;
     }
-    // The pages that got ink. A page filled to its last line ends with CR LF and then a form
-    // feed, which the printer, at the top of the next form by then, answers with a blank page;
-    // and a document's closing CR LF after its form feed opens a page with one line fed. Neither
-    // is the paper's width or length, which these tests are about.
+    // The pages, each of which must have got ink: no sheet is fed for nothing.
     static std::vector<const escp::TPage*> InkedPages(const escp::TDocument& Doc) {
         std::vector<const escp::TPage*> pages;
         for (const auto& p : Doc.Pages) {
             bool ink = false;
             for (const auto& l : p.Lines) ink = ink || l.Width() > 0;
+            EXPECT_TRUE(ink) << "a blank sheet, page " << pages.size() + 1;
             if (ink) pages.push_back(&p);
         }
         return pages;

@@ -1,9 +1,8 @@
 // Totals of stored reports (Sum_, Count_, Avg_, Min_, Max_, RunningSum_, LastPrinted_) and field
 // display formats, on small forms over SQLite run by the tool as a user runs it. The PREVIEW driver
 // sends no font commands, so the printed lines are the cells' texts alone.
-#include <numeric>
-
 #include "cli_fixture.h"
+#include "form_builder.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -21,29 +20,13 @@ const char* const Sales =
     " (6, 3, 99.99, '', '2026-01-09'), (7, 4, NULL, '', NULL), (8, 4, 50.00, '', '2026-02-01'),"
     " (9, 4, 25.00, '', '2026-01-31'), (10, 5, NULL, '', NULL);";
 
-// One data cell over the query: its field, width and, when given, its OnPrint handler; amounts to
-// the right.
 std::string Cell(const std::string& Field, int Width, const std::string& Handler = "", bool Right = false) {
-    std::string c = "        item\n";
-    if (Right) c += "          Alignment = taRightJustify\n";
-    c += "          DataSet = Q\n          DataType = ctData\n          FieldName = '" + Field + "'\n";
-    if (!Handler.empty()) c += "          OnPrint = " + Handler + "\n";
-    c += "          MultLine = " + std::string(Field == "obs" ? "True" : "False") + "\n";
-    c += "          Width = " + std::to_string(Width) + "\n        end";
-    return c;
+    return DataCell("Q", Field, Width, Handler, Right);
 }
-
-std::string Line(const std::string& Name, const std::vector<std::string>& Cells) {
-    std::string l = "    object " + Name + ": TLNDataLine\n      DataCells = <\n";
-    for (size_t i = 0; i < Cells.size(); ++i) l += Cells[i] + (i + 1 < Cells.size() ? "\n" : ">\n");
-    return l + "    end\n";
-}
-
+std::string Line(const std::string& Name, const std::vector<std::string>& Cells) { return DataLine(Name, Cells); }
 std::string Band(const std::string& Name, const std::string& Class, const std::string& Props,
                  const std::vector<std::string>& Lines) {
-    std::string b = "  object " + Name + ": " + Class + "\n" + Props;
-    for (const auto& l : Lines) b += l;
-    return b + "  end\n";
+    return FormBand(Name, Class, Props, Lines);
 }
 
 class Totals : public CliFixture {
@@ -54,6 +37,7 @@ protected:
         { std::ofstream touch(db); }
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(db.string());
+        conn.SetAllowWrites(true);
         conn.ExecSQL(Sales);
         conn.Close();
     }
@@ -96,29 +80,12 @@ protected:
                                "--no-spool"});
         EXPECT_EQ(r.Status, 0) << r.Err;
         LastErr = r.Err;
-        std::vector<std::string> lines;
-        std::string cur;
-        for (char c : Slurp(Out("totais.prn"))) {
-            if (c == '\r') continue;
-            if (c == '\n' || c == '\f') {
-                while (!cur.empty() && cur.back() == ' ') cur.pop_back();
-                if (c == '\n') lines.push_back(cur);
-                else lines.push_back((cur.empty() ? "" : cur + "|") + "<FF>");
-                cur.clear();
-            } else {
-                cur += c;
-            }
-        }
-        if (!cur.empty()) lines.push_back(cur);
-        return lines;
+        return PrintedLines(Slurp(Out("totais.prn")));
     }
     std::string LastErr;
 };
 
-std::string Join(const std::vector<std::string>& Lines) {
-    return std::accumulate(Lines.begin(), Lines.end(), std::string(),
-                           [](const std::string& a, const std::string& b) { return a + b + "\n"; });
-}
+std::string Join(const std::vector<std::string>& Lines) { return JoinLines(Lines); }
 
 TEST_F(Totals, EachCustomersTotalUnderItsOwnNameAndTheReportsTotal) {
     const auto lines = Print(Form(Orders("c.id <= 3"),
@@ -258,23 +225,45 @@ TEST_F(Totals, AmountsAddUpExactlyWhereABinarySumRoundsWrong) {
     }
 }
 
-TEST_F(Totals, AFieldTheDatasetLacksOrANonNumberFailsTheRunNamingTheHandler) {
+TEST_F(Totals, AFieldTheDatasetLacksOrANonNumberIsAnErrorOfTheFormAndNothingIsPrinted) {
     struct Case {
         const char* Handler;
         const char* Message;
     };
     const Case cases[] = {
-        {"Sum_valr", "handler Sum_valr: dataset Q has no field valr"},
-        {"Sum_nome", "handler Sum_nome: 'Ana' in field nome of Q is no number"},
+        {"Sum_valr", "handler Sum_valr: dataset Q has no field 'valr' (its fields: nome, id, valor, obs)"},
+        // The least of a field needs the field, whatever its kind.
+        {"Min_valr", "handler Min_valr: dataset Q has no field 'valr'"},
+        {"Sum_nome", "handler Sum_nome: field 'nome' of Q holds text that is no number ('Ana')"},
+        {"Avg_nome", "handler Avg_nome: field 'nome' of Q holds text that is no number ('Ana')"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "erro.lfm", std::ios::binary)
             << Form(Orders("c.id = 1"), Detail({}) + Summary({Cell("valor", 12, c.Handler, true)}));
+        const TCliRun check = Run({"check", (dir / "erro.lfm").string()});
+        EXPECT_EQ(check.Status, 1) << c.Handler;
+        EXPECT_NE(check.Out.find(std::string("error: Rel.Resumo.LResumo cell 1: ") + c.Message), std::string::npos)
+            << check.Out;
+        // print refuses before it opens its output: no file, not even an empty one.
+        fs::remove(Out("erro.prn"));
         const TCliRun r = Run({"print", (dir / "erro.lfm").string(), "--file", Out("erro.prn"), "--driver", "PREVIEW",
                                "--no-spool"});
         EXPECT_EQ(r.Status, 1) << c.Handler;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("1 error above, so nothing was sent"), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(Out("erro.prn"))) << c.Handler;
     }
+    // A text column of numbers adds up: check has nothing against it.
+    std::string text = Form("SELECT CAST(valor AS TEXT) AS v FROM pedidos WHERE id <= 2",
+                            Detail({}) + Summary({Cell("v", 12, "Sum_v", true)}));
+    // Without the form's amount field: the column's own kind, text.
+    const std::string amountField = "    object QValor: TCurrencyField\n      FieldName = 'valor'\n"
+                                    "      DisplayFormat = '#,##0.00'\n    end\n";
+    ASSERT_NE(text.find(amountField), std::string::npos);
+    text.erase(text.find(amountField), amountField.size());
+    std::ofstream(dir / "texto.lfm", std::ios::binary) << text;
+    const TCliRun ok = Run({"check", (dir / "texto.lfm").string()});
+    EXPECT_EQ(ok.Status, 0) << ok.Out << ok.Err;
 }
 
 TEST_F(Totals, AUtf8FormWithOrWithoutAMarkPrintsLikeAWindows1252One) {

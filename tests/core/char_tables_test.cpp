@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/encoding.h"
 

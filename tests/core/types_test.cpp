@@ -5,7 +5,7 @@
 namespace linhagrafo {
 namespace {
 
-TEST(HTMColor, WritesRedGreenBlueFromTheLowThreeBytes) {
+TEST(HTMColor, WritesRedGreenBlueAndResolvesSystemColours) {
     struct Case {
         TColor Color;
         const char* Expected;
@@ -15,7 +15,15 @@ TEST(HTMColor, WritesRedGreenBlueFromTheLowThreeBytes) {
         {0xFFFFFF, "#FFFFFF", "white"},
         {0x0000FF, "#FF0000", "red lives in the lowest byte"},
         {0x563412, "#123456", "red 12, green 34, blue 56"},
-        {static_cast<TColor>(0xFF000010u), "#100000", "a system colour: the highest byte is ignored"},
+        // A page has no system palette: a system colour is written as the light theme shows it,
+        // never from its low bytes (clBtnFace was #0F0000, nearly black).
+        {clBtnFace, "#F0F0F0", "button face"},
+        {clBtnShadow, "#A0A0A0", "button shadow"},
+        {clWindow, "#FFFFFF", "window"},
+        {clWindowText, "#000000", "window text"},
+        {static_cast<TColor>(0xFF00000Du), "#0078D7", "highlight: the table's bytes are red, green, blue in order"},
+        {static_cast<TColor>(0xFF000018u), "#FFFFE1", "info background"},
+        {static_cast<TColor>(0xFF0000C8u), "#000000", "an index past the table"},
     };
     for (const auto& c : cases) EXPECT_EQ(HTMColor(c.Color), c.Expected) << c.Why;
 }

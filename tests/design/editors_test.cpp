@@ -241,6 +241,19 @@ TEST_F(DesignEditors, FieldNameEditorListsTheCellsDataSetFields) {
     EXPECT_TRUE(Editor(Cell(1), "FieldName")->Values().empty());
 }
 
+TEST_F(DesignEditors, ACellWidthBelowOneIsRefused) {
+    // The inspector's editor passes the setter's error on (the designer shows it) and the cell
+    // keeps its width.
+    const int before = Cell(0)->Width();
+    auto e = Editor(Cell(0), "Width");
+    for (const char* bad : {"0", "-5"}) {
+        EXPECT_THROW(e->SetValue(bad), EReportError) << bad;
+        EXPECT_EQ(Cell(0)->Width(), before);
+    }
+    e->SetValue("12");
+    EXPECT_EQ(Cell(0)->Width(), 12);
+}
+
 TEST_F(DesignEditors, HtmlFontNameEditorListsTheScreensFamilies) {
     auto previous = SetScreenFontSource([] { return std::vector<std::string>{"Verdana", "Arial", "Liberation Mono"}; });
     TFontList fonts(nullptr);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 using TRun = lgtest::TToolRun;
 
-const fs::path kExamples = fs::path(LG_TEST_DATA_DIR) / ".." / ".." / "examples" / "fiscal";
+const fs::path kExamples = fs::path(LG_GOLDEN_DIR) / ".." / ".." / "examples" / "fiscal";
 
 class CmdNota : public ::testing::Test {
 protected:
@@ -87,7 +87,7 @@ TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
     const std::string printed = Slurp(FDir / "cob.prn");
     EXPECT_EQ(printed.substr(0, expected.size()), expected);
     EXPECT_NE(printed.find("               (HUM MIL REAIS)" + std::string(45, ' ') + "\r\n"), std::string::npos);
-    EXPECT_EQ(printed.substr(printed.size() - 3), "\f\r\n");
+    EXPECT_EQ(printed.substr(printed.size() - 2), "\r\f");
 }
 
 // The billing note's dictionary without the width of the instalment key: --check lists the key

@@ -67,6 +67,12 @@ const TExtensoCase kCases[] = {
     {"binary_half_up", 1.005L, "HUM REAL E UM CENTAVO"},
     {"exact_half_up", 0.125L, "TREZE CENTAVOS"},
     {"below_half_down", 2.674L, "DOIS REAIS E SESSENTA E SETE CENTAVOS"},
+    // An instalment of 100.005 as a store hands it over: the double just below the half, whose
+    // shortest decimal is 100.005; it prints as 100,01, so its words say one cent too.
+    {"stored_half_cent", static_cast<long double>(100.005), "CEM REAIS E UM CENTAVO"},
+    {"stored_half_cent_large", static_cast<long double>(1234567.125), "HUM MILHAO, DUZENTOS E TRINTA E QUATRO MIL "
+                                                                       "QUINHENTOS E SESSENTA E SETE REAIS E TREZE "
+                                                                       "CENTAVOS"},
     // Cents rounding up to a whole real carry into the integer digits.
     {"carry_into_reais", 1.999L, "DOIS REAIS"},
     // Other names change only the names.
@@ -104,6 +110,25 @@ TEST(Extenso, DecimalCommaSettingsChangeNoDigit) {
     TMoeda m;
     m.SetValor(1234.56L);
     EXPECT_EQ(m.Extenso(), "HUM MIL DUZENTOS E TRINTA E QUATRO REAIS E CINQUENTA E SEIS CENTAVOS");
+}
+
+TEST(Extenso, TheWordsSayTheAmountAsItIsPrinted) {
+    // Doubles at and around binary half cents, as amounts come from a store or from a sum: the
+    // words of each are the words of the amount its figures print (FormatFloat "0.00", the form
+    // the fiscal documents print amounts in), read back as an exact number of cents.
+    TMoeda m;
+    const double values[] = {100.005, 0.015, 1.005, 2.675, 1.115, 10.045, 999.995, 12345.675, 0.285, 8.345};
+    for (double v : values) {
+        const std::string printed = FormatFloat("0.00", v);  // "100.01"
+        const size_t dot = printed.find('.');
+        ASSERT_NE(dot, std::string::npos) << printed;
+        const long cents = std::stol(printed.substr(0, dot)) * 100 + std::stol(printed.substr(dot + 1));
+        m.SetValor(v);
+        const std::string words = m.Extenso();
+        // The exact amount of the printed figures, as an 80-bit real of whole cents / 100.
+        m.SetValor(static_cast<long double>(cents) / 100.0L);
+        EXPECT_EQ(words, m.Extenso()) << v << " prints as " << printed;
+    }
 }
 
 TEST(Extenso, NotANumberOrInfiniteIsTooHigh) {

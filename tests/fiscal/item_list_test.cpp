@@ -564,6 +564,7 @@ TEST(NtfItensList, LoadsFromASQLiteQuery) {
         TFormatSettingsPin pin(BrazilianFormatSettings());
         TSQLiteConnection conn(nullptr);
         conn.SetDatabaseName(db);
+        conn.SetAllowWrites(true);
         conn.ExecSQL(
             "CREATE TABLE Itens (Cod VARCHAR(10), St VARCHAR(3), Qtd INTEGER, Total REAL, Aliq REAL);"
             "INSERT INTO Itens VALUES ('P1', '020', 2, 100.0, 18);"

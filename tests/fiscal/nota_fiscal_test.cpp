@@ -9,6 +9,7 @@
 
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/data/memory_dataset.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/printer/spool_client.h"
@@ -127,7 +128,7 @@ TEST_F(NotaFiscal, ThreeItemsFillAFivePlusTwoBlockAndTheTotalInWords) {
     const std::string expected = kHead + kItems3 + kBlank + kBlank + kBlank + kBlank +
                                  "  TOTAL     175,00\r\n"
                                  "    (CENTO E SETENTA E\r\n"
-                                 "  CINCO REAIS)                  \f\r\n";
+                                 "  CINCO REAIS)                  \r\f";
     EXPECT_EQ(Bytes(Print()), Bytes(expected));
     // 11 lines: the percentage of lines sent after each one.
     EXPECT_EQ(percents, (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
@@ -136,13 +137,39 @@ TEST_F(NotaFiscal, ThreeItemsFillAFivePlusTwoBlockAndTheTotalInWords) {
     EXPECT_EQ(nota->NTFItens()->CurrentIndex(), -1);
 }
 
+// Three documents in a row on continuous forms, as a printer lays them out under either reading of
+// a form feed at the top of form: each starts on the first line of its own form, on a form longer
+// than the document and on one it fills to its last line.
+TEST_F(NotaFiscal, DocumentsInARowEachStartAtTheTopOfTheirOwnForm) {
+    Load(Model("", "TOTAL #TOT#\r\n"));
+    AddItems(3);
+    std::string stream;
+    for (int n = 0; n < 3; ++n) stream += Print();
+    // Head, five item lines, two reserved, the total: 9 lines.
+    for (const int formLines : {12, 9})
+        for (const auto reading : escp::FormFeedReadings) {
+            SCOPED_TRACE(std::to_string(formLines) + "-line form, " + escp::FormFeedReadingName(reading));
+            escp::TOptions o;
+            o.PageLengthLines = formLines;
+            o.FormFeedAtTop = reading;
+            const escp::TDocument d = escp::Interpret(stream, o);
+            ASSERT_EQ(d.Pages.size(), 3u) << Bytes(stream);
+            for (const auto& page : d.Pages) {
+                ASSERT_EQ(page.Lines.size(), 9u);
+                EXPECT_EQ(page.Lines.front().Text(), "  NOTA    123");
+                EXPECT_EQ(page.Lines.back().Text(), "  TOTAL     175,00");
+                EXPECT_TRUE(page.EndedByFormFeed);
+            }
+        }
+}
+
 TEST_F(NotaFiscal, ItemsBeyondTheMaximumAreNotPrinted) {
     Load(Model(""));
     AddItems(6);
     // Six items of 100, 50 and 25 each after: the total counts all six, the block shows five.
     const std::string expected = kHead + kItems3 + Item("0004", "PINO      ", "   25,00") +
                                  Item("0005", "REBITE    ", "   25,00") + kBlank + kBlank +
-                                 "  TOTAL     250,00\f\r\n";
+                                 "  TOTAL     250,00\r\f";
     EXPECT_EQ(Bytes(Print()), Bytes(expected));
 }
 
@@ -151,7 +178,7 @@ TEST_F(NotaFiscal, AnInvoiceWithoutItemsKeepsTheHeightOfItsItemBlock) {
     Load(Model(""));
     std::string expected = kHead;
     for (int i = 0; i < 7; ++i) expected += kBlank;  // five items and two reserved lines
-    expected += "  TOTAL       0,00\f\r\n";
+    expected += "  TOTAL       0,00\r\f";
     EXPECT_EQ(Bytes(Print()), Bytes(expected));
 
     // The lines printed besides the items still print inside the block.
@@ -160,7 +187,7 @@ TEST_F(NotaFiscal, AnInvoiceWithoutItemsKeepsTheHeightOfItsItemBlock) {
     nota->NTFMsgs()->SetMsgDevolucao2("NF 456");
     expected = kHead + "  DEVOLUCAO DA\r\n  NF 456      \r\n";
     for (int i = 0; i < 5; ++i) expected += kBlank;
-    expected += "  TOTAL       0,00\f\r\n";
+    expected += "  TOTAL       0,00\r\f";
     EXPECT_EQ(Bytes(Print()), Bytes(expected));
 }
 
@@ -196,7 +223,7 @@ TEST_P(NotaFiscalBlocks, DiscountAndReturnLinesFollowTheKindOfInvoice) {
     }
     for (; lines < 7; ++lines) block += kBlank;
     // 175 less the discount of 10 (no IPI, freight or substitution): 165 whatever the kind.
-    EXPECT_EQ(Bytes(Print()), Bytes(kHead + block + "  TOTAL     165,00\f\r\n"));
+    EXPECT_EQ(Bytes(Print()), Bytes(kHead + block + "  TOTAL     165,00\r\f"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +254,7 @@ TEST_F(NotaFiscal, TwoBlocksOnOnePositionPrintTheFirstAndOneOutsidePrintsNothing
     // at 4 is outside 1 to 3.
     Load(Model("SequenciaTopNota=4\r\nSequenciaItensNota=1\r\nSequenciaEndNota=1\r\n"));
     AddItems(3);
-    const std::string expected = kItems3 + kBlank + kBlank + kBlank + " \f\r\n";
+    const std::string expected = kItems3 + kBlank + kBlank + kBlank + " \r\f";
     EXPECT_EQ(Bytes(Print()), Bytes(expected));
 }
 
@@ -391,7 +418,7 @@ TEST_F(NotaFiscalSpool, AWholeDocumentIsCommitted) {
     EXPECT_TRUE(nota->PrintNota());
     EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "ConfirmEntry 77"}));
     EXPECT_EQ(Bytes(testing::ReadFile(dir + "/entry.prn")),
-              Bytes(kHead + kItems3 + kBlank + kBlank + kBlank + kBlank + "  TOTAL     175,00\f\r\n"));
+              Bytes(kHead + kItems3 + kBlank + kBlank + kBlank + kBlank + "  TOTAL     175,00\r\f"));
 }
 
 TEST_F(NotaFiscal, TotalsThatAreNotPositiveStopBeforeTheOutputOpens) {
@@ -490,7 +517,7 @@ TEST_F(NotaFiscal, TheAmountInWordsIsPrintedWholeOrRefused) {
         Load(Model("", "#EX1#\r\n#EX2#\r\n"));
         nota->OnCalcNota = [&](TPersistent*) { nota->NTFValores()->SetTotalNota(c.Total); };
         const std::string printed = Print();
-        EXPECT_EQ(Bytes(printed.substr(printed.size() - 59)), Bytes("  " + c.Ex1 + "\r\n  " + c.Ex2 + "\f\r\n"));
+        EXPECT_EQ(Bytes(printed.substr(printed.size() - 58)), Bytes("  " + c.Ex1 + "\r\n  " + c.Ex2 + "\r\f"));
     }
     // 1.987.654,32 spelled takes far more than the 50 columns of the pair.
     Load(Model("", "#EX1#\r\n#EX2#\r\n"));

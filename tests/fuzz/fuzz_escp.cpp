@@ -1,4 +1,4 @@
-// The test printer (tests/escp) on arbitrary bytes: it must never crash, hang or read past its
+// The test printer (src/escp) on arbitrary bytes: it must never crash, hang or read past its
 // input, and a stream fed in two pieces must lay out as the same stream fed whole (a command cut
 // between two writes is joined, as a printer's buffer joins it).
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 
 using namespace linhagrafo::escp;
 

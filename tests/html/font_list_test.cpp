@@ -19,14 +19,14 @@ std::unique_ptr<TPrinterFont> Font(TPrinterFontType Type, TPrinterFontStyle Styl
     return f;
 }
 
-TEST(FontList, EmptyListWrapsInDefaultMarkupAndEscapesWithoutSemicolon) {
+TEST(FontList, EmptyListWrapsInDefaultMarkupAndEscapes) {
     TComponent owner(nullptr);
     TFontList list(&owner);
     std::string text = "a<b>c";
     const auto f = Font(pftRoman, pfsBold, fsz12Cpp);
     list.HTMFont(text, f.get(), clRed);
     // No entry: fixed face and size, no colour, no style, no line breaks.
-    EXPECT_EQ(text, "<font size=\"3\" face=\"verdana\">a&ltb&gtc</font>");
+    EXPECT_EQ(text, "<font size=\"3\" face=\"verdana\">a&lt;b&gt;c</font>");
     EXPECT_EQ(list.GetOwner(), &owner);
 }
 
@@ -62,11 +62,11 @@ TEST(FontList, FirstMatchWinsAndStyleComesFromCellFont) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"normal adds nothing", pfsNormal, "<font color=\"#0000FF\" size=\"4\" face=\"Arial\">\r\nT&lt1</font>\r\n"},
-        {"bold", pfsBold, "<font color=\"#0000FF\" size=\"4\" face=\"Arial\"><strong>\r\nT&lt1</strong></font>\r\n"},
-        {"italic", pfsItalic, "<font color=\"#0000FF\" size=\"4\" face=\"Arial\"><em>\r\nT&lt1</em></font>\r\n"},
+        {"normal adds nothing", pfsNormal, "<font color=\"#0000FF\" size=\"4\" face=\"Arial\">\r\nT&lt;1</font>\r\n"},
+        {"bold", pfsBold, "<font color=\"#0000FF\" size=\"4\" face=\"Arial\"><strong>\r\nT&lt;1</strong></font>\r\n"},
+        {"italic", pfsItalic, "<font color=\"#0000FF\" size=\"4\" face=\"Arial\"><em>\r\nT&lt;1</em></font>\r\n"},
         {"bold italic nests strong inside em", pfsBoldItalic,
-         "<font color=\"#0000FF\" size=\"4\" face=\"Arial\"><em><strong>\r\nT&lt1</strong></em></font>\r\n"},
+         "<font color=\"#0000FF\" size=\"4\" face=\"Arial\"><em><strong>\r\nT&lt;1</strong></em></font>\r\n"},
     };
     for (const auto& c : cases) {
         std::string text = "T<1";
@@ -76,13 +76,44 @@ TEST(FontList, FirstMatchWinsAndStyleComesFromCellFont) {
     }
 }
 
-TEST(FontList, MappedMarkupEscapesBothSignsEverywhere) {
+// A text is shown as written: no character of a record becomes markup or an entity, in the
+// mapped and in the default markup alike; only the empty cell's own mark stays markup.
+TEST(FontList, EscapesEveryMarkupCharacterCompletely) {
+    struct Case {
+        const char* Why;
+        const char* Text;
+        const char* Escaped;
+    } cases[] = {
+        {"both angle signs, every one", "<<a>>", "&lt;&lt;a&gt;&gt;"},
+        {"an entity in the data shows as typed", "&amp; R&D", "&amp;amp; R&amp;D"},
+        {"a tag in the data does not become one", "<b>x</b>", "&lt;b&gt;x&lt;/b&gt;"},
+        {"quotes", "\"a\"", "&quot;a&quot;"},
+        {"accented bytes are kept", "S\xE3o Jo\xE3o", "S\xE3o Jo\xE3o"},
+        {"the empty cell's mark", "&nbsp;", "&nbsp;"},
+        {"the mark inside a text is text", "a&nbsp;", "a&amp;nbsp;"},
+    };
+    TFontList mapped(nullptr);
+    mapped.Add();  // Draft 10 cpp, Verdana 3
+    TFontList empty(nullptr);
+    const auto f = Font(pftDraft, pfsNormal, fsz10Cpp);
+    for (const auto& c : cases) {
+        std::string text = c.Text;
+        mapped.HTMFont(text, f.get(), clBlack);
+        EXPECT_EQ(text, std::string("<font color=\"#000000\" size=\"3\" face=\"Verdana\">\r\n") + c.Escaped + "</font>\r\n")
+            << c.Why;
+        std::string plain = c.Text;
+        empty.HTMFont(plain, f.get(), clBlack);
+        EXPECT_EQ(plain, std::string("<font size=\"3\" face=\"verdana\">") + c.Escaped + "</font>") << c.Why;
+    }
+}
+
+TEST(FontList, AFaceNameCannotEndItsAttribute) {
     TFontList list(nullptr);
-    list.Add();  // Draft 10 cpp, Verdana 3
-    std::string text = "<<a>>";
+    list.Add()->SetHtmFontName("A\" onmouseover=\"x");
+    std::string text = "t";
     const auto f = Font(pftDraft, pfsNormal, fsz10Cpp);
     list.HTMFont(text, f.get(), clBlack);
-    EXPECT_EQ(text, "<font color=\"#000000\" size=\"3\" face=\"Verdana\">\r\n&lt&lta&gt&gt</font>\r\n");
+    EXPECT_EQ(text, "<font color=\"#000000\" size=\"3\" face=\"A&quot; onmouseover=&quot;x\">\r\nt</font>\r\n");
 }
 
 TEST(FontListItem, AutomaticSizeFollowsPitchOfPrnFont) {
@@ -227,6 +258,7 @@ TEST(HTMLink, LinkTextsByKindWithEntities) {
     EXPECT_EQ(link.GetLinkText(0), "");
     EXPECT_EQ(link.GetLinkText(5), "");
     EXPECT_EQ(TLNHTMLink::ConvertChar("a<b>c"), "a&lt;b&gt;c");
+    EXPECT_EQ(TLNHTMLink::ConvertChar("P&D \"1\""), "P&amp;D &quot;1&quot;");
 }
 
 TEST(HTMLink, AssignCopiesTextsAsTheyAre) {

@@ -142,13 +142,16 @@ TEST_F(Export, BodyTagAttributes) {
     }
 }
 
+// The pages declare the charset their bytes are in (Windows-1252: in ISO-8859-1 the bytes of
+// "€", "–" or "œ" are control characters); a charset the user sets is named as set.
 TEST_F(Export, CharSetNamedInTheHeader) {
-    exporter->SetHtmCharSet("windows-1252");
+    EXPECT_EQ(exporter->CharSet(), "windows-1252");
+    exporter->SetHtmCharSet("iso-8859-15");
     Numbers(1);
     exporter->Execute();
-    EXPECT_NE(Page("vendas.htm").find("content=\"text/html; charset=windows-1252\">\r\n"), std::string::npos);
+    EXPECT_NE(Page("vendas.htm").find("content=\"text/html; charset=iso-8859-15\">\r\n"), std::string::npos);
     exporter->SetHtmCharSet("");
-    EXPECT_EQ(exporter->CharSet(), "iso-8859-1");
+    EXPECT_EQ(exporter->CharSet(), "windows-1252");
 }
 
 TEST_F(Export, LongExtensionIsCutInEveryName) {
@@ -194,9 +197,9 @@ TEST_F(Export, MappedFontsStylesAndEscapingInCells) {
     const std::string expected =
         "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"100%\" bgcolor=\"#FFFF00\">\r\n<tr>\r\n"
         "<td align=\"right\" valign=\"Top\" width=\"3%\">\r\n"
-        "<font color=\"#FF0000\" size=\"2\" face=\"Arial\"><strong>\r\n&ltb&gt</strong></font>\r\n\r\n</td>\r\n"
+        "<font color=\"#FF0000\" size=\"2\" face=\"Arial\"><strong>\r\n&lt;b&gt;</strong></font>\r\n\r\n</td>\r\n"
         "<td align=\"center\" valign=\"Top\" width=\"3%\">\r\n"
-        "<font size=\"3\" face=\"verdana\">a&gtb</font>\r\n</td>\r\n"
+        "<font size=\"3\" face=\"verdana\">a&gt;b</font>\r\n</td>\r\n"
         "</tr>\r\n</table>\r\n";
     EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + expected + Closing));
 }
@@ -236,7 +239,8 @@ TEST_F(Export, PageFooterParagraphAndLines) {
     AddTextBand(btPageFooter, {"Rodape"});
     exporter->SetLinkPages(false);
     exporter->Execute();
-    ASSERT_EQ(exporter->PageCount(), 2);
+    // The three records fill the page: no second page of a footer alone follows.
+    ASSERT_EQ(exporter->PageCount(), 1);
     // 3 body lines, then the footer's paragraph and line.
     EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + Row("1", 10) + Row("2", 10) + Row("3", 10) +
                                                "<p>&nbsp;</p>\r\n" + Row("Rodape", 7) + "</body>\r\n</html>\r\n"));
@@ -280,7 +284,7 @@ TEST_F(Export, SettersDuringTheExport) {
     EXPECT_TRUE(exporter->LinkPages());
     EXPECT_EQ(exporter->BackGroundColor(), clWhite);
     EXPECT_EQ(exporter->TopMargin(), -1);
-    EXPECT_EQ(exporter->CharSet(), "iso-8859-1");
+    EXPECT_EQ(exporter->CharSet(), "windows-1252");
     EXPECT_EQ(exporter->Report(), report);
     EXPECT_EQ(exporter->LinkOptions()->NextPageText(), Next);
     EXPECT_EQ(exporter->PageCount(), 1);
@@ -366,10 +370,12 @@ TEST_F(Export, PageRangeNumbersTheFilesFromOne) {
     report->SetPageRange(2, 3);
     exporter->Execute();
     EXPECT_EQ(exporter->PageCount(), 2);
-    // The files are named by their count, the lines they hold are those of report pages 2 and 3.
-    EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + Row("4", 10) + Row("5", 10) + Row("6", 10) + BarOpen +
+    // The files are named by their count, the lines they hold are those of report pages 2 and 3,
+    // and their titles name those pages, as a page-number cell on them would.
+    EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas Pag.:2") + Row("4", 10) + Row("5", 10) + Row("6", 10) + BarOpen +
                                                EmptyLeft + EmptyLeft + EmptyRight + RightLink("vendas2.htm", Next) +
                                                BarClose + Closing));
+    EXPECT_EQ(Page("vendas2.htm").find(Head("Vendas Pag.:3")), 0u) << Bytes(Page("vendas2.htm"));
     EXPECT_FALSE(Exists("vendas3.htm"));
 }
 
@@ -429,6 +435,42 @@ TEST_F(Export, LinksUseTheBareNameOfARelativeFolder) {
     // The pages lie in one folder, so the link names the file alone, written as a URL.
     EXPECT_NE(Page("a b#1.htm").find("<a href=\"a%20b%2312.htm\">"), std::string::npos)
         << Bytes(Page("a b#1.htm"));
+}
+
+// The name's bytes are the file system's (UTF-8), the page is read in its own 8-bit charset: a
+// link holding "ó" as two raw bytes reads as "Ã³" there and resolves to no file.
+TEST_F(Export, LinksPercentEncodeEveryByteOutsideAscii) {
+    report->SetPageLines(3);
+    Numbers(4);
+    exporter->SetHtmFileName(htmlDir + "/relat\xC3\xB3rio&1.htm");
+    exporter->Execute();
+    ASSERT_TRUE(Exists("relat\xC3\xB3rio&12.htm"));
+    EXPECT_NE(Page("relat\xC3\xB3rio&1.htm").find("<a href=\"relat%C3%B3rio&amp;12.htm\">"), std::string::npos)
+        << Bytes(Page("relat\xC3\xB3rio&1.htm"));
+    EXPECT_NE(Page("relat\xC3\xB3rio&12.htm").find("<a href=\"relat%C3%B3rio&amp;1.htm\">"), std::string::npos);
+}
+
+// Texts from the data, the labels and the title show as written and never become markup.
+TEST_F(Export, TitleAndCellTextsAreEscapedCompletely) {
+    report->SetTitle("P&D <Vendas>");
+    auto* band = AddTextBand(btTitle, {});
+    AddLine(band, {"&amp; <b>x</b> \"q\""});
+    exporter->Execute();
+    const std::string page = Page("vendas.htm");
+    EXPECT_NE(page.find("<title>P&amp;D &lt;Vendas&gt;</title>"), std::string::npos) << Bytes(page);
+    EXPECT_NE(page.find(">&amp;amp; &lt;b&gt;x&lt;/b&gt; &quot;q&quot;</font>"), std::string::npos) << Bytes(page);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+}
+
+// A report that prints no page still leaves its first file at the named path, so the path never
+// holds the file of an earlier export: one empty page closed as a one-page export is.
+TEST_F(Export, AReportWithNoPageLeavesOneEmptyPage) {
+    std::ofstream(htmlDir + "/vendas.htm") << "an earlier export";
+    Numbers(0);
+    exporter->Execute();
+    EXPECT_EQ(exporter->PageCount(), 1);
+    EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + Closing));
+    EXPECT_FALSE(Exists("vendas2.htm"));
 }
 
 TEST_F(Export, RemovingTheReportClearsTheReference) {

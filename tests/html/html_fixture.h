@@ -42,7 +42,7 @@ protected:
 
     // The head of a page file as the exporter writes it, up to the body tag.
     static std::string Head(const std::string& Title, const std::string& Body = "<body bgcolor=\"#FFFFFF\">") {
-        return "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+        return "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n"
                "<meta name=\"GENERATOR\" content=\"KRV Linhagrafo Vers\xE3o 3.0\">\r\n<title>" +
                Title + "</title>\r\n</head>\r\n" + Body + "\r\n";
     }

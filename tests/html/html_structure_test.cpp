@@ -11,7 +11,7 @@
 namespace linhagrafo::testing {
 namespace {
 
-const std::string Checker = std::string(LG_TEST_DATA_DIR) + "/../html/check_html.py";
+const std::string Checker = std::string(LG_GOLDEN_DIR) + "/../html/check_html.py";
 
 bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
@@ -80,11 +80,30 @@ TEST_F(Structure, CheckerRejectsBrokenPages) {
     std::filesystem::remove(htmlDir + "/vendas3.htm");
     EXPECT_EQ(Check(htmlDir, 1), 1) << "links to the removed page";
 
-    const std::string broken = dir + "/broken";
-    std::filesystem::create_directories(broken);
-    std::ofstream(broken + "/a.htm", std::ios::binary)
-        << "<html><body><table><tr><td>x</td></tr>\r\n</body></html>\r\n";
-    EXPECT_EQ(Check(broken, 1), 1) << "a table left open";
+    const std::string head = "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" "
+                             "content=\"text/html; charset=windows-1252\"><title>t</title></head><body>";
+    struct Case {
+        const char* Why;
+        std::string Page;
+    } cases[] = {
+        {"the page as written, to show the cases below fail for their fault alone",
+         head + "<table><tr><td>x &lt;b&gt;</td></tr></table></body></html>\r\n"},
+        {"a table left open", head + "<table><tr><td>x</td></tr>\r\n</body></html>\r\n"},
+        {"no doctype: quirks mode",
+         head.substr(std::string("<!DOCTYPE html>\r\n").size()) + "<p>x</p></body></html>\r\n"},
+        {"a character reference without its semicolon", head + "<p>&ltb&gt</p></body></html>\r\n"},
+        {"a charset other than the bytes'",
+         "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+         "<title>t</title></head><body><p>x</p></body></html>\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = dir + "/page" + std::to_string(n);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/a.htm", std::ios::binary) << c.Page;
+        EXPECT_EQ(Check(folder, 1), n == 0 ? 0 : 1) << c.Why;
+        ++n;
+    }
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ run_app() {  # BINARY OUTDIR
       LINHAGRAFO_SYSDIR="$work/sys-$2" LD_LIBRARY_PATH="${3:-}" \
       "$1" --forms "$work/app" --db "$work/data/vendas.db" --out "$work/$2"
   for f in pedidos.txt estoque.txt; do
-    if ! cmp "$src/tests/data/install/$f" "$work/$2/$f"; then
-      echo "--- $2/$f differs from tests/data/install/$f" >&2
-      diff <(od -c "$src/tests/data/install/$f") <(od -c "$work/$2/$f") | head -20 >&2
+    if ! cmp "$src/tests/golden/install/$f" "$work/$2/$f"; then
+      echo "--- $2/$f differs from tests/golden/install/$f" >&2
+      diff <(od -c "$src/tests/golden/install/$f") <(od -c "$work/$2/$f") | head -20 >&2
       exit 1
     fi
   done

@@ -186,8 +186,9 @@ TEST_F(Channel, WriteFailureOnDevFullRaisesAndLeavesTheChannelClosedAndReusable)
     C.SetUseSpool(false);
     C.SetDevice("/dev/full");
     ASSERT_TRUE(C.Open("Doc"));
+    EXPECT_TRUE(C.Write("linha\r\n"));  // a device gets its page at the form feed
     try {
-        C.Write("linha\r\n");
+        C.Write("\f");
         FAIL() << "no error";
     } catch (const EOutputError& E) {
         EXPECT_EQ(std::string(E.what()), "cannot write /dev/full: No space left on device");
@@ -211,7 +212,8 @@ TEST_F(Channel, FifoReaderGoneRaisesAndCancelsTheSpoolEntry) {
     C.SetDevice(Fifo);
     ASSERT_TRUE(C.Open("Doc"));
     ::close(Reader);
-    EXPECT_THROW(C.Write("linha"), EOutputError);
+    EXPECT_TRUE(C.Write("linha"));  // a pipe gets blocks: the failure comes with the commit
+    EXPECT_THROW(C.Close(true), EOutputError);
     EXPECT_FALSE(C.Active());
     EXPECT_FALSE(C.Writer().IsOpen());
 }

@@ -157,6 +157,66 @@ TEST_F(DriverManagerTest, PrinterListPortRuleAndTheFileEntry) {
     EXPECT_FALSE(m->ValidPort());
 }
 
+// A list source that counts its reads (each one is a print server's round trip).
+class TCountingPrinterList : public IPrinterListSource {
+public:
+    TCountingPrinterList(TSystemPrinterList List, int* Reads) : FList(std::move(List)), FReads(Reads) {}
+    std::string Name() const override { return "counting"; }
+    TSystemPrinterList Read() override {
+        ++*FReads;
+        return FList;
+    }
+
+private:
+    TSystemPrinterList FList;
+    int* FReads;
+};
+
+TEST_F(DriverManagerTest, TheSystemListIsReadWhenFirstAskedForAndNeverForAPrintToAFile) {
+    int reads = 0;
+    TPrinterDriverManager m(Folder, std::make_unique<TCountingPrinterList>(
+                                        TSystemPrinterList{{{"Paralela", "LPT1:"}, {"Rede", "\\\\srv\\fila"}}, 1}, &reads));
+    EXPECT_EQ(reads, 0) << "made without asking the server";
+    m.SetSaveChoices(false);
+    m.SetOutFileName("/tmp/saida.prn");
+    m.SelectFileEntry();
+    m.ClearDevice();  // the output file is not there: nothing to remove, nothing to read
+    struct Check {
+        const char* What;
+        std::string Got, Want;
+    };
+    for (const Check& c : {Check{"name", m.PrinterName(), "FILE:"}, Check{"port", m.PrinterPort(), "/tmp/saida.prn"},
+                           Check{"display name", m.SelectedDisplayName(), "Arquivo"}}) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(c.Got, c.Want);
+    }
+    EXPECT_TRUE(m.HasSelectedPrinter());
+    EXPECT_TRUE(m.ValidPort());
+    EXPECT_EQ(reads, 0) << "a print to a file needs no system printer";
+
+    // Asked for, the list is read once, with the file entry (after the system's printers) selected.
+    EXPECT_EQ(m.PrinterIndex(), 2);
+    EXPECT_EQ(m.PrinterCount(), 3);
+    EXPECT_EQ(m.PrinterInfo(2)->PortName, "/tmp/saida.prn");
+    EXPECT_EQ(m.PrinterSourceName(), "counting");
+    EXPECT_EQ(reads, 1);
+
+    // Read again when next asked for, the selection going with the list: the system's current.
+    m.RefresPrinters();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(m.PrinterPort(), "\\\\srv\\fila");
+    EXPECT_EQ(m.SelectedDisplayName(), "Rede");
+    EXPECT_EQ(reads, 2);
+
+    // Chosen after the list was read, the file entry takes the output file of now.
+    m.SetOutFileName("/tmp/outra.prn");
+    m.SelectFileEntry();
+    EXPECT_EQ(m.PrinterPort(), "/tmp/outra.prn");
+    EXPECT_EQ(m.PrinterIndex(), 2);
+    EXPECT_EQ(m.PrinterInfo(2)->PortName, "/tmp/outra.prn");
+    EXPECT_EQ(reads, 3);
+}
+
 TEST_F(DriverManagerTest, SystemPrinterNamedFileTakesThePlaceOfTheFileEntry) {
     auto m = Make({{{"FILE:", "FILE:"}}, -1});
     ASSERT_EQ(m->PrinterCount(), 1);
@@ -211,21 +271,18 @@ TEST_F(DriverManagerTest, ChoicesMadeWhileSavingIsOffStayInThisProcess) {
     EXPECT_TRUE(after->UseSpool());
 }
 
-TEST_F(DriverManagerTest, ClearDeviceRemovesTheOutputFileOnlyForTheFileEntry) {
+// The earlier output file stays until a run's whole document replaces it (the channel's work).
+TEST_F(DriverManagerTest, ClearDeviceLeavesTheEarlierOutputFile) {
     const std::string out = Folder + "/saida.prn";
     std::ofstream(out) << "old run";
     auto m = Make({{{"Paralela", "LPT1:"}}, 0});
     m->SetOutFileName(out);
     m->RefresPrinters();  // the file entry takes the new name
-    m->SetPrinterIndex(0);
-    m->ClearDevice();
-    EXPECT_TRUE(fs::exists(out)) << "printing to a port must leave the output file alone";
-    m->SetPrinterIndex(1);
-    ASSERT_EQ(m->PrinterName(), "FILE:");
-    EXPECT_EQ(m->PrinterPort(), out);
-    m->ClearDevice();
-    EXPECT_FALSE(fs::exists(out));
-    m->ClearDevice();  // nothing there any more: nothing happens
+    for (int index : {0, 1}) {
+        m->SetPrinterIndex(index);
+        m->ClearDevice();
+        EXPECT_EQ((std::stringstream() << std::ifstream(out).rdbuf()).str(), "old run") << m->PrinterName();
+    }
 }
 
 TEST_F(DriverManagerTest, DeleteRefusesPreviewAndRemovesStoredModels) {
@@ -639,3 +696,124 @@ TEST_F(DriverManagerTest, CharacterTablesTravelWithTheirDriversInRegFiles) {
     EXPECT_EQ(o->GetCharTable("EPSON").Name, "PC850");
     fs::remove_all(other);
 }
+
+// The optional values of a driver: texts of their kind, the bytes they send (a page length's n is
+// the document's count, and no count sends none), stored beside the pages under a key per value,
+// following renames and deletions, and carried by .reg files with their drivers only.
+TEST(DriverValuesTest, TextsOfTheirKindAndTheBytesTheySend) {
+    const TDriverValueInfo* length = FindDriverValue("pagelengthtext");
+    const TDriverValueInfo* init = FindDriverValue("InitText");
+    ASSERT_TRUE(length && init);
+    EXPECT_EQ(FindDriverValue("NoSuchText"), nullptr);
+    struct TCase {
+        const TDriverValueInfo* Info;
+        const char* Text;
+        int Count;
+        const char* Error;  // "" when valid
+        const char* Bytes;  // Hex
+    } const cases[] = {
+        {length, "27;67;n", 66, "", "1B 43 42"},
+        {length, "27;67;N", 12, "", "1B 43 0C"},
+        {length, "27;67;n", 0, "", ""},    // continuous paper: no page length
+        {length, "27;67;n", 256, "", ""},  // no single byte says it
+        {length, "*", 66, "", ""},
+        {length, "27;67;", 66, "it ends with ';'", ""},
+        {length, "27;67;x", 66, "'x' is not a byte value", ""},
+        {init, "27;64", 66, "", "1B 40"},
+        {init, "27;n", 66, "'n' is not a byte value", ""},
+        {init, "27;300", 66, "300 is more than a byte (255)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Info->Name) + "=" + c.Text);
+        EXPECT_EQ(DriverValueError(*c.Info, c.Text), c.Error);
+        if (!*c.Error) {
+            EXPECT_EQ(Hex(DriverValueBytes(*c.Info, c.Text, c.Count)), c.Bytes);
+        }
+    }
+    TDriverValues v;
+    EXPECT_TRUE(v.Empty());
+    v.Set("PageLengthText", "27;67;n");
+    v.Set("linespacing6text", "27;50");
+    v.Set("InitText", "27;64");
+    v.Set("Unknown", "1");
+    EXPECT_EQ(v.All().size(), 3u);
+    // Line spacing before page length: the length counts lines of the spacing in force.
+    EXPECT_EQ(Hex(v.Commands(TDriverValueWhen::AfterStart, 66)), "1B 32 1B 43 42");
+    EXPECT_EQ(Hex(v.Commands(TDriverValueWhen::AfterStart, 0)), "1B 32");
+    EXPECT_EQ(Hex(v.Commands(TDriverValueWhen::BeforeStart, 66)), "1B 40");
+    v.Set("InitText", "");
+    EXPECT_EQ(v.Get("InitText"), "");
+}
+
+TEST_F(DriverManagerTest, DriverValuesAreKeptBesideThePagesAndTravelWithTheirDrivers) {
+    StoreDriver("EPSON", Page("EPSON").ToBytes());
+    StoreDriver("LQ", Page("LQ").ToBytes());
+    auto m = Make();
+    // Without values nothing of them is written.
+    m->SaveDriverList();
+    {
+        TSettingsFile f(Folder, srMachine);
+        EXPECT_EQ(f.Read().FindKey(DriverValuesKey), nullptr);
+    }
+    EXPECT_EQ(ExportDrivers(*m).find("DriverValues"), std::string::npos);
+    TDrvItem item = *m->FindDriver("EPSON");
+    item.Values.Set("PageLengthText", "27;67;n");
+    item.Values.Set("InitText", "27;64");
+    m->PutDriver(item);
+    {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(DriversKey, false);
+        EXPECT_EQ(r.ReadBinaryData("EPSON"), Page("EPSON").ToBytes()) << "the page keeps its bytes";
+        r.OpenKey(std::string(DriverValuesKey) + "\\PageLengthText", false);
+        EXPECT_EQ(r.ReadString("EPSON"), "27;67;n");
+    }
+    EXPECT_EQ(Make()->GetDriverValues("epson").Get("InitText"), "27;64");
+    {
+        TScopedPrnManager scoped(Folder);
+        TPrinterControl c;
+        c.SetPrnDriver("EPSON");
+        EXPECT_EQ(Hex(c.Values().Commands(TDriverValueWhen::AfterStart, 33)), "1B 43 21");
+    }
+    // A stored text that is not one of its kind is left out.
+    {
+        TRegistry r(srMachine, Folder);
+        r.OpenKey(std::string(DriverValuesKey) + "\\InitText", true);
+        r.WriteString("LQ", "27;x");
+    }
+    EXPECT_TRUE(Make()->GetDriverValues("LQ").Empty());
+
+    // Export and import: the values go with their drivers, into another store.
+    const std::string exported = ExportDrivers(*m, {"EPSON"});
+    EXPECT_NE(exported.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\DriverValues\\PageLengthText]\r\n"
+                            "\"EPSON\"=\"27;67;n\""),
+              std::string::npos)
+        << exported;
+    char tmpl[] = "/tmp/lg-import-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string other = tmpl;
+    const std::string extra = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\DriverValues\\InitText]\r\n"
+                              "\"NINGUEM\"=\"27;64\"\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\DriverValues\\LineSpacing6Text]\r\n"
+                              "\"EPSON\"=\"27;x\"\r\n\r\n";
+    const TDriverImportResult r = ImportDrivers(exported + extra, "x.reg", other);
+    EXPECT_EQ(r.Imported, (std::vector<std::string>{"EPSON"}));
+    EXPECT_EQ(r.Skipped, (std::vector<std::string>{"InitText \"NINGUEM\": no driver of that name in the file",
+                                                   "LineSpacing6Text \"EPSON\": 'x' is not a byte value"}));
+    auto o = std::make_unique<TPrinterDriverManager>(other, std::make_unique<TFixedPrinterList>(TSystemPrinterList{}));
+    EXPECT_EQ(o->GetDriverValues("EPSON").Get("PageLengthText"), "27;67;n");
+    EXPECT_EQ(o->GetDriverValues("EPSON").Get("InitText"), "27;64");
+    EXPECT_EQ(o->GetDriverValues("EPSON").Get("LineSpacing6Text"), "");
+    fs::remove_all(other);
+
+    // A renamed model keeps its values under its new name; a deleted one loses them.
+    const_cast<TDrvItem*>(m->FindDriver("EPSON"))->Page.Name.Set("EPSON LX");
+    m->SaveDriverList();
+    EXPECT_EQ(Make()->GetDriverValues("EPSON LX").Get("InitText"), "27;64");
+    EXPECT_TRUE(Make()->GetDriverValues("EPSON").Empty());
+    const_cast<TDrvItem*>(m->FindDriver("EPSON"))->Page.Name.Set("EPSON");
+    m->SaveDriverList();
+    m->Delete("EPSON");
+    EXPECT_TRUE(Make()->GetDriverValues("EPSON").Empty());
+    EXPECT_TRUE(Make()->GetDriverValues("EPSON LX").Empty());
+}
+

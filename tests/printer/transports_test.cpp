@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "linhagrafo/printer/printer_status.h"
 #include "printer_test_util.h"
@@ -152,12 +155,116 @@ TEST(TIOWriter, LinesAppendedWithTheirEndGoWhereWritesWouldAndStopAtAFullBuffer)
     EXPECT_EQ(IO->WriteCalls, 1) << "the full buffer went out before the line that did not fit";
     EXPECT_TRUE(W.Close());
     EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), Expected);
-    // A device is written line by line: it takes nothing into a buffer.
-    TIOWriter Device;
-    Device.SetFileName("/dev/null");
-    ASSERT_TRUE(Device.Open());
-    EXPECT_FALSE(Device.Append("linha", "\r\n"));
-    EXPECT_TRUE(Device.Close());
+}
+
+// Every kind of output is written a block at a time; a printer's side (a device, a terminal, a
+// socket, a spool entry) also gets each page at its form feed, the rest at the close, while a
+// file and a pipe get one block. Lines go in as the channel gives them (appended with their end
+// when there is room, else written), the form feed as a write of its own.
+TEST(TIOWriter, EveryKindIsWrittenInBlocksAndAPrintersSideGetsEachPageAtItsFormFeed) {
+    lgtest::TTempDir Dir;
+    const std::string Fifo = Dir / "fifo";
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const int FifoReader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(FifoReader, 0);
+    // A terminal: the master side of a pseudo-terminal reads what the device named by its slave
+    // side was given, byte for byte once the line discipline is raw.
+    const int Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(Master, 0);
+    ASSERT_EQ(::grantpt(Master), 0);
+    ASSERT_EQ(::unlockpt(Master), 0);
+    const std::string Terminal = ::ptsname(Master);
+    const int Slave = ::open(Terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(Slave, 0);
+    termios Raw{};
+    ASSERT_EQ(::tcgetattr(Slave, &Raw), 0);
+    ::cfmakeraw(&Raw);
+    ASSERT_EQ(::tcsetattr(Slave, TCSANOW, &Raw), 0);
+    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+    auto Drain = [](int Fd) {
+        std::string Got;
+        char B[4096];
+        for (ssize_t N; (N = ::read(Fd, B, sizeof B)) > 0;) Got.append(B, static_cast<size_t>(N));
+        return Got;
+    };
+    lgtest::TTcpSink Sink;
+    const std::string Entry = Dir / "entry.prn";
+    size_t EntrySeen = 0;
+
+    const std::string Line = "linha de um relat\xF3rio";
+    std::string Page;
+    for (int I = 0; I < 3; ++I) Page += Line + "\r\n";
+    struct Case {
+        const char* Why;
+        std::function<void(TIOWriter&)> Open;
+        bool PageAtItsFormFeed;
+        std::function<std::string()> Received;  // what the other side got so far; null: nothing to read
+    } Cases[] = {
+        {"a regular file", [&](TIOWriter& W) { W.SetFileName(Dir / "out.prn"); ASSERT_TRUE(W.Open()); }, false,
+         [&] { return lgtest::ReadFile(Dir / "out.prn"); }},
+        {"a FIFO", [&](TIOWriter& W) { W.SetFileName(Fifo); ASSERT_TRUE(W.Open()); }, false,
+         [&] { return Drain(FifoReader); }},
+        {"a terminal", [&](TIOWriter& W) { W.SetFileName(Terminal); ASSERT_TRUE(W.Open()) << W.LastError(); }, true,
+         [&] { return Drain(Master); }},
+        {"/dev/null", [&](TIOWriter& W) { W.SetFileName("/dev/null"); ASSERT_TRUE(W.Open()); }, true, nullptr},
+        {"a printer's TCP port",
+         [&](TIOWriter& W) {
+             W.SetFileName("\\\\127.0.0.1:" + std::to_string(Sink.Port()));
+             ASSERT_TRUE(W.Open()) << W.LastError();
+         },
+         true, nullptr},
+        {"a spool entry's file",
+         [&](TIOWriter& W) {
+             W.Adopt(AdoptFdTransport(Entry, ::open(Entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), true,
+                                      true));
+         },
+         true,
+         [&] {
+             // What the file gained since the last look, as the spool server reads it.
+             const std::string All = lgtest::ReadFile(Entry);
+             const std::string New = All.substr(EntrySeen);
+             EntrySeen = All.size();
+             return New;
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Why);
+        auto IO = std::make_shared<TScriptedIO>();
+        TScopedSystemIO Scope(IO);
+        TIOWriter W;
+        C.Open(W);
+        ASSERT_TRUE(W.IsOpen());
+        std::string Sent;
+        auto PrintPage = [&] {
+            for (int I = 0; I < 3; ++I)
+                if (!W.Append(Line, "\r\n")) W.Write(Line + "\r\n");
+            W.Write("\f");
+            Sent += Page + "\f";
+        };
+        PrintPage();
+        EXPECT_EQ(IO->WriteCalls, C.PageAtItsFormFeed ? 1 : 0) << "after the first page";
+        if (C.Received && C.PageAtItsFormFeed) {
+            EXPECT_EQ(C.Received(), Page + "\f");
+        }
+        // A line with a form feed of its own ends a page too.
+        if (!W.Append("\f" + Line, "\r\n")) W.Write("\f" + Line + "\r\n");
+        Sent += "\f" + Line + "\r\n";
+        EXPECT_EQ(IO->WriteCalls, C.PageAtItsFormFeed ? 2 : 0) << "after a line that starts a page";
+        if (!W.Append(Line, "\r\n")) W.Write(Line + "\r\n");
+        Sent += Line + "\r\n";
+        EXPECT_EQ(IO->WriteCalls, C.PageAtItsFormFeed ? 2 : 0) << "a line that ends no page stays in the buffer";
+        EXPECT_TRUE(W.Close());
+        EXPECT_EQ(IO->WriteCalls, C.PageAtItsFormFeed ? 3 : 1) << "after the close";
+        if (C.Received) {
+            const std::string Got = C.Received();
+            EXPECT_EQ(Got, C.PageAtItsFormFeed ? "\f" + Line + "\r\n" + Line + "\r\n" : Sent) << "what came last";
+        }
+    }
+    ASSERT_TRUE(lgtest::WaitFor([&] { return Sink.Received().size() == 1; }));
+    EXPECT_EQ(Sink.Received()[0], Page + "\f\f" + Line + "\r\n" + Line + "\r\n") << "the TCP port got every byte";
+    ::close(Slave);
+    ::close(Master);
+    ::close(FifoReader);
 }
 
 TEST(TIOWriter, BufferedBytesThatCannotBeWrittenFailTheCommit) {
@@ -180,6 +287,77 @@ TEST(TIOWriter, BufferedBytesThatCannotBeWrittenFailTheCommit) {
     EXPECT_FALSE(std::filesystem::exists(Name)) << "a document the full disk cut short is removed";
 }
 
+// The files of a folder, but for Keep: what a document left behind.
+std::vector<std::string> OtherFiles(const std::string& Folder, const std::string& Keep) {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Folder))
+        if (e.path().filename() != Keep) left.push_back(e.path().filename().string());
+    return left;
+}
+
+// A document replaces the earlier file only when it is whole: a full disk, a failed run
+// (Discard) or a cancelled one leave either the earlier bytes or the new whole ones, never a
+// half, and no temporary stays beside the file.
+TEST(TIOWriter, TheEarlierFileStaysUntilTheDocumentIsWhole) {
+    struct TCase {
+        const char* Name;
+        bool FullDisk;
+        bool Discard;
+        bool Commit;
+        const char* After;  // the file's bytes afterwards
+    };
+    const TCase Cases[] = {
+        {"whole", false, false, true, "nova\r\n"},
+        {"full disk at the commit", true, false, true, "antiga"},
+        {"a failed run", false, true, false, "antiga"},
+        // A cancelled run keeps what it wrote, as a file written in place did.
+        {"a cancelled run", false, false, false, "nova\r\n"},
+    };
+    for (const TCase& C : Cases) {
+        lgtest::TTempDir Dir;
+        const std::string Name = Dir / "out.prn";
+        { std::ofstream(Name) << "antiga"; }
+        ASSERT_EQ(::chmod(Name.c_str(), 0640), 0);
+        auto IO = std::make_shared<TScriptedIO>();
+        if (C.FullDisk) IO->Script = {-ENOSPC};
+        TScopedSystemIO Scope(IO);
+        TIOWriter W;
+        W.SetFileName(Name);
+        ASSERT_TRUE(W.Open()) << C.Name;
+        W.Write("nova\r\n");
+        EXPECT_EQ(lgtest::ReadFile(Name), "antiga") << C.Name << ": nothing replaced while the document is written";
+        if (C.Discard) {
+            W.Discard();
+        } else if (C.FullDisk) {
+            EXPECT_THROW(W.Close(C.Commit), EOutputError) << C.Name;
+        } else {
+            W.Close(C.Commit);
+        }
+        EXPECT_EQ(lgtest::ReadFile(Name), C.After) << C.Name;
+        EXPECT_EQ(OtherFiles(Dir / "", "out.prn"), std::vector<std::string>{}) << C.Name;
+        struct stat St{};
+        ASSERT_EQ(::stat(Name.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, 0640u) << C.Name << ": the replacement keeps the earlier file's mode";
+    }
+}
+
+// A link to the output file stays a link: its file is what is replaced.
+TEST(TIOWriter, ALinkToTheOutputFileStaysALink) {
+    lgtest::TTempDir Dir;
+    const std::string Real = Dir / "real.prn", Link = Dir / "link.prn";
+    { std::ofstream(Real) << "antiga"; }
+    ASSERT_EQ(::symlink(Real.c_str(), Link.c_str()), 0);
+    TIOWriter W;
+    W.SetFileName(Link);
+    ASSERT_TRUE(W.Open());
+    W.Write("nova");
+    W.Close(true);
+    struct stat St{};
+    ASSERT_EQ(::lstat(Link.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISLNK(St.st_mode));
+    EXPECT_EQ(lgtest::ReadFile(Real), "nova");
+}
+
 TEST(TIOWriter, AFileAnotherProgramPutInPlaceOfTheFailedOneStays) {
     // Only the file the writer opened goes: one that replaced it meanwhile is someone else's.
     lgtest::TTempDir Dir;
@@ -191,7 +369,7 @@ TEST(TIOWriter, AFileAnotherProgramPutInPlaceOfTheFailedOneStays) {
     W.SetFileName(Name);
     ASSERT_TRUE(W.Open());
     W.Write("linha\r\n");
-    ASSERT_EQ(::rename(Name.c_str(), (Dir / "old.prn").c_str()), 0);
+    // The document is written beside the name until it is whole: the name is free meanwhile.
     { std::ofstream(Name) << "other"; }
     EXPECT_THROW(W.Close(true), EOutputError);
     EXPECT_EQ(lgtest::ReadFile(Name), "other");
@@ -222,12 +400,13 @@ TEST(TIOWriter, LargeWritesKeepTheirOrderAroundTheBuffer) {
     EXPECT_EQ(lgtest::ReadFile(Dir / "out.prn"), "a" + Big + "b");
 }
 
-TEST(TIOWriter, DevFullRaisesTheWriteError) {
+TEST(TIOWriter, DevFullRaisesTheWriteErrorAtTheEndOfThePage) {
     TIOWriter W;
     W.SetFileName("/dev/full");
     ASSERT_TRUE(W.Open()) << W.LastError();
+    W.Write("linha\r\n");  // a device gets its page at the form feed
     try {
-        W.Write("linha\r\n");
+        W.Write("\f");
         FAIL() << "no error";
     } catch (const EOutputError& E) {
         EXPECT_EQ(std::string(E.what()), "cannot write /dev/full: No space left on device");
@@ -235,7 +414,7 @@ TEST(TIOWriter, DevFullRaisesTheWriteError) {
     EXPECT_FALSE(W.IsOpen());
 }
 
-TEST(TIOWriter, FifoWhoseReaderWentAwayRaisesTheWriteError) {
+TEST(TIOWriter, FifoWhoseReaderWentAwayRaisesTheWriteErrorOnCommit) {
     lgtest::TTempDir Dir;
     const std::string Fifo = Dir / "fifo";
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
@@ -246,8 +425,9 @@ TEST(TIOWriter, FifoWhoseReaderWentAwayRaisesTheWriteError) {
     W.SetFileName(Fifo);
     ASSERT_TRUE(W.Open()) << W.LastError();
     ::close(Reader);
+    W.Write("linha\r\n");  // buffered: a pipe gets blocks
     try {
-        W.Write("linha\r\n");
+        W.Close(true);
         FAIL() << "no error";
     } catch (const EOutputError& E) {
         EXPECT_EQ(std::string(E.what()), "cannot write " + Fifo + ": Broken pipe");

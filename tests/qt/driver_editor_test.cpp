@@ -47,7 +47,8 @@ TEST(DriverEditor, ShowsTheSelectedModelsCommandsByTag) {
     TFmPrnEdit e;
     e.Prepare(f.State);
     e.show();
-    EXPECT_EQ(e.size(), QSize(328, 422));
+    // The three groups of font commands, then the group of the document's commands (two rows).
+    EXPECT_EQ(e.size(), QSize(328, 520));
     EXPECT_EQ(e.CbModelos->currentText(), "M2");
     const TPrinterPage& page = f.Items[1]->Page;
     for (int tag = 1; tag <= 14; ++tag) {
@@ -128,6 +129,50 @@ TEST(DriverEditor, AnotherModelStartsUnchangedButKeepsTheEdits) {
     EXPECT_EQ(e.WorkPages[0].DraftText.Get(), "27;64");
     e.CbModelos->setCurrentIndex(0);
     EXPECT_EQ(e.EditByTag(1)->text(), "27;64");
+}
+
+// The optional values: one edit each, named by the value, filled from the model's item, typed
+// through the filters (n only where the value takes a count), kept per model and applied with the
+// pages; a text the printer could not be sent is refused on "Aplicar".
+TEST(DriverEditor, TheDocumentCommandsAreEditedAndAppliedWithThePage) {
+    TEditorFixture f;
+    f.Items[1]->Values.Set("InitText", "27;64");
+    TFmPrnEdit e;
+    e.Prepare(f.State);
+    e.show();
+    auto* init = e.findChild<QLineEdit*>("InitText");
+    auto* length = e.findChild<QLineEdit*>("PageLengthText");
+    ASSERT_TRUE(init && length);
+    EXPECT_EQ(init->text(), "");
+    e.CbModelos->setCurrentIndex(1);
+    EXPECT_EQ(init->text(), "27;64");
+    EXPECT_FALSE(e.BtAplic->isEnabled());
+    length->setFocus();
+    QTest::keyClicks(length, "27;67;nx");
+    EXPECT_EQ(length->text(), "27;67;n");
+    init->setFocus();
+    QTest::keyClicks(init, "n");
+    EXPECT_EQ(init->text(), "27;64") << "InitText takes no count";
+    EXPECT_TRUE(e.BtAplic->isEnabled());
+    // Another model shows its own (none) and keeps the edit of this one.
+    e.CbModelos->setCurrentIndex(2);
+    EXPECT_EQ(length->text(), "");
+    e.CbModelos->setCurrentIndex(1);
+    EXPECT_EQ(length->text(), "27;67;n");
+    EXPECT_EQ(f.Items[1]->Values.Get("PageLengthText"), "") << "not before Aplicar";
+
+    // "27;" cannot be sent: refused with a message, nothing applied.
+    length->setText("27;67;");
+    QTest::mouseClick(e.BtAplic, Qt::LeftButton);
+    ASSERT_EQ(f.Person->Shown.size(), 1u);
+    EXPECT_NE(f.Person->Shown[0].Text.find("PageLengthText"), std::string::npos) << f.Person->Shown[0].Text;
+    EXPECT_FALSE(e.Applied);
+    length->setText("27;67;n");
+    QTest::mouseClick(e.BtAplic, Qt::LeftButton);
+    EXPECT_TRUE(e.Applied);
+    EXPECT_EQ(f.Items[1]->Values.Get("PageLengthText"), "27;67;n");
+    EXPECT_EQ(f.Items[1]->Values.Get("InitText"), "27;64");
+    EXPECT_TRUE(f.Items[0]->Values.Empty());
 }
 
 TEST(DriverEditor, KeyFiltersLetOnlyNumbersAndSemicolonsThrough) {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "linhagrafo/printer/font_dialog.h"
+#include "linhagrafo/printer/font_dialog_data.h"
 #include "linhagrafo/qt/interaction.h"
 #include "qt_test_util.h"
 

@@ -22,7 +22,7 @@
 #include "linhagrafo/qt/driver_editor.h"
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/report/direct_print.h"
-#include "linhagrafo/report/printer_dialog.h"
+#include "linhagrafo/report/printer_dialog_component.h"
 #include "linhagrafo/report/report.h"
 #include "qt_test_util.h"
 

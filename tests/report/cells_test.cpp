@@ -3,6 +3,7 @@
 
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/registration.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {
@@ -32,6 +33,39 @@ TEST_F(Cells, ADataSetOfAnotherFormIsForgottenWhenFreed) {
     delete data;
     EXPECT_EQ(cell->DataSet(), nullptr);
     EXPECT_NO_THROW(WriteForm(*form));
+}
+
+TEST_F(Cells, AWidthBelowOneIsAnErrorOfTheForm) {
+    // Such a cell would print nothing at all and move every cell after it: it is refused, and the
+    // cell keeps the width it had.
+    TTextCell* cell = OneCell();
+    cell->SetWidth(7);
+    for (int bad : {0, -5}) {
+        EXPECT_THROW(cell->SetWidth(bad), EReportError) << bad;
+        EXPECT_EQ(cell->Width(), 7);
+    }
+    // A form file that holds one fails to load, naming itself and the line.
+    RegisterReportClasses();
+    const std::string text =
+        "object R: TLinhagrafo\n"
+        "  object B: TLNTextBand\n"
+        "    object L: TLNTextLine\n"
+        "      TextCells = <\n"
+        "        item\n"
+        "          Text = 'x'\n"
+        "          Width = -5\n"
+        "        end>\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    try {
+        ReadForm(text, "largura.lfm");
+        ADD_FAILURE() << "a width of -5 was read";
+    } catch (const EFormError& e) {
+        EXPECT_EQ(e.Line(), 7) << e.what();
+        EXPECT_NE(std::string(e.what()).find("largura.lfm:7:"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("1 or more; -5 is not"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(Cells, LabelsAreFittedByTheirAlignment) {
@@ -207,10 +241,10 @@ TEST_F(Cells, AMemoWordWiderThanTheCellGoesOnOnTheNextPage) {
     auto* d = AddDetailField(data, "V", 12);
     static_cast<TLNDataLine*>(d->CompoList()[0])->DataCells()->GetItem(0)->SetMultLine(true);
     report->Print();
-    // The page header printed inside a continuation shows blanks, as every band does there; the
-    // rest of the word follows on the new page.
-    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\n\f"
-                                      " \r\ngilisticoexp\r\n\f"));
+    // The new page starts as every page does, with its header, inside the continuation too; the
+    // rest of the word follows it. The full first page ends CR and form feed.
+    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\na           \r\nsupercalifra\r\f"
+                                      "H\r\ngilisticoexp\r\n\f"));
 }
 
 TEST_F(Cells, AMemoInTheMiddleLineOfAThreeLineBand) {

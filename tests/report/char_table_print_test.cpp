@@ -1,9 +1,9 @@
 // Printing through a driver that names its printer's character table: reports and direct print
 // send the command that selects the table first and every letter in the table's codes, read back
-// by the test printer (tests/escp).
+// by the test printer (src/escp).
 #include <gtest/gtest.h>
 
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/encoding.h"

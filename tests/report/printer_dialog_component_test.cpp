@@ -2,7 +2,7 @@
 
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/ui.h"
-#include "linhagrafo/report/printer_dialog.h"
+#include "linhagrafo/report/printer_dialog_component.h"
 #include "linhagrafo/report/printer_setup.h"
 #include "linhagrafo/report/registration.h"
 

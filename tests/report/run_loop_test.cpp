@@ -112,11 +112,12 @@ TEST_F(RunLoop, SixtySixLinesWithAThreeLineFooterBreakAfterSixtyThreeBodyLines) 
     report->Print();
     std::string page1;
     for (int i = 0; i < 63; ++i) page1 += "R\r\n";
-    page1 += "F1\r\nF2\r\nF3\r\n\f";
+    // A full page's last line has no line feed: the form feed takes the paper from line 66.
+    page1 += "F1\r\nF2\r\nF3\r\f";
     std::string page2;
     for (int i = 0; i < 7; ++i) page2 += "R\r\n";
     for (int i = 0; i < 56; ++i) page2 += " \r\n";  // filler down to the footer line 64
-    page2 += "F1\r\nF2\r\nF3\r\n\f";
+    page2 += "F1\r\nF2\r\nF3\r\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(page1 + page2));
 }
 
@@ -148,16 +149,17 @@ TEST_F(RunLoop, PageRangeWritesOnlyItsPagesAndStopsAfterIt) {
     report->Print();
     // Five-line pages: the header and four records each. Pages 1 and 2 are laid out, not
     // written; page 6 starts (unwritten) and the data stops at the next record; the last page end
-    // still feeds, as ForceEject ignores the range.
+    // still feeds, as ForceEject ignores the range. Each written page is full: its last line
+    // ends CR, the form feed in place of its line feed.
     std::string expected;
-    for (int p = 3; p <= 5; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\n\f";
+    for (int p = 3; p <= 5; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
     expected += "\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(expected));
 
     report->SetPageRange(4, 0);  // becomes 0 to 4
     report->Print();
     expected.clear();
-    for (int p = 1; p <= 4; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\n\f";
+    for (int p = 1; p <= 4; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
     expected += "\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(expected));
     EXPECT_EQ(report->FromPage(), 0);
@@ -249,7 +251,7 @@ TEST_F(RunLoop, TwoPageFootersReserveBothButOnlyTheFirstPrints) {
     AddDetail(data, {"R"});
     report->Print();
     // Reserve 3: five body lines a page; the footer line is 8 (the first footer's one line).
-    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nR\r\nR\r\n \r\n \r\n \r\n \r\nF1\r\n\f"));
+    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nR\r\nR\r\n \r\n \r\n \r\n \r\nF1\r\f"));
 }
 
 TEST_F(RunLoop, HandlerErrorLeavesTheReportReadyAndNothingHeld) {
@@ -366,10 +368,9 @@ TEST_F(RunLoop, ATitleTallerThanThePageGoesOnOverTheNextPages) {
     AddTextBand(btTitle, {"T1", "T2", "T3"})->SetEachPage(false);
     AddDetail(data, {"R"});
     report->Print();
-    // The title's third line goes to page 2 under the page header; the record fills page 2, and a
-    // full page begins the next before the run learns that no record is left (the rule of every
-    // run), so a last page holds the header alone.
-    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\nT1\r\nT2\r\n\fH\r\nT3\r\nR\r\n\fH\r\n\f"));
+    // The title's third line goes to page 2 under the page header; the record fills page 2, and
+    // as nothing is left to print no third page begins.
+    EXPECT_EQ(Bytes(Printed()), Bytes("H\r\nT1\r\nT2\r\fH\r\nT3\r\nR\r\f"));
 }
 
 }  // namespace

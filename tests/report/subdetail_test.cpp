@@ -18,6 +18,7 @@ protected:
             std::ofstream touch(db);  // the connection never creates a database by itself
         }
         conn->SetDatabaseName(db);
+        conn->SetAllowWrites(true);
         conn->Open();
         conn->ExecSQL(
             "CREATE TABLE customers(id INTEGER, name TEXT);"

@@ -63,6 +63,7 @@ protected:
         DbName = Dir + "/vendas.db";
         std::ofstream(DbName).close();
         Db.SetDatabaseName(DbName);
+        Db.SetAllowWrites(true);  // the fixture builds its tables
         Db.ExecSQL(
             "CREATE TABLE Vendas (Id INTEGER, Dia DATE, Preco NUMERIC, Obs VARCHAR(20));"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "

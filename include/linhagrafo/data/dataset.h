@@ -142,7 +142,8 @@ public:
 
 private:
     // How the field's kind writes a value: the kind sorted once, not asked for every value.
-    enum TTextKind : uint8_t { tkOther, tkInteger, tkFloat, tkDate };
+    // tkDecimal: ftBCD and ftCurrency, whose numbers print with every digit they hold.
+    enum TTextKind : uint8_t { tkOther, tkInteger, tkFloat, tkDecimal, tkDate };
     void AppendTextOf(const TFieldValue& V, std::string& Out) const;
     void AppendDisplayTextOf(const TFieldValue& V, std::string& Out) const;
 
@@ -312,6 +313,8 @@ private:
     std::vector<TFieldComponent*> FFieldComponents;
     // Fields whose values are put into their persistent field's kind as each record is read.
     std::vector<int> FConvertedFields;
+    // Fields of decimal kinds, whose values are checked to fit the kind as each record is read.
+    std::vector<int> FDecimalFields;
 };
 
 inline const TFieldValue& TField::Value() const {

@@ -16,6 +16,9 @@ inline bool IsIntegerFieldType(TFieldType T) {  // ftSmallint, ftInteger, ftWord
 }
 inline bool IsFloatFieldType(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD; }
 inline bool IsNumericFieldType(TFieldType T) { return IsIntegerFieldType(T) || IsFloatFieldType(T); }
+// The kinds of exact decimals (NUMERIC, DECIMAL, MONEY columns): their values print with every
+// digit they have, up to TDecimal::MaxDigits.
+inline bool IsDecimalFieldType(TFieldType T) { return T == ftCurrency || T == ftBCD; }
 inline bool IsDateFieldType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
 inline bool IsTextFieldType(TFieldType T) { return T == ftString || T == ftMemo || T == ftFmtMemo; }
 inline bool IsBinaryFieldType(TFieldType T) {  // ftBlob, ftGraphic, ftBytes, ftVarBytes
@@ -36,8 +39,15 @@ LINHAGRAFO_EXPORT TFieldType FieldTypeOfValue(const TFieldValue& V);
 // Puts V into the storage of kind Type when it reads as one: text that is a number for numeric
 // kinds (a point or the format settings' decimal separator), an ISO or locale date for date kinds,
 // "True"/"False"/"1"/"0" or a number for booleans, a whole number for integer kinds. A value that
-// does not read as the kind is left as it is, and prints as its own kind does.
+// does not read as the kind is left as it is, and prints as its own kind does. A number that a
+// decimal kind cannot hold exactly (more than TDecimal::MaxDigits digits) is left as its text,
+// which the dataset then refuses naming the field (see DecimalBeyondKind).
 LINHAGRAFO_EXPORT void ConvertToFieldType(TFieldValue& V, TFieldType Type);
+
+// Whether V, a value of a field of decimal kind, is a number that the kind cannot hold exactly:
+// text that reads as a decimal of more than TDecimal::MaxDigits digits, or a float of 10^18 or
+// more (which has lost digits already).
+LINHAGRAFO_EXPORT bool DecimalBeyondKind(const TFieldValue& V);
 
 // The exact decimal of a numeric value: integers exactly, floats by the shortest decimal that reads
 // back as them, booleans 0 or 1, text that reads as a number (a point or the format settings'
@@ -45,6 +55,8 @@ LINHAGRAFO_EXPORT void ConvertToFieldType(TFieldValue& V, TFieldType Type);
 LINHAGRAFO_EXPORT bool DecimalOfValue(const TFieldValue& V, TDecimal& Out);
 
 // A decimal as a value of kind Type: an integer for integer kinds when it is whole, else a number.
+// For a decimal kind, a decimal of more than TDecimal::MaxDigits digits is its text (see
+// ConvertToFieldType).
 LINHAGRAFO_EXPORT TFieldValue ValueOfDecimal(const TDecimal& D, TFieldType Type);
 
 }  // namespace linhagrafo

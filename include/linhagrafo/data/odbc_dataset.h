@@ -7,9 +7,18 @@
 // Connection: DSN names a data source of odbc.ini (~/.odbc.ini, /etc/odbc.ini, ODBCINI), and
 // ConnectionString is an ODBC connection string ("Driver={PostgreSQL Unicode};Servername=db;
 // Database=loja"), either alone or both (the DSN comes first, what the string says after it). A
-// password is never part of a form: a connection string with PWD= or Password= is refused when
-// set, and the password comes from the DSN's entry in odbc.ini or the driver's own means (for
-// PostgreSQL, ~/.pgpass and PGPASSWORD).
+// password is never part of a form: a connection string with PWD= or Password= in any item (read
+// as the driver manager reads it: items split at ';', empty ones skipped, keys in any case, values
+// in braces) is refused when set, and the password comes from the DSN's entry in odbc.ini or the
+// driver's own means (for PostgreSQL, ~/.pgpass and PGPASSWORD). No message shows a password.
+//
+// Reading only: unless the application sets AllowWrites in code (never taken from a form), the
+// connection asks the driver for read-only access: the attribute SQL_ATTR_ACCESS_MODE =
+// SQL_MODE_READ_ONLY, and "ReadOnly=1" at the end of the connection string, the PostgreSQL
+// driver's own switch (it then refuses statements that are no SELECT; a function called by a
+// SELECT still runs as the server allows). The attribute is a hint that drivers may ignore, and
+// the SQLite driver has no read-only mode at all: it writes under both. With such a driver, give
+// the database a file mode or a role that only reads.
 //
 // Text: the driver's text is taken as UTF-8 (what the PostgreSQL and SQLite drivers give; set a
 // driver of another database to UTF-8 in its DSN) and reaches the engine as Windows-1252, a
@@ -37,6 +46,9 @@ namespace linhagrafo {
 
 class TODBCDataSet;
 
+// Connection string S with the value of every PWD= or Password= item replaced by "***".
+LINHAGRAFO_EXPORT std::string MaskConnectionPasswords(const std::string& S);
+
 // One ODBC connection. Published: DSN, ConnectionString, Connected. Errors are EDatabaseError with
 // the driver manager's and driver's diagnostics, never with a password.
 class LINHAGRAFO_EXPORT TODBCConnection : public TComponent {
@@ -55,6 +67,11 @@ public:
     void SetConnected(bool Value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
+    // Whether the connection may write (off by default): asked of the driver at connection. A
+    // form file cannot turn it on: the value is never stored and one read from a form is
+    // ignored. Disconnects first when changed.
+    bool AllowWrites() const { return FAllowWrites; }
+    void SetAllowWrites(bool Value);
 
     // Runs a statement that returns no records (Windows-1252 SQL). Connects when needed.
     void ExecSQL(const std::string& SQL);
@@ -71,6 +88,7 @@ private:
     std::string Diagnostics(short HandleType, void* Handle) const;
     std::string FDSN;
     std::string FConnectionString;
+    bool FAllowWrites = false;
     void* FEnv = nullptr;
     void* FDbc = nullptr;
     bool FStreamedConnected = false;

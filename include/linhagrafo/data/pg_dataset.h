@@ -7,7 +7,16 @@
 // (PGSERVICEFILE, ~/.pg_service.conf); either may be empty, and libpq's environment (PGHOST,
 // PGDATABASE, PGUSER, ...) fills in the rest. A password is never part of a form: a connection
 // string that holds one is refused when set, and the password comes from ~/.pgpass (PGPASSFILE),
-// PGPASSWORD or the service file, as libpq reads them.
+// PGPASSWORD or the service file, as libpq reads them. A form is data from someone else, so when
+// a ConnectionString read from a form names a host, host address or port other than the user's
+// PGHOST, PGHOSTADDR and PGPORT, none of those passwords goes to it unless the connection verifies
+// the server by SSL (sslmode=verify-full, without root certificates named by the form): the
+// connection is made without a password, and a server that asks for one gets none and the
+// error says why. A ConnectionString set by the application's code is the application's choice.
+//
+// Reading only: unless the application sets AllowWrites in code (never taken from a form), the
+// session's transactions are read-only (default_transaction_read_only), and the datasets' cursors
+// always run in a transaction begun READ ONLY unless AllowWrites is on.
 //
 // Text: the client encoding is always UTF-8, so the server converts text of a database in another
 // encoding (LATIN1, WIN1252, ...) to UTF-8 on the way; a SQL_ASCII database is not converted, and
@@ -63,9 +72,14 @@ public:
     void SetConnected(bool Value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
+    // Whether the session may write (off by default); a form file cannot turn it on: the value
+    // is never stored and one read from a form is ignored. Disconnects first when changed.
+    bool AllowWrites() const { return FAllowWrites; }
+    void SetAllowWrites(bool Value);
 
     // Runs statements that return no records (Windows-1252 SQL text, several allowed, no
     // parameters). Connects when needed. While datasets are open it runs in their transaction.
+    // Without AllowWrites a statement that writes is the server's error for a read-only transaction.
     void ExecSQL(const std::string& SQL);
 
     // The open handle, or null.
@@ -88,6 +102,8 @@ private:
     TPGDataSet* FPrefetcher = nullptr;
     std::string FConnectionString;
     std::string FService;
+    bool FFromForm = false;  // ConnectionString was read from a form
+    bool FAllowWrites = false;
     pg_conn* FHandle = nullptr;
     bool FStreamedConnected = false;
     bool FOwnTransaction = false;

@@ -36,8 +36,16 @@ namespace linhagrafo {
 class TSQLiteDataSet;
 
 // One database file. Published: DatabaseName (the path as given; a relative one is resolved by the
-// process's working folder), Connected. The file is opened for reading and writing and never
-// created: a missing or unreadable file, or one that is no database, is an EDatabaseError naming it.
+// process's working folder), Connected, AllowWrites. The file is never created: a missing or
+// unreadable file, or one that is no database, is an EDatabaseError naming it.
+//
+// A report only reads, and a form may come from someone else: unless the application turns
+// AllowWrites on, the file is opened read-only (SQLITE_OPEN_READONLY). Whatever AllowWrites says,
+// a dataset's statement must be one that reads (sqlite3_stmt_readonly: no VACUUM INTO, no DELETE
+// ... RETURNING), and no dataset's statement may ATTACH or DETACH a database or set a PRAGMA other
+// than the ones that describe a table; such a statement is an EDatabaseError before it runs.
+// With AllowWrites the file is opened for reading and writing under "PRAGMA query_only", which
+// only ExecSQL lifts while its statements run.
 class LINHAGRAFO_EXPORT TSQLiteConnection : public TComponent {
     LG_DECLARE_CLASS(TSQLiteConnection)
 public:
@@ -52,9 +60,15 @@ public:
     void SetConnected(bool Value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
+    // Whether ExecSQL may change the database (off by default). A form file cannot turn it on:
+    // the value is never stored, and one read from a form is ignored, so that a form from
+    // someone else never writes; the application sets it in code. Disconnects first when changed.
+    bool AllowWrites() const { return FAllowWrites; }
+    void SetAllowWrites(bool Value);
 
     // Runs statements that return no records (Windows-1252 SQL text). Connects when needed; an
-    // error is an EDatabaseError with SQLite's message.
+    // error is an EDatabaseError with SQLite's message. Without AllowWrites only statements that
+    // read succeed; one that writes is an EDatabaseError saying that the connection only reads.
     void ExecSQL(const std::string& SQL);
 
     // The open handle, or null. The caller may use it while no dataset of this connection moves:
@@ -70,7 +84,15 @@ private:
     // calls this uses the handle next. A dataset stopped so reads on without one until it runs
     // its statement again.
     void Quiesce(const TSQLiteDataSet* User) const;
+    // Prepares one statement of a dataset: an error names what a dataset may not do.
+    sqlite3_stmt* PrepareRead(const std::string& Utf8SQL, const char** Tail) const;
+    // The error of the last statement, with the reason the connection refused it when it did.
+    std::string LastError() const;
+    static int Authorize(void* Self, int Action, const char* A, const char* B, const char* Db, const char* Trigger);
     std::string FDatabaseName;
+    bool FAllowWrites = false;
+    bool FInExec = false;              // ExecSQL of an application that allows writes is running
+    mutable std::string FRefusal;      // why the authorizer refused the statement being prepared
     std::string FFileName;  // DatabaseName resolved against the folder of the form it was read from
     sqlite3* FHandle = nullptr;
     bool FStreamedConnected = false;

@@ -14,6 +14,11 @@ namespace linhagrafo {
 
 class TFontList;
 
+// Text (Windows-1252 bytes) as HTML character data or as a double-quoted attribute value: "&",
+// "<", ">" and '"' become "&amp;", "&lt;", "&gt;" and "&quot;". Whatever a record, a label or a
+// title holds then shows as written and never becomes markup.
+LINHAGRAFO_EXPORT std::string HtmlEscape(const std::string& Text);
+
 // One entry of the font map: the printer font it stands for (only type and pitch are compared)
 // and the HTML face and size written for it.
 class LINHAGRAFO_EXPORT TFontListItem : public TCollectionItem {
@@ -40,10 +45,12 @@ public:
     int GetHTMFontSize() const;
     // True when Font is given and has the type and pitch of PrnFont (the style is not compared).
     bool IsEqual(const TPrinterFont* Font) const;
-    // Text (Windows-1252 bytes) with "<" and ">" written as "&lt" and "&gt", wrapped in this
-    // entry's font markup for Color, with bold or italic markup from the style of Font (the
-    // cell's own font, not PrnFont).
+    // Text (Windows-1252 bytes) escaped by HtmlEscape (a whole text "&nbsp;", the mark of an
+    // empty cell, stays as it is), wrapped in this entry's font markup for Color, with bold or
+    // italic markup from the style of Font (the cell's own font, not PrnFont).
     void HTMFont(std::string& Text, const TPrinterFont* Font, TColor Color) const;
+    // The same markup around Html, which is markup already and is not escaped again.
+    void WrapMarkup(std::string& Html, const TPrinterFont* Font, TColor Color) const;
 
     // "Draft, 10 Cpp", "Sans Serif, Condensado", ...
     std::string GetDisplayName() const override;
@@ -73,10 +80,13 @@ public:
     void SetItem(int Index, const TFontListItem* Item);
     TPersistent* GetOwner() const override { return FOwner; }
 
-    // Wraps Text (in place) by the first entry whose IsEqual holds for Font. With no match (or
-    // an empty list): "<" and ">" become "&lt" and "&gt" and the text is wrapped in
+    // Escapes Text as TFontListItem::HTMFont does and wraps it (in place) by the first entry
+    // whose IsEqual holds for Font. With no match (or an empty list) it is wrapped in
     // <font size="3" face="verdana"> ... </font>, without colour or style markup.
     void HTMFont(std::string& Text, const TPrinterFont* Font, TColor Color) const;
+    // The same markup around Html, which is markup already (a link text from
+    // TLNHTMLink::GetLinkText) and is not escaped again.
+    void WrapMarkup(std::string& Html, const TPrinterFont* Font, TColor Color) const;
 
     // Called with the entry that changed (null: the whole list), so that a designer can mark its
     // form as modified.
@@ -115,7 +125,8 @@ public:
     // Kind 1 first, 2 prior, 3 next, 4 last page text through ConvertChar; empty for any other
     // kind.
     std::string GetLinkText(int Kind) const;
-    // "<" written as "&lt;" and ">" as "&gt;".
+    // Text escaped by HtmlEscape ("<" written as "&lt;", ">" as "&gt;", "&" as "&amp;", '"' as
+    // "&quot;").
     static std::string ConvertChar(const std::string& Text);
 
     // From other link options: the font's values and the four texts as they are (an empty text

@@ -16,6 +16,9 @@ namespace linhagrafo {
 class TLinhagrafo;
 class TLNCom;
 
+// The pages are written in Windows-1252, the 8-bit code page of the report's texts; they say so.
+inline constexpr const char* kDefaultHtmCharSet = "windows-1252";
+
 class LINHAGRAFO_EXPORT TLNHtmExport : public TLNCustomExporter {
     LG_DECLARE_CLASS(TLNHtmExport)
 public:
@@ -27,7 +30,8 @@ public:
     bool Active() const { return FActive; }
     TColor BackGroundColor() const { return FBackGroundColor; }
     void SetBackGndColor(TColor Value);
-    // Character set named in the content-type header; empty stores "iso-8859-1".
+    // Character set named in the content-type header; empty stores the default, "windows-1252",
+    // the charset the page's bytes are written in.
     const std::string& CharSet() const { return FCharSet; }
     void SetHtmCharSet(const std::string& Value);
     bool DisableReplicateChars() const override { return FDisableReplicateChars; }
@@ -74,6 +78,8 @@ public:
     std::string GetHtmSeqFileName(int N) const;
     // Page files started by the last export (or the running one).
     int PageCount() const { return FPageCount; }
+    // True after an export whose report gave no page: its one file is an empty page.
+    bool WroteEmptyPage() const { return FWroteEmptyPage; }
 
     // ---- called by the report and its lines during an export run ----
     void NewPage() override;
@@ -116,7 +122,7 @@ private:
 
     bool FActive = false;
     TColor FBackGroundColor = clWhite;
-    std::string FCharSet = "iso-8859-1";
+    std::string FCharSet = kDefaultHtmCharSet;
     bool FDisableReplicateChars = false;
     std::unique_ptr<TFontList> FFontList;
     std::string FHtmFileName;
@@ -132,6 +138,7 @@ private:
     std::string FFileExt;   // with its dot, at most 5 characters
     int FPageCount = 0;
     bool FCanceled = false;
+    bool FWroteEmptyPage = false;
     TLNCom* FChannel = nullptr;  // the report's, borrowed
 
     // The printed lines between their table opening and closing, innermost last. The report breaks

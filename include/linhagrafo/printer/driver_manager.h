@@ -11,12 +11,14 @@
 // parse, a folder that cannot be written) propagate as ESettingsError.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/driver_values.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/printer/printer_info.h"
 #include "linhagrafo/printer/printer_list.h"
@@ -27,14 +29,16 @@ namespace linhagrafo {
 class TStringList;
 class TSettingsTree;
 
-// One driver: a copy of its command page, and the character table its printer is set to (kept
-// apart from the page, so the page keeps the 1469-byte layout that Windows installations share).
+// One driver: a copy of its command page, the character table its printer is set to and its
+// optional values (kept apart from the page, so the page keeps the 1469-byte layout that Windows
+// installations share).
 class LINHAGRAFO_EXPORT TDrvItem {
 public:
     TDrvItem() = default;
     explicit TDrvItem(const TPrinterPage& APage) : Page(APage) {}
     TPrinterPage Page;
     TDriverCharTable CharTable;
+    TDriverValues Values;
 };
 
 // What the driver editor form ("TFmPrnEdit") works on: the manager fills it, shows the form
@@ -66,6 +70,9 @@ inline constexpr const char* PrinterSettingsKey = "\\SOFTWARE\\KRV\\Enum\\Printe
 // the table's name ("PC850"), and one holding the command text that selects it ("27;40;...").
 inline constexpr const char* CharTablesKey = "\\SOFTWARE\\KRV\\Enum\\CharTables";
 inline constexpr const char* CharTableCommandsKey = "\\SOFTWARE\\KRV\\Enum\\CharTableCommands";
+// The optional values of the drivers (driver_values.h): one subkey per value, named by the value
+// ("...\\DriverValues\\PageLengthText"), holding a string value per model that has it.
+inline constexpr const char* DriverValuesKey = "\\SOFTWARE\\KRV\\Enum\\DriverValues";
 // Device name of the file entry of the printer list, and its display name.
 inline constexpr const char* FileDeviceName = "FILE:";
 inline constexpr const char* FileEntryName = "Arquivo";
@@ -75,8 +82,10 @@ public:
     using TDriverEntry = std::pair<std::string, std::unique_ptr<TDrvItem>>;
     using TPrinterEntry = std::pair<std::string, std::unique_ptr<TOxPrinterInfo>>;
 
-    // Over the settings folder of the environment (SettingsFolder()) and the printer list chosen
-    // at start (CUPS when a server answers, else the settings list).
+    // Over the settings folder of the environment (SettingsFolder()) and the system's printer
+    // list (CUPS when a server answers, else the settings list). The list is read, and its source
+    // chosen, the first time something asks for it: a print to a file never reaches the print
+    // server (nor loads its client library).
     TPrinterDriverManager();
     // Over ConfigFolder with the given printer list (tests, tools). Printers null: the settings
     // list of ConfigFolder.
@@ -90,7 +99,10 @@ public:
     std::string PrinterSourceName() const;
     // Why the last LoadPrinterList found no system printers (the source failed); empty when it
     // read them. The file entry is listed in any case.
-    const std::string& PrinterListError() const { return FPrinterListError; }
+    const std::string& PrinterListError() const {
+        EnsurePrinterList();
+        return FPrinterListError;
+    }
 
     // --- settings
     void LoadOutFileName();
@@ -108,21 +120,40 @@ public:
     // they are then.
     void SetSaveChoices(bool Save) { FSaveChoices = Save; }
     bool SavesChoices() const { return FSaveChoices; }
-    // With the file entry selected and an existing output file: deletes that file, so that the
-    // next print replaces it. A file that cannot be removed is left as it is; the channel's
-    // open then reports the device's trouble.
+    // Called before every run. The output file is left as it is: the channel replaces a regular
+    // file only when the run's document is whole (written beside it and renamed), so that a run
+    // that fails leaves the earlier file as it was.
     void ClearDevice();
 
     // --- printers
+    // Reads the system's list now (the selection becomes the list's current printer).
     void LoadPrinterList();
-    void RefresPrinters() { LoadPrinterList(); }
+    // The list is read again when it is next asked for; the selection goes with it.
+    void RefresPrinters();
     void ClearPrinters();
-    int PrinterCount() const { return static_cast<int>(FPrinterList.size()); }
-    const std::vector<TPrinterEntry>& PrinterList() const { return FPrinterList; }
+    int PrinterCount() const {
+        EnsurePrinterList();
+        return static_cast<int>(FPrinterList.size());
+    }
+    const std::vector<TPrinterEntry>& PrinterList() const {
+        EnsurePrinterList();
+        return FPrinterList;
+    }
+    // Selects the file entry ("FILE:", its port the output file) without reading the system's
+    // list when it has not been read yet; its index is known once the list is read.
+    void SelectFileEntry();
+    // Whether a printer is selected (PrinterIndex() >= 0), answered without reading the list
+    // for the file entry chosen by SelectFileEntry.
+    bool HasSelectedPrinter() const;
+    // PrinterDisplayName(PrinterIndex()), answered likewise for that file entry.
+    std::string SelectedDisplayName() const;
     // Display name and entry at Index; empty / null out of range.
     std::string PrinterDisplayName(int Index) const;
     const TOxPrinterInfo* PrinterInfo(int Index) const;
-    int PrinterIndex() const { return FPrinterIndex; }
+    int PrinterIndex() const {
+        EnsurePrinterList();
+        return FPrinterIndex;
+    }
     // Index, or -1 when negative or not below PrinterCount.
     void SetPrinterIndex(int Index);
     // Of the selected entry; empty / false when none is selected.
@@ -166,6 +197,8 @@ public:
     // saves it at once; false when there is no such model. "PREVIEW" prints plain text and takes
     // none. Raises Exception for a table name that FindCharTable does not know.
     bool SetCharTable(const std::string& Name, const TDriverCharTable& Table);
+    // The optional values of model Name (letter case ignored); empty when it has none or is missing.
+    TDriverValues GetDriverValues(const std::string& Name) const;
     // Stores Item as the model named by its page's Name: replaces the model of that name (letter
     // case ignored) or appends it, translates its commands and saves the driver key at once (the
     // tools' way of making and changing models without the editor). "PREVIEW" is refused with
@@ -182,8 +215,14 @@ public:
 
 private:
     TDrvItem* FindItem(const std::string& Name) const;
+    // Reads the list (LoadPrinterList) when it has not been read since the start or RefresPrinters.
+    void EnsurePrinterList() const;
+    // The file entry chosen before the list was read: the list is still unread.
+    bool FileChosenUnread() const { return FFileChosen && !FListRead.load(std::memory_order_acquire); }
     void LoadCharTables(const TSettingsTree& Tree);
     static void StoreCharTable(TSettingsTree& Tree, const TDrvItem& Item);
+    void LoadDriverValues(const TSettingsTree& Tree);
+    static void StoreDriverValues(TSettingsTree& Tree, const TDrvItem& Item);
     void ReplaceDriverList(const TDriverEditorState& Editor);
 
     std::vector<TDriverEntry> FDriverList;
@@ -197,6 +236,10 @@ private:
     std::string FConfigFolder;
     std::unique_ptr<IPrinterListSource> FPrinterSource;
     std::string FPrinterListError;
+    // The list is read once, by the first thread that asks; FFileChosen: SelectFileEntry came first.
+    mutable std::atomic<bool> FListRead{false};
+    mutable std::mutex FListMutex;
+    bool FFileChosen = false;
 };
 
 // The process-wide manager; null until first use or after FreePrnManager. Every thread reads it;
@@ -243,11 +286,14 @@ public:
     const TPrinterPage& Page() const { return FPage; }
     // The snapshot of the driver's character table, taken with the page.
     const TDriverCharTable& CharTable() const { return FCharTable; }
+    // The snapshot of the driver's optional values, taken with the page.
+    const TDriverValues& Values() const { return FValues; }
 
 protected:
     std::string FPrnDriverName = DefaultDriverName;
     TPrinterPage FPage;
     TDriverCharTable FCharTable;
+    TDriverValues FValues;
 };
 
 // The printer settings of a report: a driver choice and a printer font.

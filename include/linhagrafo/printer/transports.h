@@ -61,8 +61,10 @@ public:
     virtual void Open() = 0;
     virtual bool IsOpen() const = 0;
     // Takes all of Data or raises EOutputError; a failed transport stays open until Close. A
-    // buffered transport (a regular file, a TCP port, a CUPS queue) may keep the bytes until
-    // Flush or Close, and then raises the failure of any of them.
+    // buffered transport (every file, device, pipe or socket, a TCP port, a spool entry, a CUPS
+    // queue) may keep the bytes until Flush or Close, and then raises the failure of any of them;
+    // a printer's side (a device, a socket, a TCP port, a spool entry, a queue) is sent each
+    // page at its form feed.
     virtual void Write(std::string_view Data) = 0;
     // Sends what Write kept; raises EOutputError as Write does. Unbuffered transports send at once.
     virtual void Flush() {}
@@ -79,6 +81,10 @@ public:
     // Commit true a refused job or buffered bytes that cannot be sent raise EOutputError. Closed
     // afterwards in both cases.
     virtual void Close(bool Commit) = 0;
+    // The document failed (an error ended the run): the Close that follows must not let it take
+    // the place of an earlier one. A regular file's earlier content stays as it was and the
+    // temporary goes; other transports have nothing to keep, and Close(false) is all they need.
+    virtual void Discard() {}
 };
 
 // A transport for Device. DocName titles a CUPS job. Raises EOutputError for a malformed name
@@ -86,8 +92,11 @@ public:
 LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> CreateTransport(const std::string& Device, const std::string& DocName);
 
 // A transport over Fd, a descriptor already open for writing (it becomes the transport's, closed
-// by Close); Buffered as for a regular file. Device names it in messages.
-LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered);
+// by Close); Buffered in 64 KiB blocks (else each write is sent at once), FlushPages also sending
+// what is buffered at every form feed (a spool entry's file, which is printed as it grows).
+// Device names it in messages.
+LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> AdoptFdTransport(const std::string& Device, int Fd, bool Buffered,
+                                                                   bool FlushPages = false);
 // AdoptFdTransport(Device, Fd, true) for Fd a regular file (one the caller made or checked): a
 // regular file never raises SIGPIPE, so its writes go without the signal guard of pipes and sockets.
 LINHAGRAFO_EXPORT std::unique_ptr<IOutputTransport> AdoptFileTransport(const std::string& Device, int Fd);
@@ -119,9 +128,12 @@ public:
     // Closes; Commit false cancels a CUPS job. Returns whether the writer is closed. A commit the
     // device refuses raises EOutputError after the writer is closed.
     bool Close(bool Commit);
+    // Closes a failed document (IOutputTransport::Discard, then Close(false)).
+    void Discard();
     // -1 when closed. Otherwise takes every byte of Text (zero bytes included) and returns its
-    // length. Output to a regular file, a TCP port or a CUPS queue is buffered (64 KiB pieces):
-    // its failure raises at a later Write, at Flush or at Close(true) at the latest. A failed
+    // length. Output is buffered (64 KiB pieces; a device, socket, TCP port, spool entry or CUPS
+    // queue also gets each page at its form feed): its failure raises at a later Write, at a form
+    // feed, at Flush or at Close(true) at the latest. A failed
     // write closes the writer (cancelling what can be cancelled) and raises EOutputError naming
     // the device and the reason.
     int Write(std::string_view Text);

@@ -4,7 +4,8 @@
 // driver manager's items and changes those items only on "Aplicar"; the manager translates and
 // saves the drivers afterwards (TPrinterDriverManager::Add and Edit). Controls carry their
 // documented names as objectName: CbModelos, Edit1..Edit14 (with their Tag as the "Tag"
-// property), BtRename, BtAplic, BtDelete, BtCancel, BtOk.
+// property), BtRename, BtAplic, BtDelete, BtCancel, BtOk, and one edit per optional value of a
+// driver (driver_values.h) named by the value: InitText, LineSpacing6Text, PageLengthText...
 #include "linhagrafo/config.h"
 #include <QDialog>
 #include <array>
@@ -43,6 +44,8 @@ public:
     void FormShow();
     void CbModelosChange();
     void EditChange(int Tag);
+    // The edit of the Value-th entry of DriverValues() changed.
+    void ValueChange(size_t Value);
     void BtRenameClick();
     void BtDeleteClick();
     void BtAplicClick();
@@ -50,14 +53,17 @@ public:
     void BtOkClick();
     // Removes the working page of the model at Index, so every later page stays with its model.
     void RelocPage(int Index);
-    // Every model's driver item receives its working page.
+    // Every model's driver item receives its working page and values.
     void ApplyPages();
+    // The first working value that is no valid text of its kind ("MODEL, Name: why"); empty when none.
+    std::string ValuesError() const;
 
     bool Applied = false;  // the result: true only after "Aplicar"
     bool AddMode = false;  // a new model (the last one) is being added
     bool Loading = false;  // the edits are being refilled from a page
     // Working copies, one per model of the list, in list order.
     std::vector<TPrinterPage> WorkPages;
+    std::vector<TDriverValues> WorkValues;
 
     QComboBox* CbModelos;
     QPushButton *BtRename, *BtAplic, *BtDelete, *BtCancel, *BtOk;
@@ -68,8 +74,9 @@ protected:
 
 private:
     // Whether the key filters let Event through to a command edit.
-    static bool KeyAllowed(const QKeyEvent& Event);
+    static bool KeyAllowed(const QKeyEvent& Event, const TDriverValueInfo* Value);
     std::array<QLineEdit*, 14> FEdits{};
+    std::vector<QLineEdit*> FValueEdits;
     std::vector<TDriverEditorState::TModel> FModels;
 };
 

@@ -65,6 +65,22 @@ public:
     const std::vector<TLNCustomBand*>& SubDetails() const { return FSubDetails; }
     int PrintCount() const { return FPrintCount; }
     bool GroupStarted() const { return FGroupStarted; }
+    // A group band: true while its OnEvaluateExpression is asked at the end of its data band's
+    // records (the group closes then, whatever the handler answers; a handler that keeps the last
+    // value forgets it, so the next records start a group of their own).
+    bool GroupClosing() const { return FGroupClosing; }
+    // A group band: how many groups it has begun in this run, the current one included (0 before
+    // the first). A group's header and footer both print while this names that group.
+    int GroupNumber() const { return FGroupNumber; }
+    // A group band nested in another (its outer group band is GroupBand, and it is the outer one's
+    // DataBand): the data band whose records both group, found through the chain.
+    TLNCustomBand* GroupedDataBand() const;
+    // A group band whose DataBand is another group band: that inner group band; else null.
+    TLNCustomBand* InnerGroup() const;
+    // A group band whose data band's records have ended (at the end of each master record's
+    // details, and at the end of the report): its group and every group around it close, inner
+    // footers first, whatever the handlers answer.
+    void GroupRecordsEnded();
 
     // ---- design surface ----
     void SetParent(TControl* AParent) override;
@@ -90,6 +106,11 @@ protected:
     bool IsDetail() const;
     bool IsSubDetail() const;
     bool IsGroup() const;
+    // Ends the open group of this group band: the groups nested in it first, then its own footer.
+    // The next record begins a new group.
+    void EndGroup();
+    // The band's own lines, once: PrintCount, the forced page break, the lines, AfterPrint.
+    void PrintOwnLines();
 
 private:
     TLinhagrafo* FReport = nullptr;
@@ -107,6 +128,9 @@ private:
     TDataSet* FDataSet = nullptr;
     bool FAligning = false;
     bool FGroupStarted = false;
+    bool FGroupClosing = false;
+    bool FNewGroupDue = false;  // the group closed (its records ended, or an outer group changed)
+    int FGroupNumber = 0;
     bool FForceNewPage = false;
     TLNForcePageMode FForcePageMode = fpAfterFirstPrint;
     bool FBusy = false;

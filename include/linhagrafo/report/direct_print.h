@@ -7,6 +7,7 @@
 
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/driver_values.h"
 #include "linhagrafo/printer/printer_page.h"
 
 namespace linhagrafo {
@@ -26,7 +27,11 @@ public:
     bool Open();
     // Closes the channel; Commit false discards a spool entry. The counters return to 0.
     void Close(bool Commit);
-    // Sends Text and CR LF; nothing while closed. With AutoFeed the page is fed after
+    // Closes after an error: as Close(false), and an earlier output file keeps its content.
+    void DiscardOutput();
+    // Sends Text and CR LF; nothing while closed. A Text that ends with a form feed goes out as
+    // its text, CR and the form feed, with no line feed after it (which would start the next
+    // form one line low). With AutoFeed the page is fed after
     // PageLines - FooterLines - 1 lines. When the driver names a character table, the text's
     // bytes above 127 are converted to it; the driver's own commands inside Text (InsertFont)
     // are sent as they are.
@@ -44,6 +49,7 @@ public:
     TLNCom* Channel() const { return FChannel.get(); }
     const TPrinterPage& DriverPage() const { return FDriverPage; }
     const TDriverCharTable& DriverCharTable() const { return FDriverCharTable; }
+    const TDriverValues& DriverValues() const { return FDriverValues; }
 
     // ---- settings (published by TLNDirectPrint) ----
     bool AutoFeed() const { return FAutoFeed; }
@@ -65,12 +71,15 @@ public:
 
 protected:
     void ConvertLine(std::string& Line) const;
+    // Sends driver command bytes as they are; nothing for none.
+    void WriteCommand(const std::string& Bytes);
 
 private:
     std::unique_ptr<TLNCom> FChannel;
     std::unique_ptr<TPrinterFont> FFont;
     TPrinterPage FDriverPage;
     TDriverCharTable FDriverCharTable;
+    TDriverValues FDriverValues;
     // Made at Open when the driver names a table; the driver's commands that hold a byte above
     // 127 (rare) are kept out of the conversion.
     std::unique_ptr<TCharTableConverter> FConverter;

@@ -201,6 +201,8 @@ public:
     void SetReplicateChar(char V);
     const std::string& Text() const { return FText; }
     void SetText(const std::string& V);
+    // Columns the cell fills. Raises EReportError for a value below 1 (a form file that holds one
+    // fails to load naming its line; the designer refuses it).
     int Width() const { return FWidth; }
     void SetWidth(int V);
     TLNPrintEvent OnPrint;

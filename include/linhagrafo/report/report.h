@@ -89,6 +89,11 @@ public:
 
     // ---- called by bands and lines during a run ----
     void NewPage();
+    // A page break starts the next page only when something is printed on it: the first line of
+    // a band or the record counted for it starts it (bands and lines call this before they
+    // print), so records that fill their last page exactly leave no page of headers behind.
+    void StartPendingPage();
+    bool PagePending() const { return FPagePending; }
     void EndPage();
     void ForceNewPage();
     void Eject();
@@ -210,6 +215,16 @@ private:
     TLinhagrafoLineState FLineState = lsNormal;
     int FMultLineCount = 0;
     bool FInEndPage = false;
+    // The page ended by a break whose next page has not started yet (StartPendingPage).
+    bool FPagePending = false;
+    // The last line of a full page went out without its line feed: after it the printer would
+    // stand at the next top of form, where some printers take the form feed that follows for a
+    // whole blank sheet. The form feed goes in its place; anything else sends it first.
+    bool FLineFeedPending = false;
+    void SendPendingLineFeed();
+    void StartPage();
+    // Writes a line of a print run with its line end (a full page's last line without its LF).
+    void WriteLine(std::string& Line);
     // The bands printed at the top of a page (page headers, titles, column headers): the one
     // printing, the line it started on, and how many pages' top bands are printing at once. A page
     // break while the top bands of a page that a break of top bands began are printing would
@@ -217,6 +232,9 @@ private:
     TLNCustomBand* FTopBand = nullptr;
     int FTopBandLine = 0;
     int FTopDepth = 0;
+    // Page frames (headers, footer) printing now; their lines keep the normal line state.
+    int FFrameDepth = 0;
+    struct TFrameScope;
     [[noreturn]] void TopBandsDoNotFit() const;
     mutable int FRecordCount = -1;
     mutable bool FRecordCountPending = false;  // a run over a dataset that has not counted yet

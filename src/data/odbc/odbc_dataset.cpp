@@ -19,7 +19,7 @@
 namespace linhagrafo {
 namespace {
 // The client library's functions, from LINHAGRAFO_SONAME_ODBC when the first connection needs them.
-#define LG_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindCol) X(SQLBindParameter) X(SQLDescribeCol) X(SQLDisconnect) X(SQLDriverConnect) X(SQLExecDirect) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumResultCols) X(SQLPrepare) X(SQLSetEnvAttr) X(SQLSetStmtAttr) X(SQLTables)
+#define LG_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindCol) X(SQLBindParameter) X(SQLColAttribute) X(SQLDescribeCol) X(SQLDisconnect) X(SQLDriverConnect) X(SQLExecDirect) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumResultCols) X(SQLPrepare) X(SQLSetConnectAttr) X(SQLSetEnvAttr) X(SQLSetStmtAttr) X(SQLTables)
 LG_LOADED_FUNCTIONS(TOdbcFunctions, Odbc, LINHAGRAFO_SONAME_ODBC, LG_ODBC_FUNCTIONS)
 }  // namespace
 }  // namespace linhagrafo
@@ -87,26 +87,91 @@ SQLULEN TextBytesOf(SQLSMALLINT Type, SQLULEN Size) {
     }
 }
 
-// Whether the connection string names a password (PWD=, Password=), keys compared without case.
-bool HoldsPassword(const std::string& S) {
+// One item of a connection string: its key as written and where its value lies.
+struct TConnItem {
+    std::string Key;
+    size_t ValueStart = 0, ValueEnd = 0;
+};
+
+// The items of a connection string as the driver manager reads them: items are separated by ';'
+// (empty items skipped), a key runs to '=', and a value in braces runs to its '}' and may hold
+// ';'. With DoubledBraces a "}}" inside braces stands for '}', as some drivers read it.
+std::vector<TConnItem> ConnectionItems(const std::string& S, bool DoubledBraces) {
+    std::vector<TConnItem> items;
     size_t i = 0;
     while (i < S.size()) {
-        const size_t eq = S.find('=', i);
-        if (eq == std::string::npos) break;
-        const std::string key = UpperCase(Trim(S.substr(i, eq - i)));
-        if (key == "PWD" || key == "PASSWORD") return true;
-        // A value in braces may hold ';'.
-        size_t end = eq + 1;
-        while (end < S.size() && S[end] == ' ') ++end;
-        if (end < S.size() && S[end] == '{') {
-            end = S.find('}', end);
-            end = end == std::string::npos ? S.size() : end;
+        if (S[i] == ';') {
+            ++i;
+            continue;
         }
-        end = S.find(';', end);
-        i = end == std::string::npos ? S.size() : end + 1;
+        const size_t stop = S.find_first_of("=;", i);
+        if (stop == std::string::npos || S[stop] == ';') {  // an item without a value
+            i = stop == std::string::npos ? S.size() : stop + 1;
+            continue;
+        }
+        TConnItem item;
+        item.Key = S.substr(i, stop - i);
+        size_t v = stop + 1;
+        while (v < S.size() && S[v] == ' ') ++v;
+        item.ValueStart = v;
+        size_t end = v;
+        if (v < S.size() && S[v] == '{') {
+            end = v + 1;
+            for (;;) {
+                end = S.find('}', end);
+                if (end == std::string::npos) {
+                    end = S.size();
+                    break;
+                }
+                if (DoubledBraces && end + 1 < S.size() && S[end + 1] == '}') {
+                    end += 2;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+        }
+        end = std::min(S.find(';', end), S.size());
+        item.ValueEnd = end;
+        items.push_back(std::move(item));
+        i = end;
     }
+    return items;
+}
+
+bool IsPasswordKey(const std::string& Key) {
+    const std::string k = UpperCase(Trim(Key));
+    return k == "PWD" || k == "PASSWORD";
+}
+
+// Whether the connection string names a password (PWD=, Password=) in any item, keys compared
+// without case, under either reading of braces.
+bool HoldsPassword(const std::string& S) {
+    for (bool doubled : {false, true})
+        for (const TConnItem& item : ConnectionItems(S, doubled))
+            if (IsPasswordKey(item.Key)) return true;
     return false;
 }
+
+}  // namespace
+
+// The connection string with the value of every password item replaced by "***", for messages.
+std::string MaskConnectionPasswords(const std::string& S) {
+    std::string masked = S;
+    for (bool doubled : {false, true}) {
+        std::string next;
+        size_t at = 0;
+        for (const TConnItem& item : ConnectionItems(masked, doubled)) {
+            if (!IsPasswordKey(item.Key)) continue;
+            next += masked.substr(at, item.ValueStart - at) + "***";
+            at = item.ValueEnd;
+        }
+        masked = next + masked.substr(at);
+    }
+    return masked;
+}
+
+namespace {
 
 }  // namespace
 
@@ -118,7 +183,15 @@ LG_DEFINE_CLASS(TODBCConnection, TComponent, [](TClassBuilder<TODBCConnection>& 
     b.String("ConnectionString", &TODBCConnection::ConnectionString, &TODBCConnection::SetConnectionString)
         .DefaultText("");
     b.Boolean("Connected", &TODBCConnection::Connected, &TODBCConnection::SetConnected).Default(0);
+    b.Boolean("AllowWrites", &TODBCConnection::AllowWrites, &TODBCConnection::SetAllowWrites).Default(0).NotStored();
 })
+
+void TODBCConnection::SetAllowWrites(bool Value) {
+    // A form is data from someone else: what it says here is not taken.
+    if (HasState(csLoading) || Value == FAllowWrites) return;
+    SetConnected(false);
+    FAllowWrites = Value;
+}
 
 TODBCConnection::TODBCConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -175,14 +248,32 @@ void TODBCConnection::SetConnected(bool Value) {
     std::string conn;
     if (!FDSN.empty()) conn = "DSN=" + Cp1252ToUtf8(FDSN) + ";";
     conn += Cp1252ToUtf8(FConnectionString);
+    // The PostgreSQL driver's own read-only switch (it refuses what is not a SELECT); it comes
+    // last, so that neither the DSN nor the form's string turns it off. Other drivers ignore a
+    // keyword they do not know.
+    if (!conn.empty() && !FAllowWrites) {
+        conn += (conn.back() == ';' ? "" : ";") + std::string("ReadOnly=1");
+        // A brace left open would swallow it.
+        for (bool doubled : {false, true}) {
+            const auto items = ConnectionItems(conn, doubled);
+            if (items.empty() || items.back().Key != "ReadOnly")
+                throw EDatabaseError(Tr("Cannot connect through ODBC: ConnectionString has a brace that is not closed"));
+        }
+    }
     if (conn.empty()) throw EDatabaseError(Tr("Cannot connect through ODBC without a DSN or ConnectionString"));
-    const std::string where = FDSN.empty() ? "\"" + Cp1252ToUtf8(FConnectionString) + "\"" : "DSN " + Cp1252ToUtf8(FDSN);
+    // A password never reaches here (the string is refused when set); a message masks one all the same.
+    const std::string where =
+        FDSN.empty() ? "\"" + MaskConnectionPasswords(Cp1252ToUtf8(FConnectionString)) + "\"" : "DSN " + Cp1252ToUtf8(FDSN);
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
     if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         throw EDatabaseError(Tr("Cannot connect through ODBC: the driver manager gave no environment"));
     Odbc().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     Odbc().SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    // A report reads: the driver is asked for a read-only connection. Drivers may take this as a
+    // hint only (see odbc_dataset.h); the statements of datasets are reads all the same.
+    if (!FAllowWrites)
+        Odbc().SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
     const SQLRETURN rc = Odbc().SQLDriverConnect(dbc, nullptr, Sql(conn), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         const std::string msg = DiagnosticsOf(SQL_HANDLE_DBC, dbc);
@@ -376,6 +467,17 @@ void TODBCDataSet::Fetch(bool DefineFields) {
         names[c] = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
         cur.SqlTypes[c] = type;
         cur.Kinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), sizes[c]);
+        if (cur.Kinds[c] == ftFloat) {
+            // A driver that hands a NUMERIC column over as a double (SQLite's) still names its
+            // declared type: read as a decimal, every digit of its text is kept.
+            SQLCHAR decl[128] = {};
+            SQLSMALLINT declLen = 0;
+            int declSize = 0;
+            if (SQL_SUCCEEDED(Odbc().SQLColAttribute(raw, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_TYPE_NAME, decl,
+                                                     sizeof decl, &declLen, nullptr)) &&
+                IsDecimalFieldType(FieldTypeOfDeclaredType(reinterpret_cast<char*>(decl), declSize)))
+                cur.Kinds[c] = ftBCD;
+        }
         if (cur.Kinds[c] == ftUnknown) cur.Kinds[c] = ftString;
         if (IsTextFieldType(cur.Kinds[c]) && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR && size > 0 && size < 65536)
             sizes[c] = static_cast<int>(size);

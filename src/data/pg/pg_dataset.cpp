@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "loaded_library_p.h"
 #include "dataset_p.h"
@@ -20,7 +21,7 @@
 namespace linhagrafo {
 namespace {
 // The client library's functions, from LINHAGRAFO_SONAME_PG when the first connection needs them.
-#define LG_PQ_FUNCTIONS(X) X(PQclear) X(PQconnectdbParams) X(PQconninfoFree) X(PQconninfoParse) X(PQdb) X(PQerrorMessage) X(PQexec) X(PQexecParams) X(PQfinish) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) X(PQstatus) X(PQtransactionStatus)
+#define LG_PQ_FUNCTIONS(X) X(PQclear) X(PQconnectdbParams) X(PQconnectStartParams) X(PQconnectionNeedsPassword) X(PQconninfo) X(PQconninfoFree) X(PQconninfoParse) X(PQdb) X(PQerrorMessage) X(PQexec) X(PQexecParams) X(PQfinish) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) X(PQstatus) X(PQtransactionStatus)
 LG_LOADED_FUNCTIONS(TPqFunctions, Pq, LINHAGRAFO_SONAME_PG, LG_PQ_FUNCTIONS)
 }  // namespace
 }  // namespace linhagrafo
@@ -196,6 +197,83 @@ bool HoldsPassword(const std::string& Conninfo, std::string& Error) {
     return password;
 }
 
+// The keywords a connection string sets, with their values (a bare database name sets dbname).
+std::map<std::string, std::string> KeywordsOf(const std::string& Conninfo) {
+    std::map<std::string, std::string> set;
+    if (Conninfo.find('=') == std::string::npos && Conninfo.rfind("postgres://", 0) != 0 &&
+        Conninfo.rfind("postgresql://", 0) != 0) {
+        if (!Conninfo.empty()) set["dbname"] = Conninfo;
+        return set;
+    }
+    char* err = nullptr;
+    PQconninfoOption* opts = Pq().PQconninfoParse(Conninfo.c_str(), &err);
+    Pq().PQfreemem(err);
+    if (!opts) return set;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val && *o->val) set[o->keyword] = o->val;
+    Pq().PQconninfoFree(opts);
+    return set;
+}
+
+// Whether a password of the user's (PGPASSWORD, the password file, a service file) may go to the
+// server that a connection string read from a form names. It may when the form leaves the server
+// to what the user named outside it (PGHOST, PGHOSTADDR, PGPORT, a service), or when SSL proves
+// the server is the one named (verify-full, against the user's own root certificates).
+bool PasswordMayGoTo(const std::map<std::string, std::string>& Form) {
+    auto sets = [&](const char* Key) {
+        auto it = Form.find(Key);
+        return it == Form.end() ? nullptr : &it->second;
+    };
+    bool own = true;
+    for (auto [key, env] : {std::pair{"host", "PGHOST"}, {"hostaddr", "PGHOSTADDR"}, {"port", "PGPORT"}}) {
+        const std::string* v = sets(key);
+        const char* e = std::getenv(env);
+        if (v && (!e || *v != e)) own = false;
+    }
+    if (own) return true;
+    const std::string* mode = sets("sslmode");
+    const char* envMode = std::getenv("PGSSLMODE");
+    const bool verifies = mode ? *mode == "verify-full" : envMode && std::string_view(envMode) == "verify-full";
+    // libpq uses no SSL on a Unix socket, whatever sslmode says: a socket folder is not verified.
+    const std::string* host = sets("host");
+    if (host)
+        for (size_t at = 0; at <= host->size();) {
+            const size_t comma = std::min(host->find(',', at), host->size());
+            if (comma > at && ((*host)[at] == '/' || (*host)[at] == '@')) return false;
+            at = comma + 1;
+        }
+    // Root certificates that the form names would let it vouch for its own server.
+    return verifies && !sets("sslrootcert") && !sets("sslcrl") && !sets("sslcrldir");
+}
+
+// The process's environment is changed only here, one connection at a time.
+std::mutex& EnvironmentMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Unsets an environment variable for the lifetime of this object.
+class TEnvironmentHidden {
+public:
+    explicit TEnvironmentHidden(const char* Name) : FName(Name) {
+        if (const char* v = std::getenv(Name)) {
+            FValue = v;
+            FHad = true;
+            ::unsetenv(Name);
+        }
+    }
+    ~TEnvironmentHidden() {
+        if (FHad) ::setenv(FName, FValue.c_str(), 1);
+    }
+    TEnvironmentHidden(const TEnvironmentHidden&) = delete;
+    TEnvironmentHidden& operator=(const TEnvironmentHidden&) = delete;
+
+private:
+    const char* FName;
+    std::string FValue;
+    bool FHad = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -205,6 +283,7 @@ LG_DEFINE_CLASS(TPGConnection, TComponent, [](TClassBuilder<TPGConnection>& b) {
     b.String("ConnectionString", &TPGConnection::ConnectionString, &TPGConnection::SetConnectionString).DefaultText("");
     b.String("Service", &TPGConnection::Service, &TPGConnection::SetService).DefaultText("");
     b.Boolean("Connected", &TPGConnection::Connected, &TPGConnection::SetConnected).Default(0);
+    b.Boolean("AllowWrites", &TPGConnection::AllowWrites, &TPGConnection::SetAllowWrites).Default(0).NotStored();
 })
 
 TPGConnection::TPGConnection(TComponent* AOwner) : TComponent(AOwner) {}
@@ -226,6 +305,15 @@ void TPGConnection::SetConnectionString(const std::string& Value) {
     if (!error.empty()) throw EDatabaseError(TrFormat("ConnectionString cannot be read: %1", {error}));
     SetConnected(false);
     FConnectionString = Value;
+    // A string read from a form names a server the user may not have chosen.
+    FFromForm = HasState(csLoading);
+}
+
+void TPGConnection::SetAllowWrites(bool Value) {
+    // A form is data from someone else: what it says here is not taken.
+    if (HasState(csLoading) || Value == FAllowWrites) return;
+    SetConnected(false);
+    FAllowWrites = Value;
 }
 
 void TPGConnection::SetService(const std::string& Value) {
@@ -275,21 +363,60 @@ void TPGConnection::SetConnected(bool Value) {
     values.push_back("UTF8");
     keys.push_back("fallback_application_name");
     values.push_back("linhagrafo");
+    // A server that only the form names gets none of the user's passwords: the password file is
+    // one that is never there (the root folder is the system's), PGPASSWORD is hidden while
+    // connecting, and a service file's password is refused below.
+    const bool withPassword = !FFromForm || PasswordMayGoTo(KeywordsOf(conninfo));
+    if (!withPassword) {
+        keys.push_back("passfile");
+        values.push_back("/nonexistent/linhagrafo-no-password-file");
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
+    std::string where;
+    if (!service.empty()) where = "service " + service;
+    else if (!conninfo.empty()) where = "\"" + conninfo + "\"";
+    else where = "the default database";
+    PGconn* conn = nullptr;
+    if (withPassword) {
+        conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
+    } else {
+        std::lock_guard lock(EnvironmentMutex());
+        TEnvironmentHidden hidden("PGPASSWORD");
+        // The options as libpq completes them (service file, environment) before anything is
+        // sent: a password among them would go to the form's server.
+        PGconn* probe = Pq().PQconnectStartParams(keys.data(), values.data(), 1);
+        bool servicePassword = false;
+        if (probe) {
+            if (PQconninfoOption* opts = Pq().PQconninfo(probe)) {
+                for (PQconninfoOption* o = opts; o->keyword; ++o)
+                    if (std::string_view(o->keyword) == "password" && o->val && *o->val) servicePassword = true;
+                Pq().PQconninfoFree(opts);
+            }
+            Pq().PQfinish(probe);
+        }
+        if (servicePassword)
+            throw EDatabaseError(TrFormat("Cannot connect to PostgreSQL (%1): %2",
+                                          {where, Tr("a service file gives a password, and the form names another server")}));
+        conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
+    }
     if (!conn) throw EDatabaseError(Tr("Cannot connect to PostgreSQL: out of memory"));
     if (Pq().PQstatus(conn) != CONNECTION_OK) {
-        std::string where;
-        if (!service.empty()) where = "service " + service;
-        else if (!conninfo.empty()) where = "\"" + conninfo + "\"";
-        else where = "the default database";
-        const std::string msg = Trimmed(Pq().PQerrorMessage(conn));
+        std::string msg = Trimmed(Pq().PQerrorMessage(conn));
+        // Made without the user's password: say why, when it failed for want of one.
+        if (!withPassword && Pq().PQconnectionNeedsPassword(conn))
+            msg = TrFormat("the server asks for a password, and a password from PGPASSWORD, the password file or a "
+                           "service file goes only to a server named outside the form (PGHOST, PGPORT, a service) or "
+                           "verified by SSL (sslmode=verify-full): %1",
+                           {msg});
         Pq().PQfinish(conn);
         throw EDatabaseError(TrFormat("Cannot connect to PostgreSQL (%1): %2", {where, msg}));
     }
-    // Dates and amounts in the forms this reads, whatever the server's or the user's defaults.
-    TResult r(Pq().PQexec(conn, "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'"));
+    // Dates and amounts in the forms this reads, whatever the server's or the user's defaults;
+    // and, unless the application writes, every transaction of the session reads only.
+    TResult r(Pq().PQexec(conn, FAllowWrites ? "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'"
+                                             : "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; SET lc_monetary = 'C'; "
+                                               "SET default_transaction_read_only = on"));
     if (Pq().PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
         const std::string msg = MessageOf(r.get(), conn);
         Pq().PQfinish(conn);
@@ -331,7 +458,10 @@ void TPGConnection::ExecSQL(const std::string& SQL) {
 
 std::string TPGConnection::BeginCursor() {
     if (FCursors == 0 && Pq().PQtransactionStatus(FHandle) == PQTRANS_IDLE) {
-        Run("BEGIN");
+        // The datasets' cursors read: their transaction is read-only whatever the session's
+        // default says (a query may have changed it through set_config), unless the application
+        // writes through ExecSQL in it.
+        Run(FAllowWrites ? "BEGIN" : "BEGIN READ ONLY");
         FOwnTransaction = true;
     }
     ++FCursors;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "dataset_p.h"
 #include "sql_text_p.h"
@@ -442,6 +443,7 @@ bool ReadAheadPossible() {
 LG_DEFINE_CLASS(TSQLiteConnection, TComponent, [](TClassBuilder<TSQLiteConnection>& b) {
     b.String("DatabaseName", &TSQLiteConnection::DatabaseName, &TSQLiteConnection::SetDatabaseName).DefaultText("");
     b.Boolean("Connected", &TSQLiteConnection::Connected, &TSQLiteConnection::SetConnected).Default(0);
+    b.Boolean("AllowWrites", &TSQLiteConnection::AllowWrites, &TSQLiteConnection::SetAllowWrites).Default(0).NotStored();
 })
 
 TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
@@ -460,6 +462,67 @@ void TSQLiteConnection::SetDatabaseName(const std::string& Value) {
     // A form names its database relative to the form's own folder; the property keeps the name
     // as written, so saving the form gives it back.
     FFileName = ResolveFormPath(Value);
+}
+
+void TSQLiteConnection::SetAllowWrites(bool Value) {
+    // A form is data from someone else: what it says here is not taken.
+    if (HasState(csLoading) || Value == FAllowWrites) return;
+    SetConnected(false);
+    FAllowWrites = Value;
+}
+
+namespace {
+
+// PRAGMAs that a dataset may run with an argument: they only describe the schema.
+bool IsDescribingPragma(std::string_view Name) {
+    static constexpr std::string_view names[] = {"table_info",  "table_xinfo",      "table_list",
+                                                 "index_list",  "index_info",       "index_xinfo",
+                                                 "foreign_key_list", "foreign_key_check", "integrity_check",
+                                                 "quick_check", "pragma_list",      "function_list"};
+    const std::string lower = LowerCase(std::string(Name));
+    return std::find(std::begin(names), std::end(names), lower) != std::end(names);
+}
+
+}  // namespace
+
+int TSQLiteConnection::Authorize(void* Self, int Action, const char* A, const char* B, const char*, const char*) {
+    auto* conn = static_cast<const TSQLiteConnection*>(Self);
+    if (conn->FInExec) return SQLITE_OK;
+    switch (Action) {
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            conn->FRefusal = Tr("a report's statement may not attach or detach a database");
+            return SQLITE_DENY;
+        case SQLITE_PRAGMA:
+            if (B && !IsDescribingPragma(A ? A : "")) {
+                conn->FRefusal = TrFormat("a report's statement may not set PRAGMA %1", {std::string(A ? A : "")});
+                return SQLITE_DENY;
+            }
+            return SQLITE_OK;
+        default:
+            return SQLITE_OK;
+    }
+}
+
+std::string TSQLiteConnection::LastError() const {
+    if (!FRefusal.empty()) return std::exchange(FRefusal, std::string());
+    return FHandle ? sqlite3_errmsg(FHandle) : "not connected";
+}
+
+sqlite3_stmt* TSQLiteConnection::PrepareRead(const std::string& Utf8SQL, const char** Tail) const {
+    FRefusal.clear();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(FHandle, Utf8SQL.c_str(), static_cast<int>(Utf8SQL.size()), &raw, Tail) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw EDatabaseError(TrFormat("SQL error: %1", {LastError()}));
+    }
+    // A dataset reads: a statement that would change a database file (VACUUM INTO, DELETE ...
+    // RETURNING) is refused before it runs, whatever the connection allows.
+    if (raw && !sqlite3_stmt_readonly(raw)) {
+        sqlite3_finalize(raw);
+        throw EDatabaseError(Tr("SQL error: a report's statement may only read, and this one writes"));
+    }
+    return raw;
 }
 
 void TSQLiteConnection::Loaded() {
@@ -490,7 +553,9 @@ void TSQLiteConnection::SetConnected(bool Value) {
     // Never created: a mistyped name must be an error, not a new empty database.
     // No mutex per call: a connection and its datasets, like every component, are used by one
     // thread at a time.
-    const int rc = sqlite3_open_v2(FFileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read-only unless the application asked for writes: a report never changes its database.
+    const int mode = FAllowWrites ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(FFileName.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -504,6 +569,13 @@ void TSQLiteConnection::SetConnected(bool Value) {
         sqlite3_close_v2(db);
         throw EDatabaseError(prefix + msg);
     }
+    // Even with writes allowed, only ExecSQL writes: the datasets' statements run under query_only.
+    if (FAllowWrites && sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        throw EDatabaseError(prefix + msg);
+    }
+    sqlite3_set_authorizer(db, &TSQLiteConnection::Authorize, this);
     FHandle = db;
 }
 
@@ -520,11 +592,31 @@ void TSQLiteConnection::Quiesce(const TSQLiteDataSet* User) const {
 void TSQLiteConnection::ExecSQL(const std::string& SQL) {
     SetConnected(true);
     Quiesce(nullptr);
+    const std::string who = Name().empty() ? std::string() : Name() + ": ";
+    // The application asked for writes: query_only is lifted for these statements alone.
+    struct TWriting {
+        TSQLiteConnection& Conn;
+        explicit TWriting(TSQLiteConnection& C) : Conn(C) {
+            if (!Conn.FAllowWrites) return;
+            Conn.FInExec = true;
+            sqlite3_exec(Conn.FHandle, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+        }
+        ~TWriting() {
+            if (!Conn.FInExec) return;
+            sqlite3_exec(Conn.FHandle, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+            Conn.FInExec = false;
+        }
+    } writing(*this);
+    FRefusal.clear();
     char* err = nullptr;
-    if (sqlite3_exec(FHandle, Cp1252ToUtf8(SQL).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(FHandle);
+    const int rc = sqlite3_exec(FHandle, Cp1252ToUtf8(SQL).c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = !FRefusal.empty() ? LastError() : err ? err : sqlite3_errmsg(FHandle);
         sqlite3_free(err);
-        throw EDatabaseError(TrFormat("%1SQL error: %2", {(Name().empty() ? std::string() : Name() + ": "), msg}));
+        FRefusal.clear();
+        if ((rc & 0xff) == SQLITE_READONLY && !FAllowWrites)
+            msg = TrFormat("the connection only reads (AllowWrites is off): %1", {msg});
+        throw EDatabaseError(TrFormat("%1SQL error: %2", {who, msg}));
     }
 }
 
@@ -649,11 +741,13 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
         sqlite3_clear_bindings(FCursor->Stmt.get());
     } else {
         const std::string sql = Cp1252ToUtf8(SelectSQL());
-        sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
-            DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
-        TStmt stmt(raw);
+        TStmt stmt;
+        try {
+            stmt.reset(FConnection->PrepareRead(sql, &tail));
+        } catch (const EDatabaseError& e) {
+            DatabaseError(e.Message());
+        }
         if (!stmt) DatabaseError(Tr("SQL error: no statement to run"));
         if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
             DatabaseError(Tr("SQL error: only one statement may be run by a dataset"));

@@ -1,6 +1,6 @@
 // A CUPS queue as a printer device: one raw job per document, its bytes streamed as they are
 // written, so the queue receives exactly what the engine produced (no filter touches them).
-#include <cups/cups.h>
+#include "cups_library_p.h"
 
 #include <cerrno>
 
@@ -21,6 +21,7 @@ public:
     TCupsTransport(std::string Device, std::string Host, std::string Queue, std::string DocName)
         : FDevice(std::move(Device)), FHost(std::move(Host)), FQueue(std::move(Queue)), FDocName(std::move(DocName)) {
         if (FDocName.empty()) FDocName = "Linhagrafo";
+        FBuffer.FlushPages = true;  // the queue's printer gets each page as it ends
     }
     ~TCupsTransport() override {
         try {
@@ -36,10 +37,12 @@ public:
 
     void Open() override {
         if (FJob > 0) return;
+        std::string Why;
+        if (!FApi && !(FApi = CupsApi(&Why))) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
         FHttp = Connect();
         if (!FHttp)
             throw EOutputError(TrFormat("cannot open %1: cannot reach the print server %2", {FDevice, ServerName()}));
-        int Job = cupsCreateJob(FHttp, FQueue.c_str(), FDocName.c_str(), 0, nullptr);
+        int Job = FApi->cupsCreateJob(FHttp, FQueue.c_str(), FDocName.c_str(), 0, nullptr);
         if (Job <= 0) {
             // A queue the server does not have is said so: libcups reports it as the text of a
             // file error ("No such file or directory").
@@ -48,7 +51,7 @@ public:
             Disconnect();
             throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
         }
-        if (cupsStartDocument(FHttp, FQueue.c_str(), Job, FDocName.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+        if (FApi->cupsStartDocument(FHttp, FQueue.c_str(), Job, FDocName.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
             std::string Why = ServerReason();
             FJob = Job;
             Cancel();
@@ -87,8 +90,8 @@ public:
             Cancel();
             throw;
         }
-        ipp_status_t St = cupsFinishDocument(FHttp, FQueue.c_str());
-        std::string Why = St > IPP_STATUS_OK_CONFLICTING ? std::string(cupsLastErrorString()) : std::string();
+        ipp_status_t St = FApi->cupsFinishDocument(FHttp, FQueue.c_str());
+        std::string Why = St > IPP_STATUS_OK_CONFLICTING ? std::string(FApi->cupsLastErrorString()) : std::string();
         FJob = 0;
         Disconnect();
         if (!Why.empty()) throw EOutputError(TrFormat("cannot print to %1: %2", {FDevice, Why}));
@@ -99,35 +102,35 @@ private:
         // The request body goes in one call per piece; the library loops over the socket itself,
         // so a piece is either accepted whole or the request has failed.
         WriteFully(FDevice, Data, [this](const char* P, size_t N) -> ssize_t {
-            if (cupsWriteRequestData(FHttp, P, N) != HTTP_STATUS_CONTINUE)
+            if (FApi->cupsWriteRequestData(FHttp, P, N) != HTTP_STATUS_CONTINUE)
                 throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, ServerReason()}));
             return static_cast<ssize_t>(N);
         });
     }
 
-    std::string ServerName() const { return IsThisMachine(FHost) ? std::string(cupsServer()) : FHost; }
+    std::string ServerName() const { return IsThisMachine(FHost) ? std::string(FApi->cupsServer()) : FHost; }
 
     bool HasQueue() const {
-        cups_dest_t* Dest = cupsGetNamedDest(FHttp, FQueue.c_str(), nullptr);
+        cups_dest_t* Dest = FApi->cupsGetNamedDest(FHttp, FQueue.c_str(), nullptr);
         if (!Dest) return false;
-        cupsFreeDests(1, Dest);
+        FApi->cupsFreeDests(1, Dest);
         return true;
     }
 
     std::string ServerReason() const {
-        const char* Why = cupsLastErrorString();
+        const char* Why = FApi->cupsLastErrorString();
         return (Why && *Why) ? Why : "the print server closed the connection";
     }
 
     http_t* Connect() const {
         // A job left open while the printer is slow must not time out on our side.
         if (IsThisMachine(FHost))
-            return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-        return httpConnect2(FHost.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+            return FApi->httpConnect2(FApi->cupsServer(), FApi->ippPort(), nullptr, AF_UNSPEC, FApi->cupsEncryption(), 1, 30000, nullptr);
+        return FApi->httpConnect2(FHost.c_str(), FApi->ippPort(), nullptr, AF_UNSPEC, FApi->cupsEncryption(), 1, 30000, nullptr);
     }
 
     void Disconnect() {
-        if (FHttp) httpClose(FHttp);
+        if (FHttp) FApi->httpClose(FHttp);
         FHttp = nullptr;
     }
 
@@ -139,12 +142,13 @@ private:
         Disconnect();
         if (Job <= 0) return;
         if (http_t* H = Connect()) {
-            cupsCancelJob2(H, FQueue.c_str(), Job, 0);
-            httpClose(H);
+            FApi->cupsCancelJob2(H, FQueue.c_str(), Job, 0);
+            FApi->httpClose(H);
         }
     }
 
     std::string FDevice, FHost, FQueue, FDocName;
+    const TCupsApi* FApi = nullptr;  // from the first Open; every other call follows one
     http_t* FHttp = nullptr;
     int FJob = 0;
     TWriteBuffer FBuffer;

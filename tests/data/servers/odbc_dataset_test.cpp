@@ -19,7 +19,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
@@ -96,6 +96,7 @@ std::string PrepareSQLite(std::string& Skip) {
             conn = "Driver=SQLite3;Database=" + tmpl + "/shop.db";
             TODBCConnection c(nullptr);
             c.SetConnectionString(conn);
+            c.SetAllowWrites(true);  // the fixture builds its tables
             try {
                 for (const char* s : TablesSQL) c.ExecSQL(Utf8ToCp1252Lossy(s));
             } catch (const EDatabaseError& e) {
@@ -155,6 +156,19 @@ TEST_P(ODBCTest, KindsAccentedTextAndAmounts) {
     q->Last();
     EXPECT_TRUE(q->FieldByName("since")->IsNull());
     EXPECT_TRUE(q->FieldByName("balance")->IsNull());
+}
+
+TEST_P(ODBCTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    const bool sqlite = std::string(GetParam().Name) == "SQLite";
+    Db.SetAllowWrites(true);  // the test makes its own tables
+    for (const std::string& s : lgtest::WideDecimalsSQL(sqlite)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        if (sqlite && !c.Whole) continue;
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    lgtest::ExpectTooWideDecimalRefused(ErrorOf([&] { OpenQuery("SELECT v FROM wide_over"); }));
+    for (const char* t : {"wide_0", "wide_2", "wide_18", "wide_over"}) Db.ExecSQL(std::string("DROP TABLE ") + t);
 }
 
 TEST_P(ODBCTest, QueryParametersComeFromTheMaster) {
@@ -239,6 +253,56 @@ TEST_P(ODBCTest, ErrorsNameTheDriversMessageAndTheStatement) {
               std::string::npos);
     c.SetDSN("no_such_dsn");
     EXPECT_NE(ErrorOf([&] { c.Open(); }).find("Cannot connect through ODBC (DSN no_such_dsn): "), std::string::npos);
+}
+
+// Passwords are found in every item of the string, as the driver manager reads it, and no
+// message shows one.
+TEST(ODBCConnectionStrings, APasswordInAnyItemIsRefusedAndMasked) {
+    struct TCase {
+        const char* Name;
+        const char* Text;
+    };
+    const TCase withPassword[] = {
+        {"plain", "Driver=SQLite3;PWD=secret"},
+        {"an empty item first", ";;PWD=secret"},
+        {"empty items between", "Driver=SQLite3;;;PWD=secret"},
+        {"another case and spaces", "Driver=SQLite3; pAsSwOrD = secret"},
+        {"after a braced value with ';'", "Driver={x;y};Pwd=secret"},
+        {"in braces", "Driver=SQLite3;PWD={se;cret}"},
+        {"after a value whose '}}' some drivers read as '}'", "Driver={a}};PWD=secret}"},
+        {"after an item without '='", "Driver=SQLite3;junk;PWD=secret"},
+    };
+    for (const TCase& c : withPassword) {
+        TODBCConnection conn(nullptr);
+        const std::string err = ErrorOf([&] { conn.SetConnectionString(c.Text); });
+        EXPECT_NE(err.find("A password is not kept"), std::string::npos) << c.Name << ": " << err;
+        EXPECT_EQ(err.find("secret"), std::string::npos) << c.Name;
+        EXPECT_EQ(conn.ConnectionString(), "") << c.Name;
+        EXPECT_EQ(MaskConnectionPasswords(c.Text).find("se"), std::string::npos)
+            << c.Name << ": " << MaskConnectionPasswords(c.Text);
+    }
+    EXPECT_EQ(MaskConnectionPasswords(";;PWD=secret;Database=x"), ";;PWD=***;Database=x");
+    // A key that merely ends in PWD, and a password-like value, are no password items.
+    TODBCConnection conn(nullptr);
+    EXPECT_EQ(ErrorOf([&] { conn.SetConnectionString("Driver=SQLite3;OLDPWD=x;Database={PWD=y}"); }), "(no error)");
+}
+
+// A report's connection asks the driver to read only; the SQLite driver takes neither the
+// attribute nor the keyword (see odbc_dataset.h), the PostgreSQL driver takes its keyword.
+TEST_P(ODBCTest, AReportsConnectionAsksTheDriverToReadOnly) {
+    const std::string err = ErrorOf([&] { Db.ExecSQL("UPDATE customers SET name = name WHERE cust_id = 0"); });
+    if (std::string_view(GetParam().Name) == "PostgreSQL") {
+        EXPECT_NE(err.find("readonly"), std::string::npos) << err;
+    } else {
+        EXPECT_EQ(err, "(no error)") << "the SQLite driver now honours read-only: say so in odbc_dataset.h";
+    }
+    TODBCConnection writer(nullptr);
+    writer.SetConnectionString(Db.ConnectionString());
+    writer.SetAllowWrites(true);
+    EXPECT_EQ(ErrorOf([&] { writer.ExecSQL("UPDATE customers SET name = name WHERE cust_id = 0"); }), "(no error)");
+    TODBCConnection open(nullptr);
+    open.SetConnectionString(Db.ConnectionString() + ";Database={x");
+    EXPECT_NE(ErrorOf([&] { open.Open(); }).find("a brace that is not closed"), std::string::npos);
 }
 
 TEST_P(ODBCTest, ManyRowsComeInBlocksAndMoveAsADatasetDoes) {

@@ -16,7 +16,7 @@
 #include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
@@ -38,6 +38,7 @@ protected:
         std::ofstream(DbName).close();
         Db.SetName("Db");
         Db.SetDatabaseName(DbName);
+        Db.SetAllowWrites(true);  // the fixture builds its tables
         Db.ExecSQL(
             "CREATE TABLE Customers (CustId INTEGER, Name VARCHAR(40), Notes MEMO, Since DATE, Balance NUMERIC(10,2));"
             "INSERT INTO Customers VALUES (1, 'Jo' || char(227) || 'o', 'x', '2024-03-05', 10.5);"
@@ -303,6 +304,81 @@ TEST_F(SQLiteTest, AColumnNullForMoreRowsThanAreHeldStillTakesTheKindOfItsFirstV
     EXPECT_EQ(q.RecordCount(), 100);
 }
 
+// A form's query only reads, whatever it says: each statement is refused before it runs, and the
+// database and the folder are as they were.
+TEST_F(SQLiteTest, AReportsStatementThatWouldWriteIsRefusedBeforeItRuns) {
+    struct TCase {
+        const char* Name;
+        std::string SQL;
+        const char* Reason;
+    };
+    const std::string copy = Dir + "/copy.db";
+    const TCase cases[] = {
+        // Runs on a read-only file too: stmt_readonly is what tells it.
+        {"vacuum into", "VACUUM INTO '" + copy + "'", "may only read"},
+        {"delete returning", "DELETE FROM Customers RETURNING CustId", "may only read"},
+        {"update in a CTE", "WITH x AS (SELECT 1) UPDATE Customers SET Name = 'x' RETURNING 1", "may only read"},
+        // ATTACH counts as reading for SQLite; a new file would be created beside the database.
+        {"attach", "ATTACH '" + Dir + "/other.db' AS o", "attach"},
+        {"pragma that sets", "PRAGMA query_only = 0", "PRAGMA query_only"},
+        {"pragma that sets a journal", "PRAGMA journal_mode = DELETE", "PRAGMA journal_mode"},
+    };
+    TSQLiteConnection reader(nullptr);
+    reader.SetDatabaseName(DbName);
+    for (const TCase& c : cases) {
+        TSQLiteQuery q(nullptr);
+        q.SetConnection(&reader);
+        q.SQL().SetText(c.SQL);
+        const std::string err = ErrorOf([&] { q.Open(); });
+        EXPECT_NE(err.find(c.Reason), std::string::npos) << c.Name << ": " << err;
+    }
+    // The same through a connection that allows ExecSQL to write: a dataset still only reads.
+    for (const TCase& c : cases) {
+        TSQLiteQuery q(nullptr);
+        q.SetConnection(&Db);
+        q.SQL().SetText(c.SQL);
+        const std::string err = ErrorOf([&] { q.Open(); });
+        EXPECT_NE(err.find(c.Reason), std::string::npos) << c.Name << " (writes allowed): " << err;
+    }
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(Dir + "/other.db"));
+    TSQLiteQuery all(nullptr);
+    all.SetConnection(&reader);
+    all.SQL().SetText("SELECT count(*) AS n FROM Customers");
+    all.Open();
+    EXPECT_EQ(all.FieldByName("n")->AsInteger(), 3);
+    // Describing a table with an argument is reading.
+    TSQLiteQuery info(nullptr);
+    info.SetConnection(&reader);
+    info.SQL().SetText("PRAGMA table_info(Customers)");
+    EXPECT_EQ(ErrorOf([&] { info.Open(); }), "(no error)");
+}
+
+// ExecSQL writes only when the application said so in code; a form that says so is not taken.
+TEST_F(SQLiteTest, WritesNeedAllowWritesWhichAFormCannotTurnOn) {
+    TSQLiteConnection reader(nullptr);
+    reader.SetDatabaseName(DbName);
+    const std::string err = ErrorOf([&] { reader.ExecSQL("DELETE FROM Customers"); });
+    EXPECT_NE(err.find("the connection only reads (AllowWrites is off)"), std::string::npos) << err;
+    EXPECT_NE(ErrorOf([&] { reader.ExecSQL("ATTACH '" + Dir + "/o.db' AS o"); }).find("attach"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Dir + "/o.db"));
+
+    TSQLiteConnection::StaticClassInfo();
+    auto form = ReadForm(
+        "object Conexao: TSQLiteConnection\n"
+        "  DatabaseName = '" + DbName + "'\n"
+        "  AllowWrites = True\n"
+        "end\n",
+        Dir + "/f.lfm");
+    auto* conn = dynamic_cast<TSQLiteConnection*>(form.get());
+    ASSERT_NE(conn, nullptr);
+    EXPECT_FALSE(conn->AllowWrites());
+    EXPECT_NE(ErrorOf([&] { conn->ExecSQL("DELETE FROM Customers"); }).find("only reads"), std::string::npos);
+    EXPECT_EQ(WriteForm(*conn).find("AllowWrites"), std::string::npos) << "never stored";
+    conn->SetAllowWrites(true);
+    EXPECT_EQ(ErrorOf([&] { conn->ExecSQL("INSERT INTO Customers (CustId) VALUES (9)"); }), "(no error)");
+}
+
 TEST_F(SQLiteTest, ErrorsNameWhatFailed) {
     TSQLiteConnection missing(nullptr);
     missing.SetDatabaseName(Dir + "/nosuch.db");
@@ -484,3 +560,26 @@ TEST_F(SQLiteTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
 #else
 TEST(SQLiteDataSetTest, NotBuilt) { GTEST_SKIP() << "built without LINHAGRAFO_WITH_SQLITE"; }
 #endif
+
+// Numbers of 18 digits in NUMERIC columns keep every digit to the cell's text, with or without a
+// display format; one of more digits is refused naming the column.
+TEST_F(SQLiteTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    TFormatSettingsPin pin;
+    for (const std::string& s : lgtest::WideDecimalsSQL(true)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        if (!c.Whole) continue;
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    TSQLiteQuery over(nullptr);
+    over.SetName("Q");
+    over.SetConnection(&Db);
+    over.SQL().SetText("SELECT v FROM wide_over");
+    lgtest::ExpectTooWideDecimalRefused(ErrorOf([&] { over.Open(); }));
+    EXPECT_FALSE(over.Active());
+    // The largest integer SQLite holds has 19 digits: more than the column's kind holds, too.
+    Db.ExecSQL("INSERT INTO wide_0 VALUES (99, 9223372036854775807)");
+    over.SQL().SetText("SELECT v FROM wide_0 WHERE id = 99");
+    EXPECT_EQ(ErrorOf([&] { over.Open(); }),
+              "Q: Field 'v': 9223372036854775807 has more digits than a decimal field holds (18)");
+}

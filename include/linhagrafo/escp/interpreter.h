@@ -1,7 +1,7 @@
 #pragma once
-// A printer of our own for the tests: it reads the byte stream that a dot-matrix printer would
-// get and lays it out as pages of character cells, each with the font the printer was in when it
-// printed it. It follows the printers' public command references (ESC/P for the 9-pin family,
+// A printer of our own, for the tests and for `linhagrafo drivers check`: it reads the byte stream
+// that a dot-matrix printer would get and lays it out as pages of character cells, each with the
+// font the printer was in when it printed it. It follows the printers' public command references (ESC/P for the 9-pin family,
 // ESC/P2 for the 24-pin family, the IBM Proprinter command set), not the code that produced the
 // stream, so a test can tell whether a driver table does what its author meant: "this cell is
 // bold 12 cpi at column 30 of line 5 of page 2, and the next one is back to 10 cpi normal".
@@ -17,15 +17,21 @@
 // Pages: a form feed ends a page; so does feeding past the page length (ESC C, 66 lines by
 // default). Line feeds move the paper by the line spacing (1/6" by default; ESC 0, ESC 2, ESC 3,
 // ESC A), and ESC C n takes n lines of the spacing in force; vertical positions are in 1/1080
-// inch, in which every spacing of these printers is a whole number. A form feed right after such a break, with nothing printed or fed since, ends that
-// same page rather than feeding a blank one: the paper already stands at the next top of form,
-// and a report of exactly the form's length must read as its own pages (printers differ there).
+// inch, in which every spacing of these printers is a whole number.
 //
-// No dependency on the library under test; character tables are decoded with iconv (glibc).
+// A form feed at the top of form (after such a break, after another form feed, or before anything
+// was fed) is where printers differ: some take it for nothing, others feed a whole blank sheet
+// (and one emulator does either, by a dot of rounding). TOptions::FormFeedAtTop chooses the
+// reading; a stream that is right on paper comes out the same under both, so tests run both.
+//
+// No dependency on the rest of the library (config.h only marks what the module exports);
+// character tables are decoded with iconv (glibc).
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "linhagrafo/config.h"
 
 namespace linhagrafo::escp {
 
@@ -36,7 +42,7 @@ enum class TDialect {
 };
 
 // The font state of the printer: what a character printed now would look like.
-struct TFont {
+struct LINHAGRAFO_EXPORT TFont {
     int Pitch = 10;              // base pitch chosen by ESC P / ESC M / ESC g (ESC : on a Proprinter)
     bool Condensed = false;      // SI, ESC SI, ESC ! bit 2; cancelled by DC2
     bool DoubleWidth = false;    // ESC W, ESC ! bit 5
@@ -62,7 +68,7 @@ struct TFont {
 };
 
 // The whole printer state that a driver table may leave behind.
-struct TState {
+struct LINHAGRAFO_EXPORT TState {
     TFont Font;
     std::string Table = "PC437";  // character table in effect (see DecodeTable)
     int Country = 0;              // ESC R international character set (0 USA)
@@ -70,7 +76,7 @@ struct TState {
 };
 
 // One character position of a line.
-struct TCell {
+struct LINHAGRAFO_EXPORT TCell {
     int Column = 0;        // 1-based: the Nth character printed on the line, whatever its width
     int X = 0;             // left edge, 1/360 inch from the left margin
     int Width = 0;         // advance, 1/360 inch
@@ -85,7 +91,7 @@ struct TCell {
     std::string Utf8() const;
 };
 
-struct TLine {
+struct LINHAGRAFO_EXPORT TLine {
     std::vector<TCell> Cells;  // in the order of their X
     int Y = 0;                 // from the top of the form, 1/1080 inch (1/6" = 180, 1/8" = 135)
     // The bytes of the line, one per cell, blanks where nothing was printed.
@@ -97,7 +103,7 @@ struct TLine {
     const TCell* At(int Column) const;
 };
 
-struct TPage {
+struct LINHAGRAFO_EXPORT TPage {
     std::vector<TLine> Lines;  // every line fed on the page, blank ones included
     int LengthLines = 66;      // page length in force when the page ended (ESC C), in lines of the
                                // line spacing then in force
@@ -105,20 +111,31 @@ struct TPage {
     bool EndedByFormFeed = false;
 };
 
-struct TUnknown {
+struct LINHAGRAFO_EXPORT TUnknown {
     std::size_t Offset = 0;  // of the first byte of the command in the stream
     std::string Bytes;       // the bytes taken as that command
     std::string Message;     // "ESC W with parameter 5", "unknown command ESC 0x6A"
 };
 
-struct TOptions {
+struct LINHAGRAFO_EXPORT TOptions {
     TDialect Dialect = TDialect::EscP2;
     // The table the printer's panel is set to (what ESC @ returns to, and slot 1 of ESC t).
     std::string PanelTable = "PC437";
     int PageLengthLines = 66;  // 11" at 6 lines per inch
+    // What a form feed does with the paper at the top of form (see above).
+    enum class TFormFeedAtTop {
+        FeedsSheet,  // it feeds a whole blank sheet: a blank page ended by a form feed
+        Ignored,     // it does nothing (after a break it marks the page it ended as ended by it)
+    };
+    TFormFeedAtTop FormFeedAtTop = TFormFeedAtTop::FeedsSheet;
 };
 
-struct TDocument {
+// Both readings of a form feed at the top of form, for tests that must hold under each.
+inline constexpr TOptions::TFormFeedAtTop FormFeedReadings[] = {TOptions::TFormFeedAtTop::FeedsSheet,
+                                                                TOptions::TFormFeedAtTop::Ignored};
+LINHAGRAFO_EXPORT const char* FormFeedReadingName(TOptions::TFormFeedAtTop Reading);
+
+struct LINHAGRAFO_EXPORT TDocument {
     std::vector<TPage> Pages;
     std::vector<TUnknown> Unknown;
     TState Final;  // state after the last byte
@@ -133,10 +150,10 @@ struct TDocument {
 // Decodes one byte of a character table to UTF-8 ("PC437", "PC850", "PC860", "PC863", "PC865",
 // "ISO8859-1", "WINDOWS-1252", "Italic" (upper half prints the lower half in italics)). Bytes
 // that the table lacks and unknown tables give U+FFFD.
-std::string DecodeTable(std::string_view Table, unsigned char Byte);
+LINHAGRAFO_EXPORT std::string DecodeTable(std::string_view Table, unsigned char Byte);
 
 // The printer itself: feed it bytes (in any number of pieces), read the document when done.
-class TPrinter {
+class LINHAGRAFO_EXPORT TPrinter {
 public:
     explicit TPrinter(TOptions Options = {});
 
@@ -174,20 +191,23 @@ private:
     int FSpacing = 180;       // line spacing, 1/1080 inch
     int FSpacingA = 180;      // Proprinter: the n/72" stored by ESC A, taken by ESC 2
     int FY = 0;               // of the current line from the top of the form
-    bool FAtTopAfterBreak = false;  // fed past a page's end, nothing fed or printed since
+    // At a top of form, nothing fed or printed since: at the start, after a form feed, or after
+    // feeding past a page's end (FAtTopAfterBreak, whose page a form feed may still end).
+    bool FAtTop = true;
+    bool FAtTopAfterBreak = false;
     std::string FPending;       // bytes of a command split between two Feed calls
     std::size_t FOffset = 0;    // stream offset of FPending[0]
 };
 
 // The whole stream at once.
-TDocument Interpret(std::string_view Stream, const TOptions& Options = {});
+LINHAGRAFO_EXPORT TDocument Interpret(std::string_view Stream, const TOptions& Options = {});
 
 // Runs Commands on a printer in its initial state and tells what they leave different from it:
 // empty when the printer is back where it started, else "double width" and the like. Unknown
 // commands come back in Unknown (when given).
-std::string StateChange(std::string_view Commands, const TOptions& Options = {},
-                        std::vector<TUnknown>* Unknown = nullptr);
+LINHAGRAFO_EXPORT std::string StateChange(std::string_view Commands, const TOptions& Options = {},
+                                          std::vector<TUnknown>* Unknown = nullptr);
 // Describes the difference between two states ("double width, bold"); empty when equal.
-std::string Difference(const TState& From, const TState& To);
+LINHAGRAFO_EXPORT std::string Difference(const TState& From, const TState& To);
 
 }  // namespace linhagrafo::escp

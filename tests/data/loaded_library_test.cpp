@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 #include "loaded_library_p.h"
 
 namespace {

@@ -5,7 +5,11 @@
 #ifdef LINHAGRAFO_HAVE_PG
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "linhagrafo/data/decimal.h"
 #include "linhagrafo/data/pg_dataset.h"
@@ -20,7 +26,7 @@
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
-#include "dataset/dataset_test_util.h"
+#include "data/dataset_test_util.h"
 
 using namespace linhagrafo;
 
@@ -126,6 +132,18 @@ TEST_F(PGTest, EveryKindHasTheFieldKindAndTextThatCellsExpect) {
     auto wide = OpenQuery("SELECT 1234567890123456.78::numeric(20,2) AS v");
     wide->FieldByName("v")->SetDisplayFormat("#,##0.00");
     EXPECT_EQ(wide->FieldByName("v")->DisplayText(), "1.234.567.890.123.456,78");
+}
+
+TEST_F(PGTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
+    Db.SetAllowWrites(true);  // the test makes its own tables
+    for (const std::string& s : lgtest::WideDecimalsSQL(false)) Db.ExecSQL(s);
+    for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
+        auto q = OpenQuery(lgtest::WideDecimalSelect(c));
+        lgtest::ExpectWideDecimal(*q, c);
+    }
+    EXPECT_EQ(ErrorOf([&] { OpenQuery("SELECT v FROM wide_over"); }),
+              "Q: Field 'v': 1234567890123456789012 has more digits than a decimal field holds (18)");
+    Db.ExecSQL("DROP TABLE wide_0, wide_2, wide_18, wide_over");
 }
 
 TEST_F(PGTest, AmountsAddUpToTheCent) {
@@ -434,6 +452,172 @@ TEST_F(PGTest, AFormStoresTheConnectionAndRunsItsQueries) {
     const std::string written = WriteForm(*root);
     EXPECT_NE(written.find("ConnectionString = '" + Server->ConnInfo("shop") + "'"), std::string::npos) << written;
     EXPECT_NE(written.find("TableName = 'Itens do Pedido'"), std::string::npos);
+}
+
+// A report's queries read: a function that deletes, called from a query, fails in the read-only
+// transaction, and ExecSQL writes only when the application allows it in code.
+TEST_F(PGTest, AReportsQueriesRunInAReadOnlyTransaction) {
+    std::string err;
+    ASSERT_TRUE(Server->Psql("shop",
+                             "CREATE TABLE IF NOT EXISTS scratch (n integer); INSERT INTO scratch VALUES (1);"
+                             "CREATE OR REPLACE FUNCTION wipe() RETURNS integer LANGUAGE sql VOLATILE AS "
+                             "'DELETE FROM scratch; SELECT 1';",
+                             &err))
+        << err;
+    const std::string refused = ErrorOf([&] { OpenQuery("SELECT wipe() AS w"); });
+    EXPECT_NE(refused.find("read-only transaction"), std::string::npos) << refused;
+    // A query that turns the session's default off still runs in a transaction begun READ ONLY.
+    EXPECT_NE(ErrorOf([&] {
+                  OpenQuery("SELECT set_config('default_transaction_read_only', 'off', false), wipe() AS w");
+              }).find("read-only transaction"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { Db.ExecSQL("DELETE FROM scratch"); }).find("read-only transaction"), std::string::npos);
+    EXPECT_EQ(OpenQuery("SELECT count(*) AS n FROM scratch")->FieldByName("n")->AsInteger(), 1);
+
+    TPGConnection writer(nullptr);
+    writer.SetConnectionString(Server->ConnInfo("shop"));
+    writer.SetAllowWrites(true);
+    EXPECT_EQ(ErrorOf([&] { writer.ExecSQL("INSERT INTO scratch VALUES (2)"); }), "(no error)");
+    // A form that says AllowWrites is not taken.
+    RegisterDataClasses();
+    auto root = std::make_unique<TComponent>(nullptr);
+    ReadFormInto("object F: TComponent\n  object C: TPGConnection\n    ConnectionString = '" + Server->ConnInfo("shop") +
+                     "'\n    AllowWrites = True\n  end\nend\n",
+                 "pg.lfm", *root);
+    auto* fromForm = dynamic_cast<TPGConnection*>(root->FindComponent("C"));
+    ASSERT_NE(fromForm, nullptr);
+    EXPECT_FALSE(fromForm->AllowWrites());
+    EXPECT_NE(ErrorOf([&] { fromForm->ExecSQL("DELETE FROM scratch"); }).find("read-only transaction"),
+              std::string::npos);
+}
+
+// A server that asks for a password in clear text, on a Unix socket of a folder of its own: what
+// the client sends in its password message, if anything, is kept.
+class TCleartextServer {
+public:
+    TCleartextServer() {
+        char tmpl[] = "/tmp/lg-fakepg.XXXXXX";
+        Dir = ::mkdtemp(tmpl);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = Dir + "/.s.PGSQL." + std::to_string(Port);
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        FListen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(FListen, 4);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TCleartextServer() {
+        ::shutdown(FListen, SHUT_RDWR);
+        FThread.join();
+        ::close(FListen);
+        std::filesystem::remove_all(Dir);
+    }
+    std::string ConnInfo() const { return "host=" + Dir + " port=" + std::to_string(Port) + " dbname=loja user=caixa"; }
+    // Everything the clients sent after being asked for a password.
+    std::string Received() {
+        std::lock_guard lock(FMutex);
+        return FReceived;
+    }
+    static constexpr int Port = 5999;
+    std::string Dir;
+
+private:
+    static bool ReadFully(int Fd, char* Buf, size_t N) {
+        while (N > 0) {
+            pollfd p{Fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) return false;
+            const ssize_t r = ::read(Fd, Buf, N);
+            if (r <= 0) return false;
+            Buf += r;
+            N -= static_cast<size_t>(r);
+        }
+        return true;
+    }
+    void Serve() {
+        for (;;) {
+            const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            char len[4];
+            if (ReadFully(fd, len, 4)) {
+                const uint32_t n = (uint32_t(uint8_t(len[0])) << 24) | (uint32_t(uint8_t(len[1])) << 16) |
+                                   (uint32_t(uint8_t(len[2])) << 8) | uint8_t(len[3]);
+                std::string startup(n > 4 && n < 10000 ? n - 4 : 0, '\0');
+                if (ReadFully(fd, startup.data(), startup.size())) {
+                    // AuthenticationCleartextPassword.
+                    const char ask[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                    (void)!::write(fd, ask, sizeof ask);
+                    char head[5];
+                    if (ReadFully(fd, head, 5)) {
+                        const uint32_t m = (uint32_t(uint8_t(head[1])) << 24) | (uint32_t(uint8_t(head[2])) << 16) |
+                                           (uint32_t(uint8_t(head[3])) << 8) | uint8_t(head[4]);
+                        std::string body(m > 4 && m < 10000 ? m - 4 : 0, '\0');
+                        if (ReadFully(fd, body.data(), body.size())) {
+                            std::lock_guard lock(FMutex);
+                            FReceived += std::string(1, head[0]) + body;
+                        }
+                    }
+                }
+            }
+            ::close(fd);
+        }
+    }
+    int FListen = -1;
+    std::thread FThread;
+    std::mutex FMutex;
+    std::string FReceived;
+};
+
+// A server that only the form names never gets the user's password, from PGPASSWORD or from a
+// wildcard line of the password file; the same string set by the application's code does.
+TEST(PGPasswords, AServerOnlyTheFormNamesGetsNoPassword) {
+    TCleartextServer fake;
+    const std::string passfile = fake.Dir + "/pgpass";
+    std::ofstream(passfile) << "*:*:*:*:senha-do-arquivo\n";
+    ASSERT_EQ(::chmod(passfile.c_str(), 0600), 0);
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    RegisterDataClasses();
+    auto formWith = [&](const std::string& Extra) {
+        auto root = std::make_unique<TComponent>(nullptr);
+        ReadFormInto("object F: TComponent\n  object C: TPGConnection\n    ConnectionString = '" + fake.ConnInfo() +
+                         Extra + "'\n  end\nend\n",
+                     "f.lfm", *root);
+        return root;
+    };
+    for (const char* env : {"PGPASSWORD", "PGPASSFILE"}) {
+        if (std::string_view(env) == "PGPASSWORD") ::setenv("PGPASSWORD", "senha-do-ambiente", 1);
+        else ::unsetenv("PGPASSWORD");
+        auto root = formWith("");
+        auto* c = dynamic_cast<TPGConnection*>(root->FindComponent("C"));
+        ASSERT_NE(c, nullptr);
+        const std::string err = ErrorOf([&] { c->Open(); });
+        EXPECT_NE(err.find("goes only to a server named outside the form"), std::string::npos) << env << ": " << err;
+        EXPECT_EQ(err.find("senha"), std::string::npos) << err;
+        EXPECT_EQ(fake.Received().find("senha"), std::string::npos) << env << ": " << fake.Received();
+    }
+    // SSL that would verify the server counts only where libpq uses it (not on a Unix socket)
+    // and without root certificates the form names.
+    for (const std::string& extra : {std::string(" sslmode=verify-full"), " sslmode=verify-full sslrootcert=" + fake.Dir + "/ca.crt"}) {
+        auto root = formWith(extra);
+        (void)ErrorOf([&] { dynamic_cast<TPGConnection*>(root->FindComponent("C"))->Open(); });
+        EXPECT_EQ(fake.Received().find("senha"), std::string::npos) << extra << ": " << fake.Received();
+    }
+    // The same server named by the user (PGHOST, PGPORT) is the user's choice; so is a string
+    // that the application sets in code. The fake server shows it would have got the password.
+    ::setenv("PGPASSWORD", "senha-do-ambiente", 1);
+    ::setenv("PGHOST", fake.Dir.c_str(), 1);
+    ::setenv("PGPORT", std::to_string(TCleartextServer::Port).c_str(), 1);
+    auto named = formWith("");
+    (void)ErrorOf([&] { dynamic_cast<TPGConnection*>(named->FindComponent("C"))->Open(); });
+    EXPECT_NE(fake.Received().find("senha-do-ambiente"), std::string::npos) << fake.Received();
+    ::unsetenv("PGHOST");
+    ::unsetenv("PGPORT");
+    ::unsetenv("PGPASSWORD");
+    TPGConnection inCode(nullptr);
+    inCode.SetConnectionString(fake.ConnInfo());
+    (void)ErrorOf([&] { inCode.Open(); });
+    EXPECT_NE(fake.Received().find("senha-do-arquivo"), std::string::npos) << fake.Received();
+    ::unsetenv("PGPASSFILE");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "linhagrafo/printer/font_dialog.h"
+#include "linhagrafo/printer/font_dialog_data.h"
 
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"

@@ -1,4 +1,4 @@
-#include "linhagrafo/report/printer_dialog.h"
+#include "linhagrafo/report/printer_dialog_component.h"
 
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/report/printer_setup.h"

@@ -1,4 +1,4 @@
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,7 @@ TEST(EscpInterpreter, LinesAndPagesFromCrLfAndFormFeed) {
     EXPECT_EQ(d.Cell(3, 1, 1), nullptr);
     EXPECT_EQ(d.Cell(2, 2, 1), nullptr);
 
-    // Two form feeds in a row feed a blank page; a stream without one still has its page.
-    EXPECT_EQ(Lay("a\f\f").Pages.size(), 2u);
+    // A stream without a form feed still has its page.
     const TDocument open = Lay("a\r\nb");
     ASSERT_EQ(open.Pages.size(), 1u);
     EXPECT_FALSE(open.Pages[0].EndedByFormFeed);
@@ -189,17 +188,53 @@ TEST(EscpInterpreter, PageLengthBreaksPagesWithoutFormFeed) {
     EXPECT_EQ(d.Pages[0].Lines.size(), 3u);
     EXPECT_FALSE(d.Pages[0].EndedByFormFeed);
     EXPECT_EQ(d.Line(2, 1)->Text(), "4");
-    // A form feed just after the page was fed to its end ends that page, not a blank one.
-    const TDocument full = Lay("\x1b" "C\x02" "1\r\n2\r\n\f3\r\n\f");
-    ASSERT_EQ(full.Pages.size(), 2u);
-    EXPECT_TRUE(full.Pages[0].EndedByFormFeed);
-    EXPECT_EQ(full.Line(2, 1)->Text(), "3");
+
     // ESC C NUL 2: two inches, 12 lines of 1/6".
     const TDocument inches = Lay(std::string("\x1b" "C\x00\x02", 4) + "x\f");
     EXPECT_EQ(inches.Pages[0].LengthLines, 12);
     EXPECT_TRUE(inches.Unknown.empty()) << inches.UnknownText();
     // Default: 66 lines of an 11" form.
     EXPECT_EQ(Lay("x\f").Pages[0].LengthLines, 66);
+}
+
+// A form feed with the paper at a top of form: after a feed past the page's end, after another
+// form feed, or before anything. One reading feeds a blank sheet, the other does nothing; the
+// pages that carry text are the same under both.
+TEST(EscpInterpreter, AFormFeedAtTheTopOfFormIsReadBothWays) {
+    using TReading = TOptions::TFormFeedAtTop;
+    struct TCase {
+        const char* Name;
+        std::string Stream;
+        size_t PagesFeeding, PagesIgnoring;  // pages under each reading
+    } const cases[] = {
+        // Two lines fill a page of ESC C 2: the form feed after them is at the next top of form.
+        {"full page, LF then FF", "\x1b" "C\x02" "1\r\n2\r\n\f3\r\n\f", 3, 2},
+        {"full page, CR then FF", "\x1b" "C\x02" "1\r\n2\r\f3\r\n\f", 2, 2},
+        {"short page", "\x1b" "C\x02" "1\r\n\f3\r\n\f", 2, 2},
+        {"two form feeds", "a\f\f", 2, 1},
+        {"a form feed first", "\fa\f", 2, 1},
+    };
+    for (const auto& c : cases)
+        for (const TReading reading : FormFeedReadings) {
+            TOptions o;
+            o.FormFeedAtTop = reading;
+            const TDocument d = Interpret(c.Stream, o);
+            const size_t want = reading == TReading::FeedsSheet ? c.PagesFeeding : c.PagesIgnoring;
+            ASSERT_EQ(d.Pages.size(), want) << c.Name << ", " << FormFeedReadingName(reading);
+            // The text pages are the first and the last, each ended by its form feed.
+            EXPECT_TRUE(d.Pages.back().EndedByFormFeed) << c.Name;
+            if (std::string(c.Name).starts_with("full") || std::string(c.Name).starts_with("short")) {
+                EXPECT_EQ(d.Line(1, 1)->Text(), "1") << c.Name;
+                EXPECT_EQ(d.Pages.back().Lines.at(0).Text(), "3") << c.Name;
+                // The sheet fed for nothing is blank; the page before it ended by its length.
+                if (d.Pages.size() == 3) {
+                    EXPECT_TRUE(d.Pages[1].Lines.empty()) << c.Name;
+                    EXPECT_FALSE(d.Pages[0].EndedByFormFeed) << c.Name;
+                } else {
+                    EXPECT_TRUE(d.Pages[0].EndedByFormFeed) << c.Name;
+                }
+            }
+        }
 }
 
 TEST(EscpInterpreter, LineSpacingMovesLinesAndMeasuresThePage) {

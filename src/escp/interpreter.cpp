@@ -1,4 +1,4 @@
-#include "escp/escp_interpreter.h"
+#include "linhagrafo/escp/interpreter.h"
 
 #include <iconv.h>
 
@@ -213,8 +213,14 @@ void TPrinter::Report(std::size_t Pos, std::size_t Len, std::string Message) {
     FDoc.Unknown.push_back({FOffset + Pos, FPending.substr(Pos, Len), std::move(Message)});
 }
 
+const char* FormFeedReadingName(TOptions::TFormFeedAtTop Reading) {
+    return Reading == TOptions::TFormFeedAtTop::Ignored ? "form feed at the top of form ignored"
+                                                        : "form feed at the top of form feeds a sheet";
+}
+
 TPage& TPrinter::CurrentPage() {
     FAtTopAfterBreak = false;
+    FAtTop = false;
     if (!FPageOpen) {
         FDoc.Pages.emplace_back();
         FPageOpen = true;
@@ -270,6 +276,7 @@ void TPrinter::NewLine() {
     if (FY >= FPageLength) {
         EndPage(false);
         FAtTopAfterBreak = true;
+        FAtTop = true;
     }
 }
 
@@ -327,15 +334,16 @@ std::size_t TPrinter::Command(std::size_t Pos, bool AtEnd) {
             NewLine();
             return 1;
         case 12:
-            if (FAtTopAfterBreak) {
-                // Fed past the page's end, nothing printed since: the paper is at the next top
-                // of form already, so this form feed ends the page the report meant.
-                FDoc.Pages.back().EndedByFormFeed = true;
+            if (FAtTop && FOptions.FormFeedAtTop == TOptions::TFormFeedAtTop::Ignored) {
+                // The paper is at a top of form already: this printer does nothing. After a
+                // break, the form feed is taken as the end of the page the break ended.
+                if (FAtTopAfterBreak) FDoc.Pages.back().EndedByFormFeed = true;
                 FAtTopAfterBreak = false;
                 return 1;
             }
             if (!FPageOpen) CurrentPage();
             EndPage(true);
+            FAtTop = true;
             return 1;
         case 15:
             FState.Font.Condensed = true;

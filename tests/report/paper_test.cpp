@@ -1,0 +1,87 @@
+// What the paper gets: report streams laid out by the ESC/P interpreter on a printer whose page
+// length is the report's PageLines, under both readings of a form feed at the top of form (some
+// printers feed a blank sheet for it, others nothing). The sheets must be the same under both.
+#include <gtest/gtest.h>
+
+#include "linhagrafo/escp/interpreter.h"
+#include "report_fixture.h"
+
+namespace linhagrafo {
+namespace {
+
+using testing::Bytes;
+
+class Paper : public testing::ReportFixture {
+protected:
+    // The sheets of the last print, one string per sheet, its lines joined by "|" with the blank
+    // lines at its end left out (what a person sees on each sheet).
+    std::vector<std::string> Sheets(escp::TOptions::TFormFeedAtTop Reading) const {
+        escp::TOptions o;
+        o.PageLengthLines = report->PageLines();
+        o.FormFeedAtTop = Reading;
+        const escp::TDocument d = escp::Interpret(Printed(), o);
+        std::vector<std::string> sheets;
+        for (const auto& p : d.Pages) {
+            std::vector<std::string> lines;
+            for (const auto& l : p.Lines) lines.push_back(l.Text());
+            while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+            std::string s;
+            for (const auto& l : lines) s += (s.empty() ? "" : "|") + l;
+            sheets.push_back(s);
+        }
+        return sheets;
+    }
+};
+
+TEST_F(Paper, FullShortAndExactlyFilledPagesGiveNoBlankSheetUnderEitherReading) {
+    struct TCase {
+        const char* Name;
+        int PageLines;
+        int Records;
+        bool Header, Footer, Summary;
+        std::vector<std::string> Sheets;
+    } const cases[] = {
+        // A footer fills every page to its last line.
+        {"full pages with a footer", 4, 5, false, true, false, {"1|2|3|F", "4|5| |F"}},
+        {"a short last page", 4, 4, false, false, false, {"1|2|3|4"}},
+        {"one short page", 4, 2, false, false, false, {"1|2"}},
+        // The records fill the last page exactly: no sheet of a header alone follows.
+        {"records fill the last page", 3, 4, true, false, false, {"H|1|2", "H|3|4"}},
+        {"records fill it, with a footer", 4, 4, true, true, false, {"H|1|2|F", "H|3|4|F"}},
+        // A summary after such a page is printed on a page of its own, under its header.
+        {"a summary after a full page", 3, 2, true, false, true, {"H|1|2", "H|TOTAL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        report->SetPageLines(c.PageLines);
+        auto* data = Rows(c.Records);
+        report->SetDataSet(data);
+        if (c.Header) AddTextBand(btPageHeader, {"H"});
+        if (c.Footer) AddTextBand(btPageFooter, {"F"});
+        auto* detail = AddDetail(data, {});
+        auto* line = new TLNDataLine(form.get());
+        line->SetParent(detail);
+        TTextCell* n = line->DataCells()->Add();
+        n->SetFieldName("N");
+        n->SetWidth(1);
+        if (c.Summary) AddTextBand(btSumary, {"TOTAL"});
+        report->Print();
+        for (const auto reading : escp::FormFeedReadings)
+            EXPECT_EQ(Sheets(reading), c.Sheets) << escp::FormFeedReadingName(reading) << "\n" << Bytes(Printed());
+    }
+}
+
+// The bytes of a page end: a full page's last line goes out CR and form feed (the line feed would
+// put the paper at the next top of form already); a short page's lines keep CR LF before theirs.
+TEST_F(Paper, AFullPageEndsWithCarriageReturnAndFormFeed) {
+    report->SetPageLines(3);
+    auto* data = Rows(4);
+    report->SetDataSet(data);
+    AddDetail(data, {"R"});
+    report->Print();
+    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nR\r\nR\r\fR\r\n\f"));
+}
+
+}  // namespace
+}  // namespace linhagrafo
