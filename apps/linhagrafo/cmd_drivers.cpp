@@ -235,9 +235,12 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
             continue;
         }
         if (const TDriverValueInfo* info = FindDriverValue(field)) {
-            if (const std::string why = DriverValueError(*info, value); !why.empty())
+            if (const std::string why = DriverValueError(*info, value); !why.empty()) {
+                if (info->Kind == TDriverValueKind::Word)
+                    throw Exception(TrFormat("%1=%2: %3", {info->Name, value, why}));
                 throw Exception(TrFormat("%1=%2: %3 (decimal byte values separated by ';', as 27;120;48, or * for none)",
                                          {info->Name, value, why}));
+            }
             item.Values.Set(info->Name, value);
             continue;
         }

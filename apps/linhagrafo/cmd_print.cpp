@@ -59,7 +59,7 @@ int Run(const std::vector<std::string>& Words) {
     const auto endPage = report.OnEndPage.Handler();
     report.OnEndPage = [&](TPersistent* Sender) {
         if (endPage) endPage(Sender);
-        if (report.ValidPage()) ++printed;
+        if (report.ValidPage() && !report.FirstRun()) ++printed;
     };
     report.Print();
     const TPrinterDriverManager& m = PrnManager();

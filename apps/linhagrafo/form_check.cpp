@@ -188,6 +188,10 @@ private:
                 const bool numbers = total->Kind == tkSum || total->Kind == tkAvg || total->Kind == tkRunningSum;
                 if (std::string fault = FieldFault(d, total->FieldName, numbers); !fault.empty())
                     Add(true, TrFormat("%1: handler %2: %3", {at, handler, fault}));
+                if (total->WholeGroup && !TLNRunTotals::GroupOfBand(R, Band))
+                    Add(false, TrFormat("%1: handler %2 totals a whole group, but the cell is in no group band or "
+                                        "group footer, so it prints blank",
+                                        {at, handler}));
             }
             if (cell->DataType() != ctData) continue;
             const std::string field = Cp1252ToUtf8(cell->FieldName());

@@ -441,7 +441,7 @@ int RunPreview(TLinhagrafo& Report) {
     Report.OnShowPreview = [&](TPersistent*) { finished = true; };
     Report.OnEndPage = [&](TPersistent* Sender) {
         if (endPage) endPage(Sender);
-        ++pages;
+        if (!Report.FirstRun()) ++pages;
     };
     try {
         Report.Preview();

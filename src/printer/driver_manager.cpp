@@ -312,6 +312,20 @@ TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) co
     return item ? item->CharTable : TDriverCharTable{};
 }
 
+TPrinterLanguage TPrinterDriverManager::GetLanguage(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->Values.Language() : plNone;
+}
+
+bool TPrinterDriverManager::SetLanguage(const std::string& Name, TPrinterLanguage Language) {
+    TDrvItem* item = FindItem(Name);
+    if (!item || SameText(Name, PreviewDriverName)) return false;
+    item->Values.Set("Language", PrinterLanguageName(Language));
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([&](TSettingsTree& tree) { StoreDriverValues(tree, *item); });
+    return true;
+}
+
 bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverCharTable& Table) {
     TDrvItem* item = FindItem(Name);
     if (!item || SameText(Name, PreviewDriverName)) return false;
