@@ -1,5 +1,7 @@
 #include "page_images.h"
 
+#include "linhagrafo/preview/pdf_document.h"
+
 #include "cli.h"
 
 #include <dlfcn.h>
@@ -95,9 +97,6 @@ std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, con
     return ToolQt().WritePagePngs(Pages, Dir);
 }
 
-void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
-    ToolQt().WritePagePdf(PageFiles, PdfFile, Title);
-}
 
 void RequireWindows() {
     if (!DisplayNamed())
@@ -127,12 +126,17 @@ namespace {
 bool CanDrawPages() { return false; }
 void EndToolQt() {}
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt("--png is"); }
-void WritePagePdf(const std::vector<std::string>&, const std::string&, const std::string&) { NoQt("--pdf is"); }
 void RequireWindows() { NoQt("windows are"); }
 void UseQtWindows() { NoQt("windows are"); }
 void ShowReportWindow(TLinhagrafo&, TWindowSize) { NoQt("windows are"); }
 void ShowPagesWindow(TLNViewCtrl&, const std::string&, TWindowSize) { NoQt("windows are"); }
 
 #endif
+
+// Written from the page files themselves, without drawing: no Qt, with or without the Qt layer.
+void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title,
+                  const std::string& Paper) {
+    WritePdfDocument(PageFiles, PdfFile, Title, PdfPaperByName(Paper));
+}
 
 }  // namespace linhagrafo::cli
