@@ -44,6 +44,8 @@ bool DisplayNamed() {
 // copies of the libraries and their state).
 const TToolQt& ToolQt() { return *linhagrafo_tool_qt(); }
 
+void EndToolQt() { ToolQt().EndQtWindows(); }
+
 #else
 
 namespace {
@@ -63,6 +65,14 @@ std::string ToolQtPath() {
 
 }  // namespace
 
+namespace {
+const TToolQt* LoadedToolQt = nullptr;
+}  // namespace
+
+void EndToolQt() {
+    if (LoadedToolQt) LoadedToolQt->EndQtWindows();
+}
+
 const TToolQt& ToolQt() {
     static const TToolQt* api = [] {
         const std::string path = ToolQtPath();
@@ -75,6 +85,7 @@ const TToolQt& ToolQt() {
         }
         return entry();
     }();
+    LoadedToolQt = api;
     return *api;
 }
 
@@ -113,6 +124,7 @@ namespace {
 }  // namespace
 
 bool CanDrawPages() { return false; }
+void EndToolQt() {}
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt("--png is"); }
 void RequireWindows() { NoQt("windows are"); }
 void UseQtWindows() { NoQt("windows are"); }

@@ -65,6 +65,6 @@ void ShowPages(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size) {
 
 extern "C" __attribute__((visibility("default"))) const linhagrafo::cli::TToolQt* linhagrafo_tool_qt() {
     using namespace linhagrafo::cli;
-    static const TToolQt api{WritePngs, UseWindows, ShowReport, ShowPages};
+    static const TToolQt api{WritePngs, UseWindows, ShowReport, ShowPages, linhagrafo::EndQtApplication};
     return &api;
 }
