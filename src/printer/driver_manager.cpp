@@ -90,7 +90,11 @@ void TPrinterDriverManager::SaveOutFileName() {
 }
 
 void TPrinterDriverManager::SetOutFileName(const std::string& Name) {
-    if (SameText(Name, FOutFile)) return;
+    // The file entry of the list already read prints to the file chosen last, whatever the order
+    // of the calls: a run must never write to the file of an earlier choice.
+    for (auto& entry : FPrinterList)
+        if (entry.first == FileEntryName && entry.second->DeviceName == FileDeviceName) entry.second->PortName = Name;
+    if (Name == FOutFile) return;
     FOutFile = Name;
     if (FSaveChoices) SaveOutFileName();
 }

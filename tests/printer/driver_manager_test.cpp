@@ -225,6 +225,23 @@ TEST_F(DriverManagerTest, SystemPrinterNamedFileTakesThePlaceOfTheFileEntry) {
     EXPECT_EQ(m->PrinterIndex(), -1);
 }
 
+// A program's choice of output file takes effect for the next run whatever the order of the calls:
+// the file entry of the list already read follows it (it kept the file of the settings, so a run
+// wrote loja.prn when other.prn had been asked for, or failed with no file at all).
+TEST_F(DriverManagerTest, TheFileEntryPrintsToTheFileChosenLast) {
+    auto m = Make();
+    ASSERT_EQ(m->PrinterCount(), 1);
+    m->SetPrinterIndex(0);
+    EXPECT_EQ(m->PrinterPort(), "") << "empty settings: no file yet";
+    m->SetOutFileName("/tmp/loja.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/loja.prn");
+    m->SetOutFileName("/tmp/other.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/other.prn");
+    m->SetOutFileName("/tmp/Other.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/Other.prn") << "file names differ by letter case";
+    EXPECT_EQ(Make()->OutFile(), "/tmp/Other.prn") << "and the choice is stored";
+}
+
 TEST_F(DriverManagerTest, SettingsAreWrittenAtOnceAndOnlyWhenTheyChange) {
     auto m = Make();
     fs::remove(Folder + "/machine.reg");
