@@ -309,4 +309,22 @@ TEST_F(CInterface, PreviewPagesAndHtml) {
     EXPECT_TRUE(fs::exists(Home / "html" / "v4.htm"));
 }
 
+#ifdef LINHAGRAFO_HAVE_QT
+// Pictures of the pages load the Qt layer on demand: a PNG per page, one PDF for all of them.
+TEST_F(CInterface, PreviewPicturesAsPngAndPdf) {
+    Load(Home / "vendas.lfm");
+    int pages = 0;
+    ASSERT_EQ(lg_form_preview_png(form, nullptr, (Home / "png").c_str(), &pages), LG_OK) << lg_last_error();
+    EXPECT_EQ(pages, 4);
+    for (const char* name : {"page-001.png", "page-004.png"}) {
+        const std::string png = Slurp(Home / "png" / name);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    }
+    ASSERT_EQ(lg_form_preview_pdf(form, nullptr, (Home / "vendas.pdf").c_str(), &pages), LG_OK) << lg_last_error();
+    const std::string pdf = Slurp(Home / "vendas.pdf");
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_EQ(lg_form_preview_png(form, nullptr, nullptr, &pages), LG_INVALID_ARGUMENT);
+}
+#endif
+
 }  // namespace
