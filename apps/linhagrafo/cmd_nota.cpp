@@ -110,7 +110,7 @@ int Run(const std::vector<std::string>& Words) {
     const std::string file = choice.File.empty() ? std::string() : OutputFilePath(choice.File);
     choice.File.clear();
     TRunOutput output(choice);
-    auto form = LoadRunForm(formFile, RunParamsFrom(args));
+    auto form = LoadRunForm(formFile, {}, RunParamsFrom(args));
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     auto& nota = FindFormComponent<TLNCustomNotaFiscal>(*form, args.Get("--component"), formFile);
     const std::string name = Cp1252ToUtf8(nota.Name());

@@ -8,6 +8,7 @@
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/data/sql_dataset.h"
+#include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/i18n.h"
@@ -281,7 +282,11 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* 
     return findings;
 }
 
+// The records of a CSV or JSON file that check reads.
+constexpr int FirstRecordsChecked = 100;
+
 std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
+                                             const std::vector<TDataFile>& Data,
                                              const std::vector<std::string>& Params) {
     std::string text = ReadRunFormText(FileName);
     std::unique_ptr<TComponent> form;
@@ -316,6 +321,7 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
             text.replace(start, end - start, "");
         }
     }
+    ApplyDataFiles(*form, Data, FileName);
     try {
         ApplyRunParams(*form, Params);
     } catch (const TUsageError&) {
@@ -329,6 +335,12 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
         if (!d || d->Active()) continue;
         try {
             OpenWithMasters(*d);
+            // A file's records are read only as a run reaches them: the first ones are read
+            // here, so that a value that does not read as its field is found before a run.
+            if (dynamic_cast<TFileDataSet*>(d) && !d->MasterDataSource()) {
+                for (int i = 0; i < FirstRecordsChecked && !d->Eof(); ++i) d->Next();
+                d->First();
+            }
         } catch (const std::exception& e) {
             // A parameter without a value is named as such; the run would stop on it.
             if (const std::string missing = MissingParamMessage(*d); !missing.empty())

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "form_runner.h"
 #include "linhagrafo/platform/classes.h"
 
 namespace linhagrafo {
@@ -38,6 +39,7 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* 
 // Params are the --param words (LoadRunForm); a value that does not fit its parameter, and a
 // query that lacks one, are findings too.
 std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
+                                             const std::vector<TDataFile>& Data = {},
                                              const std::vector<std::string>& Params = {});
 
 // The page of the driver the run prints with (PrnManager's current one); null for PREVIEW, which

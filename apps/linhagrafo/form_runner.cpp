@@ -21,6 +21,7 @@
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/sql_dataset.h"
+#include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -57,7 +58,7 @@ std::string TParsedArgs::Get(const std::string& Name, const std::string& Default
 }
 
 TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                      const std::vector<std::string>& FlagOptions, const std::vector<std::string>& RepeatOptions) {
+                      const std::vector<std::string>& FlagOptions, const std::vector<std::string>& ListOptions) {
     auto listed = [](const std::vector<std::string>& L, const std::string& N) {
         for (const auto& x : L)
             if (x == N) return true;
@@ -78,13 +79,9 @@ TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<st
         }
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        if (listed(RepeatOptions, name)) {
-            if (eq != std::string::npos) {
-                r.Repeated[name].push_back(a.substr(eq + 1));
-            } else {
-                if (i + 1 >= Args.size()) throw TUsageError{TrFormat("%1 needs a value", {name})};
-                r.Repeated[name].push_back(Args[++i]);
-            }
+        if (listed(ListOptions, name)) {
+            if (eq == std::string::npos && i + 1 >= Args.size()) throw TUsageError{TrFormat("%1 needs a value", {name})};
+            r.Lists[name].push_back(eq != std::string::npos ? a.substr(eq + 1) : Args[++i]);
             continue;
         }
         if (r.Has(name)) throw TUsageError{TrFormat("%1 is given twice", {name})};
@@ -312,11 +309,9 @@ std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string
     return ReadForm(Text, FileName, dir);
 }
 
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) { return LoadRunForm(FileName, {}); }
-
 TRunParams RunParamsFrom(const TParsedArgs& Args) {
-    auto it = Args.Repeated.find("--param");
-    return it == Args.Repeated.end() ? TRunParams{} : it->second;
+    auto it = Args.Lists.find("--param");
+    return it == Args.Lists.end() ? TRunParams{} : it->second;
 }
 
 void ApplyRunParams(TComponent& Form, const TRunParams& Params) {
@@ -340,8 +335,36 @@ std::string MissingParamMessage(const TDataSet& Data) {
                     {Cp1252ToUtf8(Data.Name()), name});
 }
 
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const TRunParams& Params) {
+std::vector<TDataFile> DataFilesFrom(const TParsedArgs& Args) {
+    std::vector<TDataFile> r;
+    const auto it = Args.Lists.find("--data");
+    if (it == Args.Lists.end()) return r;
+    for (const std::string& v : it->second) {
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+            throw TUsageError{TrFormat("--data %1: give NAME=FILE (FILE - for standard input)", {v})};
+        TDataFile d{v.substr(0, eq), v.substr(eq + 1)};
+        for (const TDataFile& o : r)
+            if (SameText(o.DataSet, d.DataSet)) throw TUsageError{TrFormat("--data names %1 twice", {d.DataSet})};
+        r.push_back(std::move(d));
+    }
+    return r;
+}
+
+void ApplyDataFiles(TComponent& Form, const std::vector<TDataFile>& Data, const std::string& What) {
+    for (const TDataFile& d : Data) {
+        auto& ds = FindFormComponent<TFileDataSet>(Form, d.DataSet, What);
+        // A path of the command line is the user's, taken against the current folder (not the
+        // form's); it reaches the dataset as the form's texts do, in Windows-1252.
+        const std::string path = d.File == "-" ? d.File : fs::absolute(d.File).string();
+        ds.SetFileName(Utf8ToCp1252Lossy(path));
+    }
+}
+
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data,
+                                        const TRunParams& Params) {
     std::unique_ptr<TComponent> form = ReadRunForm(ReadRunFormText(FileName), FileName);
+    ApplyDataFiles(*form, Data, FileName);
     ApplyRunParams(*form, Params);
     // Relative database names were resolved against the form's folder while it was read.
     for (TComponent* c : form->ComponentList())
