@@ -375,6 +375,26 @@ TEST_F(DriverTables, ADriverMadeWithNewAndSetTravelsByteForByte) {
     EXPECT_EQ(Run({"drivers", "show", "MINHA LX"}).Status, 1);
 }
 
+// An import into settings that hold no driver yet keeps the default table beside the imported
+// ones: a print without --driver runs through PADRAO, sends its commands and says so.
+TEST_F(DriverTables, PadraoStaysAfterAnImportIntoEmptySettings) {
+    Import(kShipped[0]);
+    const TCliRun list = Run({"drivers", "list"});
+    EXPECT_NE(list.Out.find("* PADRAO\n"), std::string::npos) << list.Out;
+    EXPECT_NE(list.Out.find("  ESCP 9 AGULHAS\n"), std::string::npos) << list.Out;
+    const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("p.prn"), "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("with driver PADRAO\n"), std::string::npos) << r.Err;
+    // PADRAO's draft command (ESC x 0) around the cells.
+    EXPECT_NE(Slurp(Out("p.prn")).find("\x1bx0"), std::string::npos);
+    EXPECT_EQ(Run({"print", Form("vendas.lfm"), "--file", Out("q.prn"), "--no-spool", "--driver", "PADRAO"}).Status, 0);
+    EXPECT_EQ(Slurp(Out("q.prn")), Slurp(Out("p.prn")));
+    // A second import into the now populated settings adds only what it carries.
+    Import(kShipped[2]);
+    const TCliRun again = Run({"drivers", "list"});
+    EXPECT_EQ(again.Out, "* PADRAO\n  ESCP 9 AGULHAS\n  PROPRINTER\n  PREVIEW\n");
+}
+
 TEST_F(DriverTables, ImportOfNothingImportableExitsOne) {
     const std::string reg =
         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\Printers]\r\n\"CURTO\"=hex:01,02\r\n"
