@@ -163,11 +163,14 @@ TEST_F(DriverTables, ShippedTablesImportAndCheckClean) {
         const TCliRun r = Run({"drivers", "check", s.Model, "--dialect", s.DialectFlag});
         EXPECT_EQ(r.Status, 0) << s.Model << "\n" << r.Out << r.Err;
         EXPECT_NE(r.Out.find("0 errors"), std::string::npos) << r.Out;
-        // Without --dialect the check finds the command set by itself (ESC/P2 reads both ESC/P
-        // tables, since it has every command of the 9-pin set).
+        // Without --dialect the check finds the command set by itself: the 9-pin table is read as
+        // ESC/P, the 24-pin one (ESC X) as ESC/P2, and says so.
         const TCliRun guessed = Run({"drivers", "check", s.Model});
         EXPECT_EQ(guessed.Status, 0) << guessed.Out;
-        EXPECT_NE(guessed.Out.find(s.Dialect == escp::TDialect::Proprinter ? "IBM Proprinter" : "ESC/P2"), std::string::npos)
+        const char* language = s.Dialect == escp::TDialect::EscP    ? "ESC/P (9-pin)"
+                               : s.Dialect == escp::TDialect::EscP2 ? "ESC/P2 (24-pin)"
+                                                                    : "IBM Proprinter";
+        EXPECT_NE(guessed.Out.find(std::string("read as ") + language + " commands"), std::string::npos)
             << guessed.Out;
     }
     // The Proprinter has no italic and no second typeface: said, not hidden.
