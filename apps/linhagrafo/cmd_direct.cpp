@@ -82,7 +82,7 @@ int Run(const std::vector<std::string>& Words) {
                                    {std::to_string(lines), onPages, Cp1252ToUtf8(direct.Name())})
                  << '\n';
     } catch (...) {
-        direct.Close(false);
+        direct.DiscardOutput();  // a failed run leaves an earlier output file as it was
         throw;
     }
     return 0;

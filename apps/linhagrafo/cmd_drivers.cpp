@@ -1,8 +1,13 @@
 // linhagrafo drivers: lists, shows, makes, changes, deletes, checks, exports and imports the
 // printer drivers.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,11 +19,13 @@
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/replacing_file.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/driver_transfer.h"
 #include "linhagrafo/printer/driver_values.h"
+#include "linhagrafo/printer/transports.h"
 
 namespace linhagrafo::cli {
 namespace {
@@ -232,9 +239,12 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
             continue;
         }
         if (const TDriverValueInfo* info = FindDriverValue(field)) {
-            if (const std::string why = DriverValueError(*info, value); !why.empty())
+            if (const std::string why = DriverValueError(*info, value); !why.empty()) {
+                if (info->Kind == TDriverValueKind::Word)
+                    throw Exception(TrFormat("%1=%2: %3", {info->Name, value, why}));
                 throw Exception(TrFormat("%1=%2: %3 (decimal byte values separated by ';', as 27;120;48, or * for none)",
                                          {info->Name, value, why}));
+            }
             item.Values.Set(info->Name, value);
             continue;
         }
@@ -320,11 +330,22 @@ int Export(const std::string& Path, const std::vector<std::string>& Names) {
     std::vector<std::string> names;
     for (const auto& n : Names) names.push_back(Utf8ToCp1252(n));
     const std::string bytes = ExportDrivers(PrnManager(), names);
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Exception(TrFormat("cannot create %1", {Path}));
-    out << bytes;
-    out.close();
-    if (!out) throw Exception(TrFormat("cannot write %1", {Path}));
+    // Written beside the file and renamed onto it once whole: a full disk leaves an earlier
+    // export as it was. Each failure names the file and the system's reason.
+    // A device or a FIFO (/dev/stdout) is written as it is.
+    const bool replacing = TReplacingFile::Replaces(Path);
+    TReplacingFile out(Path);
+    const int fd = replacing ? out.Open() : ::open(Path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw Exception(TrFormat("cannot create %1: %2", {Path, std::strerror(errno)}));
+    try {
+        WriteFully(Path, bytes, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw Exception(TrFormat("cannot write %1: %2", {Path, std::strerror(errno)}));
+    if (const int err = replacing ? out.Commit() : 0; err != 0)
+        throw Exception(TrFormat("cannot write %1: %2", {Path, std::strerror(err)}));
     return 0;
 }
 

@@ -47,7 +47,30 @@ std::string Cpi(double C) {
 // What a character printed in Font looks like when it does not look as the font says; empty
 // problems when it does. Pitches are those the printers have: 8 cpp is met by 8 cpi (ESC/P2's
 // ESC X) or by condensed double width, 8.57 cpi.
+// A receipt printer has two fonts and no typefaces or print qualities: the pitches are met in dots
+// of its width, 10 cpp being Font A (12 dots, the 48 columns of 80 mm paper): 5 cpp twice as wide
+// (24), 8 cpp between (13 to 18), 12 cpp and condensed Font B (9 or fewer).
+std::vector<std::string> PosMismatches(const TFontId& F, const escp::TFont& Got) {
+    std::vector<std::string> m;
+    const int dots = Got.Advance();
+    bool pitchOk = true;
+    switch (F.Size) {
+        case fsz5Cpp: pitchOk = dots == 24; break;
+        case fsz8Cpp: pitchOk = dots > 12 && dots <= 18; break;
+        case fsz10Cpp: pitchOk = dots == 12; break;
+        case fsz12Cpp:
+        case fszCondensed: pitchOk = dots < 12; break;
+    }
+    if (!pitchOk) m.push_back(TrFormat("prints %1 dots wide", {std::to_string(dots)}));
+    const bool bold = F.Style == pfsBold || F.Style == pfsBoldItalic;
+    const bool italic = F.Style == pfsItalic || F.Style == pfsBoldItalic;
+    if (bold && !Got.Bold && !Got.DoubleStrike) m.push_back(Tr("prints without bold"));
+    if (italic && !Got.Italic) m.push_back(Tr("prints without italic"));
+    return m;
+}
+
 std::vector<std::string> Mismatches(const TFontId& F, const escp::TFont& Got, escp::TDialect Dialect) {
+    if (Dialect == escp::TDialect::EscPos) return PosMismatches(F, Got);
     // The Proprinter command set has print qualities but no typefaces to choose.
     const bool typefaces = Dialect != escp::TDialect::Proprinter;
     std::vector<std::string> m;
@@ -162,6 +185,7 @@ std::string DialectName(escp::TDialect Dialect) {
         case escp::TDialect::EscP: return "ESC/P (9-pin)";
         case escp::TDialect::EscP2: return "ESC/P2 (24-pin)";
         case escp::TDialect::Proprinter: return "IBM Proprinter";
+        case escp::TDialect::EscPos: return "ESC/POS (receipt printer)";
     }
     return "?";
 }

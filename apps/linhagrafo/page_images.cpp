@@ -1,5 +1,7 @@
 #include "page_images.h"
 
+#include "linhagrafo/preview/pdf_document.h"
+
 #include "cli.h"
 
 #include <dlfcn.h>
@@ -42,6 +44,8 @@ bool DisplayNamed() {
 // copies of the libraries and their state).
 const TToolQt& ToolQt() { return *linhagrafo_tool_qt(); }
 
+void EndToolQt() { ToolQt().EndQtWindows(); }
+
 #else
 
 namespace {
@@ -61,6 +65,14 @@ std::string ToolQtPath() {
 
 }  // namespace
 
+namespace {
+const TToolQt* LoadedToolQt = nullptr;
+}  // namespace
+
+void EndToolQt() {
+    if (LoadedToolQt) LoadedToolQt->EndQtWindows();
+}
+
 const TToolQt& ToolQt() {
     static const TToolQt* api = [] {
         const std::string path = ToolQtPath();
@@ -73,6 +85,7 @@ const TToolQt& ToolQt() {
         }
         return entry();
     }();
+    LoadedToolQt = api;
     return *api;
 }
 
@@ -84,9 +97,6 @@ std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, con
     return ToolQt().WritePagePngs(Pages, Dir);
 }
 
-void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
-    ToolQt().WritePagePdf(PageFiles, PdfFile, Title);
-}
 
 void RequireWindows() {
     if (!DisplayNamed())
@@ -114,13 +124,19 @@ namespace {
 }  // namespace
 
 bool CanDrawPages() { return false; }
+void EndToolQt() {}
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt("--png is"); }
-void WritePagePdf(const std::vector<std::string>&, const std::string&, const std::string&) { NoQt("--pdf is"); }
 void RequireWindows() { NoQt("windows are"); }
 void UseQtWindows() { NoQt("windows are"); }
 void ShowReportWindow(TLinhagrafo&, TWindowSize) { NoQt("windows are"); }
 void ShowPagesWindow(TLNViewCtrl&, const std::string&, TWindowSize) { NoQt("windows are"); }
 
 #endif
+
+// Written from the page files themselves, without drawing: no Qt, with or without the Qt layer.
+void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title,
+                  const std::string& Paper) {
+    WritePdfDocument(PageFiles, PdfFile, Title, PdfPaperByName(Paper));
+}
 
 }  // namespace linhagrafo::cli

@@ -24,6 +24,8 @@ LG_ENUM_INFO(LNCellTypeInfo, "TLNCellType", "ctLabel", "ctData", "ctRptPageNum",
              "ctSysDateTime", "ctSeparator")
 LG_ENUM_INFO(LNCharSetInfo, "TLNCharSet", "csASCII", "csOverWrite", "csNormalChar")
 LG_ENUM_INFO(LNForcePageModeInfo, "TLNForcePageMode", "fpAways", "fpAfterFirstPrint")
+LG_ENUM_INFO(LNSymbolInfo, "TLNSymbol", "syNone", "syQRCode", "syCode128", "syEAN13", "syITF")
+LG_ENUM_INFO(LNQRLevelInfo, "TLNQRLevel", "qrLevelL", "qrLevelM", "qrLevelQ", "qrLevelH")
 LG_ENUM_INFO(AlignmentInfo, "TAlignment", "taLeftJustify", "taRightJustify", "taCenter")
 
 #undef LG_ENUM_INFO

@@ -376,9 +376,10 @@ bool TLNCustomNotaFiscal::PrintNota() {
             if (cancel) break;
         }
     } catch (...) {
-        // A half-sent document must not reach the printer queue as if it were whole.
+        // A half-sent document must not reach the printer queue as if it were whole, nor take
+        // the place of an earlier output file.
         try {
-            Close(false);
+            DiscardOutput();
         } catch (...) {
         }
         throw;

@@ -1,5 +1,7 @@
 #include "linhagrafo/platform/text_file.h"
 
+#include "linhagrafo/platform/replacing_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,19 +88,11 @@ int OpenRegularOutput(const std::string& FileName) {
 }
 
 void ReplaceFile(const std::string& FileName, std::string_view Bytes) {
-    std::string tmp = FileName + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    // The temporary beside the file keeps the mode of the file being replaced; a new file gets
+    // the usual 0666 less umask instead of a temporary's private 0600.
+    TReplacingFile replacing(FileName);
+    const int fd = replacing.Open();
     if (fd < 0) throw EInOutError(Failure("write", FileName, errno));
-    // Keep the mode of the file being replaced; a new file gets the usual 0666 less umask
-    // instead of mkstemp's private 0600.
-    struct stat st {};
-    if (::stat(FileName.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
     size_t done = 0;
     while (done < Bytes.size()) {
         const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
@@ -106,22 +100,14 @@ void ReplaceFile(const std::string& FileName, std::string_view Bytes) {
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            ::unlink(tmp.c_str());
             throw EInOutError(Failure("write", FileName, err));
         }
         done += static_cast<size_t>(n);
     }
     int err = ::fsync(fd) == 0 ? 0 : errno;
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        throw EInOutError(Failure("write", FileName, err));
-    }
-    if (::rename(tmp.c_str(), FileName.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw EInOutError(Failure("replace", FileName, err));
-    }
+    if (err != 0) throw EInOutError(Failure("write", FileName, err));
+    if (const int renamed = replacing.Commit(); renamed != 0) throw EInOutError(Failure("replace", FileName, renamed));
     // The rename reaches the disk only with the folder.
     const int dfd = ::open(FolderOf(FileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

@@ -9,6 +9,7 @@
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/preview/symbol_image.h"
 #include "linhagrafo/printer/driver_manager.h"
 
 namespace linhagrafo {
@@ -116,6 +117,9 @@ bool TLNViewDraw::LoadPageFrom(TPageFileReader& Reader) {
         // the rest of the file is not read: a file of a million lines costs no more than a page.
         if (y > sheetHeight + 2 * L) break;
         DrawLine(line, text.Left, y, current);
+        // A symbol is taller than its line: the lines after it move down below it, as the paper
+        // does under a printer that prints it.
+        if (FLineBelow > 0) y += (FLineBelow + L - 1) / L * L;
     }
     return true;
 }
@@ -182,9 +186,46 @@ void TLNViewDraw::ApplyMarker(TCanvas& Canvas, std::string_view Marker, TPrinter
     Canvas.Font().SetColor(clBlack);
 }
 
+int TLNViewDraw::DrawSymbolMarker(TCanvas& Canvas, std::string_view Marker, int X, int Y,
+                                   const TPrinterFont& Font) {
+    TSymbolSpec spec;
+    TAlignment alignment = taLeftJustify;
+    int width = 0;
+    std::string data;
+    TSymbolModules modules;
+    std::string error;
+    // A marker that does not read, or data no symbol can carry, draws nothing (the page file may
+    // come from elsewhere).
+    if (!ReadSymbolMarker(Marker, spec, alignment, width, data)) return 0;
+    if (!EncodeSymbol(spec, data, modules, error)) return width;
+    // The scale: 12 printer dots to the reference character, in the default font (as the page is
+    // laid out); the cell's width in its own font, and the barcode's text in the default font.
+    const int reference = ReferenceCell(Canvas, FDefaultFont).w;
+    const double dot = static_cast<double>(reference) / SymbolDotsPerColumn;
+    const int textHeight = Canvas.TextHeight("Q");
+    const TSymbolSize size = SymbolPictureSize(spec, modules, dot, textHeight);
+    Font.AssignFont(&Canvas.Font());
+    const int cellWidth = width > 0 ? Canvas.TextWidth(std::string(static_cast<size_t>(std::min(width, 1000)), ' ')) : 0;
+    const int top = Y - Canvas.TextHeight("Q");
+    int left = X;
+    if (alignment == taCenter) left += (cellWidth - size.Width) / 2;
+    else if (alignment == taRightJustify) left += cellWidth - size.Width;
+    left = std::max(left, 0);
+    FDefaultFont.AssignFont(&Canvas.Font());
+    Canvas.Font().SetColor(clBlack);
+    DrawSymbol(Canvas, spec, modules, left, top, dot);
+    FLineBelow = std::max(FLineBelow, top + size.Height - Y);
+    // The cell's blanks and the cells after it go on in the printer font in force.
+    Font.AssignFont(&Canvas.Font());
+    Canvas.Font().SetColor(clBlack);
+    Canvas.Brush().Color = clWhite;
+    return width;
+}
+
 void TLNViewDraw::DrawLine(std::string_view Text, int X, int Y, TPrinterFont& Font) {
     TCanvas& canvas = FPageBitmap->Canvas();
     canvas.SetGlyphs(FGlyphs && !FGlyphs->Identity() ? &FGlyphs->Glyphs() : nullptr);
+    FLineBelow = 0;
     canvas.Pen().Color = clWhite;
     canvas.Brush().Color = clWhite;
     canvas.Brush().Style = bsSolid;
@@ -222,8 +263,18 @@ void TLNViewDraw::DrawLine(std::string_view Text, int X, int Y, TPrinterFont& Fo
             pos = end;
             continue;
         }
-        ApplyMarker(canvas, t.substr(pos, close + 2 - pos), Font);
+        const std::string_view marker = t.substr(pos, close + 2 - pos);
         pos = close + 2;
+        if (marker.substr(0, 9) == "#!Symbol(") {
+            // The blanks that keep the symbol's cell are not drawn (their white would cover it).
+            size_t blanks = static_cast<size_t>(DrawSymbolMarker(canvas, marker, X, Y, Font));
+            size_t end = pos;
+            while (end < t.size() && end - pos < blanks && t[end] == ' ') ++end;
+            if (end > pos) X += canvas.TextWidth(std::string(end - pos, ' '));
+            pos = end;
+        } else {
+            ApplyMarker(canvas, marker, Font);
+        }
     }
 }
 

@@ -227,6 +227,15 @@ void TLNCom::Close(bool Commit) {
     EndDoc(Commit);
 }
 
+void TLNCom::Discard() {
+    FWriter.Discard();
+    try {
+        EndDoc(false);
+    } catch (...) {
+        // Nothing of a failed document is reported.
+    }
+}
+
 void TLNCom::CreateConectID() {
     FSpoolLink.AppName = SpoolAppName(ExecutablePath());
     std::time_t Now = std::time(nullptr);

@@ -90,7 +90,11 @@ void TPrinterDriverManager::SaveOutFileName() {
 }
 
 void TPrinterDriverManager::SetOutFileName(const std::string& Name) {
-    if (SameText(Name, FOutFile)) return;
+    // The file entry of the list already read prints to the file chosen last, whatever the order
+    // of the calls: a run must never write to the file of an earlier choice.
+    for (auto& entry : FPrinterList)
+        if (entry.first == FileEntryName && entry.second->DeviceName == FileDeviceName) entry.second->PortName = Name;
+    if (Name == FOutFile) return;
     FOutFile = Name;
     if (FSaveChoices) SaveOutFileName();
 }
@@ -108,14 +112,9 @@ void TPrinterDriverManager::SetUseSpool(bool Value) {
 }
 
 void TPrinterDriverManager::ClearDevice() {
-    if (!FileChosenUnread()) {
-        const TOxPrinterInfo* info = PrinterInfo(PrinterIndex());
-        if (!info || info->DeviceName != FileDeviceName) return;
-    }
-    if (FOutFile.empty()) return;
-    // Only a regular file is removed: an output "file" naming a device or a folder is not ours.
-    struct stat st {};
-    if (::lstat(FOutFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(FOutFile.c_str());
+    // The earlier output file is no longer removed before a run: the channel writes a regular
+    // file under a temporary name and renames it into place when the document is whole, so that
+    // a run that fails half-way (a dataset error, a full disk) leaves the earlier file as it was.
 }
 
 // --- printers ------------------------------------------------------------------------------------
@@ -315,6 +314,20 @@ TDriverValues TPrinterDriverManager::GetDriverValues(const std::string& Name) co
 TDriverCharTable TPrinterDriverManager::GetCharTable(const std::string& Name) const {
     const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
     return item ? item->CharTable : TDriverCharTable{};
+}
+
+TPrinterLanguage TPrinterDriverManager::GetLanguage(const std::string& Name) const {
+    const TDrvItem* item = FindItem(Name.empty() ? std::string(DefaultDriverName) : Name);
+    return item ? item->Values.Language() : plNone;
+}
+
+bool TPrinterDriverManager::SetLanguage(const std::string& Name, TPrinterLanguage Language) {
+    TDrvItem* item = FindItem(Name);
+    if (!item || SameText(Name, PreviewDriverName)) return false;
+    item->Values.Set("Language", PrinterLanguageName(Language));
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([&](TSettingsTree& tree) { StoreDriverValues(tree, *item); });
+    return true;
 }
 
 bool TPrinterDriverManager::SetCharTable(const std::string& Name, const TDriverCharTable& Table) {

@@ -21,6 +21,12 @@ const std::vector<TDriverValueInfo> kValues = {
      "line spacing 1/8 inch (for forms' own commands; not sent by itself)"},
     {"PageLengthText", TDriverValueKind::CountCommand, TDriverValueWhen::AfterStart,
      "page length in lines, n standing for the document's page lines; not sent without page lines"},
+    {"EndText", TDriverValueKind::Command, TDriverValueWhen::EndOfDocument,
+     "end of document, after its last page (on a receipt printer: feed to the cutter and cut)"},
+    {"DrawerText", TDriverValueKind::Command, TDriverValueWhen::Never,
+     "cash drawer kick, sent after the document when a run asks for it (print --drawer)"},
+    {"Language", TDriverValueKind::Word, TDriverValueWhen::Never,
+     "printer language: ESC/P, ESC/P2, Proprinter or ESC/POS (QR codes, barcodes, form feeds, drivers check)"},
 };
 
 bool IsCountPiece(std::string_view Piece) { return Piece == "n" || Piece == "N"; }
@@ -38,7 +44,13 @@ const TDriverValueInfo* FindDriverValue(std::string_view Name) {
 std::string DriverValueError(const TDriverValueInfo& Info, const std::string& Text) {
     if (Text.size() > TPrinterPage::CommandCapacity)
         return "longer than " + std::to_string(TPrinterPage::CommandCapacity) + " characters";
-    if (Info.Kind == TDriverValueKind::Word || Text == "*" || Text.empty()) return {};
+    if (Info.Kind == TDriverValueKind::Word) {
+        TPrinterLanguage language;
+        if (SameText(Info.Name, "Language") && !FindPrinterLanguage(Text, language))
+            return "not a printer language (ESC/P, ESC/P2, Proprinter or ESC/POS)";
+        return {};
+    }
+    if (Text == "*" || Text.empty()) return {};
     std::stringstream pieces(Text);
     std::string piece;
     while (std::getline(pieces, piece, ';')) {
@@ -81,6 +93,12 @@ void TDriverValues::Set(std::string_view Name, const std::string& Text) {
         FValues.erase(info->Name);
     else
         FValues[info->Name] = Text;
+}
+
+TPrinterLanguage TDriverValues::Language() const {
+    TPrinterLanguage language = plNone;
+    if (!FindPrinterLanguage(Get("Language"), language)) return plNone;
+    return language;
 }
 
 std::string TDriverValues::Commands(TDriverValueWhen When, int Count) const {

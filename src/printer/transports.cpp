@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/replacing_file.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/printer_status.h"
 #include "linhagrafo/testing/system_io.h"
@@ -88,6 +90,24 @@ public:
             FFd = Fd;
             return;
         }
+        // A regular file (or a missing name) is written under a temporary name beside it and
+        // renamed onto it at a committed close: a run that fails half-way leaves the earlier
+        // file whole. A folder that takes no new file is written in place, as before.
+        if (TReplacingFile::Replaces(FPath)) {
+            auto Replacing = std::make_unique<TReplacingFile>(FPath);
+            const int Fd = Replacing->Open([](const char* P, int F, mode_t M) { return SystemIO().Open(P, F, M); });
+            if (Fd >= 0) {
+                SetKind(true, false);
+                FFd = Fd;
+                FWriteFailed = false;
+                FDiscarded = false;
+                FOwnFile = false;
+                FReplacing = std::move(Replacing);
+                return;
+            }
+            if (errno != EACCES && errno != EPERM)
+                throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Reason(errno)}));
+        }
         // An existing device or file is opened as it is, so that a printer device is never
         // replaced by a file of its name; only a missing name is created.
         int Fd = SystemIO().Open(FPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
@@ -126,6 +146,8 @@ public:
         return FFd >= 0 && FBuffered && FBuffer.Append(Text, End);
     }
 
+    void Discard() override { FDiscarded = true; }
+
     void Close(bool Commit) override {
         if (FFd < 0) return;
         // What is still buffered belongs to the document: it is sent even when the document is
@@ -151,6 +173,16 @@ public:
             throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(Err)}));
         }
         RemovePartialFile();
+        // The document takes the earlier file's place unless it failed; an abandoned one (a
+        // cancelled run) keeps what it wrote, as a file written in place did.
+        if (auto Replacing = std::move(FReplacing)) {
+            if (FDiscarded || FWriteFailed) {
+                Replacing->Discard();
+                return;
+            }
+            if (const int Err = Replacing->Commit(); Err != 0 && Commit)
+                throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Reason(Err)}));
+        }
     }
 
     // Takes a descriptor opened elsewhere; Buffered in blocks (else every write is sent at once),
@@ -197,6 +229,7 @@ private:
     // A regular file whose document failed to write (a full disk) must not look printed: it
     // goes, when it is still the file this transport opened.
     void RemovePartialFile() {
+        if (FReplacing && FWriteFailed) FReplacing->Discard();
         if (!FWriteFailed || !FOwnFile) return;
         FOwnFile = false;
         struct stat St{};
@@ -213,6 +246,8 @@ private:
     bool FOwnFile = false;  // a regular file opened by name (not the shell's standard output)
     dev_t FFileDev = 0;
     ino_t FFileIno = 0;
+    std::unique_ptr<TReplacingFile> FReplacing;  // the temporary of a regular file being written
+    bool FDiscarded = false;                     // the document failed: it replaces nothing
 };
 
 // A printer's own TCP port (AppSocket): the bytes go straight to the socket.
@@ -410,6 +445,11 @@ bool TIOWriter::Close(bool Commit) {
     auto T = std::move(FTransport);
     T->Close(Commit);
     return true;
+}
+
+void TIOWriter::Discard() {
+    if (FTransport) FTransport->Discard();
+    Close(false);
 }
 
 void TIOWriter::Flush() {

@@ -1,6 +1,8 @@
 #include "linhagrafo/qt/canvas.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 
 #include <QFontInfo>
 #include <QImageWriter>
@@ -315,17 +317,23 @@ void OpenRegularOutputFile(QFile& Out, const std::string& FileName) {
     }
 }
 
+void ReplaceRegularOutputFile(const std::string& FileName, const QByteArray& Bytes) {
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EQtError(TrFormat("cannot write %1: it is not a regular file", {FileName}));
+    try {
+        ReplaceFile(FileName, std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+    } catch (const EInOutError& e) {
+        throw EQtError(e.what());
+    }
+}
+
 void TQtBitmap::SaveToPNG(const std::string& FileName) {
     if (Image().isNull()) throw EQtError(TrFormat("cannot write %1: the picture has no pixels", {FileName}));
-    QFile out;
-    OpenRegularOutputFile(out, FileName);
+    // Made in memory and put in place whole: a failed write names the file and the system's
+    // reason ("No space left on device"), and an earlier picture stays as it was.
     const std::string png = EncodePagePng(Image());
-    const bool written = out.write(png.data(), static_cast<qint64>(png.size())) == static_cast<qint64>(png.size());
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
-        ::unlink(FileName.c_str());
-        throw EQtError(TrFormat("cannot write %1: %2", {FileName, out.errorString().toStdString()}));
-    }
+    ReplaceRegularOutputFile(FileName, QByteArray(png.data(), static_cast<qsizetype>(png.size())));
 }
 
 }  // namespace linhagrafo

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -79,11 +80,12 @@ void WritePagePng(const std::string& PageFile, const std::string& PngFile) {
 void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
     if (PageFiles.empty()) throw EQtError(TrFormat("no pages to write to %1", {PdfFile}));
     for (const auto& f : PageFiles) CheckPageFile(f);
-    // Only a regular file is written: a device or a FIFO is refused, a link is not followed, and
-    // a document that fails goes without taking anything else with it.
-    QFile out;
-    OpenRegularOutputFile(out, PdfFile);
-    try {
+    // Made in memory and put in place whole (ReplaceRegularOutputFile): only a regular file is
+    // written, and a document that fails leaves an earlier one as it was.
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    {
         QPdfWriter writer(&out);
         writer.setResolution(96);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -97,16 +99,9 @@ void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string&
             draw.LoadPageFrom(reader);
         }
         pdf.Finish();
-    } catch (...) {
-        out.close();
-        ::unlink(PdfFile.c_str());
-        throw;
     }
     out.close();
-    if (out.error() != QFileDevice::NoError) {
-        ::unlink(PdfFile.c_str());
-        throw EQtError(TrFormat("cannot write %1: %2", {PdfFile, out.errorString().toStdString()}));
-    }
+    ReplaceRegularOutputFile(PdfFile, bytes);
 }
 
 }  // namespace linhagrafo

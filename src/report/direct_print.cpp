@@ -104,6 +104,12 @@ void TLNCustomDirectPrint::Close(bool Commit) {
     FPageNumber = 0;
 }
 
+void TLNCustomDirectPrint::DiscardOutput() {
+    FChannel->Discard();
+    FLineNumber = 0;
+    FPageNumber = 0;
+}
+
 void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
     if (!FChannel->Active()) return;
     FLineBuffer.assign(Text);

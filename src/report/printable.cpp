@@ -15,7 +15,10 @@
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/exporter.h"
+#include "linhagrafo/preview/symbol_image.h"
+#include "linhagrafo/printer/printer_error.h"
 #include "linhagrafo/report/report.h"
+#include "linhagrafo/report/report_error.h"
 
 namespace linhagrafo {
 
@@ -212,6 +215,12 @@ LG_DEFINE_ABSTRACT_CLASS(TTextCell, TCollectionItem, [](auto& c) {
     c.Char("ReplicateChar", &T::ReplicateChar, &T::SetReplicateChar).Default(0);
     c.String("Text", &T::Text, &T::SetText);
     c.Integer("Width", &T::Width, &T::SetWidth).Default(10);
+    // Symbol cells; a cell that prints text stores none of these, so stored forms stay as they were.
+    c.template Enumeration<TLNSymbol>("Symbol", LNSymbolInfo(), &T::Symbol, &T::SetSymbol).Default(syNone);
+    c.template Enumeration<TLNQRLevel>("QRLevel", LNQRLevelInfo(), &T::QRLevel, &T::SetQRLevel).Default(qrLevelM);
+    c.Integer("ModuleSize", &T::ModuleSize, &T::SetModuleSize).Default(4);
+    c.Integer("BarHeight", &T::BarHeight, &T::SetBarHeight).Default(80);
+    c.Boolean("HumanReadable", &T::HumanReadable, &T::SetHumanReadable).Default(1);
     c.Event("OnPrint", &T::OnPrint);
 })
 
@@ -343,7 +352,8 @@ void TTextCells::MakePlan() {
             switch (c->FDataType) {
                 case ctLabel:
                 case ctSeparator: fixed = true; break;
-                case ctData: kind = c->FMultLine ? pkGeneral : pkData; break;
+                // A symbol of a field makes its own bytes, not a fitted text.
+                case ctData: kind = c->FMultLine || c->IsSymbol() ? pkGeneral : pkData; break;
                 case ctRptPageNum: kind = pkPageNumber; break;
                 default: break;
             }
@@ -577,6 +587,88 @@ void TTextCell::SetWidth(int V) {
     Notify();
 }
 
+void TTextCell::SetSymbol(TLNSymbol V) {
+    if (V == FSymbol || V < syNone || V > syITF) return;
+    FSymbol = V;
+    Notify();
+}
+
+void TTextCell::SetQRLevel(TLNQRLevel V) {
+    if (V == FSpec.Level || V < qrLevelL || V > qrLevelH) return;
+    FSpec.Level = V;
+    Notify();
+}
+
+void TTextCell::SetModuleSize(int V) {
+    if (V == FSpec.ModuleSize || V < MinQRModule || V > MaxQRModule) return;
+    FSpec.ModuleSize = V;
+    Notify();
+}
+
+void TTextCell::SetBarHeight(int V) {
+    if (V == FSpec.BarHeight || V < MinBarHeight || V > MaxBarHeight) return;
+    FSpec.BarHeight = V;
+    Notify();
+}
+
+void TTextCell::SetHumanReadable(bool V) {
+    if (V == FSpec.HumanReadable) return;
+    FSpec.HumanReadable = V;
+    Notify();
+}
+
+TSymbolSpec TTextCell::SymbolSpec() const {
+    TSymbolSpec s = FSpec;
+    s.Kind = IsSymbol() ? FSymbol : syNone;
+    return s;
+}
+
+void TTextCell::AppendSymbol(std::string& Out) {
+    TLinhagrafo* report = FReport;
+    std::string& v = FValue;
+    // The text the cell would print, handlers included (they are called as for a text cell).
+    TextToPrintInto(v);
+    OnPrint(this, v);
+    OnPrint(this, v);
+    const TSymbolSpec spec = SymbolSpec();
+    const auto fail = [&](const std::string& Why) {
+        throw EReportError("Linhagrafo Erro: " + GetDisplayName() + ": " + Why + " !");
+    };
+    switch (report->State()) {
+        case stPrinting:
+            try {
+                Out += SymbolCommand(report->Printer()->Language(), spec, v, FAlignment);
+            } catch (const EPrinterError& e) {
+                fail(e.Message());
+            }
+            return;
+        case stHtmExporting: {
+            TSymbolModules modules;
+            std::string error;
+            if (!EncodeSymbol(spec, v, modules, error)) fail(error);
+            if (TLNCustomExporter* e = report->HtmExport()) {
+                Out += e->GetCelHeader(FHtmWidth, FAlignment);
+                Out += SymbolSvg(spec, modules);
+                Out += "\r\n";
+                Out += e->GetCelFooter();
+            } else {
+                Out += SymbolSvg(spec, modules);
+            }
+            return;
+        }
+        default: {
+            // The preview draws the symbol from its marker; the cell's width stays blank beside it,
+            // so that the cells after it keep their columns.
+            if (std::string p = SymbolDataProblem(spec, v); !p.empty()) fail(p);
+            Out += FMarker;
+            Out += SymbolMarker(spec, FAlignment, FWidth, v);
+            Out.append(static_cast<size_t>(std::max(0, FWidth)), ' ');
+            Out += FFont->GetEndStrFormat();
+            return;
+        }
+    }
+}
+
 std::string TTextCell::PrintValue() {
     std::string r;
     AppendPrintValue(r);
@@ -590,6 +682,10 @@ void TTextCell::AppendPrintValue(std::string& Out) {
     // costs no allocation.
     std::string& v = FValue;
     const std::string* label = nullptr;
+    if (IsSymbol() && report->LineState() != lsMultLine) {
+        AppendSymbol(Out);
+        return;
+    }
     if (report->LineState() == lsMultLine) {
         if (FMemoActive) {
             ++FMemoIndex;

@@ -144,6 +144,9 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
         {"a folder", {"render", dir.string(), "--png", Out("png")}, 1, "cannot read " + dir.string()},
         {"a PDF into a missing folder", {"render", page, "--pdf", Out("no/such/x.pdf")}, 1,
          "cannot write " + Out("no/such/x.pdf")},
+        {"a paper without a PDF", {"render", page, "--png", Out("png"), "--paper", "a4"}, 2, "--paper is the paper of the PDF"},
+        {"a paper of no known size", {"render", page, "--pdf", Out("p.pdf"), "--paper", "legal"}, 1,
+         "unknown paper legal (letter, a4 or continuous)"},
     };
     ExpectErrors(cases);
     // A bad page among good ones: no PDF is left behind.
@@ -153,6 +156,10 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
     const TCliRun two = RunHeadless({"render", page, page, "--pdf", Out("two.pdf")});
     ASSERT_EQ(two.Status, 0) << two.Err;
     EXPECT_EQ(PdfPages(Slurp(dir / "two.pdf")), 2);
+    EXPECT_NE(Slurp(dir / "two.pdf").find("/MediaBox [0 0 612 792]"), std::string::npos) << "the continuous form";
+    const TCliRun a4 = RunHeadless({"render", page, "--pdf", Out("a4.pdf"), "--paper", "A4"});
+    ASSERT_EQ(a4.Status, 0) << a4.Err;
+    EXPECT_NE(Slurp(dir / "a4.pdf").find("/MediaBox [0 0 595.28 841.89]"), std::string::npos);
 }
 
 TEST_F(RenderCommand, PicturesGoOnlyToRegularFiles) {

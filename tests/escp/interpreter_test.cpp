@@ -409,5 +409,242 @@ TEST(EscpInterpreter, StateChangeTellsWhatCommandsLeaveBehind) {
     EXPECT_EQ(unknown.size(), 1u);
 }
 
+// ---- receipt printers (ESC/POS)
+
+std::string B(std::initializer_list<int> Bytes) {
+    std::string s;
+    for (int b : Bytes) s += static_cast<char>(b);
+    return s;
+}
+
+TDocument Pos(const std::string& Stream, int PaperDots = 576) {
+    TOptions o;
+    o.Dialect = TDialect::EscPos;
+    o.PaperDots = PaperDots;
+    return Interpret(Stream, o);
+}
+
+// GS ( k with its length, cn 49 (QR) and fn.
+std::string QRFunction(int Fn, const std::string& Parameters) {
+    const size_t n = Parameters.size() + 2;
+    return "\x1d(k" + B({static_cast<int>(n & 0xFF), static_cast<int>(n >> 8), 49, Fn}) + Parameters;
+}
+
+TEST(EscposInterpreter, FontCommandsSetTheWidthsOfReceiptFonts) {
+    struct TCase {
+        const char* Name;
+        std::string Command;
+        int Advance;  // dots
+        std::string Describe;
+    };
+    const TCase cases[] = {
+        {"power-on: Font A", "", 12, "12 dots"},
+        {"ESC M 1: Font B", B({27, 'M', 1}), 9, "font B 9 dots"},
+        {"ESC M '1' as a digit", B({27, 'M', '1'}), 9, "font B 9 dots"},
+        {"ESC ! 0x30: double width and height", B({27, '!', 0x30}), 24, "2x2 24 dots"},
+        {"ESC ! 0x08: bold", B({27, '!', 0x08}), 12, "bold 12 dots"},
+        {"GS ! 0x10: twice as wide", B({29, '!', 0x10}), 24, "2x1 24 dots"},
+        {"GS ! 0x01: twice as high, as wide as before", B({29, '!', 0x01}), 12, "1x2 12 dots"},
+        {"GS ! 0x22 on Font B", B({27, 'M', 1, 29, '!', 0x22}), 27, "font B 3x3 27 dots"},
+        {"ESC E 1: bold, no width change", B({27, 'E', 1}), 12, "bold 12 dots"},
+        {"ESC - 2: thick underline", B({27, '-', 2}), 12, "underlined 12 dots"},
+        {"ESC @ undoes everything", B({27, '!', 0x38, 27, '@'}), 12, "12 dots"},
+    };
+    for (const auto& c : cases) {
+        const TDocument d = Pos("A" + c.Command + "B\n");
+        ASSERT_TRUE(d.Unknown.empty()) << c.Name << "\n" << d.UnknownText();
+        const TCell* b = d.Cell(1, 1, 2);
+        ASSERT_NE(b, nullptr) << c.Name;
+        EXPECT_EQ(b->Width, c.Advance) << c.Name;
+        EXPECT_EQ(b->X, 12) << c.Name;  // after one Font A character
+        EXPECT_EQ(b->Font.Describe(), c.Describe) << c.Name;
+        EXPECT_TRUE(d.Cell(1, 1, 1)->Font.IsDefault()) << c.Name;
+    }
+    EXPECT_EQ(StateChange(B({29, '!', 0x11}), {.Dialect = TDialect::EscPos}),
+              "2 times as wide, 2 times as high");
+    EXPECT_EQ(StateChange(B({29, '!', 0x11, 29, '!', 0}), {.Dialect = TDialect::EscPos}), "");
+    // ESC E takes a parameter on these printers (on ESC/P it has none): ESC E alone is cut short.
+    EXPECT_EQ(Pos(B({27, 'E'})).Unknown.size(), 1u);
+    EXPECT_EQ(Pos(B({29, '!', 0x80})).Unknown.size(), 1u);  // no 9 times as wide
+}
+
+TEST(EscposInterpreter, CodePagesAlignmentAndTheLineFeedThatPrints) {
+    // ESC t 2 (PC850): 0x87 is "ç", 0xC6 "ã"; ESC t 3 (PC860): 0x84 is "ã".
+    const TDocument d = Pos(B({27, 't', 2}) + "a\x87\xc6o\r\n" + B({27, 't', 3, 27, 'a', 1}) + "\x84\n");
+    ASSERT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    EXPECT_EQ(d.Line(1, 1)->Utf8(), "ação");  // CR did nothing: still one line
+    EXPECT_EQ(d.Line(1, 1)->Align, 0);
+    EXPECT_EQ(d.Line(1, 2)->Utf8(), "ã");
+    EXPECT_EQ(d.Line(1, 2)->Align, 1);
+    EXPECT_EQ(d.Pages.size(), 1u);
+    // Alignment is taken at the start of a line only; a form feed is no command of a roll.
+    const TDocument late = Pos("ab" + B({27, 'a', 1}) + "\n\x0c");
+    ASSERT_EQ(late.Unknown.size(), 2u);
+    EXPECT_EQ(late.Unknown[0].Message, "ESC a in the middle of a line");
+    EXPECT_EQ(late.Unknown[0].Offset, 2u);
+    EXPECT_EQ(late.Unknown[1].Message, "form feed on a receipt printer (a command of page mode only)");
+    EXPECT_EQ(Pos(B({27, 't', 99})).Unknown.size(), 1u);
+}
+
+TEST(EscposInterpreter, ALineWiderThanThePaperGoesOnBelow) {
+    const std::string fortyNine(49, 'x');
+    const TDocument d = Pos(fortyNine + "\n");  // 49 × 12 dots > 576
+    ASSERT_EQ(d.Pages[0].Lines.size(), 2u);
+    EXPECT_EQ(d.Line(1, 1)->Width(), 576);
+    EXPECT_FALSE(d.Line(1, 1)->Wrapped);
+    EXPECT_TRUE(d.Line(1, 2)->Wrapped);
+    EXPECT_EQ(d.Line(1, 2)->Text(), "x");
+    // 42 columns of Font B fit 58 mm paper (378 of 384 dots); 43 do not.
+    EXPECT_EQ(Pos(B({27, 'M', 1}) + std::string(42, 'y') + "\n", 384).Pages[0].Lines.size(), 1u);
+    EXPECT_EQ(Pos(B({27, 'M', 1}) + std::string(43, 'y') + "\n", 384).Pages[0].Lines.size(), 2u);
+}
+
+TEST(EscposInterpreter, CutsEndTicketsAndDrawerKicksAreCounted) {
+    const TDocument d = Pos("one\n" + B({29, 'V', 66, 3}) + "two\n" + B({29, 'V', 0}) +
+                            B({27, 'p', 0, 25, 250}) + B({27, 'p', '1', 50, 50}));
+    ASSERT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    ASSERT_EQ(d.Cuts.size(), 2u);
+    EXPECT_TRUE(d.Cuts[0].Partial);
+    EXPECT_EQ(d.Cuts[0].Feed, 3);
+    EXPECT_EQ(d.Cuts[0].Page, 1);
+    EXPECT_EQ(d.Cuts[0].Offset, 4u);
+    EXPECT_FALSE(d.Cuts[1].Partial);
+    ASSERT_EQ(d.Pages.size(), 2u);
+    EXPECT_TRUE(d.Pages[0].EndedByCut);
+    EXPECT_EQ(d.Line(2, 1)->Text(), "two");
+    ASSERT_EQ(d.DrawerKicks.size(), 2u);
+    EXPECT_EQ(d.DrawerKicks[0].Pin, 2);
+    EXPECT_EQ(d.DrawerKicks[0].OnMs, 50);
+    EXPECT_EQ(d.DrawerKicks[0].OffMs, 500);
+    EXPECT_EQ(d.DrawerKicks[1].Pin, 5);
+    // A cut before the line was fed would cut through it.
+    const TDocument early = Pos("no feed" + B({29, 'V', 1}));
+    ASSERT_EQ(early.Unknown.size(), 1u);
+    EXPECT_EQ(early.Unknown[0].Message, "GS V in the middle of a line");
+    EXPECT_TRUE(early.Cuts.empty());
+    EXPECT_EQ(Pos(B({29, 'V', 7})).Unknown.size(), 1u);
+    EXPECT_EQ(Pos(B({27, 'p', 3, 1, 1})).Unknown.size(), 1u);
+}
+
+TEST(EscposInterpreter, QRCodesAreReadBackToTheirData) {
+    const std::string url = "https://loja.example/nfce?p=123|2|1";
+    const std::string qr = QRFunction(65, B({50, 0})) + QRFunction(67, B({5})) + QRFunction(69, B({50})) +
+                           QRFunction(80, "0" + url) + QRFunction(81, "0");
+    const TDocument d = Pos(B({27, 'a', 1}) + qr + B({27, 'a', 0}) + "\r\nafter\n");
+    ASSERT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    ASSERT_EQ(d.Symbols.size(), 1u);
+    const TSymbol& s = d.Symbols[0];
+    EXPECT_EQ(s.Kind, "QR");
+    EXPECT_EQ(s.Data, url);
+    EXPECT_EQ(s.ModuleSize, 5);
+    EXPECT_EQ(s.Level, 'Q');
+    EXPECT_EQ(s.Align, 1);
+    EXPECT_EQ(s.Line, 1);
+    EXPECT_EQ(d.Line(1, 1)->Symbol, 0);
+    // The printer stands below the symbol: the CR LF after it feeds one blank line.
+    EXPECT_EQ(d.Line(1, 3)->Text(), "after");
+
+    struct TBad {
+        const char* Name;
+        std::string Stream;
+        const char* Message;
+    };
+    const TBad bad[] = {
+        {"print before any store", QRFunction(81, "0"), "GS ( k QR print without data stored"},
+        {"module of 17 dots", QRFunction(67, B({17})), "GS ( k QR module size 17"},
+        {"level 52", QRFunction(69, B({52})), "GS ( k QR error correction 52"},
+        {"PDF417 (cn 48) is skipped whole", "\x1d(k" + B({3, 0, 48, 65, 0}) + "x\n",
+         "GS ( k of symbol 48 (only the QR code, 49, is read)"},
+        {"QR after text on its line", "text" + QRFunction(80, "0abc") + QRFunction(81, "0"),
+         "QR after text on the same line"},
+    };
+    for (const auto& b : bad) {
+        const TDocument e = Pos(b.Stream);
+        ASSERT_EQ(e.Unknown.size(), 1u) << b.Name << "\n" << e.UnknownText();
+        EXPECT_EQ(e.Unknown[0].Message, b.Message) << b.Name;
+        EXPECT_TRUE(e.Symbols.empty()) << b.Name;
+    }
+    EXPECT_EQ(Pos("\x1d(k" + B({3, 0, 48, 65, 0}) + "x\n").Line(1, 1)->Text(), "x");
+}
+
+TEST(EscposInterpreter, BarcodesAreReadBackToTheirText) {
+    struct TCase {
+        const char* Name;
+        std::string Stream;
+        const char* Kind;
+        std::string Data;
+    };
+    const TCase cases[] = {
+        {"CODE128 in code set B, a brace doubled", B({29, 'k', 73, 10}) + "{BPED-{{12", "CODE128", "PED-{12"},
+        {"CODE128 in code set C: two digits a byte", B({29, 'k', 73, 5, '{', 'C', 12, 34, 5}), "CODE128", "123405"},
+        {"CODE128 B then C", B({29, 'k', 73, 7, '{', 'B', 'N', '{', 'C', 99, 0}), "CODE128", "N9900"},
+        {"EAN13 of 12 digits gets its check digit", B({29, 'k', 67, 12}) + "789100031550", "EAN13", "7891000315507"},
+        {"EAN13 of 13 digits", B({29, 'k', 67, 13}) + "7891000315507", "EAN13", "7891000315507"},
+        {"EAN13, NUL-ended form", B({29, 'k', 2}) + "7891000315507" + B({0}), "EAN13", "7891000315507"},
+        {"ITF", B({29, 'k', 70, 6}) + "123456", "ITF", "123456"},
+    };
+    for (const auto& c : cases) {
+        const TDocument d = Pos(B({29, 'h', 60, 29, 'w', 2, 29, 'H', 2}) + c.Stream + "\n");
+        ASSERT_TRUE(d.Unknown.empty()) << c.Name << "\n" << d.UnknownText();
+        ASSERT_EQ(d.Symbols.size(), 1u) << c.Name;
+        EXPECT_EQ(d.Symbols[0].Kind, c.Kind) << c.Name;
+        EXPECT_EQ(d.Symbols[0].Data, c.Data) << c.Name;
+        EXPECT_EQ(d.Symbols[0].Height, 60) << c.Name;
+        EXPECT_EQ(d.Symbols[0].ModuleSize, 2) << c.Name;
+        EXPECT_TRUE(d.Symbols[0].HumanReadable) << c.Name;
+    }
+    const TCase bad[] = {
+        {"EAN13 with a wrong check digit", B({29, 'k', 67, 13}) + "7891000315508", "GS k: EAN13 with a wrong check digit", ""},
+        {"ITF of odd length", B({29, 'k', 70, 3}) + "123", "GS k: ITF of other than an even number of digits", ""},
+        {"CODE128 without a code set", B({29, 'k', 73, 3}) + "abc", "GS k: CODE128 data must begin with a code set ({A, {B or {C)", ""},
+        {"barcode system 80", B({29, 'k', 80}), "GS k with barcode system 80", ""},
+    };
+    for (const auto& c : bad) {
+        const TDocument d = Pos(c.Stream);
+        ASSERT_EQ(d.Unknown.size(), 1u) << c.Name << "\n" << d.UnknownText();
+        EXPECT_EQ(d.Unknown[0].Message, c.Kind) << c.Name;
+        EXPECT_TRUE(d.Symbols.empty()) << c.Name;
+    }
+}
+
+TEST(EscposInterpreter, CommandsSplitAcrossWritesReadAsWhole) {
+    const std::string stream = "x\n" + QRFunction(80, "0hello") + QRFunction(81, "0") + B({29, 'k', 73, 4}) +
+                               "{Bab\n" + B({29, 'V', 66, 0});
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        TOptions o;
+        o.Dialect = TDialect::EscPos;
+        TPrinter p(o);
+        p.Feed(stream.substr(0, cut));
+        p.Feed(stream.substr(cut));
+        const TDocument d = p.Finish();
+        ASSERT_TRUE(d.Unknown.empty()) << cut << "\n" << d.UnknownText();
+        ASSERT_EQ(d.Symbols.size(), 2u) << cut;
+        EXPECT_EQ(d.Symbols[0].Data, "hello");
+        EXPECT_EQ(d.Symbols[1].Data, "ab");
+        EXPECT_EQ(d.Cuts.size(), 1u);
+    }
+}
+
+TEST(EscpInterpreter, EscP2BarcodesAndTheFeedPastThem) {
+    // ESC ( B nL nH k m s v1 v2 c data: CODE128 (6), module 2, bar length 100/180", text under it.
+    const std::string data = "BPED-7";
+    const std::string bar = "\x1b(B" + B({static_cast<int>(6 + data.size()), 0, 6, 2, 0, 100, 0, 0}) + data;
+    const TDocument d = Lay(bar + B({27, 'J', 130}) + "\r\nnext\r\n");
+    ASSERT_TRUE(d.Unknown.empty()) << d.UnknownText();
+    ASSERT_EQ(d.Symbols.size(), 1u);
+    EXPECT_EQ(d.Symbols[0].Kind, "CODE128");
+    EXPECT_EQ(d.Symbols[0].Data, "PED-7");
+    EXPECT_EQ(d.Symbols[0].Height, 100);
+    EXPECT_TRUE(d.Symbols[0].HumanReadable);
+    // ESC J fed 130/180" below the symbol's line, then the line feed 1/6" more.
+    const TLine* next = d.Line(1, 3);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Text(), "next");
+    EXPECT_EQ(next->Y, 130 * 6 + 180);
+    // 9-pin printers have no barcode command.
+    EXPECT_EQ(Lay(bar, TDialect::EscP).Unknown.size(), 1u);
+    EXPECT_TRUE(Lay(bar, TDialect::EscP).Symbols.empty());
+}
+
 }  // namespace
 }  // namespace linhagrafo::escp

@@ -444,6 +444,10 @@ const TErrorCase ErrorCases[] = {
     {"DotsOnAPlainValue", "object F: TFfBox\n  Count.X = 2\nend\n", 2,
      "form.lfm:2: unknown property 'Count.X' of TFfBox: Count has no properties of its own"},
     {"UnknownClass", "object F: TFfBox\n  object G: TNope\n  end\nend\n", 2, "form.lfm:2: unknown class 'TNope'"},
+    // A class of a module the program did not register: the message names the call that does.
+    {"UnregisteredReportClass", "object R: TLinhagrafo\nend\n", 1,
+     "form.lfm:1: unknown class 'TLinhagrafo': a program registers the classes of the modules it uses before it "
+     "reads a form, here with RegisterReportClasses() (linhagrafo/report/registration.h)"},
     {"AbstractClass", "object F: TFfBox\n\n  object G: TFfAbstract\n  end\nend\n", 3,
      "form.lfm:3: class TFfAbstract cannot be created from a form"},
     {"NotAComponent", "object F: TFfFont\nend\n", 1, "form.lfm:1: class TFfFont is not a component"},

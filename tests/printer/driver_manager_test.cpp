@@ -224,6 +224,23 @@ TEST_F(DriverManagerTest, SystemPrinterNamedFileTakesThePlaceOfTheFileEntry) {
     EXPECT_EQ(m->PrinterIndex(), -1);
 }
 
+// A program's choice of output file takes effect for the next run whatever the order of the calls:
+// the file entry of the list already read follows it (it kept the file of the settings, so a run
+// wrote loja.prn when other.prn had been asked for, or failed with no file at all).
+TEST_F(DriverManagerTest, TheFileEntryPrintsToTheFileChosenLast) {
+    auto m = Make();
+    ASSERT_EQ(m->PrinterCount(), 1);
+    m->SetPrinterIndex(0);
+    EXPECT_EQ(m->PrinterPort(), "") << "empty settings: no file yet";
+    m->SetOutFileName("/tmp/loja.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/loja.prn");
+    m->SetOutFileName("/tmp/other.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/other.prn");
+    m->SetOutFileName("/tmp/Other.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/Other.prn") << "file names differ by letter case";
+    EXPECT_EQ(Make()->OutFile(), "/tmp/Other.prn") << "and the choice is stored";
+}
+
 TEST_F(DriverManagerTest, SettingsAreWrittenAtOnceAndOnlyWhenTheyChange) {
     auto m = Make();
     fs::remove(Folder + "/machine.reg");
@@ -271,21 +288,18 @@ TEST_F(DriverManagerTest, ChoicesMadeWhileSavingIsOffStayInThisProcess) {
     EXPECT_TRUE(after->UseSpool());
 }
 
-TEST_F(DriverManagerTest, ClearDeviceRemovesTheOutputFileOnlyForTheFileEntry) {
+// The earlier output file stays until a run's whole document replaces it (the channel's work).
+TEST_F(DriverManagerTest, ClearDeviceLeavesTheEarlierOutputFile) {
     const std::string out = Folder + "/saida.prn";
     std::ofstream(out) << "old run";
     auto m = Make({{{"Paralela", "LPT1:"}}, 0});
     m->SetOutFileName(out);
     m->RefresPrinters();  // the file entry takes the new name
-    m->SetPrinterIndex(0);
-    m->ClearDevice();
-    EXPECT_TRUE(fs::exists(out)) << "printing to a port must leave the output file alone";
-    m->SetPrinterIndex(1);
-    ASSERT_EQ(m->PrinterName(), "FILE:");
-    EXPECT_EQ(m->PrinterPort(), out);
-    m->ClearDevice();
-    EXPECT_FALSE(fs::exists(out));
-    m->ClearDevice();  // nothing there any more: nothing happens
+    for (int index : {0, 1}) {
+        m->SetPrinterIndex(index);
+        m->ClearDevice();
+        EXPECT_EQ((std::stringstream() << std::ifstream(out).rdbuf()).str(), "old run") << m->PrinterName();
+    }
 }
 
 TEST_F(DriverManagerTest, DeleteRefusesPreviewAndRemovesStoredModels) {

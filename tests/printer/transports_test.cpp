@@ -13,6 +13,8 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "linhagrafo/printer/printer_status.h"
 #include "printer_test_util.h"
@@ -285,6 +287,77 @@ TEST(TIOWriter, BufferedBytesThatCannotBeWrittenFailTheCommit) {
     EXPECT_FALSE(std::filesystem::exists(Name)) << "a document the full disk cut short is removed";
 }
 
+// The files of a folder, but for Keep: what a document left behind.
+std::vector<std::string> OtherFiles(const std::string& Folder, const std::string& Keep) {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Folder))
+        if (e.path().filename() != Keep) left.push_back(e.path().filename().string());
+    return left;
+}
+
+// A document replaces the earlier file only when it is whole: a full disk, a failed run
+// (Discard) or a cancelled one leave either the earlier bytes or the new whole ones, never a
+// half, and no temporary stays beside the file.
+TEST(TIOWriter, TheEarlierFileStaysUntilTheDocumentIsWhole) {
+    struct TCase {
+        const char* Name;
+        bool FullDisk;
+        bool Discard;
+        bool Commit;
+        const char* After;  // the file's bytes afterwards
+    };
+    const TCase Cases[] = {
+        {"whole", false, false, true, "nova\r\n"},
+        {"full disk at the commit", true, false, true, "antiga"},
+        {"a failed run", false, true, false, "antiga"},
+        // A cancelled run keeps what it wrote, as a file written in place did.
+        {"a cancelled run", false, false, false, "nova\r\n"},
+    };
+    for (const TCase& C : Cases) {
+        lgtest::TTempDir Dir;
+        const std::string Name = Dir / "out.prn";
+        { std::ofstream(Name) << "antiga"; }
+        ASSERT_EQ(::chmod(Name.c_str(), 0640), 0);
+        auto IO = std::make_shared<TScriptedIO>();
+        if (C.FullDisk) IO->Script = {-ENOSPC};
+        TScopedSystemIO Scope(IO);
+        TIOWriter W;
+        W.SetFileName(Name);
+        ASSERT_TRUE(W.Open()) << C.Name;
+        W.Write("nova\r\n");
+        EXPECT_EQ(lgtest::ReadFile(Name), "antiga") << C.Name << ": nothing replaced while the document is written";
+        if (C.Discard) {
+            W.Discard();
+        } else if (C.FullDisk) {
+            EXPECT_THROW(W.Close(C.Commit), EOutputError) << C.Name;
+        } else {
+            W.Close(C.Commit);
+        }
+        EXPECT_EQ(lgtest::ReadFile(Name), C.After) << C.Name;
+        EXPECT_EQ(OtherFiles(Dir / "", "out.prn"), std::vector<std::string>{}) << C.Name;
+        struct stat St{};
+        ASSERT_EQ(::stat(Name.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, 0640u) << C.Name << ": the replacement keeps the earlier file's mode";
+    }
+}
+
+// A link to the output file stays a link: its file is what is replaced.
+TEST(TIOWriter, ALinkToTheOutputFileStaysALink) {
+    lgtest::TTempDir Dir;
+    const std::string Real = Dir / "real.prn", Link = Dir / "link.prn";
+    { std::ofstream(Real) << "antiga"; }
+    ASSERT_EQ(::symlink(Real.c_str(), Link.c_str()), 0);
+    TIOWriter W;
+    W.SetFileName(Link);
+    ASSERT_TRUE(W.Open());
+    W.Write("nova");
+    W.Close(true);
+    struct stat St{};
+    ASSERT_EQ(::lstat(Link.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISLNK(St.st_mode));
+    EXPECT_EQ(lgtest::ReadFile(Real), "nova");
+}
+
 TEST(TIOWriter, AFileAnotherProgramPutInPlaceOfTheFailedOneStays) {
     // Only the file the writer opened goes: one that replaced it meanwhile is someone else's.
     lgtest::TTempDir Dir;
@@ -296,7 +369,7 @@ TEST(TIOWriter, AFileAnotherProgramPutInPlaceOfTheFailedOneStays) {
     W.SetFileName(Name);
     ASSERT_TRUE(W.Open());
     W.Write("linha\r\n");
-    ASSERT_EQ(::rename(Name.c_str(), (Dir / "old.prn").c_str()), 0);
+    // The document is written beside the name until it is whole: the name is free meanwhile.
     { std::ofstream(Name) << "other"; }
     EXPECT_THROW(W.Close(true), EOutputError);
     EXPECT_EQ(lgtest::ReadFile(Name), "other");

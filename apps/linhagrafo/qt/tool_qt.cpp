@@ -1,5 +1,5 @@
-// The tool's module over the Qt layer (see tool_qt.h): page images, PDF documents, the preview
-// window and the Qt dialogs.
+// The tool's module over the Qt layer (see tool_qt.h): page images, the preview window and the
+// Qt dialogs.
 #include "tool_qt.h"
 
 #include <filesystem>
@@ -41,11 +41,6 @@ std::vector<std::string> WritePngs(const std::vector<TPageImage>& Pages, const s
     return written;
 }
 
-void WritePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
-    EnsureQtApplication();
-    WritePagesPdf(PageFiles, PdfFile, Title);
-}
-
 void UseWindows() {
     EnsureQtApplication();
     InstallQtInteraction();
@@ -70,6 +65,6 @@ void ShowPages(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size) {
 
 extern "C" __attribute__((visibility("default"))) const linhagrafo::cli::TToolQt* linhagrafo_tool_qt() {
     using namespace linhagrafo::cli;
-    static const TToolQt api{WritePngs, WritePdf, UseWindows, ShowReport, ShowPages};
+    static const TToolQt api{WritePngs, UseWindows, ShowReport, ShowPages, linhagrafo::EndQtApplication};
     return &api;
 }

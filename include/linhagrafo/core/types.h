@@ -31,6 +31,10 @@ enum TLNBandType : int {
 enum TLNCellType : int { ctLabel, ctData, ctRptPageNum, ctSysDate, ctSysTime, ctSysDateTime, ctSeparator };
 enum TLNCharSet : int { csASCII, csOverWrite, csNormalChar };
 enum TLNForcePageMode : int { fpAways, fpAfterFirstPrint };
+// What a label or data cell prints its text as: the text itself, or a symbol that carries it.
+enum TLNSymbol : int { syNone, syQRCode, syCode128, syEAN13, syITF };
+// The error correction of a QR code: about 7, 15, 25 and 30 % of the symbol may be lost.
+enum TLNQRLevel : int { qrLevelL, qrLevelM, qrLevelQ, qrLevelH };
 
 // Value names by ordinal, for form files and the object inspector.
 LINHAGRAFO_EXPORT const TEnumInfo& LinhagrafoLineStateInfo();
@@ -43,6 +47,8 @@ LINHAGRAFO_EXPORT const TEnumInfo& LNBandTypeInfo();
 LINHAGRAFO_EXPORT const TEnumInfo& LNCellTypeInfo();
 LINHAGRAFO_EXPORT const TEnumInfo& LNCharSetInfo();
 LINHAGRAFO_EXPORT const TEnumInfo& LNForcePageModeInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNSymbolInfo();
+LINHAGRAFO_EXPORT const TEnumInfo& LNQRLevelInfo();
 // The text alignment of cells: taLeftJustify, taRightJustify, taCenter.
 LINHAGRAFO_EXPORT const TEnumInfo& AlignmentInfo();
 

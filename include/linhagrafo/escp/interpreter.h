@@ -24,6 +24,14 @@
 // (and one emulator does either, by a dot of rounding). TOptions::FormFeedAtTop chooses the
 // reading; a stream that is right on paper comes out the same under both, so tests run both.
 //
+// Receipt printers (the ESC/POS dialect) print a roll: a line is printed when it is fed (LF,
+// ESC d, ESC J), CR does nothing (the usual setting, automatic line feed off), a form feed is not
+// a command of their standard mode (reported), and a paper cut (GS V) ends the page instead. Their
+// widths are in printer dots (Font A 12, Font B 9, times the width of GS !), their vertical
+// positions in dots too (1/6" = 34 dots); a line longer than the paper (PaperDots) goes on on a
+// line of its own, marked Wrapped, as the printers do. QR codes (GS ( k) and barcodes (GS k; ESC
+// ( B on ESC/P2) are read back to the text they carry (Symbols), as are cuts and drawer kicks.
+//
 // No dependency on the rest of the library (config.h only marks what the module exports);
 // character tables are decoded with iconv (glibc).
 #include <cstddef>
@@ -39,6 +47,7 @@ enum class TDialect {
     EscP,        // 9-pin ESC/P (FX/LX family)
     EscP2,       // 24-pin ESC/P2 (LQ family)
     Proprinter,  // IBM Proprinter command set (the emulation of most dot-matrix printers)
+    EscPos,      // receipt printers (thermal, 58 and 80 mm rolls)
 };
 
 // The font state of the printer: what a character printed now would look like.
@@ -56,12 +65,23 @@ struct LINHAGRAFO_EXPORT TFont {
     // ESC X m (ESC/P2 only): a character width of m/360 inch in place of Pitch, until ESC P, M,
     // g or ! choose a pitch again; 0 when Pitch rules.
     int PitchUnits = 0;
+    // Receipt printers (ESC/POS): Pos is set, widths are in dots, and these hold the font.
+    bool Pos = false;
+    bool FontB = false;   // ESC M 1, ESC ! bit 0: 9 dots wide instead of Font A's 12
+    int WidthTimes = 1;   // GS ! high nibble + 1, ESC ! bit 5 (2)
+    int HeightTimes = 1;  // GS ! low nibble + 1, ESC ! bit 4 (2)
 
-    // Width of one character in 1/360 inch. Condensed has no effect at 15 cpi, as the printers do.
+    // Width of one character in 1/360 inch (in dots on a receipt printer). Condensed has no effect at 15 cpi, as the printers do.
     int Advance() const;
-    // Characters per inch of this font (17.14 for condensed 10 cpi).
-    double Cpi() const { return 360.0 / Advance(); }
-    bool IsDefault() const { return *this == TFont{}; }
+    // Characters per inch of this font (17.14 for condensed 10 cpi); on a receipt printer of
+    // 203 dots an inch.
+    double Cpi() const { return (Pos ? 203.0 : 360.0) / Advance(); }
+    // The font the printer starts in (of its kind).
+    bool IsDefault() const {
+        TFont d;
+        d.Pos = Pos;
+        return *this == d;
+    }
     // "bold 12 cpi", "double-width condensed 17.14 cpi", "10 cpi" for messages.
     std::string Describe() const;
     bool operator==(const TFont&) const = default;
@@ -101,6 +121,12 @@ struct LINHAGRAFO_EXPORT TLine {
     // Right edge of the last non-blank cell, 1/360 inch (0 for a blank line).
     int Width() const;
     const TCell* At(int Column) const;
+    // ESC/POS: the alignment in force as the line was printed (ESC a: 0 left, 1 centre, 2 right);
+    // Wrapped: the line is the rest of one that was longer than the paper.
+    int Align = 0;
+    bool Wrapped = false;
+    // The symbol (index in TDocument::Symbols) printed in the place of this line; -1 for none.
+    int Symbol = -1;
 };
 
 struct LINHAGRAFO_EXPORT TPage {
@@ -109,6 +135,33 @@ struct LINHAGRAFO_EXPORT TPage {
                                // line spacing then in force
     int Length = 11880;        // the same in 1/1080 inch (11")
     bool EndedByFormFeed = false;
+    bool EndedByCut = false;  // ESC/POS: GS V
+};
+
+// A QR code or a barcode, as the command that printed it carries it.
+struct LINHAGRAFO_EXPORT TSymbol {
+    std::size_t Offset = 0;  // of its (print) command in the stream
+    int Page = 0, Line = 0;  // where it printed, counting from 1
+    std::string Kind;        // "QR", "CODE128", "EAN13", "ITF", "EAN8", "UPC-A", "CODE39", ...
+    std::string Data;        // the text it carries (Code 128's code set changes decoded away)
+    int ModuleSize = 0;      // dots: a QR module's side, a barcode's narrowest bar
+    int Height = 0;          // barcodes: dots
+    char Level = 0;          // QR: 'L', 'M', 'Q' or 'H'
+    bool HumanReadable = false;  // barcodes: the text printed under the bars
+    int Align = 0;           // ESC/POS: 0 left, 1 centre, 2 right
+};
+
+struct LINHAGRAFO_EXPORT TCut {
+    std::size_t Offset = 0;
+    int Page = 0;          // the page (ticket) it ended
+    bool Partial = false;  // one point left uncut
+    int Feed = 0;          // dots fed before the cut (GS V 65/66 n)
+};
+
+struct LINHAGRAFO_EXPORT TDrawerKick {
+    std::size_t Offset = 0;
+    int Pin = 2;             // connector pin 2 (drawer 1) or 5 (drawer 2)
+    int OnMs = 0, OffMs = 0; // pulse: t1 and t2 times 2 ms
 };
 
 struct LINHAGRAFO_EXPORT TUnknown {
@@ -122,6 +175,8 @@ struct LINHAGRAFO_EXPORT TOptions {
     // The table the printer's panel is set to (what ESC @ returns to, and slot 1 of ESC t).
     std::string PanelTable = "PC437";
     int PageLengthLines = 66;  // 11" at 6 lines per inch
+    // ESC/POS: the printable width in dots (576 on 80 mm paper, 384 on 58 mm); 0 for no limit.
+    int PaperDots = 576;
     // What a form feed does with the paper at the top of form (see above).
     enum class TFormFeedAtTop {
         FeedsSheet,  // it feeds a whole blank sheet: a blank page ended by a form feed
@@ -138,6 +193,9 @@ LINHAGRAFO_EXPORT const char* FormFeedReadingName(TOptions::TFormFeedAtTop Readi
 struct LINHAGRAFO_EXPORT TDocument {
     std::vector<TPage> Pages;
     std::vector<TUnknown> Unknown;
+    std::vector<TSymbol> Symbols;
+    std::vector<TCut> Cuts;
+    std::vector<TDrawerKick> DrawerKicks;
     TState Final;  // state after the last byte
 
     // Null when there is no such page, line or cell.
@@ -169,6 +227,18 @@ private:
     // Returns the length of the command starting at Pos of FPending, 0 when more bytes are needed.
     std::size_t Command(std::size_t Pos, bool AtEnd);
     std::size_t Escape(std::size_t Pos, bool AtEnd);
+    // The commands of receipt printers after ESC (PosEscape) and GS (Group).
+    std::size_t PosEscape(std::size_t Pos, bool AtEnd);
+    std::size_t Group(std::size_t Pos, bool AtEnd);
+    std::size_t PosQR(std::size_t Pos, std::size_t Total);
+    std::size_t PosBarcode(std::size_t Pos, bool AtEnd);
+    std::size_t EscP2Barcode(std::size_t Pos, std::size_t Total);
+    // Records a symbol printed at the head's line; false (reported) when the line holds text.
+    bool PrintSymbol(std::size_t Pos, std::size_t Len, TSymbol Symbol);
+    // Feeds the paper by Units of the vertical unit without a carriage return (ESC J), or with
+    // one on a receipt printer, which prints its line buffer as it feeds.
+    void FeedBy(int Units);
+    bool LineHasText();
     void Print(unsigned char C);
     void NewLine();
     void EndPage(bool ByFormFeed);
@@ -177,6 +247,8 @@ private:
     void Reset();
     void Report(std::size_t Pos, std::size_t Len, std::string Message);
     void SetMaster(unsigned char N);
+    void SetPosMaster(unsigned char N);
+    bool Pos() const { return FOptions.Dialect == TDialect::EscPos; }
 
     TOptions FOptions;
     TState FState;
@@ -191,6 +263,15 @@ private:
     int FSpacing = 180;       // line spacing, 1/1080 inch
     int FSpacingA = 180;      // Proprinter: the n/72" stored by ESC A, taken by ESC 2
     int FY = 0;               // of the current line from the top of the form
+    // ESC/POS: alignment, the QR code stored by GS ( k and the barcode settings of GS h, w, H.
+    int FAlign = 0;
+    std::string FQRData;
+    bool FQRStored = false;
+    int FQRModule = 3;
+    char FQRLevel = 'L';
+    int FBarHeight = 162;
+    int FBarModule = 3;
+    bool FBarText = false;
     // At a top of form, nothing fed or printed since: at the start, after a form feed, or after
     // feeding past a page's end (FAtTopAfterBreak, whose page a form feed may still end).
     bool FAtTop = true;

@@ -73,7 +73,11 @@ public:
     // Draws one page line with its bottom at Y, from X on, interpreting font markers; Font is the
     // current printer font, changed by the markers, so that it carries over to the next line. Text
     // past the bitmap's right or bottom edge is not drawn (its markers still apply).
+    // A symbol marker (symbol_image.h) draws its QR code or barcode with its top at the line's
+    // text top, aligned in the cell's width; LineBelow then tells how many pixels the symbols of
+    // the line reach below Y, and the page's next line is drawn that much lower (in whole lines).
     void DrawLine(std::string_view Text, int X, int Y, TPrinterFont& Font);
+    int LineBelow() const { return FLineBelow; }
 
     const TPrinterFont& DefaultFont() const { return FDefaultFont; }
     TBitmap& PageBitmap() { return *FPageBitmap; }
@@ -89,11 +93,14 @@ public:
 private:
     void DrawRun(TCanvas& Canvas, std::string_view Run, int& X, int Y);
     void ApplyMarker(TCanvas& Canvas, std::string_view Marker, TPrinterFont& Font);
+    // Returns the cell's width in characters: the blanks after the marker that stand for it.
+    int DrawSymbolMarker(TCanvas& Canvas, std::string_view Marker, int X, int Y, const TPrinterFont& Font);
 
     TLNViewCtrl* FViewControl = nullptr;
     TPrinterFont FDefaultFont;
     std::shared_ptr<const TPrintedGlyphs> FGlyphs;
     std::unique_ptr<TBitmap> FPageBitmap;
+    int FLineBelow = 0;
 };
 
 // A control without a window of its own that shows a bitmap scaled by Zoom percent.

@@ -65,6 +65,9 @@ public:
     // Closes the device, then confirms (Commit) or cancels the spool entry. Commit false also
     // cancels a CUPS job. A refused commit raises after the channel is closed.
     void Close(bool Commit);
+    // Closes after an error ended the run: as Close(false), and a regular file keeps its earlier
+    // content (the failed document never takes its place). Never raises.
+    void Discard();
 
     // True when the status of a local port is ready (PrnState 0); true without a check when the
     // device is not a local port or the spool is used. Msg gets the status message.

@@ -120,9 +120,9 @@ public:
     // they are then.
     void SetSaveChoices(bool Save) { FSaveChoices = Save; }
     bool SavesChoices() const { return FSaveChoices; }
-    // With the file entry selected and an existing output file: deletes that file, so that the
-    // next print replaces it. A file that cannot be removed is left as it is; the channel's
-    // open then reports the device's trouble.
+    // Called before every run. The output file is left as it is: the channel replaces a regular
+    // file only when the run's document is whole (written beside it and renamed), so that a run
+    // that fails leaves the earlier file as it was.
     void ClearDevice();
 
     // --- printers
@@ -193,6 +193,11 @@ public:
     // The character table of model Name (letter case ignored); empty when it names none or the
     // model is missing.
     TDriverCharTable GetCharTable(const std::string& Name) const;
+    // The printer language of driver Name; plNone when it names none or there is no such driver.
+    TPrinterLanguage GetLanguage(const std::string& Name) const;
+    // Names the printer language of driver Name (its value Language; plNone: none) and saves it
+    // at once. False for PREVIEW, which prints plain text, and for a name that is no driver.
+    bool SetLanguage(const std::string& Name, TPrinterLanguage Language);
     // Names (or, with an empty Table.Name, clears) the character table of an existing model and
     // saves it at once; false when there is no such model. "PREVIEW" prints plain text and takes
     // none. Raises Exception for a table name that FindCharTable does not know.
@@ -288,6 +293,8 @@ public:
     const TDriverCharTable& CharTable() const { return FCharTable; }
     // The snapshot of the driver's optional values, taken with the page.
     const TDriverValues& Values() const { return FValues; }
+    // The printer language the driver names, taken with the page.
+    TPrinterLanguage Language() const { return FValues.Language(); }
 
 protected:
     std::string FPrnDriverName = DefaultDriverName;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "linhagrafo/config.h"
+#include "linhagrafo/printer/printer_language.h"
 
 namespace linhagrafo {
 
@@ -62,6 +63,9 @@ public:
     // The bytes of every command value sent at When, in the order of DriverValues(); Count is
     // what the "n" of a CountCommand stands for (the document's page lines, 0 for none).
     std::string Commands(TDriverValueWhen When, int Count) const;
+    // The printer language the value Language names; plNone without one (or with a name this
+    // version does not know, which `drivers set` and the editor refuse).
+    TPrinterLanguage Language() const;
     bool operator==(const TDriverValues&) const = default;
 
 private:

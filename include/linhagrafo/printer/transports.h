@@ -81,6 +81,10 @@ public:
     // Commit true a refused job or buffered bytes that cannot be sent raise EOutputError. Closed
     // afterwards in both cases.
     virtual void Close(bool Commit) = 0;
+    // The document failed (an error ended the run): the Close that follows must not let it take
+    // the place of an earlier one. A regular file's earlier content stays as it was and the
+    // temporary goes; other transports have nothing to keep, and Close(false) is all they need.
+    virtual void Discard() {}
 };
 
 // A transport for Device. DocName titles a CUPS job. Raises EOutputError for a malformed name
@@ -124,6 +128,8 @@ public:
     // Closes; Commit false cancels a CUPS job. Returns whether the writer is closed. A commit the
     // device refuses raises EOutputError after the writer is closed.
     bool Close(bool Commit);
+    // Closes a failed document (IOutputTransport::Discard, then Close(false)).
+    void Discard();
     // -1 when closed. Otherwise takes every byte of Text (zero bytes included) and returns its
     // length. Output is buffered (64 KiB pieces; a device, socket, TCP port, spool entry or CUPS
     // queue also gets each page at its form feed): its failure raises at a later Write, at a form

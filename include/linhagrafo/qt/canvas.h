@@ -38,6 +38,11 @@ LINHAGRAFO_EXPORT QFont FormFont(bool Bold = false);
 // Opens Out for writing FileName from empty, a regular file only (OpenRegularOutput: a device,
 // a FIFO or a link there is refused and left as it is). Raises EQtError naming the file.
 LINHAGRAFO_EXPORT void OpenRegularOutputFile(QFile& Out, const std::string& FileName);
+// Puts Bytes (a whole document made in memory) in FileName's place in one step (ReplaceFile):
+// an earlier file stays whole until then, and a failure (a full disk) leaves it as it was.
+// Only a regular file or a missing name is written: a device, a FIFO, a folder or a link
+// standing there is refused and left as it is. Raises EQtError naming the file and the reason.
+LINHAGRAFO_EXPORT void ReplaceRegularOutputFile(const std::string& FileName, const QByteArray& Bytes);
 
 class LINHAGRAFO_EXPORT TQtCanvas : public TCanvas {
 public:

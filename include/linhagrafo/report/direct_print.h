@@ -27,6 +27,8 @@ public:
     bool Open();
     // Closes the channel; Commit false discards a spool entry. The counters return to 0.
     void Close(bool Commit);
+    // Closes after an error: as Close(false), and an earlier output file keeps its content.
+    void DiscardOutput();
     // Sends Text and CR LF; nothing while closed. A Text that ends with a form feed goes out as
     // its text, CR and the form feed, with no line feed after it (which would start the next
     // form one line low). With AutoFeed the page is fed after

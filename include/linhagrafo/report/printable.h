@@ -9,6 +9,7 @@
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/printer/symbol_commands.h"
 #include "linhagrafo/report/sheet.h"
 
 namespace linhagrafo {
@@ -205,6 +206,27 @@ public:
     // fails to load naming its line; the designer refuses it).
     int Width() const { return FWidth; }
     void SetWidth(int V);
+    // A label or data cell may print its text as a QR code or a barcode instead (syNone: as
+    // text). The symbol carries the text as the cell would print it before fitting: neither cut
+    // to Width nor converted, Windows-1252 bytes. In a print run the driver's printer language
+    // makes the bytes (a language without the command is an error, never the text in its place);
+    // a preview draws the symbol, an HTML export writes it as SVG. On the paper the symbol takes
+    // its own height below the line's top: keep it alone on its line.
+    TLNSymbol Symbol() const { return FSymbol; }
+    void SetSymbol(TLNSymbol V);
+    TLNQRLevel QRLevel() const { return FSpec.Level; }
+    void SetQRLevel(TLNQRLevel V);
+    // Printer dots: the side of a QR module (1 to 16), the narrowest bar of a barcode (2 to 6).
+    int ModuleSize() const { return FSpec.ModuleSize; }
+    void SetModuleSize(int V);
+    // Barcodes: the height of the bars in printer dots (1 to 255), and the text under them.
+    int BarHeight() const { return FSpec.BarHeight; }
+    void SetBarHeight(int V);
+    bool HumanReadable() const { return FSpec.HumanReadable; }
+    void SetHumanReadable(bool V);
+    // The symbol the cell prints, syNone for a cell of another type than label and data.
+    TSymbolSpec SymbolSpec() const;
+    bool IsSymbol() const { return FSymbol != syNone && (FDataType == ctLabel || FDataType == ctData); }
     TLNPrintEvent OnPrint;
 
     // ---- run ----
@@ -246,6 +268,8 @@ private:
     // Shown fitted into the cell and converted for Page and Table, after what Out holds.
     void AppendFitted(std::string& Out, std::string_view Shown, TLNCharSet Page, const TCharTableConverter* Table);
     void TextToPrintInto(std::string& V);
+    // A symbol cell's part of the line in the run under way (see Symbol).
+    void AppendSymbol(std::string& Out);
     // The field's text as the cell prints it; Reformat: tabs and line ends become blanks.
     void FieldValueInto(TField& Field, std::string& V, bool Reformat);
     // The field named FieldName in DataSet, null when none; found once and kept while valid.
@@ -275,6 +299,8 @@ private:
     char FReplicateChar = 0;
     std::string FText;
     int FWidth = 10;
+    TLNSymbol FSymbol = syNone;
+    TSymbolSpec FSpec;  // its Kind follows FSymbol only where SymbolSpec is made
 
     TLNCellType FCreatedType = ctLabel;
     int FHtmWidth = 13;
