@@ -17,7 +17,7 @@ namespace linhagrafo::cli {
 namespace {
 
 const char* const kHelp = TrMark(
-    "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO]\n"
+    "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO] [--data NAME=FILE]\n"
     "                          (--window | --png DIR | --pdf FILE [--paper NAME] | --pages-dir DIR)...\n"
     "                          [--printer INDEX|NAME] [--file PATH] [--driver NAME] [--no-spool]\n"
     "                          [--window-size WIDTHxHEIGHT]\n"
@@ -42,6 +42,8 @@ const char* const kHelp = TrMark(
     "                    markers; page files of earlier runs (LNP*.NNN) are removed from DIR first\n"
     "\n"
     "  --report NAME     the report component to run (default: the form's first report)\n"
+    "  --data NAME=FILE  the file the form's CSV or JSON dataset NAME reads instead of its own\n"
+    "                    (- for standard input), as for 'linhagrafo print'\n"
     "  --pages FROM-TO   only these pages (or one page N); pages the report does not have\n"
     "                    are an error\n"
     "\n"
@@ -56,7 +58,7 @@ int Run(const std::vector<std::string>& Words) {
     }
     const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf", "--paper", "--printer",
                                                "--file", "--driver", "--window-size"},
-                                       {"--window", "--no-spool"});
+                                       {"--window", "--no-spool"}, {"--data"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const bool window = args.Has("--window");
     if (!window && !args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
@@ -74,7 +76,7 @@ int Run(const std::vector<std::string>& Words) {
     if (window) RequireWindows();
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
-    auto form = LoadRunForm(formFile);
+    auto form = LoadRunForm(formFile, DataFilesFrom(args));
     // What check would report, said before files are spent on it (fonts are the printer's
     // business, not this command's); an error stops the run.
     RefuseOnErrors(formFile, CheckForm(*form, nullptr));

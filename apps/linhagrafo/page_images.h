@@ -14,6 +14,9 @@ namespace linhagrafo::cli {
 
 // Whether this build can draw pages (it was built with the Qt layer).
 bool CanDrawPages();
+// Ends the Qt application of the windows and pages when one was made; the tool's main calls it
+// last, while the process is whole.
+void EndToolQt();
 
 struct TPageImage {
     std::string PageFile;  // the page file to draw

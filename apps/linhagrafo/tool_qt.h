@@ -17,6 +17,8 @@ struct TToolQt {
     void (*UseQtWindows)();
     void (*ShowReportWindow)(TLinhagrafo& Report, TWindowSize Size);
     void (*ShowPagesWindow)(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size);
+    // The Qt application deleted before the tool's main returns (EndQtApplication).
+    void (*EndQtWindows)();
 };
 
 // The module's entry: its one exported name.
