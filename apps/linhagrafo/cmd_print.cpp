@@ -14,7 +14,7 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
-    "                        [--driver NAME] [--no-spool] [--pages FROM-TO]\n"
+    "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--drawer]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -27,6 +27,8 @@ const char* const kHelp = TrMark(
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
     "                    have are an error, found before anything is printed\n"
+    "  --drawer          open the cash drawer after the document (the driver's DrawerText;\n"
+    "                    a driver without one is an error, found before anything is printed)\n"
     "\n"
     "The choices hold for this run only; the stored printer settings are left as they were.\n"
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
@@ -39,7 +41,7 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"});
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
@@ -52,6 +54,7 @@ int Run(const std::vector<std::string>& Words) {
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
+    if (args.Flags.count("--drawer")) report.SetOpenDrawer(true);
     // A range beyond the report's end would print nothing but the run's form feed: the pages
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());

@@ -29,6 +29,9 @@ struct TFormFinding {
 //             footer, child or sub-detail band that nothing links, a detail band after the first
 //             that no band has as its child, a second summary or page footer); and, when Driver is
 //             given, a font of a cell or direct-print component that Driver has no command for.
+// Symbol cells (QR codes, barcodes): errors for a label text that cannot be its symbol and, when
+// Driver is given, for a printer language without the symbol's command, or a symbol that shares
+// its line on a receipt printer.
 std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* Driver);
 
 // The form loaded as LoadRunForm does, but every problem that check reports instead of failing at
