@@ -1,6 +1,6 @@
 # One library target per module. Sources are picked up from the module's folder and from the
 # subfolders named in FOLDERS (parts that need nothing more, such as data/memory); files of an
-# optional part live in a subfolder named for what they need (sqlite/, cups/, pg/, odbc/) and are
+# optional part live in a subfolder named for what they need (sqlite/, cups/, pg/, odbc/, json/) and are
 # added only when that dependency is enabled.
 #
 # The optional parts: subfolder, the option that enables it, the imported target it links, the
@@ -14,7 +14,8 @@ set(LINHAGRAFO_PARTS
   "sqlite|LINHAGRAFO_WITH_SQLITE|SQLite::SQLite3|SQLite3|link"
   "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|load"
   "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL|load"
-  "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC|load")
+  "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC|load"
+  "json|LINHAGRAFO_WITH_JSON|simdjson::simdjson|simdjson|link")
 
 # The soname of the library of an imported target (libpq.so.5 for .../libpq.so -> libpq.so.5.15).
 function(linhagrafo_soname target out)

@@ -40,6 +40,8 @@ foreach(m ${LINHAGRAFO_MODULES})
       list(APPEND PC_REQUIRES_PRIVATE libpq)
     elseif(f STREQUAL "ODBC")
       list(APPEND PC_REQUIRES_PRIVATE odbc)
+    elseif(f STREQUAL "simdjson")
+      list(APPEND PC_REQUIRES_PRIVATE simdjson)
     endif()
   endforeach()
   foreach(l ${_links})
@@ -73,10 +75,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/LinhagrafoConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/LinhagrafoConfig.cmake ${PROJECT_BINARY_DIR}/LinhagrafoConfigVersion.cmake
   DESTINATION ${LINHAGRAFO_CMAKE_DIR} COMPONENT dev)
 
+# The Python module over the C interface: pure Python (it loads liblinhagrafo-c through ctypes),
+# where Debian's python3 finds the modules of packages; it finds the library from there.
+set(LINHAGRAFO_PYTHON_DIR "lib/python3/dist-packages" CACHE PATH "where the Python module linhagrafo goes")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/linhagrafo
+  DESTINATION ${LINHAGRAFO_PYTHON_DIR} COMPONENT runtime PATTERN "__pycache__" EXCLUDE)
+
 # The examples, where Debian keeps a package's examples.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT runtime
-  PATTERN "*.db" EXCLUDE PATTERN "build" EXCLUDE)
+  PATTERN "*.db" EXCLUDE PATTERN "build" EXCLUDE PATTERN "__pycache__" EXCLUDE)
 
 # The Debian package: one package with the tools, the libraries, the headers and the CMake and
 # pkg-config files, its dependencies read off the binaries by dpkg-shlibdeps.

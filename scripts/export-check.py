@@ -67,7 +67,8 @@ def process(path, fix):
                 if m and not s.endswith(";"):
                     missing.append((no, "class " + m.group(2)))
                     text = line.replace(m.group(1) + " ", m.group(1) + " " + MACRO + " ", 1)
-                elif s.startswith("extern ") and not s.startswith('extern "C"'):
+                # (literals are blanked by strip: a C header's extern "C" block reads extern "")
+                elif s.startswith("extern ") and not s.startswith(('extern "C"', 'extern ""')):
                     missing.append((no, s))
                     text = line.replace("extern ", "extern " + MACRO + " ", 1)
                 elif (not s.startswith(SKIP_STARTS) and "(" in s and not s.startswith(("class", "struct"))

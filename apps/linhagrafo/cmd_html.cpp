@@ -17,7 +17,7 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo html FORM [--report NAME] [--exporter NAME] --out FILE\n"
-    "                       [--single-page] [--no-links] [--pages FROM-TO]\n"
+    "                       [--single-page] [--no-links] [--pages FROM-TO] [--data NAME=FILE]\n"
     "\n"
     "Exports a report of the form file FORM as HTML: one file per report page, the first named\n"
     "FILE and the others with the page number before the extension (vendas.htm, vendas2.htm,\n"
@@ -27,6 +27,8 @@ const char* const kHelp = TrMark(
     "\n"
     "  --report NAME    the report to export (default: the exporter's report, else the form's\n"
     "                   first report)\n"
+    "  --data NAME=FILE the file the form's CSV or JSON dataset NAME reads instead of its own\n"
+    "                   (- for standard input), as for 'linhagrafo print'\n"
     "  --exporter NAME  the HTML exporter of the form to use (default: its first one)\n"
     "  --out FILE       the first page file (its folder is made when missing)\n"
     "  --single-page    the whole report as one file\n"
@@ -50,14 +52,14 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out", "--pages"}, {"--single-page", "--no-links"});
+    const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out", "--pages"}, {"--single-page", "--no-links"}, {"--data"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     if (!args.Has("--out") || args.Get("--out").empty()) throw TUsageError{Tr("--out FILE is needed")};
     const std::string out = args.Get("--out");
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     RegisterHtmlClasses();
-    auto form = LoadRunForm(formFile);
+    auto form = LoadRunForm(formFile, DataFilesFrom(args));
     // What check would report, said before files are spent on it (fonts are the printer's
     // business, not this command's); an error stops the run.
     RefuseOnErrors(formFile, CheckForm(*form, nullptr));

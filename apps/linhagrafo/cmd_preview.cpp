@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "form_check.h"
 #include "form_runner.h"
+#include "linhagrafo/preview/pdf_document.h"
 #include "page_images.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/encoding.h"
@@ -16,8 +17,8 @@ namespace linhagrafo::cli {
 namespace {
 
 const char* const kHelp = TrMark(
-    "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO]\n"
-    "                          (--window | --png DIR | --pdf FILE | --pages-dir DIR)...\n"
+    "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO] [--data NAME=FILE]\n"
+    "                          (--window | --png DIR | --pdf FILE [--paper NAME] | --pages-dir DIR)...\n"
     "                          [--printer INDEX|NAME] [--file PATH] [--driver NAME] [--no-spool]\n"
     "                          [--window-size WIDTHxHEIGHT]\n"
     "\n"
@@ -31,13 +32,18 @@ const char* const kHelp = TrMark(
     "                    report numbers its pages), drawn as the preview window draws them:\n"
     "                    the sheet, its margin guides and the text in fixed-pitch faces at 96\n"
     "                    pixels per inch; PNGs of earlier runs (page-NNN.png) are removed first\n"
-    "  --pdf FILE        one PDF document with a sheet per page; its text is text, to search\n"
-    "                    and copy\n"
+    "  --pdf FILE        one PDF document with a sheet of paper per page, the lines at six an\n"
+    "                    inch and the columns at their fonts' pitch, as the printer puts them;\n"
+    "                    its text is text, to search and copy\n"
+    "  --paper NAME      the PDF's paper: continuous (the default: 8.5 x 11 in for up to 80\n"
+    "                    columns, 14.875 x 11 in for more), letter or a4\n"
     "  --pages-dir DIR   the page files themselves: one text file per page (\"LNP<time>.<page>\"),\n"
     "                    a header line with the page size, then the page's lines with their font\n"
     "                    markers; page files of earlier runs (LNP*.NNN) are removed from DIR first\n"
     "\n"
     "  --report NAME     the report component to run (default: the form's first report)\n"
+    "  --data NAME=FILE  the file the form's CSV or JSON dataset NAME reads instead of its own\n"
+    "                    (- for standard input), as for 'linhagrafo print'\n"
     "  --pages FROM-TO   only these pages (or one page N); pages the report does not have\n"
     "                    are an error\n"
     "\n"
@@ -50,9 +56,9 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf", "--printer", "--file",
-                                               "--driver", "--window-size"},
-                                       {"--window", "--no-spool"});
+    const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf", "--paper", "--printer",
+                                               "--file", "--driver", "--window-size"},
+                                       {"--window", "--no-spool"}, {"--data"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const bool window = args.Has("--window");
     if (!window && !args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
@@ -61,13 +67,16 @@ int Run(const std::vector<std::string>& Words) {
         for (const char* o : {"--printer", "--file", "--driver", "--no-spool", "--window-size"})
             if (args.Has(o))
                 throw TUsageError{TrFormat("%1 is about the preview window: it needs --window", {o})};
-    if ((args.Has("--png") || args.Has("--pdf")) && !CanDrawPages())
-        throw Exception(Tr("this linhagrafo was built without the Qt layer, which draws pages: use --pages-dir"));
+    if (args.Has("--paper") && !args.Has("--pdf")) throw TUsageError{Tr("--paper is the paper of the PDF: it needs --pdf")};
+    const std::string paper = args.Get("--paper");
+    if (args.Has("--paper")) PdfPaperByName(paper);  // an unknown paper is said before the run
+    if (args.Has("--png") && !CanDrawPages())
+        throw Exception(Tr("this linhagrafo was built without the Qt layer, which draws pages: use --pages-dir or --pdf"));
     const TWindowSize size = args.Has("--window-size") ? ParseWindowSize(args.Get("--window-size")) : TWindowSize{};
     if (window) RequireWindows();
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
-    auto form = LoadRunForm(formFile);
+    auto form = LoadRunForm(formFile, DataFilesFrom(args));
     // What check would report, said before files are spent on it (fonts are the printer's
     // business, not this command's); an error stops the run.
     RefuseOnErrors(formFile, CheckForm(*form, nullptr));
@@ -115,7 +124,7 @@ int Run(const std::vector<std::string>& Words) {
         if (files.empty()) throw Exception(TrFormat("the preview of %1 has no pages to write to a PDF", {name}));
         const std::string pdf = args.Get("--pdf");
         const std::string title = report.ReportTitle().empty() ? report.Name() : report.ReportTitle();
-        WritePagePdf(files, pdf, Cp1252ToUtf8(title));
+        WritePagePdf(files, pdf, Cp1252ToUtf8(title), paper);
         Status() << TrFormatPlural("wrote %1 page of %2 to the PDF %3", "wrote %1 pages of %2 to the PDF %3",
                                    files.size(), {std::to_string(files.size()), name, pdf})
                  << '\n';

@@ -14,12 +14,16 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
-    "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--drawer]\n"
+    "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
+    "                        [--drawer]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
     "\n"
     "  --report NAME     the report component to run (default: the form's first report)\n"
+    "  --data NAME=FILE  the file the form's CSV or JSON dataset NAME reads instead of its own\n"
+    "                    (- for standard input: erp-export | linhagrafo print F --data pedidos=-);\n"
+    "                    may be given for several datasets\n"
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --file PATH       print to the file PATH (the file entry \"Arquivo\"); written from empty;\n"
     "                    - writes the printer stream to standard output (without the spool)\n"
@@ -41,14 +45,14 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"});
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"}, {"--data"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
     // The form first: a form that does not load, or whose check finds an error, is what to mend
     // before a printer matters; nothing is sent for it.
-    auto form = LoadRunForm(formFile);
+    auto form = LoadRunForm(formFile, DataFilesFrom(args));
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
@@ -62,7 +66,7 @@ int Run(const std::vector<std::string>& Words) {
     const auto endPage = report.OnEndPage.Handler();
     report.OnEndPage = [&](TPersistent* Sender) {
         if (endPage) endPage(Sender);
-        if (report.ValidPage()) ++printed;
+        if (report.ValidPage() && !report.FirstRun()) ++printed;
     };
     report.Print();
     const TPrinterDriverManager& m = PrnManager();

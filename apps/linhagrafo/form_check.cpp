@@ -7,6 +7,7 @@
 #include "form_runner.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/i18n.h"
@@ -189,6 +190,10 @@ private:
                 const bool numbers = total->Kind == tkSum || total->Kind == tkAvg || total->Kind == tkRunningSum;
                 if (std::string fault = FieldFault(d, total->FieldName, numbers); !fault.empty())
                     Add(true, TrFormat("%1: handler %2: %3", {at, handler, fault}));
+                if (total->WholeGroup && !TLNRunTotals::GroupOfBand(R, Band))
+                    Add(false, TrFormat("%1: handler %2 totals a whole group, but the cell is in no group band or "
+                                        "group footer, so it prints blank",
+                                        {at, handler}));
             }
             if (cell->DataType() != ctData) continue;
             const std::string field = Cp1252ToUtf8(cell->FieldName());
@@ -290,7 +295,11 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* 
     return findings;
 }
 
-std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings) {
+// The records of a CSV or JSON file that check reads.
+constexpr int FirstRecordsChecked = 100;
+
+std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
+                                             const std::vector<TDataFile>& Data) {
     std::string text = ReadRunFormText(FileName);
     std::unique_ptr<TComponent> form;
     // Every handler is looked up before any is bound, and the first that is missing stops the
@@ -324,12 +333,19 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
             text.replace(start, end - start, "");
         }
     }
+    ApplyDataFiles(*form, Data, FileName);
     // Each dataset on its own, so that one that fails does not hide the others.
     for (TComponent* c : form->ComponentList()) {
         auto* d = dynamic_cast<TDataSet*>(c);
         if (!d || d->Active()) continue;
         try {
             OpenWithMasters(*d);
+            // A file's records are read only as a run reaches them: the first ones are read
+            // here, so that a value that does not read as its field is found before a run.
+            if (dynamic_cast<TFileDataSet*>(d) && !d->MasterDataSource()) {
+                for (int i = 0; i < FirstRecordsChecked && !d->Eof(); ++i) d->Next();
+                d->First();
+            }
         } catch (const std::exception& e) {
             Findings.push_back({true, TrFormat("dataset %1 does not open: %2", {NameOf(d), TerminalText(e.what())})});
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "form_runner.h"
 #include "linhagrafo/platform/classes.h"
 
 namespace linhagrafo {
@@ -38,7 +39,8 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* 
 // the first: a handler that nothing registers is recorded (with its file and line) and left
 // unbound, and a dataset that does not open is recorded with the database's message. A form that
 // cannot be read otherwise raises EFormError as LoadRunForm does.
-std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings);
+std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
+                                             const std::vector<TDataFile>& Data = {});
 
 // The page of the driver the run prints with (PrnManager's current one); null for PREVIEW, which
 // sends no commands at all, so no font of it needs one.

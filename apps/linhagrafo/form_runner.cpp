@@ -20,6 +20,7 @@
 #include "linhagrafo/config.h"
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -56,7 +57,7 @@ std::string TParsedArgs::Get(const std::string& Name, const std::string& Default
 }
 
 TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                      const std::vector<std::string>& FlagOptions) {
+                      const std::vector<std::string>& FlagOptions, const std::vector<std::string>& ListOptions) {
     auto listed = [](const std::vector<std::string>& L, const std::string& N) {
         for (const auto& x : L)
             if (x == N) return true;
@@ -77,6 +78,11 @@ TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<st
         }
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
+        if (listed(ListOptions, name)) {
+            if (eq == std::string::npos && i + 1 >= Args.size()) throw TUsageError{TrFormat("%1 needs a value", {name})};
+            r.Lists[name].push_back(eq != std::string::npos ? a.substr(eq + 1) : Args[++i]);
+            continue;
+        }
         if (r.Has(name)) throw TUsageError{TrFormat("%1 is given twice", {name})};
         if (listed(ValueOptions, name)) {
             if (eq != std::string::npos) {
@@ -302,8 +308,35 @@ std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string
     return ReadForm(Text, FileName, dir);
 }
 
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName) {
+std::vector<TDataFile> DataFilesFrom(const TParsedArgs& Args) {
+    std::vector<TDataFile> r;
+    const auto it = Args.Lists.find("--data");
+    if (it == Args.Lists.end()) return r;
+    for (const std::string& v : it->second) {
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+            throw TUsageError{TrFormat("--data %1: give NAME=FILE (FILE - for standard input)", {v})};
+        TDataFile d{v.substr(0, eq), v.substr(eq + 1)};
+        for (const TDataFile& o : r)
+            if (SameText(o.DataSet, d.DataSet)) throw TUsageError{TrFormat("--data names %1 twice", {d.DataSet})};
+        r.push_back(std::move(d));
+    }
+    return r;
+}
+
+void ApplyDataFiles(TComponent& Form, const std::vector<TDataFile>& Data, const std::string& What) {
+    for (const TDataFile& d : Data) {
+        auto& ds = FindFormComponent<TFileDataSet>(Form, d.DataSet, What);
+        // A path of the command line is the user's, taken against the current folder (not the
+        // form's); it reaches the dataset as the form's texts do, in Windows-1252.
+        const std::string path = d.File == "-" ? d.File : fs::absolute(d.File).string();
+        ds.SetFileName(Utf8ToCp1252Lossy(path));
+    }
+}
+
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data) {
     std::unique_ptr<TComponent> form = ReadRunForm(ReadRunFormText(FileName), FileName);
+    ApplyDataFiles(*form, Data, FileName);
     // Relative database names were resolved against the form's folder while it was read.
     for (TComponent* c : form->ComponentList())
         if (auto* d = dynamic_cast<TDataSet*>(c)) OpenWithMasters(*d);
@@ -441,7 +474,7 @@ int RunPreview(TLinhagrafo& Report) {
     Report.OnShowPreview = [&](TPersistent*) { finished = true; };
     Report.OnEndPage = [&](TPersistent* Sender) {
         if (endPage) endPage(Sender);
-        ++pages;
+        if (!Report.FirstRun()) ++pages;
     };
     try {
         Report.Preview();

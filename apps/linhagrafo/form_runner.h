@@ -29,16 +29,26 @@ struct TParsedArgs {
     std::vector<std::string> Positional;
     std::map<std::string, std::string> Values;  // by option name with its dashes
     std::set<std::string> Flags;
+    // The values of the options that may be given again ("--data A=x --data B=y"), in order.
+    std::map<std::string, std::vector<std::string>> Lists;
 
     bool Has(const std::string& Name) const { return Values.count(Name) != 0 || Flags.count(Name) != 0; }
     // The option's value, or Default when it was not given.
     std::string Get(const std::string& Name, const std::string& Default = {}) const;
 };
 
-// Raises TUsageError for an unknown option, an option given twice, a value missing, or a value
-// given to a flag.
+// Raises TUsageError for an unknown option, an option given twice (but ListOptions), a value
+// missing, or a value given to a flag.
 TParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                      const std::vector<std::string>& FlagOptions);
+                      const std::vector<std::string>& FlagOptions, const std::vector<std::string>& ListOptions = {});
+
+// "--data NAME=FILE": the file (a path, "-" for standard input) a CSV or JSON dataset of the form
+// reads instead of its own. TUsageError for a value without "=" and for a name given twice.
+struct TDataFile {
+    std::string DataSet;
+    std::string File;
+};
+std::vector<TDataFile> DataFilesFrom(const TParsedArgs& Args);
 
 // The only positional word (What, marked with TrMark, names it in the message), or TUsageError.
 const std::string& SinglePositional(const TParsedArgs& Args, const char* What);
@@ -93,8 +103,12 @@ void RegisterRunClasses();
 // A loaded form ready to run: its file's generic handlers registered, then read (EFormError with
 // the file name and line on a bad form), then every SQLite connection with a relative database
 // name pointed at the form's folder, then every dataset opened, masters before their details.
-// A database that cannot be opened raises EDatabaseError naming it.
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName);
+// A database that cannot be opened raises EDatabaseError naming it. Each of Data sets the file of
+// the form's CSV or JSON dataset of that name before anything opens (Exception naming the form
+// when it has none of that name).
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data = {});
+// Sets the files of Data on Form's datasets (what LoadRunForm does before it opens them).
+void ApplyDataFiles(TComponent& Form, const std::vector<TDataFile>& Data, const std::string& What);
 
 // The component called Name (letter case ignored; the root counts) that is a Class, or with an
 // empty Name the first component of that class in creation order (the root first). Raises

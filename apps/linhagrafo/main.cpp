@@ -5,6 +5,7 @@
 #include <streambuf>
 
 #include "cli.h"
+#include "page_images.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/i18n.h"
 
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
     using namespace linhagrafo;
     using namespace linhagrafo::cli;
     linhagrafo::UseEnvironmentLanguage();
+    // The windows' Qt application ends while main is still running, whichever way it returns.
+    struct TEndWindows {
+        ~TEndWindows() { EndToolQt(); }
+    } endWindows;
     // --quiet may stand before the command or among its options (not after "--").
     std::vector<std::string> words;
     bool options = true;

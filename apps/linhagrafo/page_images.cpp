@@ -1,12 +1,15 @@
 #include "page_images.h"
 
+#include "linhagrafo/preview/pdf_document.h"
+
 #include "cli.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include <string_view>
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -17,10 +20,14 @@
 namespace linhagrafo::cli {
 
 TWindowSize ParseWindowSize(const std::string& Text) {
-    static const std::regex kSize("([0-9]{3,5})x([0-9]{3,5})");
-    std::smatch m;
-    if (std::regex_match(Text, m, kSize)) {
-        const TWindowSize size{std::stoi(m[1]), std::stoi(m[2])};
+    // WIDTHxHEIGHT, each of 3 to 5 digits.
+    const auto isNumber = [](std::string_view S) {
+        return S.size() >= 3 && S.size() <= 5 && std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
+    };
+    const size_t x = Text.find('x');
+    if (x != std::string::npos && isNumber(std::string_view(Text).substr(0, x)) &&
+        isNumber(std::string_view(Text).substr(x + 1))) {
+        const TWindowSize size{std::stoi(Text.substr(0, x)), std::stoi(Text.substr(x + 1))};
         if (size.Width >= 200 && size.Width <= 10000 && size.Height >= 200 && size.Height <= 10000) return size;
     }
     throw TUsageError{TrFormat("bad window size '%1' (WIDTHxHEIGHT in pixels, each 200 to 10000: 1000x800)", {Text})};
@@ -42,6 +49,8 @@ bool DisplayNamed() {
 // copies of the libraries and their state).
 const TToolQt& ToolQt() { return *linhagrafo_tool_qt(); }
 
+void EndToolQt() { ToolQt().EndQtWindows(); }
+
 #else
 
 namespace {
@@ -61,6 +70,14 @@ std::string ToolQtPath() {
 
 }  // namespace
 
+namespace {
+const TToolQt* LoadedToolQt = nullptr;
+}  // namespace
+
+void EndToolQt() {
+    if (LoadedToolQt) LoadedToolQt->EndQtWindows();
+}
+
 const TToolQt& ToolQt() {
     static const TToolQt* api = [] {
         const std::string path = ToolQtPath();
@@ -73,6 +90,7 @@ const TToolQt& ToolQt() {
         }
         return entry();
     }();
+    LoadedToolQt = api;
     return *api;
 }
 
@@ -84,9 +102,6 @@ std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, con
     return ToolQt().WritePagePngs(Pages, Dir);
 }
 
-void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {
-    ToolQt().WritePagePdf(PageFiles, PdfFile, Title);
-}
 
 void RequireWindows() {
     if (!DisplayNamed())
@@ -114,13 +129,19 @@ namespace {
 }  // namespace
 
 bool CanDrawPages() { return false; }
+void EndToolQt() {}
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>&, const std::string&) { NoQt("--png is"); }
-void WritePagePdf(const std::vector<std::string>&, const std::string&, const std::string&) { NoQt("--pdf is"); }
 void RequireWindows() { NoQt("windows are"); }
 void UseQtWindows() { NoQt("windows are"); }
 void ShowReportWindow(TLinhagrafo&, TWindowSize) { NoQt("windows are"); }
 void ShowPagesWindow(TLNViewCtrl&, const std::string&, TWindowSize) { NoQt("windows are"); }
 
 #endif
+
+// Written from the page files themselves, without drawing: no Qt, with or without the Qt layer.
+void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title,
+                  const std::string& Paper) {
+    WritePdfDocument(PageFiles, PdfFile, Title, PdfPaperByName(Paper));
+}
 
 }  // namespace linhagrafo::cli

@@ -14,6 +14,9 @@ namespace linhagrafo::cli {
 
 // Whether this build can draw pages (it was built with the Qt layer).
 bool CanDrawPages();
+// Ends the Qt application of the windows and pages when one was made; the tool's main calls it
+// last, while the process is whole.
+void EndToolQt();
 
 struct TPageImage {
     std::string PageFile;  // the page file to draw
@@ -31,8 +34,10 @@ inline std::string PagePngName(int n) {
 // removed first so that Dir holds these pages only). Returns the PNG paths in order.
 std::vector<std::string> WritePagePngs(const std::vector<TPageImage>& Pages, const std::string& Dir);
 
-// Draws the page files into one PDF, a sheet per page. Title is UTF-8.
-void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title);
+// Writes the page files as one PDF, a sheet of Paper per page ("letter", "a4", "continuous"; empty
+// for continuous). Title is UTF-8.
+void WritePagePdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title,
+                  const std::string& Paper);
 
 // Whether a display is named (DISPLAY or WAYLAND_DISPLAY set and not empty).
 bool DisplayNamed();

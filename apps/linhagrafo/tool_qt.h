@@ -13,11 +13,12 @@ namespace linhagrafo::cli {
 
 struct TToolQt {
     std::vector<std::string> (*WritePagePngs)(const std::vector<TPageImage>& Pages, const std::string& Dir);
-    void (*WritePagePdf)(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title);
     // The Qt application and the Qt way of asking a person (message boxes, forms, dialogs).
     void (*UseQtWindows)();
     void (*ShowReportWindow)(TLinhagrafo& Report, TWindowSize Size);
     void (*ShowPagesWindow)(TLNViewCtrl& Store, const std::string& Title, TWindowSize Size);
+    // The Qt application deleted before the tool's main returns (EndQtApplication).
+    void (*EndQtWindows)();
 };
 
 // The module's entry: its one exported name.

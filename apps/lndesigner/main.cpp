@@ -25,6 +25,28 @@ const char* const Help =
     "The designer needs a display (DISPLAY or WAYLAND_DISPLAY). Dates and numbers on the sheet\n"
     "follow LINHAGRAFO_LOCALE (pt_BR is built in) or the user's locale.\n";
 
+// The window lives in here, so that it is gone before the application ends.
+int RunWindow(const std::string& form) {
+    linhagrafo::TDesignerWindow window;
+    if (!form.empty() && !window.OpenFile(form)) {
+        for (const auto& e : window.ShownErrors) std::fprintf(stderr, "lndesigner: %s\n", e.c_str());
+    }
+    // LNDESIGNER_SELECT=NAME or NAME:CELL selects a component (or one of a line's cells) at start,
+    // for pictures of the window and for scripts.
+    if (const char* sel = std::getenv("LNDESIGNER_SELECT"); sel && *sel && window.Document().Root()) {
+        std::string name = sel;
+        int cell = -1;
+        if (const auto colon = name.find(':'); colon != std::string::npos) {
+            cell = std::atoi(name.c_str() + colon + 1);
+            name.resize(colon);
+        }
+        if (linhagrafo::TComponent* c = window.Document().Root()->FindComponent(name))
+            window.Document().Select({c, cell});
+    }
+    window.show();
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,22 +91,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName("lndesigner");
     linhagrafo::InstallDesigner();
-    linhagrafo::TDesignerWindow window;
-    if (!form.empty() && !window.OpenFile(form)) {
-        for (const auto& e : window.ShownErrors) std::fprintf(stderr, "lndesigner: %s\n", e.c_str());
-    }
-    // LNDESIGNER_SELECT=NAME or NAME:CELL selects a component (or one of a line's cells) at start,
-    // for pictures of the window and for scripts.
-    if (const char* sel = std::getenv("LNDESIGNER_SELECT"); sel && *sel && window.Document().Root()) {
-        std::string name = sel;
-        int cell = -1;
-        if (const auto colon = name.find(':'); colon != std::string::npos) {
-            cell = std::atoi(name.c_str() + colon + 1);
-            name.resize(colon);
-        }
-        if (linhagrafo::TComponent* c = window.Document().Root()->FindComponent(name))
-            window.Document().Select({c, cell});
-    }
-    window.show();
-    return QApplication::exec();
+    const int status = RunWindow(form);
+    linhagrafo::EndQtApplication();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "linhagrafo/data/registration.h"
 
 #include "linhagrafo/data/fields.h"
+#include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/data/memory_dataset.h"
 #include "linhagrafo/config.h"
 #ifdef LINHAGRAFO_HAVE_SQLITE
@@ -22,6 +23,10 @@ void RegisterDataClasses() {
     TMemDataSet::StaticClassInfo();
     TGeneratedDataSet::StaticClassInfo();
     RegisterFieldClasses();
+    TCSVDataSet::StaticClassInfo();
+#ifdef LINHAGRAFO_HAVE_JSON
+    TJSONDataSet::StaticClassInfo();
+#endif
 #ifdef LINHAGRAFO_HAVE_SQLITE
     TSQLiteConnection::StaticClassInfo();
     TSQLiteQuery::StaticClassInfo();

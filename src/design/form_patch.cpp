@@ -40,7 +40,7 @@ struct TNode {
 
 class TParser {
 public:
-    explicit TParser(const std::string& Text) : FText(Text) {
+    explicit TParser(const std::string& Text) {
         size_t pos = 0;
         while (pos < Text.size()) {
             size_t end = Text.find('\n', pos);
@@ -172,7 +172,6 @@ private:
         return false;
     }
 
-    const std::string& FText;
     std::vector<TLine> FLines;
 };
 

@@ -25,6 +25,34 @@ using formfile::TFormValue;
 
 namespace {
 
+// A class a program forgot to register names its module's registration function: the classes
+// are registered by the modules that hold them, which this layer cannot see, so the hint is a
+// table of their names.
+std::string UnknownClassMessage(const std::string& ClassName) {
+    static const struct {
+        const char* Prefix;
+        const char* Register;
+    } Modules[] = {
+        {"TLNHtmExport", "RegisterHtmlClasses() (linhagrafo/html/registration.h)"},
+        {"TLNNotaFiscal", "RegisterFiscalClasses() (linhagrafo/fiscal/registration.h)"},
+        {"TLNCob", "RegisterFiscalClasses() (linhagrafo/fiscal/registration.h)"},
+        {"TLinhagrafo", "RegisterReportClasses() (linhagrafo/report/registration.h)"},
+        {"TLN", "RegisterReportClasses() (linhagrafo/report/registration.h)"},
+        {"TSQLite", "RegisterDataClasses() (linhagrafo/data/registration.h)"},
+        {"TPG", "RegisterDataClasses() (linhagrafo/data/registration.h)"},
+        {"TODBC", "RegisterDataClasses() (linhagrafo/data/registration.h)"},
+        {"TMemDataSet", "RegisterDataClasses() (linhagrafo/data/registration.h)"},
+        {"TDataSource", "RegisterDataClasses() (linhagrafo/data/registration.h)"},
+    };
+    for (const auto& m : Modules)
+        if (ClassName.rfind(m.Prefix, 0) == 0)
+            return TrFormat("unknown class '%1': a program registers the classes of the modules it uses before it "
+                            "reads a form, here with %2",
+                            {ClassName, m.Register});
+    return TrFormat("unknown class '%1'", {ClassName});
+}
+
+
 std::string Prefix(const std::string& SourceName, int Line) {
     if (SourceName.empty()) return Line > 0 ? "line " + std::to_string(Line) + ": " : std::string();
     if (Line <= 0) return SourceName + ": ";
@@ -242,7 +270,8 @@ void AppendQuoted(std::string& Out, std::string_view S) {
         return;
     }
     bool open = false;
-    for (unsigned char c : S) {
+    for (const char ch : S) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c >= 32 && c < 127) {
             if (!open) Out += '\'';
             open = true;
@@ -499,7 +528,7 @@ private:
     void ReadChildren(const TFormObject& Node, TComponent& Enclosing) {
         for (const TFormObject& child : Node.Children) {
             const TClassInfo* cls = TClassRegistry::Instance().Find(child.ClassName);
-            if (!cls) Fail(child.Line, TrFormat("unknown class '%1'", {child.ClassName}));
+            if (!cls) Fail(child.Line, UnknownClassMessage(child.ClassName));
             if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
                 Fail(child.Line, TrFormat("class %1 is not a component", {cls->Name}));
             if (!cls->Create) Fail(child.Line, TrFormat("class %1 cannot be created from a form", {cls->Name}));
@@ -803,7 +832,7 @@ TComponent* ReadRoot(std::string_view Text, const std::string& SourceName, TComp
                      const std::string& BaseDir) {
     const TFormObject tree = formfile::ParseFormText(Text, SourceName);
     const TClassInfo* cls = TClassRegistry::Instance().Find(tree.ClassName);
-    if (!cls) throw EFormError(SourceName, tree.Line, TrFormat("unknown class '%1'", {tree.ClassName}));
+    if (!cls) throw EFormError(SourceName, tree.Line, UnknownClassMessage(tree.ClassName));
     if (!cls->InheritsFrom(TComponent::StaticClassInfo()))
         throw EFormError(SourceName, tree.Line, TrFormat("class %1 is not a component", {cls->Name}));
     if (!cls->Create)

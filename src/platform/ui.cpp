@@ -120,6 +120,10 @@ bool TScriptedInteraction::OpenFile(const std::string& Title, const std::string&
     return InputQuery(Title, "", FileName);
 }
 
+bool TScriptedInteraction::SaveFile(const std::string& Title, const std::string&, std::string& FileName) {
+    return InputQuery(Title, "", FileName);
+}
+
 TModalResult TScriptedInteraction::ShowForm(const std::string& FormClass, TComponent* Subject) {
     FormsShown.push_back(FormClass);
     auto it = Forms.find(FormClass);

@@ -90,7 +90,11 @@ void TPrinterDriverManager::SaveOutFileName() {
 }
 
 void TPrinterDriverManager::SetOutFileName(const std::string& Name) {
-    if (SameText(Name, FOutFile)) return;
+    // The file entry of the list already read prints to the file chosen last, whatever the order
+    // of the calls: a run must never write to the file of an earlier choice.
+    for (auto& entry : FPrinterList)
+        if (entry.first == FileEntryName && entry.second->DeviceName == FileDeviceName) entry.second->PortName = Name;
+    if (Name == FOutFile) return;
     FOutFile = Name;
     if (FSaveChoices) SaveOutFileName();
 }
@@ -364,7 +368,8 @@ void TPrinterDriverManager::SaveDriverList() {
             if (name != PreviewDriverName && !item->CharTable.Empty()) StoreCharTable(t, *item);
         // So do the optional values, each key rewritten from the list.
         for (const auto& info : DriverValues()) t.DeleteKey(std::string(DriverValuesKey) + "\\" + info.Name);
-        if (const TRegKey* k = t.FindKey(DriverValuesKey); k && k->Values.empty() && t.SubKeyNames(DriverValuesKey).empty())
+        if (const TRegKey* values = t.FindKey(DriverValuesKey);
+            values && values->Values.empty() && t.SubKeyNames(DriverValuesKey).empty())
             t.DeleteKey(DriverValuesKey);
         for (const auto& [name, item] : FDriverList)
             if (name != PreviewDriverName && !item->Values.Empty()) StoreDriverValues(t, *item);

@@ -14,6 +14,14 @@ bool Set(const char* Name) {
     const char* v = std::getenv(Name);
     return v && *v;
 }
+
+// The application EnsureQtApplication made, until it is deleted.
+QApplication* MadeApplication = nullptr;
+
+void DeleteMadeApplication() {
+    delete MadeApplication;
+    MadeApplication = nullptr;
+}
 }  // namespace
 
 bool HasDisplay() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
@@ -26,16 +34,25 @@ QApplication& EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "linhagrafo";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    // Taken down when the process exits, before the statics that Qt set up while it was being
-    // made (an exit handler registered now runs before their destructors): the font database and
-    // its fontconfig state go with it instead of being left behind.
-    std::atexit([] {
-        delete app;
-        app = nullptr;
-    });
+    MadeApplication = new QApplication(argc, argv);
+    // A program that does not call EndQtApplication has it taken down when the process exits,
+    // before the statics that Qt set up while it was being made (an exit handler registered now
+    // runs before their destructors): the font database and its fontconfig state go with it
+    // instead of being left behind.
+    static const bool registered = [] {
+        std::atexit(DeleteMadeApplication);
+        return true;
+    }();
+    (void)registered;
     InstallQtGraphics();
-    return *app;
+    return *MadeApplication;
+}
+
+void EndQtApplication() {
+    if (!MadeApplication) return;
+    // Windows deleted later (deleteLater) and posted events go first, while Qt is whole.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DeleteMadeApplication();
 }
 
 void QuietQtNotes() {

@@ -127,6 +127,14 @@ bool TQtInteraction::OpenFile(const std::string& Title, const std::string& Filte
     return true;
 }
 
+bool TQtInteraction::SaveFile(const std::string& Title, const std::string& Filter, std::string& FileName) {
+    const QString file = QFileDialog::getSaveFileName(DialogParent(), Utf8ToQString(Title), Utf8ToQString(FileName),
+                                                      Utf8ToQString(QtNameFilter(Filter)));
+    if (file.isEmpty()) return false;
+    FileName = QStringToUtf8(file);
+    return true;
+}
+
 TModalResult TQtInteraction::ShowForm(const std::string& FormClass, TComponent* Subject) {
     auto it = Forms().find(FormClass);
     if (it == Forms().end()) throw EQtError(TrFormat("no window of class %1 is part of this program", {FormClass}));

@@ -125,7 +125,16 @@ std::vector<std::string> RegisterGenericHandlers(std::string_view FormText) {
         RegisterPrintWhenFilled(n);
         all.push_back(n);
     }
-    // Totals of a cell (Sum_, Count_, ..., LastPrinted_): the report engine keeps them.
+    // The page count, a whole word of its own.
+    for (size_t p = FormText.find(PageCountHandlerName); p != std::string_view::npos;
+         p = FormText.find(PageCountHandlerName, p + 1)) {
+        const size_t e = p + PageCountHandlerName.size();
+        if ((p > 0 && IsIdentChar(FormText[p - 1])) || (e < FormText.size() && IsIdentChar(FormText[e]))) continue;
+        RegisterPageCountHandler();
+        all.emplace_back(PageCountHandlerName);
+        break;
+    }
+    // Totals of a cell (Sum_, Count_, ..., LastPrinted_, GroupSum_, ...): the report engine keeps them.
     for (std::string_view prefix : TotalHandlerPrefixes())
         for (const auto& n : NamesWithPrefix(FormText, prefix)) {
             RegisterTotalHandler(n);

@@ -51,6 +51,33 @@ struct TLinhagrafo::TFrameScope {
     TFrameScope& operator=(const TFrameScope&) = delete;
 };
 
+// The exporter of a first run: the run asks what the real one would answer (page mode, cell
+// markup) so that it lays the pages out the same, and nothing reaches the real one's files.
+class TSilentExporter : public TLNCustomExporter {
+public:
+    explicit TSilentExporter(TLNCustomExporter& Real) : TLNCustomExporter(nullptr), FReal(Real) {}
+    void NewPage() override {}
+    void EndPage() override {}
+    void EndExport() override {}
+    void WriteData(const std::string&) override {}
+    bool MultiplePages() const override { return FReal.MultiplePages(); }
+    void WriteTableHeader(TColor) override {}
+    void WriteLineHeader() override {}
+    void WriteLineFooter() override {}
+    void WriteTableFooter() override {}
+    std::string GetCelHeader(int WidthPercent, TAlignment Alignment) override {
+        return FReal.GetCelHeader(WidthPercent, Alignment);
+    }
+    std::string GetCelFooter() override { return FReal.GetCelFooter(); }
+    bool DisableReplicateChars() const override { return FReal.DisableReplicateChars(); }
+    std::string HTMFont(const std::string& Text, const TPrinterFont& Font, TColor Color) override {
+        return FReal.HTMFont(Text, Font, Color);
+    }
+
+private:
+    TLNCustomExporter& FReal;
+};
+
 LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
     using T = TLinhagrafo;
     c.template Enumeration<TLNCharSet>("CharPage", LNCharSetInfo(), &T::CharPage, &T::SetCharPage).Default(csASCII);
@@ -126,6 +153,7 @@ void TLinhagrafo::SetShowProgres(bool V) { FProgressOptions->SetShowProgress(V);
 
 void TLinhagrafo::Print() {
     if (FState != stNone) throw EReportError("Linhagrafo Erro: o relatório já está em execução !");
+    if (!RunFirstIfNeeded(stPrinting)) return;
     PrnManager().ClearDevice();
     FChannel->Refresh();
     FState = stPrinting;
@@ -167,6 +195,7 @@ void TLinhagrafo::Print() {
 
 void TLinhagrafo::Preview() {
     if (FState != stNone) throw EReportError("Linhagrafo Erro: o relatório já está em execução !");
+    if (!RunFirstIfNeeded(stPreviewing)) return;
     FState = stPreviewing;
     try {
         Prepare();
@@ -193,6 +222,10 @@ void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
     if (FState != stNone) throw EReportError("Linhagrafo Erro: o relatório já está em execução !");
     if (!Exporter) throw EReportError("Linhagrafo Erro: nenhum exportador informado !");
     SetHtmExport(Exporter);
+    if (!RunFirstIfNeeded(stHtmExporting)) {
+        SetHtmExport(nullptr);
+        return;
+    }
     FState = stHtmExporting;
     try {
         Prepare();
@@ -206,6 +239,54 @@ void TLinhagrafo::ExportToHTM(TLNCustomExporter* Exporter) {
         AbortRun();
         throw;
     }
+}
+
+bool TLinhagrafo::RunFirstIfNeeded(TLNState State) {
+    FForecastPages = -1;
+    FForecastTotals.reset();
+    if (!TLNRunTotals::NeedsFirstRun(*this)) return true;
+    // Every page is laid out, whatever range the real run prints: the count is the report's.
+    const int from = FFromPage, to = FToPage;
+    const bool all = FAllPages, fromPreview = FPrintingFromPreview;
+    TLNCustomExporter* exporter = FHtmExport;
+    std::unique_ptr<TSilentExporter> silent;
+    if (State == stHtmExporting && exporter) {
+        silent = std::make_unique<TSilentExporter>(*exporter);
+        FHtmExport = silent.get();
+    }
+    FFromPage = FToPage = 0;
+    FFirstRun = true;
+    FState = State;
+    auto restore = [&] {
+        FFromPage = from;
+        FToPage = to;
+        FAllPages = all;
+        FHtmExport = exporter;
+        FPrintingFromPreview = fromPreview;
+        FFirstRun = false;
+    };
+    try {
+        Prepare();
+        StartCounting();
+        RunBody();
+    } catch (...) {
+        AbortRun();
+        restore();
+        throw;
+    }
+    const bool cancelled = FState == stCanceled;
+    FForecastPages = FPageNumber;
+    FForecastTotals = std::move(FRunTotals);
+    // What the run took (the dataset's place and controls, the run lists) is given back as after
+    // an error; it sent nothing, so there is nothing to close or commit.
+    AbortRun();
+    restore();
+    if (cancelled) {
+        FForecastPages = -1;
+        FForecastTotals.reset();
+        AfterPrint(this);
+    }
+    return !cancelled;
 }
 
 // Every run counts pages and lines from here, with the dataset's controls off until it ends.
@@ -236,8 +317,9 @@ void TLinhagrafo::PrintSummary() {
 
 void TLinhagrafo::Prepare() {
     ++FRunSerial;
-    // 1. A print run opens its device and takes the driver chosen in the printer dialog.
-    if (FState == stPrinting) {
+    // 1. A print run opens its device and takes the driver chosen in the printer dialog (not the
+    // first run, which sends nothing).
+    if (FState == stPrinting && !FFirstRun) {
         auto& manager = PrnManager();
         if (manager.HasSelectedPrinter() && manager.ValidPort()) {
             FChannel->Open(FReportTitle);
@@ -254,6 +336,7 @@ void TLinhagrafo::Prepare() {
     BeforePrint(this);
     for (auto* b : FBands) b->Prepare();
     FRunTotals = TLNRunTotals::ForReport(*this);
+    if (FRunTotals) FRunTotals->SetForecast(FFirstRun ? nullptr : FForecastTotals.get());
     for (auto* b : FBands) {
         const TLNBandType t = b->BandType();
         if (t == btTitle || t == btPageHeader) FHeaderBands.push_back(b);
@@ -300,7 +383,7 @@ void TLinhagrafo::Prepare() {
             FMoreData = true;
         }
     }
-    if (ShowProgres()) {
+    if (ShowProgres() && !FFirstRun) {
         FProgressWindow = CreateProgressWindow(FProgressOptions->ProgressType());
         if (FProgressWindow) {
             FProgressWindow->OnCancel = [this] { CanceledByUser(this); };
@@ -351,7 +434,7 @@ void TLinhagrafo::StartPage() {
     ++FPageNumber;
     FLineNumber = 1;
     if (FState == stHtmExporting && ValidPage()) FHtmExport->NewPage();
-    if (FState == stPreviewing && ValidPage()) {
+    if (FState == stPreviewing && ValidPage() && !FFirstRun) {
         // The page file is made afresh (never a leftover or a planted link), then written
         // through the channel like every other output. A page that cannot be made cancels.
         bool opened = false;
@@ -414,7 +497,7 @@ void TLinhagrafo::PrintLine(const std::string& Text) {
     if (!Running()) return;
     if (FState == stHtmExporting) {
         FHtmExport->WriteData(Text);
-    } else if (ValidPage()) {
+    } else if (ValidPage() && !FFirstRun) {
         FLineBuffer.assign(Text);
         WriteLine(FLineBuffer);
     }
@@ -448,7 +531,8 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
     }
     if (FState == stHtmExporting) {
         FHtmExport->WriteData(Line);
-    } else if (FState == stPrinting && ValidPage() && (FLineFeedPending || (FPageLines > 0 && FLineNumber == FPageLines))) {
+    } else if (FState == stPrinting && ValidPage() && !FFirstRun &&
+               (FLineFeedPending || (FPageLines > 0 && FLineNumber == FPageLines))) {
         const size_t size = Line.size();
         try {
             WriteLine(Line);
@@ -457,7 +541,7 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
             throw;
         }
         Line.resize(size);
-    } else if (ValidPage() && !FChannel->AppendLine(Line)) {
+    } else if (ValidPage() && !FFirstRun && !FChannel->AppendLine(Line)) {
         // A buffered output with room takes the line and its end as they are (above); else the
         // line end goes on the caller's text for the one write and comes off again, so the
         // line reaches the channel without a copy of its own.
@@ -504,8 +588,10 @@ void TLinhagrafo::EndPage() {
                 FFooterBands.front()->PrintData();
             }
             if (FState == stPreviewing) {
-                FChannel->Close(true);
-                FPageStore->PostPage();
+                if (!FFirstRun) {
+                    FChannel->Close(true);
+                    FPageStore->PostPage();
+                }
             } else if (FMoreData) {
                 Eject();
             } else {
@@ -525,6 +611,7 @@ void TLinhagrafo::EndPage() {
 bool TLinhagrafo::FeedsForms() const { return FPrinter->Language() != plEscPos; }
 
 void TLinhagrafo::Eject() {
+    if (FFirstRun && FState != stHtmExporting) return;
     if (FState == stPrinting && ValidPage()) {
         if (FeedsForms()) {
             // In place of a full page's last line feed (WriteLine).
@@ -539,6 +626,7 @@ void TLinhagrafo::Eject() {
 }
 
 void TLinhagrafo::ForceEject() {
+    if (FFirstRun && FState != stHtmExporting) return;
     if (FState == stHtmExporting) {
         FHtmExport->EndPage();
     } else if (FState == stPrinting && !FeedsForms()) {
@@ -558,7 +646,7 @@ void TLinhagrafo::ForceNewPage() {
 }
 
 void TLinhagrafo::PrintCommand(const std::string& Text) {
-    if (Text.empty()) return;
+    if (Text.empty() || FFirstRun) return;
     SendPendingLineFeed();
     FChannel->Write(Text);
 }

@@ -4,7 +4,7 @@
 // `lines` × `columns` is a sheet of (columns + 6) × 10 by (lines + 2) × 24 pixels.
 #include <sys/stat.h>
 
-#include <regex>
+#include <cctype>
 
 #include "cli_fixture.h"
 #include "linhagrafo/config.h"
@@ -30,9 +30,15 @@ TPngSize PngSize(const fs::path& File) {
 
 TPngSize Sheet(int Lines, int Columns) { return {(Columns + 6) * 10, (Lines + 2) * 24}; }
 
+// The page objects of a PDF: "/Type", blanks, "/Page" and then anything but the "s" of "/Pages".
 int PdfPages(const std::string& Pdf) {
-    static const std::regex kPage("/Type\\s*/Page[^s]");
-    return static_cast<int>(std::distance(std::sregex_iterator(Pdf.begin(), Pdf.end(), kPage), std::sregex_iterator()));
+    int pages = 0;
+    for (size_t at = Pdf.find("/Type"); at != std::string::npos; at = Pdf.find("/Type", at + 1)) {
+        size_t p = at + 5;
+        while (p < Pdf.size() && std::isspace(static_cast<unsigned char>(Pdf[p]))) ++p;
+        if (Pdf.compare(p, 5, "/Page") == 0 && p + 5 < Pdf.size() && Pdf[p + 5] != 's') ++pages;
+    }
+    return pages;
 }
 
 class RenderCommand : public CliFixture {
@@ -144,6 +150,9 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
         {"a folder", {"render", dir.string(), "--png", Out("png")}, 1, "cannot read " + dir.string()},
         {"a PDF into a missing folder", {"render", page, "--pdf", Out("no/such/x.pdf")}, 1,
          "cannot write " + Out("no/such/x.pdf")},
+        {"a paper without a PDF", {"render", page, "--png", Out("png"), "--paper", "a4"}, 2, "--paper is the paper of the PDF"},
+        {"a paper of no known size", {"render", page, "--pdf", Out("p.pdf"), "--paper", "legal"}, 1,
+         "unknown paper legal (letter, a4 or continuous)"},
     };
     ExpectErrors(cases);
     // A bad page among good ones: no PDF is left behind.
@@ -153,6 +162,10 @@ TEST_F(RenderCommand, ErrorsNameWhatIsWrong) {
     const TCliRun two = RunHeadless({"render", page, page, "--pdf", Out("two.pdf")});
     ASSERT_EQ(two.Status, 0) << two.Err;
     EXPECT_EQ(PdfPages(Slurp(dir / "two.pdf")), 2);
+    EXPECT_NE(Slurp(dir / "two.pdf").find("/MediaBox [0 0 612 792]"), std::string::npos) << "the continuous form";
+    const TCliRun a4 = RunHeadless({"render", page, "--pdf", Out("a4.pdf"), "--paper", "A4"});
+    ASSERT_EQ(a4.Status, 0) << a4.Err;
+    EXPECT_NE(Slurp(dir / "a4.pdf").find("/MediaBox [0 0 595.28 841.89]"), std::string::npos);
 }
 
 TEST_F(RenderCommand, PicturesGoOnlyToRegularFiles) {

@@ -2,6 +2,7 @@
 // closes with each master record's items, groups nest to any depth on one query, and a page that
 // breaks inside a memo keeps its own total. Every expected total is added up here from the rows
 // the test puts in the database, never taken from what was printed.
+#include <algorithm>
 #include <map>
 
 #include "cli_fixture.h"
@@ -250,6 +251,51 @@ TEST_F(NestedGroups, ThreeLevelsBreakOuterFirstAndEachFooterTotalsItsOwnRecords)
     EXPECT_NE(text.find(" =V" + Left("Ana", 9) + Right("700,00", 12) + "\n"), std::string::npos) << text;
 }
 
+TEST_F(NestedGroups, AGroupHeaderShowsItsWholeGroupsTotalsAsItsFooterDoes) {
+    // The region's header and footer both show the region's sum; the seller's header how many
+    // sales follow and their sum. Nothing else changes.
+    std::string form = Form();
+    auto addCells = [&form](const std::string& Line, const std::string& Cells) {
+        const size_t at = form.find("object " + Line + ": TLNDataLine");
+        ASSERT_NE(at, std::string::npos) << Line;
+        const size_t end = form.find(">\n", at);
+        form.insert(end, "\n" + Cells);
+    };
+    addCells("LReg", DataCell("Q", "valor", 12, "GroupSum_valor", true));
+    addCells("LVend", DataCell("Q", "id", 4, "GroupCount_id", true) + "\n" +
+                          DataCell("Q", "valor", 12, "GroupSum_valor", true));
+    addCells("LRodReg", DataCell("Q", "valor", 12, "GroupSum_valor", true));
+    const auto lines = Print(form);
+    // The expected report: the headers gain their groups' totals, added up here from the rows.
+    std::map<std::string, long> regions;
+    std::vector<std::pair<int, long>> sellers;  // count and sum, group by group
+    std::string region, seller;
+    for (const TSale& s : Sales) {
+        regions[s.Region] += s.Cents;
+        if (sellers.empty() || region != s.Region || seller != s.Seller) sellers.emplace_back(0, 0);
+        region = s.Region;
+        seller = s.Seller;
+        ++sellers.back().first;
+        sellers.back().second += s.Cents;
+    }
+    std::vector<std::string> expected;
+    size_t sellerGroup = 0;
+    std::string current;
+    for (std::string l : Expected()) {
+        if (l.rfind("R ", 0) == 0) {
+            current = l.substr(2);
+            l = Left(l, 12) + Right(Money(regions[current]), 12);
+        } else if (l.rfind(" V ", 0) == 0) {
+            const auto& [count, sum] = sellers[sellerGroup++];
+            l = Left(l, 13) + Right(std::to_string(count), 4) + Right(Money(sum), 12);
+        } else if (l.rfind("=R", 0) == 0) {
+            l += Right(Money(regions[current]), 12);
+        }
+        expected.push_back(l);
+    }
+    EXPECT_EQ(JoinLines(lines), JoinLines(expected));
+}
+
 TEST_F(NestedGroups, CheckWarnsOfTwoGroupsOnOneDataBandThatAreNotNested) {
     std::string form = Form();
     // The region group on the detail band too, beside the seller group instead of around it.
@@ -282,9 +328,9 @@ TEST_F(Groups, TheNestedGroupsExampleTotalsAgreeWithTheDatabase) {
                         "  JOIN clientes c ON c.id = p.cliente_id" +
                         (By.empty() ? std::string() : " GROUP BY " + By + " ORDER BY " + By));
         q.Open();
-        std::vector<long> r;
-        for (q.First(); !q.Eof(); q.Next()) r.push_back(static_cast<long>(q.FieldByName("cents")->AsInteger()));
-        return r;
+        std::vector<long> found;
+        for (q.First(); !q.Eof(); q.Next()) found.push_back(static_cast<long>(q.FieldByName("cents")->AsInteger()));
+        return found;
     };
     // The footers as printed, by level, in the order they come.
     std::vector<long> cities, customers, orders, all;
@@ -306,6 +352,83 @@ TEST_F(Groups, TheNestedGroupsExampleTotalsAgreeWithTheDatabase) {
     EXPECT_EQ(orders, sums("c.cidade, c.nome, c.id, p.id"));
     EXPECT_EQ(all, sums(""));
     EXPECT_EQ(orders.size(), 6u) << "every order of the sample has items";
+}
+
+// ---------------------------------------------------------------- page N of M
+
+TEST_F(Groups, EveryPageSaysItsNumberAndTheReportsPageCount) {
+    // 23 items, 5 body lines a page: a count only the whole run knows.
+    std::string sql;
+    for (int i = 0; i < 16; ++i) sql += "INSERT INTO itens (pedido, cidade, valor) VALUES (9, 'Extra', 1.00);";
+    {
+        TSQLiteConnection conn(nullptr);
+        conn.SetDatabaseName((dir / "grupos.db").string());
+        conn.SetAllowWrites(true);  // the test makes its own rows
+        conn.ExecSQL(sql);
+        conn.Close();
+    }
+    int items = 0;
+    {
+        TSQLiteConnection conn(nullptr);
+        conn.SetDatabaseName((dir / "grupos.db").string());
+        TSQLiteQuery q(nullptr);
+        q.SetConnection(&conn);
+        q.SQL().SetText("SELECT count(*) AS n FROM itens");
+        q.Open();
+        items = static_cast<int>(q.FieldByName("n")->AsInteger());
+    }
+    const int bodyLines = 5;
+    const int pages = (items + bodyLines - 1) / bodyLines;
+    const std::string bands =
+        FormBand("Cab", "TLNTextBand", "    BandType = btPageHeader\n",
+                 {DataLine("LCab", {TypedCell("ctLabel", "P'#225'gina {page} de {pages}", 20, "PageCount"),
+                                    TypedCell("ctLabel", "de ", 8, "PageCount")})}) +
+        FormBand("Det", "TLNDetailBand", "    DataSet = QI\n", {DataLine("LDet", {DataCell("QI", "seq", 4)})});
+    const std::string form =
+        "object Rel: TLinhagrafo\n  DataSet = QI\n  PageLines = 6\n  PageWidth = 40\n  CharPage = csNormalChar\n"
+        "  object Con: TSQLiteConnection\n    DatabaseName = 'grupos.db'\n  end\n" +
+        Query("QI", "SELECT seq, valor FROM itens ORDER BY seq") + bands + "end\n";
+    const auto lines = Print(form);
+    std::vector<std::string> headers;
+    for (const auto& l : lines)
+        if (l.rfind("P\xE1gina", 0) == 0) headers.push_back(l);
+    ASSERT_EQ(headers.size(), static_cast<size_t>(pages)) << JoinLines(lines);
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_EQ(headers[static_cast<size_t>(p - 1)],
+                  TrimRight(Left("P\xE1gina " + std::to_string(p) + " de " + std::to_string(pages), 20) + "de " +
+                            std::to_string(pages)));
+    // The first run sends nothing: one page's lines per page, no more.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.size() >= 4 && l.compare(l.size() - 4, 4, "<FF>") == 0; }),
+              pages)
+        << JoinLines(lines);
+    // A range prints its pages with the whole report's count.
+    std::ofstream(dir / "grupos.lfm", std::ios::binary) << form;
+    const TCliRun r = Run({"print", (dir / "grupos.lfm").string(), "--file", Out("faixa.prn"), "--driver", "PREVIEW",
+                           "--no-spool", "--pages", "2-3"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string range = Slurp(Out("faixa.prn"));
+    EXPECT_EQ(range.rfind("P\xE1gina 2 de " + std::to_string(pages), 0), 0u) << range;
+    EXPECT_NE(range.find("P\xE1gina 3 de " + std::to_string(pages)), std::string::npos) << range;
+    EXPECT_NE(r.Err.find("printed 2 pages of Rel"), std::string::npos) << r.Err;
+    // The preview's page files and the HTML pages count the same, and their first run leaves no
+    // page file or HTML file of its own.
+    const TCliRun pv = Run({"preview", (dir / "grupos.lfm").string(), "--pages-dir", Out("paginas")});
+    ASSERT_EQ(pv.Status, 0) << pv.Err;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(Out("paginas"))) {
+        ++files;
+        EXPECT_NE(Slurp(e.path()).find(" de " + std::to_string(pages)), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(files, pages);
+    const TCliRun h = Run({"html", (dir / "grupos.lfm").string(), "--out", Out("html/rel.htm")});
+    ASSERT_EQ(h.Status, 0) << h.Err;
+    int htmls = 0;
+    for (const auto& e : fs::directory_iterator(Out("html"))) {
+        ++htmls;
+        EXPECT_NE(Slurp(e.path()).find(" de " + std::to_string(pages)), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(htmls, pages);
 }
 
 // ---------------------------------------------------------------- memo over a page end

@@ -32,8 +32,11 @@ run_app() {  # BINARY OUTDIR
   ls "$work/$2/pedidos-pages"/* >/dev/null
 }
 
-# 1. As a user's CMake project: find_package(Linhagrafo) through CMAKE_PREFIX_PATH.
-cmake -S "$work/app" -B "$work/build-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+# 1. As a user's CMake project: find_package(Linhagrafo) through CMAKE_PREFIX_PATH. The app names
+#    the components data, report and html: it is configured as on a server without Qt, which only
+#    the qt component needs.
+cmake -S "$work/app" -B "$work/build-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=TRUE >/dev/null
 cmake --build "$work/build-cmake" >/dev/null
 run_app "$work/build-cmake/pedidos" out-cmake
 
@@ -45,7 +48,24 @@ c++ -std=c++20 -o "$work/pedidos-pc" "$work/app/main.cpp" $flags
 run_app "$work/pedidos-pc" out-pc "$(dirname "$libdir")"
 echo "installed package: CMake and pkg-config builds print the expected bytes"
 
-# 3. The installed tool draws pages through its Qt module, found beside the installed libraries;
+# 3. The C interface: the C example built with pkg-config alone and run; the Python module of the
+#    package finds its library beside it, with nothing set.
+cflags="$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs linhagrafo-c)"
+# shellcheck disable=SC2086
+cc -std=c11 -Wall -Wextra -Werror -pedantic -o "$work/estoque-c" "$src/examples/c/estoque.c" $cflags
+env -i PATH="$PATH" HOME="$work/home" LINHAGRAFO_CONFIG_DIR="$work/config-c" LINHAGRAFO_SYSDIR="$work/sys-c" \
+    LD_LIBRARY_PATH="$(dirname "$libdir")" "$work/estoque-c" "$work/app/estoque.lfm" "$work/estoque-c.prn" >/dev/null
+grep -q "CAF-500" "$work/estoque-c.prn" || { echo "the C example printed no item" >&2; exit 1; }
+pydir="$(find "$prefix" -type d -name linhagrafo -path '*python*' | head -1)"
+[ -n "$pydir" ] || { echo "the Python module is not installed" >&2; exit 1; }
+cp "$src/examples/vendas.lfm" "$work/vendas.lfm"
+env -i PATH="$PATH" HOME="$work/home" LINHAGRAFO_CONFIG_DIR="$work/config-py" LINHAGRAFO_SYSDIR="$work/sys-py" \
+    PYTHONPATH="$(dirname "$pydir")" /usr/bin/python3 "$src/examples/python/vendas.py" "$work/vendas.lfm" \
+    "$work/vendas-py.prn" >/dev/null
+grep -q "62,30" "$work/vendas-py.prn" || { echo "the Python example printed no order" >&2; exit 1; }
+echo "installed C interface: the C example and the Python example print"
+
+# 4. The installed tool draws pages through its Qt module, found beside the installed libraries;
 #    a module that cannot be loaded (here: a library of Qt it needs is missing) is an error that
 #    names what is missing, not the module, which is there.
 module="$(find "$prefix" -name 'linhagrafo-tool-qt.so' | head -1)"

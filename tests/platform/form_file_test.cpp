@@ -324,8 +324,10 @@ std::unique_ptr<TFfBox> MakeRichForm() {
 TEST_F(FormFile, WhatIsWrittenReadsBackAsAnEqualTree) {
     auto form = MakeRichForm();
     const std::string text = WriteForm(*form);
-    for (unsigned char c : text)
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         ASSERT_TRUE(c == '\n' || (c >= 32 && c < 127)) << "the writer emits plain ASCII with LF line ends";
+    }
     std::unique_ptr<TComponent> back(ReadForm(text, "rich.lfm"));
     ASSERT_EQ(back->ClassName(), "TFfBox");
     ExpectSameTree(*form, *back);
@@ -444,6 +446,10 @@ const TErrorCase ErrorCases[] = {
     {"DotsOnAPlainValue", "object F: TFfBox\n  Count.X = 2\nend\n", 2,
      "form.lfm:2: unknown property 'Count.X' of TFfBox: Count has no properties of its own"},
     {"UnknownClass", "object F: TFfBox\n  object G: TNope\n  end\nend\n", 2, "form.lfm:2: unknown class 'TNope'"},
+    // A class of a module the program did not register: the message names the call that does.
+    {"UnregisteredReportClass", "object R: TLinhagrafo\nend\n", 1,
+     "form.lfm:1: unknown class 'TLinhagrafo': a program registers the classes of the modules it uses before it "
+     "reads a form, here with RegisterReportClasses() (linhagrafo/report/registration.h)"},
     {"AbstractClass", "object F: TFfBox\n\n  object G: TFfAbstract\n  end\nend\n", 3,
      "form.lfm:3: class TFfAbstract cannot be created from a form"},
     {"NotAComponent", "object F: TFfFont\nend\n", 1, "form.lfm:1: class TFfFont is not a component"},

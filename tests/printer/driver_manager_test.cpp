@@ -19,7 +19,8 @@ namespace {
 std::string Hex(std::string_view Bytes) {
     static const char* d = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : Bytes) {
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         if (!out.empty()) out += ' ';
         out += d[c >> 4];
         out += d[c & 15];
@@ -222,6 +223,23 @@ TEST_F(DriverManagerTest, SystemPrinterNamedFileTakesThePlaceOfTheFileEntry) {
     ASSERT_EQ(m->PrinterCount(), 1);
     EXPECT_EQ(m->PrinterDisplayName(0), "FILE:");
     EXPECT_EQ(m->PrinterIndex(), -1);
+}
+
+// A program's choice of output file takes effect for the next run whatever the order of the calls:
+// the file entry of the list already read follows it (it kept the file of the settings, so a run
+// wrote loja.prn when other.prn had been asked for, or failed with no file at all).
+TEST_F(DriverManagerTest, TheFileEntryPrintsToTheFileChosenLast) {
+    auto m = Make();
+    ASSERT_EQ(m->PrinterCount(), 1);
+    m->SetPrinterIndex(0);
+    EXPECT_EQ(m->PrinterPort(), "") << "empty settings: no file yet";
+    m->SetOutFileName("/tmp/loja.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/loja.prn");
+    m->SetOutFileName("/tmp/other.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/other.prn");
+    m->SetOutFileName("/tmp/Other.prn");
+    EXPECT_EQ(m->PrinterPort(), "/tmp/Other.prn") << "file names differ by letter case";
+    EXPECT_EQ(Make()->OutFile(), "/tmp/Other.prn") << "and the choice is stored";
 }
 
 TEST_F(DriverManagerTest, SettingsAreWrittenAtOnceAndOnlyWhenTheyChange) {

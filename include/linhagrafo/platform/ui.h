@@ -48,6 +48,12 @@ public:
     virtual bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) = 0;
     virtual bool SelectDirectory(const std::string& Caption, std::string& Directory) = 0;
     virtual bool OpenFile(const std::string& Title, const std::string& Filter, std::string& FileName) = 0;
+    // Asks where to write a file (FileName holds the proposed name and the answer); false when the
+    // person cancels. A provider that cannot ask answers false.
+    virtual bool SaveFile(const std::string& Title, const std::string& Filter, std::string& FileName) {
+        (void)Title, (void)Filter, (void)FileName;
+        return false;
+    }
     // Shows one of the project's forms modally for Subject (the object it edits or runs for) and
     // returns how it was closed. FormClass is the form's class name ("TFOxPrinterDialog", ...).
     virtual TModalResult ShowForm(const std::string& FormClass, TComponent* Subject) = 0;
@@ -94,6 +100,8 @@ public:
     bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
     bool SelectDirectory(const std::string& Caption, std::string& Directory) override;
     bool OpenFile(const std::string& Title, const std::string& Filter, std::string& FileName) override;
+    // From InputAnswers, as OpenFile.
+    bool SaveFile(const std::string& Title, const std::string& Filter, std::string& FileName) override;
     TModalResult ShowForm(const std::string& FormClass, TComponent* Subject) override;
     void ProcessMessages() override;
 };

@@ -21,6 +21,7 @@ public:
     bool SelectDirectory(const std::string& Caption, std::string& Directory) override;
     // Filter in the engine's form, "Modelos (*.ntf)|*.ntf|Todos|*.*" (description and pattern pairs).
     bool OpenFile(const std::string& Title, const std::string& Filter, std::string& FileName) override;
+    bool SaveFile(const std::string& Title, const std::string& Filter, std::string& FileName) override;
     // The form registered for FormClass (RegisterQtForm), shown modally for Subject. Raises
     // EQtError when no form of that class is registered.
     TModalResult ShowForm(const std::string& FormClass, TComponent* Subject) override;

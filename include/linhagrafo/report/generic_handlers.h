@@ -12,11 +12,13 @@ namespace linhagrafo {
 // the form is scanned before loading and every such name found is registered:
 //   NewGroupOn_<FIELD>   group band OnEvaluateExpression: a new group starts whenever the value of
 //                        field FIELD changes in the dataset of the group's data band (else the
-//                        group's own dataset, else the report's); after the last record it accepts
-//                        once more, so the group footer closes the last group.
+//                        group's own dataset, else the report's); when the data band's records
+//                        end it accepts once more, so the group footer closes the last group.
 //   PrintWhenFilled_<FIELD>  band BeforePrint: the band prints only when FIELD is not empty.
-//   Sum_, Count_, Avg_, Min_, Max_, RunningSum_, LastPrinted_<FIELD>  data cell OnPrint: the
-//                        cell prints that total of FIELD (report/totals.h).
+//   Sum_, Count_, Avg_, Min_, Max_, RunningSum_, LastPrinted_<FIELD>, GroupSum_, GroupCount_,
+//   GroupAvg_, GroupMin_, GroupMax_<FIELD>  data cell OnPrint: the cell prints that total of FIELD
+//                        (report/totals.h).
+//   PageCount            cell OnPrint: the report's page count (report/totals.h).
 inline constexpr std::string_view NewGroupOnPrefix = "NewGroupOn_";
 inline constexpr std::string_view PrintWhenFilledPrefix = "PrintWhenFilled_";
 

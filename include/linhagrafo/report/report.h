@@ -130,6 +130,16 @@ public:
 
     // ---- run state, read by bands, lines and tests ----
     TLNState State() const { return FState; }
+    // A report that needs to know what comes later (a cell shows the page count, or the total of a
+    // whole group: report/totals.h) is run twice by Print, Preview and ExportToHTM: first a run
+    // that lays every page out and sends nothing (no byte, no page file, no HTML), then the real
+    // run, which shows what the first one found. FirstRun is true during the first; every event of
+    // the report, its bands and cells fires in both, and the datasets are read twice. A first run
+    // that is cancelled ends the call there (AfterPrint fires, nothing is sent).
+    bool FirstRun() const { return FFirstRun; }
+    // The number of pages of the report, as its first run counted them (every page, whatever the
+    // range); -1 when the report had no first run, and during that run.
+    int PageCount() const { return FForecastPages; }
     // A number each run takes anew as it starts (what is worked out for one run is known as such).
     uint64_t RunSerial() const { return FRunSerial; }
     bool Running() const { return FState == stPrinting || FState == stPreviewing || FState == stHtmExporting; }
@@ -181,6 +191,9 @@ private:
     // Gives back what a run acquired when it ends by an error, and leaves the report idle.
     void AbortRun() noexcept;
     void StartCounting();
+    // Runs the first run of a run of State when the report needs one (FirstRun); false when it
+    // was cancelled.
+    bool RunFirstIfNeeded(TLNState State);
     void RunBody();
     void PrintSummary();
     bool PageBreakDue() const;
@@ -252,6 +265,9 @@ private:
     std::unique_ptr<TLNBarOptions> FProgressOptions;
     std::unique_ptr<ILNProgressWindow> FProgressWindow;
     std::unique_ptr<TLNRunTotals> FRunTotals;
+    bool FFirstRun = false;
+    int FForecastPages = -1;
+    std::unique_ptr<TLNRunTotals> FForecastTotals;  // what the first run gathered
     bool FPrintingFromPreview = false;
     bool FControlsDisabled = false;
     bool FAlignPending = false;  // AlignBands asked for while loading

@@ -11,6 +11,10 @@
 //   RunningSum_<FIELD>   the sum over every record printed so far in the run; never resets
 //   LastPrinted_<FIELD>  FIELD in the last record printed (a group footer names the group that
 //                        ended, not the record the dataset already stands on)
+//   GroupSum_, GroupCount_, GroupAvg_, GroupMin_, GroupMax_<FIELD>  in a group band (its header)
+//                        or in its group footer: that total over the whole group the band is
+//                        printing, the header's before any of its records has printed. The report
+//                        learns them from a first run that sends nothing (TLinhagrafo::FirstRun).
 //
 // FIELD belongs to the cell's dataset (the cell's DataSet, else its line's, else its band's). A
 // record counts when a detail or sub-detail band over that dataset prints it, once: memo lines that
@@ -32,17 +36,28 @@
 namespace linhagrafo {
 
 class TLinhagrafo;
+class TLNCustomBand;
 class TTextCell;
 
 enum TLNTotalKind { tkSum, tkCount, tkAvg, tkMin, tkMax, tkRunningSum, tkLastPrinted };
 
-// What a handler name asks for: "Sum_total" is {tkSum, "total"}.
+// What a handler name asks for: "Sum_total" is {tkSum, "total"}; "GroupSum_total" is {tkSum,
+// "total", WholeGroup}.
 struct LINHAGRAFO_EXPORT TLNTotalRequest {
     TLNTotalKind Kind = tkSum;
     std::string FieldName;
+    bool WholeGroup = false;  // the total of the group being printed, known from a first run
 };
 
-// The prefixes of the handler names, "Sum_" to "LastPrinted_", in the order of TLNTotalKind.
+// The cell OnPrint handler that shows the report's page count: the cell's Text with "{page}"
+// replaced by the page number and "{pages}" by the number of pages ("Página {page} de {pages}");
+// a Text without "{pages}" is followed by the count. The count comes from a first run.
+inline constexpr std::string_view PageCountHandlerName = "PageCount";
+// Registers PageCount in TEventRegistry.
+LINHAGRAFO_EXPORT void RegisterPageCountHandler();
+
+// The prefixes of the handler names: "Sum_" to "LastPrinted_" in the order of TLNTotalKind, then
+// "GroupSum_" to "GroupMax_".
 LINHAGRAFO_EXPORT const std::vector<std::string_view>& TotalHandlerPrefixes();
 // The request a handler name stands for, or nothing when it is no total's name (or names no field).
 LINHAGRAFO_EXPORT std::optional<TLNTotalRequest> ParseTotalHandlerName(std::string_view Name);
@@ -63,10 +78,23 @@ public:
     // The accumulators for every cell of Report whose OnPrint handler names a total; null when
     // there is none, so a report without totals pays nothing.
     static std::unique_ptr<TLNRunTotals> ForReport(const TLinhagrafo& Report);
+    // Whether a run of Report needs to know what comes later: a cell shows the page count
+    // ("PageCount") or the total of a whole group ("GroupSum_..."). Such a report is run once
+    // without output first (TLinhagrafo::FirstRun).
+    static bool NeedsFirstRun(const TLinhagrafo& Report);
+    // The group band whose groups a cell of Band totals with a whole-group total: Band itself when
+    // it is a group band, else the group band whose FooterBand Band is; null for any other band.
+    static const TLNCustomBand* GroupOfBand(const TLinhagrafo& Report, const TLNCustomBand& Band);
+
+    // The totals of the first run of the same report: a whole-group total shows what they gathered
+    // for the group being printed (none: blank). Not owned.
+    void SetForecast(const TLNRunTotals* Forecast) { FForecast = Forecast; }
 
     // Adds the accumulator of Cell (any address that names it), over the records of Data. Handler
     // is the handler's name, for messages.
-    void Watch(const void* Cell, TDataSet* Data, const TLNTotalRequest& Request, const std::string& Handler);
+    // Group is the group band of a whole-group total.
+    void Watch(const void* Cell, TDataSet* Data, const TLNTotalRequest& Request, const std::string& Handler,
+               const TLNCustomBand* Group = nullptr);
     bool Watches(const void* Cell) const;
 
     // A band of Data printed Data's current record: every accumulator over Data takes its value.
@@ -82,7 +110,9 @@ public:
 
 private:
     struct TAccumulator;
+    const TAccumulator* Find(const void* Cell) const;
     std::vector<std::unique_ptr<TAccumulator>> FAccumulators;
+    const TLNRunTotals* FForecast = nullptr;
 };
 
 }  // namespace linhagrafo

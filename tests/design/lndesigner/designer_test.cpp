@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/qt/application.h"
+#include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
@@ -51,10 +54,15 @@ protected:
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         fs::copy_file(fs::path(LG_EXAMPLES_DIR) / "vendas.lfm", dir / "vendas.lfm");
+        // The person's answers: every message box and file dialog goes through UI(), as a person
+        // at the window sees them.
+        ui = std::make_shared<TScriptedInteraction>();
+        scopedUi = std::make_unique<TScopedInteraction>(ui);
         window = std::make_unique<TDesignerWindow>();
     }
     void TearDown() override {
         window.reset();
+        scopedUi.reset();
         manager.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -87,8 +95,16 @@ protected:
         return lgtest::RunTool(env, LG_CLI, {"print", Form.string(), "--file", Out.string(), "--no-spool", "--driver", "PADRAO"}, dir);
     }
 
+    QAction* Action(const char* Name) {
+        auto* a = window->findChild<QAction*>(Name);
+        EXPECT_NE(a, nullptr) << Name;
+        return a;
+    }
+
     fs::path dir;
     std::unique_ptr<TScopedPrnManager> manager;
+    std::shared_ptr<TScriptedInteraction> ui;
+    std::unique_ptr<TScopedInteraction> scopedUi;
     std::unique_ptr<TDesignerWindow> window;
 };
 
@@ -226,8 +242,9 @@ TEST_F(Designer, ReportVerbsAndTheirCaptionsAndTheDesignTimePreview) {
 }
 
 TEST_F(Designer, VisualizarImpressaoShowsThePreviewWindow) {
-    // Through the Qt interaction the designer installed: the preview window itself, closed once
+    // Through the Qt interaction the designer installs: the preview window itself, closed once
     // it is up.
+    TScopedInteraction qt(std::make_shared<TQtInteraction>());
     ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
     Select("RelVendas");
     QString shown;
@@ -321,9 +338,74 @@ TEST_F(Designer, FormThatFailsToLoadShowsItsLineAndLoadsNothing) {
     std::ofstream(dir / "bad.lfm") << "object R: TLinhagrafo\n  PageLines = 66\n  Nothing = 1\nend\n";
     EXPECT_FALSE(window->OpenFile((dir / "bad.lfm").string()));
     ASSERT_EQ(window->ShownErrors.size(), 1u);
+    ASSERT_EQ(ui->Shown.size(), 1u);  // a message box, as the person sees it
+    EXPECT_EQ(ui->Shown[0].Text, window->ShownErrors[0]);
+    EXPECT_EQ(ui->Shown[0].Flags, MB_OK | MB_ICONWARNING);
     EXPECT_EQ(window->ShownErrors[0].rfind((dir / "bad.lfm").string() + ":3: ", 0), 0u) << window->ShownErrors[0];
     EXPECT_EQ(Doc().FileName(), (dir / "vendas.lfm").string());
     EXPECT_EQ(Doc().Root()->Name(), "RelVendas");
+}
+
+TEST_F(Designer, ChangedFormAsksBeforeItIsClosedOrReplaced) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    const std::string original = Slurp(dir / "vendas.lfm");
+    Select("LinPedido");
+    ASSERT_TRUE(Doc().AddCell());
+    ASSERT_TRUE(Doc().IsModified());
+    struct TCase {
+        const char* Name;
+        TModalResult Answer;
+        bool Closes, Saved;
+    };
+    // Cancelar keeps the window and the change; Não lets it go unsaved; Sim saves, then closes.
+    for (const TCase& c : {TCase{"Cancelar", mrCancel, false, false}, TCase{"Nao", mrNo, true, false}, TCase{"Sim", mrYes, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        ui->Shown.clear();
+        ui->BoxAnswers = {c.Answer};
+        QCloseEvent e;
+        QApplication::sendEvent(window.get(), &e);
+        ASSERT_EQ(ui->Shown.size(), 1u);
+        EXPECT_EQ(ui->Shown[0].Flags, MB_YESNOCANCEL | MB_ICONQUESTION);
+        EXPECT_NE(ui->Shown[0].Text.find("alterado"), std::string::npos);
+        EXPECT_EQ(e.isAccepted(), c.Closes);
+        EXPECT_EQ(Slurp(dir / "vendas.lfm") != original, c.Saved);
+        EXPECT_EQ(Doc().IsModified(), !c.Saved);
+    }
+    // An unchanged form closes without a question.
+    ui->Shown.clear();
+    QCloseEvent e;
+    QApplication::sendEvent(window.get(), &e);
+    EXPECT_TRUE(e.isAccepted());
+    EXPECT_TRUE(ui->Shown.empty());
+}
+
+TEST_F(Designer, OpenAndSaveAskForTheFileThroughTheFileDialogs) {
+    // A new form saved: "Salvar" asks where; a cancelled dialog writes nothing.
+    Action("ActNew")->trigger();
+    ASSERT_TRUE(window->AddFromPalette("TLNDetailBand"));
+    Action("ActSave")->trigger();
+    EXPECT_TRUE(Doc().FileName().empty());
+    EXPECT_TRUE(Doc().IsModified());
+    ui->InputAnswers = {(dir / "novo.lfm").string()};
+    Action("ActSave")->trigger();
+    EXPECT_EQ(Doc().FileName(), (dir / "novo.lfm").string());
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_NE(Slurp(dir / "novo.lfm").find("TLNDetailBand"), std::string::npos);
+    // "Abrir" on an unchanged form asks for the file only.
+    ui->Shown.clear();
+    ui->InputAnswers = {(dir / "vendas.lfm").string()};
+    Action("ActOpen")->trigger();
+    EXPECT_TRUE(ui->Shown.empty());
+    EXPECT_EQ(Doc().Root()->Name(), "RelVendas");
+    // Changed, then "Abrir" answered Cancelar: neither the question nor the form goes further.
+    Select("LinPedido");
+    ASSERT_TRUE(Doc().AddCell());
+    ui->BoxAnswers = {mrCancel};
+    ui->InputAnswers = {(dir / "novo.lfm").string()};
+    Action("ActOpen")->trigger();
+    EXPECT_EQ(ui->Shown.size(), 1u);
+    EXPECT_EQ(Doc().Root()->Name(), "RelVendas");
+    EXPECT_TRUE(Doc().IsModified());
 }
 
 TEST_F(Designer, PalettePlacesEachComponentWhereItBelongs) {

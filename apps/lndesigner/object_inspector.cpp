@@ -1,0 +1,238 @@
+#include "object_inspector.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "about_form.h"
+#include "linhagrafo/data/dataset.h"
+#include "linhagrafo/design/design_data.h"
+#include "linhagrafo/design/form_patch.h"
+#include "linhagrafo/design/palette.h"
+#include "linhagrafo/design/registration.h"
+#include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/qt/application.h"
+#include "linhagrafo/qt/canvas.h"
+#include "linhagrafo/qt/convert.h"
+#include "linhagrafo/qt/interaction.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/generic_handlers.h"
+#include "linhagrafo/report/printable.h"
+#include "linhagrafo/report/report.h"
+
+
+namespace linhagrafo {
+
+namespace {
+
+// The inspector's list of values; with Fill, the list is made when it is first opened.
+class TValueBox : public QComboBox {
+public:
+    explicit TValueBox(std::function<std::vector<std::string>()> Fill) : FFill(std::move(Fill)) {}
+    void showPopup() override {
+        if (FFill) {
+            const QString current = currentText();
+            const auto fill = std::move(FFill);
+            FFill = nullptr;
+            clear();
+            for (const auto& v : fill()) addItem(Cp1252ToQString(v));
+            setCurrentText(current);
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<std::vector<std::string>()> FFill;
+};
+
+}  // namespace
+
+TObjectInspector::TObjectInspector(TDesignDocument& Doc, QWidget* Parent) : QTreeWidget(Parent), FDoc(Doc) {
+    setObjectName("Inspector");
+    setColumnCount(2);
+    setHeaderLabels({"Propriedade", "Valor"});
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setAlternatingRowColors(true);
+}
+
+TObjectInspector::~TObjectInspector() {
+    FEditors.clear();
+}
+
+void TObjectInspector::Error(const std::string& Utf8Text) {
+    if (OnError) OnError(Utf8Text);
+}
+
+void TObjectInspector::Rebuild() {
+    FRebuilding = true;
+    clear();
+    FEditors.clear();
+    TPersistent* obj = FDoc.Selection().Object();
+    if (obj) {
+        auto editors = GetPropertyEditors(FDoc, {obj});
+        AddEditorRows(invisibleRootItem(), std::move(editors), "");
+    }
+    expandToDepth(0);
+    FRebuilding = false;
+}
+
+void TObjectInspector::AddEditorRows(QTreeWidgetItem* Parent, std::vector<std::unique_ptr<TPropertyEditor>> Editors,
+                                    const std::string& Prefix) {
+    for (auto& owned : Editors) {
+        TPropertyEditor* e = owned.get();
+        FEditors.push_back(std::move(owned));
+        const std::string path = Prefix + e->GetName();
+        auto* item = new QTreeWidgetItem(Parent);
+        item->setText(0, QString::fromStdString(e->GetName()));
+        item->setData(0, Qt::UserRole, QString::fromStdString(path));
+        item->setText(1, Cp1252ToQString(e->GetValue()));
+        const TPropertyAttributes a = e->GetAttributes();
+        if (a & paSubProperties) AddEditorRows(item, e->GetProperties(), path + ".");
+        QWidget* editor = nullptr;
+        if (a & paValueList) {
+            // A field list opens the dataset: it is asked for when the list is opened, so that
+            // selecting a cell stays quick whatever the query costs.
+            const bool lazy = dynamic_cast<TLNDataFieldNameProperty*>(e) != nullptr;
+            auto* box = new TValueBox(lazy ? std::function<std::vector<std::string>()>([e] { return e->Values(); })
+                                           : std::function<std::vector<std::string>()>());
+            box->setObjectName(QString::fromStdString("Edit_" + path));
+            box->setEditable(!(a & paReadOnly));
+            if (!lazy)
+                for (const auto& v : e->Values()) box->addItem(Cp1252ToQString(v));
+            const QString current = Cp1252ToQString(e->GetValue());
+            if (box->findText(current) < 0 && !current.isEmpty()) box->addItem(current);
+            box->setCurrentText(current);
+            connect(box, &QComboBox::textActivated, this, [this, path](const QString& t) { SetValue(path, t.toStdString()); });
+            if (box->isEditable())
+                connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, path, box] {
+                    SetValue(path, box->currentText().toStdString());
+                });
+            editor = box;
+        } else if (!(a & paReadOnly)) {
+            auto* line = new QLineEdit(Cp1252ToQString(e->GetValue()));
+            line->setObjectName(QString::fromStdString("Edit_" + path));
+            line->setFrame(false);
+            connect(line, &QLineEdit::editingFinished, this, [this, path, line] { SetValue(path, line->text().toStdString()); });
+            editor = line;
+        }
+        if (a & paDialog) {
+            auto* w = new QWidget;
+            auto* lay = new QHBoxLayout(w);
+            lay->setContentsMargins(0, 0, 0, 0);
+            auto* text = new QLabel(Cp1252ToQString(e->GetValue()));
+            lay->addWidget(text, 1);
+            auto* dots = new QToolButton;
+            dots->setObjectName(QString::fromStdString("Dialog_" + path));
+            dots->setText("...");
+            lay->addWidget(dots);
+            connect(dots, &QToolButton::clicked, this, [this, e] {
+                try {
+                    if (e->Prop().Kind == TPropKind::Strings) {
+                        EditStrings(*e);
+                        return;
+                    }
+                    e->Edit();
+                } catch (const std::exception& x) {
+                    Error(x.what());
+                }
+            });
+            editor = w;
+        }
+        if (editor) {
+            // The widget shows the value; the item's own text would be drawn beneath it.
+            item->setData(1, Qt::ToolTipRole, item->text(1));
+            item->setText(1, {});
+            setItemWidget(item, 1, editor);
+        }
+    }
+}
+
+void TObjectInspector::EditStrings(TPropertyEditor& Editor) {
+    auto* list = dynamic_cast<TStringList*>(Editor.Prop().GetObj(Editor.GetComponent(0)));
+    if (!list) return;
+    bool ok = false;
+    const QString text = QInputDialog::getMultiLineText(this, QString::fromStdString(Editor.GetName()),
+                                                        QString::fromUtf8("Uma linha por item:"),
+                                                        Cp1252ToQString(list->Text()), &ok);
+    if (!ok) return;
+    list->SetText(QStringToCp1252(text));
+    FDoc.Modified();
+}
+
+QTreeWidgetItem* TObjectInspector::Item(const std::string& Path) const {
+    for (QTreeWidgetItemIterator it(const_cast<TObjectInspector*>(this)); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString().toStdString() == Path) return *it;
+    return nullptr;
+}
+
+bool TObjectInspector::SetValue(const std::string& Path, const std::string& Utf8Text) {
+    if (FRebuilding) return false;
+    // Walk the editors of the path: the selection's property, then sub-properties.
+    TPersistent* obj = FDoc.Selection().Object();
+    if (!obj) return false;
+    std::vector<std::unique_ptr<TPropertyEditor>> level = GetPropertyEditors(FDoc, {obj});
+    std::vector<std::unique_ptr<TPropertyEditor>> keep;
+    TPropertyEditor* found = nullptr;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = Path.find('.', start);
+        const std::string name = Path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        found = nullptr;
+        for (auto& e : level)
+            if (SameText(e->GetName(), name)) found = e.get();
+        if (!found) return false;
+        if (dot == std::string::npos) break;
+        auto subs = found->GetProperties();
+        for (auto& e : level) keep.push_back(std::move(e));
+        level = std::move(subs);
+        start = dot + 1;
+    }
+    const std::string text = QStringToCp1252(QString::fromStdString(Utf8Text));
+    if (found->GetValue() == text) return true;
+    try {
+        FRebuilding = true;
+        found->SetValue(text);
+        FRebuilding = false;
+    } catch (const std::exception& e) {
+        FRebuilding = false;
+        Error(e.what());
+        Rebuild();
+        return false;
+    }
+    // Rebuilt after the editor's own signal handlers have finished with its widget.
+    QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+    return true;
+}
+
+}  // namespace linhagrafo

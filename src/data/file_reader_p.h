@@ -1,0 +1,148 @@
+#pragma once
+// The readers under the file datasets: the bytes of a file or of standard input, read in blocks
+// and read again from an earlier offset; the records of a CSV text; the elements of a JSON array,
+// cut apart without holding the array. Exported for the tests and the fuzz targets.
+#include "linhagrafo/config.h"
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace linhagrafo {
+
+// A fault of the bytes read, at Line (CSV) or Offset (JSON); the dataset adds the file's name.
+class LINHAGRAFO_EXPORT EFileFormatError : public std::runtime_error {
+public:
+    EFileFormatError(const std::string& Message, int64_t Line, uint64_t Offset)
+        : std::runtime_error(Message), FLine(Line), FOffset(Offset) {}
+    int64_t Line() const { return FLine; }
+    uint64_t Offset() const { return FOffset; }
+
+private:
+    int64_t FLine;
+    uint64_t FOffset;
+};
+
+// Bytes read in blocks from a file, from standard input or from memory. Standard input is copied
+// to an unlinked temporary file as it is read, so that any offset already read can be read again.
+class LINHAGRAFO_EXPORT TFileInput {
+public:
+    TFileInput() = default;
+    ~TFileInput();
+    TFileInput(const TFileInput&) = delete;
+    TFileInput& operator=(const TFileInput&) = delete;
+
+    // Path "-" is standard input. False with Error set (the system's message) when it cannot be read.
+    bool OpenFile(const std::string& Path, std::string& Error);
+    void OpenBytes(std::string Bytes);
+    void Close();
+
+    // The next byte, or -1 at the end.
+    int Get() {
+        if (FPos == FEnd && !Fill()) return -1;
+        return static_cast<unsigned char>(FBuf[FPos++]);
+    }
+    int Peek() {
+        if (FPos == FEnd && !Fill()) return -1;
+        return static_cast<unsigned char>(FBuf[FPos]);
+    }
+    // The bytes held from the current one on (at least one unless at the end), and moving past them.
+    const char* Data() const { return FBuf.data() + FPos; }
+    size_t Available() {
+        if (FPos == FEnd) Fill();
+        return FEnd - FPos;
+    }
+    void Advance(size_t N) { FPos += N; }
+    uint64_t Offset() const { return FBufStart + FPos; }
+    // To an offset already read (or the one reached).
+    void SeekTo(uint64_t Offset);
+
+private:
+    bool Fill();
+    int FFd = -1;       // the file, or the copy of standard input
+    bool FStdin = false;
+    bool FMemory = false;
+    uint64_t FCopied = 0;  // bytes of standard input in the copy
+    bool FStdinEnded = false;
+    std::string FBuf;
+    size_t FPos = 0, FEnd = 0;
+    uint64_t FBufStart = 0;
+};
+
+// The records of a CSV text: Delimiter between fields, CR LF or LF between records, fields in
+// double quotes holding anything (a quote doubled). A line with nothing on it is no record.
+class LINHAGRAFO_EXPORT TCSVReader {
+public:
+    TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {}
+    // The fields of the next record (quotes taken off) into Fields, which keeps its storage;
+    // false at the end. An unclosed quote, or a character other than a delimiter or a line break
+    // after a closing quote, raises EFileFormatError at the line the record starts on.
+    bool Next(std::vector<std::string>& Fields);
+    // The line the record last read starts on, and the one the next starts on or after.
+    int64_t RecordLine() const { return FRecordLine; }
+    int64_t Line() const { return FLine; }
+    void SeekTo(uint64_t Offset, int64_t Line) {
+        FIn.SeekTo(Offset);
+        FLine = Line;
+    }
+
+private:
+    TFileInput& FIn;
+    char FDelimiter;
+    int64_t FLine = 1;
+    int64_t FRecordLine = 0;
+};
+
+// The elements of a JSON array, one at a time: Begin reads up to the first one; Next gives each
+// element's text, cut at its end by counting brackets outside strings (the element itself is
+// parsed by the JSON parser, which finds every other fault). Bytes after the closing bracket
+// other than blanks, a missing bracket or comma raise EFileFormatError at their offset.
+class LINHAGRAFO_EXPORT TJSONArrayReader {
+public:
+    explicit TJSONArrayReader(TFileInput& Input) : FIn(Input) {}
+    // Reads blanks (and a UTF-8 byte order mark) and the opening bracket.
+    void Begin();
+    // The next element's text into Element; false after the closing bracket. ElementOffset is
+    // where it starts.
+    bool Next(std::string& Element);
+    uint64_t ElementOffset() const { return FElementOffset; }
+    // Before an element (an offset Next was at, with the count of elements before it).
+    void SeekTo(uint64_t Offset, bool First) {
+        FIn.SeekTo(Offset);
+        FFirst = First;
+        FDone = false;
+    }
+    uint64_t Offset() const { return FIn.Offset(); }
+    bool AtFirst() const { return FFirst; }
+
+private:
+    void SkipBlanks();
+    TFileInput& FIn;
+    bool FFirst = true;
+    bool FDone = false;
+    uint64_t FElementOffset = 0;
+};
+
+}  // namespace linhagrafo
+
+#include "linhagrafo/data/dataset.h"
+
+namespace linhagrafo {
+
+// How the text of a value is written: the decimal separator of its numbers (no grouping) and the
+// picture of its dates ("yyyy-mm-dd", the default, for the ISO forms with an optional time).
+struct LINHAGRAFO_EXPORT TTextConventions {
+    char DecimalSeparator = '.';
+    std::string DateFormat = "yyyy-mm-dd";
+};
+
+// What a text that does not read as a kind is said to lack, for the error ("a number", "a date").
+LINHAGRAFO_EXPORT std::string KindWord(TFieldType Kind);
+
+// Text (Windows-1252) as a value of Kind into Out: integers with an optional sign; numbers with the
+// convention's separator (a decimal kind's of at most 18 digits); dates in the picture; booleans
+// true, false, 1 or 0 (letter case ignored); text as it is. False when it does not read as one.
+LINHAGRAFO_EXPORT bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions& Conventions,
+                                   TFieldValue& Out);
+
+}  // namespace linhagrafo

@@ -1,0 +1,338 @@
+// The JSON dataset. The document is walked element by element (TJSONArrayReader cuts the array
+// apart, holding one element), and each element is parsed by simdjson's on-demand parser, which
+// validates it (UTF-8 included) and hands numbers over as their text, read here exactly.
+#include <simdjson.h>
+
+#include <map>
+
+#include "../dataset_p.h"
+#include "../file_reader_p.h"
+#include "linhagrafo/data/decimal.h"
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/data/fields.h"
+#include "linhagrafo/data/file_dataset.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/typinfo.h"
+
+namespace linhagrafo {
+
+namespace od = simdjson::ondemand;
+
+LG_DEFINE_CLASS(TJSONDataSet, TFileDataSet, [](TClassBuilder<TJSONDataSet>& b) {
+    b.Reference<TDataSource>("MasterSource", &TJSONDataSet::MasterSource, &TJSONDataSet::SetMasterSource);
+    b.String("MasterMember", &TJSONDataSet::MasterMember, &TJSONDataSet::SetMasterMember).DefaultText("");
+})
+
+struct TJSONDataSet::TState {
+    TFileInput In;
+    TJSONArrayReader Reader{In};
+    od::parser Parser;
+    std::string Element;
+    int64_t Record = 0;  // records read before the next one
+    std::map<std::string, size_t> Index;  // field by upper-cased name
+    std::vector<TFieldType> Kinds;
+    std::string Where;  // the source named in errors
+};
+
+namespace {
+
+// The element's text, padded for the parser.
+simdjson::padded_string_view Padded(std::string& S) {
+    if (S.capacity() < S.size() + simdjson::SIMDJSON_PADDING) S.reserve(S.size() + simdjson::SIMDJSON_PADDING);
+    return simdjson::padded_string_view(S.data(), S.size(), S.capacity());
+}
+
+bool IsWholeNumberToken(std::string_view T) {
+    for (char c : T)
+        if (c == '.' || c == 'e' || c == 'E') return false;
+    return true;
+}
+
+std::string Trimmed(std::string_view T) {
+    while (!T.empty() && (T.back() == ' ' || T.back() == '\n' || T.back() == '\r' || T.back() == '\t')) T.remove_suffix(1);
+    return std::string(T);
+}
+
+}  // namespace
+
+TJSONDataSet::TJSONDataSet(TComponent* AOwner) : TFileDataSet(AOwner), FMasterLink(std::make_unique<TMasterDataLink>()) {
+    FMasterLink->OnMasterChange = [this]() { MasterChanged(); };
+}
+
+TJSONDataSet::~TJSONDataSet() {
+    Destroying();
+    Close();
+    FMasterLink->SetDataSource(nullptr);
+}
+
+TDataSource* TJSONDataSet::MasterSource() const { return FMasterLink->DataSource(); }
+
+void TJSONDataSet::SetMasterSource(TDataSource* Value) { LinkMasterSource(this, *FMasterLink, Value); }
+
+void TJSONDataSet::SetMasterMember(const std::string& Value) {
+    if (Value == FMasterMember) return;
+    Close();
+    FMasterMember = Value;
+}
+
+void TJSONDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TFileDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMasterLink->DataSource()) FMasterLink->SetDataSource(nullptr);
+}
+
+std::string TJSONDataSet::CurrentRecordJSON() const {
+    if (!Active() || RecNo() < 1) return std::string();
+    const std::string* raw = RawOf(RecNo() - 1);
+    return raw ? *raw : std::string();
+}
+
+void TJSONDataSet::OpenDetailSource() {
+    auto* master = dynamic_cast<TJSONDataSet*>(FMasterLink->DataSet());
+    if (!master) DatabaseError(Tr("MasterSource is no JSON dataset's data source"));
+    if (FMasterMember.empty()) DatabaseError(Tr("No MasterMember"));
+    std::string text = master->CurrentRecordJSON();
+    std::string array = "[]";
+    FState->Where = TrFormat("%1, member '%2' of record %3",
+                             {master->FState ? master->FState->Where : master->SourceName(), FMasterMember,
+                              std::to_string(master->RecNo())});
+    if (!text.empty()) {
+        try {
+            od::document doc = FState->Parser.iterate(Padded(text));
+            od::object obj = doc.get_object();
+            const std::string member = Cp1252ToUtf8(FMasterMember);
+            od::value v;
+            if (obj.find_field_unordered(member).get(v) == simdjson::SUCCESS) {
+                if (v.is_null()) {
+                    // no records
+                } else if (v.type() == od::json_type::array) {
+                    array = std::string(v.get_array().value().raw_json().value());
+                } else {
+                    DatabaseError(TrFormat("%1: not an array of objects", {FState->Where}));
+                }
+            }
+        } catch (const simdjson::simdjson_error& e) {
+            DatabaseError(TrFormat("%1: %2", {FState->Where, e.what()}));
+        }
+    }
+    FState->In.OpenBytes(std::move(array));
+    FState->Record = 0;
+    try {
+        FState->Reader.Begin();
+    } catch (const EFileFormatError& e) {
+        DatabaseError(TrFormat("%1: %2", {FState->Where, e.what()}));
+    }
+}
+
+void TJSONDataSet::MasterChanged() {
+    if (!Active()) return;
+    CheckActive();
+    OpenDetailSource();
+    ResetCursor();
+    ResyncAfterChange();
+}
+
+void TJSONDataSet::OpenSource() {
+    FState = std::make_unique<TState>();
+    try {
+        if (FMasterLink->DataSource()) {
+            OpenDetailSource();
+        } else {
+            OpenInput(FState->In);
+            FState->Where = SourceName();
+            try {
+                FState->Reader.Begin();
+            } catch (const EFileFormatError& e) {
+                DatabaseError(TrFormat("%1: %2 (byte %3)", {FState->Where, e.what(), std::to_string(e.Offset())}));
+            }
+        }
+        // The fields: the members of the first record (the kinds of their values), then the
+        // persistent fields that name others; a persistent field gives its kind to its member.
+        std::vector<std::pair<std::string, TFieldType>> defs;
+        const TMark start = Mark();
+        std::string first;
+        bool any = false;
+        try {
+            any = FState->Reader.Next(first);
+        } catch (const EFileFormatError& e) {
+            DatabaseError(TrFormat("%1: %2 (byte %3)", {FState->Where, e.what(), std::to_string(e.Offset())}));
+        }
+        if (any) {
+            try {
+                od::document doc = FState->Parser.iterate(Padded(first));
+                od::object obj;
+                if (doc.get_object().get(obj) != simdjson::SUCCESS)
+                    DatabaseError(TrFormat("%1: record 1 (byte %2): the document is not an array of objects",
+                                           {FState->Where, std::to_string(FState->Reader.ElementOffset())}));
+                for (auto member : obj) {
+                    const std::string name = Utf8ToCp1252Lossy(std::string_view(member.unescaped_key().value()));
+                    od::value v = member.value();
+                    TFieldType kind = ftString;
+                    switch (v.type()) {
+                        case od::json_type::number: {
+                            const std::string_view t = v.raw_json_token();
+                            int64_t n = 0;
+                            kind = IsWholeNumberToken(t) && v.get_int64().get(n) == simdjson::SUCCESS ? ftLargeint : ftBCD;
+                            break;
+                        }
+                        case od::json_type::boolean: kind = ftBoolean; break;
+                        case od::json_type::array: {
+                            // An array of objects (or an empty one) is a detail's records, no field.
+                            od::array a = v.get_array();
+                            bool objects = true;
+                            for (auto e : a) {
+                                objects = e.type() == od::json_type::object;
+                                break;
+                            }
+                            if (objects) continue;
+                            break;
+                        }
+                        case od::json_type::object: continue;
+                        default: break;
+                    }
+                    bool seen = false;
+                    for (const auto& d : defs) seen = seen || SameText(d.first, name);
+                    if (!seen) defs.emplace_back(name, kind);
+                }
+            } catch (const simdjson::simdjson_error& e) {
+                DatabaseError(TrFormat("%1: record 1 (byte %2): %3",
+                                       {FState->Where, std::to_string(FState->Reader.ElementOffset()), e.what()}));
+            }
+        }
+        for (const TFieldComponent* c : FieldComponents()) {
+            bool seen = false;
+            for (auto& d : defs)
+                if (SameText(d.first, c->FieldName())) {
+                    d.second = c->FieldKind();
+                    seen = true;
+                }
+            if (!seen) defs.emplace_back(c->FieldName(), c->FieldKind());
+        }
+        FState->Kinds.clear();
+        FState->Index.clear();
+        for (const auto& [name, kind] : defs) {
+            DefineField(name, kind);
+            FState->Kinds.push_back(kind);
+            FState->Index[UpperCase(name)] = FState->Kinds.size() - 1;
+        }
+        Rewind(start);
+    } catch (...) {
+        FState.reset();
+        throw;
+    }
+}
+
+void TJSONDataSet::CloseSource() { FState.reset(); }
+
+TFileDataSet::TMark TJSONDataSet::Mark() const { return {FState->Reader.Offset(), FState->Record}; }
+
+void TJSONDataSet::Rewind(const TMark& M) {
+    FState->Reader.SeekTo(M.Offset, M.Line == 0);
+    FState->Record = M.Line;
+}
+
+bool TJSONDataSet::SkipRecord() {
+    TState& st = *FState;
+    try {
+        if (!st.Reader.Next(st.Element)) return false;
+    } catch (const EFileFormatError& e) {
+        DatabaseError(TrFormat("%1: after record %2 (byte %3): %4",
+                               {st.Where, std::to_string(st.Record), std::to_string(e.Offset()), e.what()}));
+    }
+    ++st.Record;
+    return true;
+}
+
+bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw) {
+    TState& st = *FState;
+    if (!SkipRecord()) return false;
+    const std::string where = TrFormat("%1: record %2 (byte %3)", {st.Where, std::to_string(st.Record),
+                                                                   std::to_string(st.Reader.ElementOffset())});
+    std::string fieldName;
+    try {
+        od::document doc = st.Parser.iterate(Padded(st.Element));
+        od::object obj;
+        if (doc.get_object().get(obj) != simdjson::SUCCESS)
+            DatabaseError(TrFormat("%1: the document is not an array of objects", {where}));
+        std::string name;
+        for (auto member : obj) {
+            fieldName.clear();
+            name = Utf8ToCp1252Lossy(std::string_view(member.unescaped_key().value()));
+            const auto it = st.Index.find(UpperCase(name));
+            od::value v = member.value();
+            if (it == st.Index.end()) continue;  // not a field: a detail's member, a nested object
+            fieldName = Fields(static_cast<int>(it->second))->FieldName();
+            const TFieldType kind = st.Kinds[it->second];
+            TFieldValue& out = Values[it->second];
+            const od::json_type type = v.type();
+            auto wrong = [&](const char* What) {
+                DatabaseError(TrFormat("%1, field '%2': %3 where %4 is expected", {where, fieldName, Tr(What), KindWord(kind)}));
+            };
+            switch (type) {
+                case od::json_type::null:
+                    out = std::monostate{};
+                    break;
+                case od::json_type::boolean:
+                    if (kind == ftBoolean) out = v.get_bool().value();
+                    else if (IsTextFieldType(kind)) out = std::string(v.get_bool().value() ? "True" : "False");
+                    else wrong(TrMark("a boolean"));
+                    break;
+                case od::json_type::number: {
+                    const std::string token = Trimmed(v.raw_json_token());
+                    if (kind == ftBoolean && (token == "0" || token == "1")) {
+                        out = token == "1";
+                    } else if (IsIntegerFieldType(kind) || IsFloatFieldType(kind) || IsTextFieldType(kind)) {
+                        TTextConventions c;
+                        if (!ValueOfText(token, kind, c, out)) {
+                            if (IsDecimalFieldType(kind))
+                                DatabaseError(TrFormat("%1, field '%2': %3 has more digits than a decimal field holds (%4)",
+                                                       {where, fieldName, token, std::to_string(TDecimal::MaxDigits)}));
+                            wrong(IsIntegerFieldType(kind) ? TrMark("a fraction") : TrMark("a number"));
+                        }
+                    } else {
+                        wrong(TrMark("a number"));
+                    }
+                    break;
+                }
+                case od::json_type::string: {
+                    std::string text = Utf8ToCp1252Lossy(std::string_view(v.get_string().value()));
+                    if (IsTextFieldType(kind) || IsBinaryFieldType(kind) || kind == ftUnknown) {
+                        out = std::move(text);
+                    } else if (IsDateFieldType(kind)) {
+                        // "2026-01-21T13:45:30Z", "...-03:00": the time as written, the zone dropped.
+                        std::string t = text;
+                        if (t.size() > 19 && t[10] == 'T') {
+                            if (t.back() == 'Z') t.pop_back();
+                            else if (t.size() >= 25 && (t[t.size() - 6] == '+' || t[t.size() - 6] == '-') && t[t.size() - 3] == ':')
+                                t.resize(t.size() - 6);
+                        }
+                        TTextConventions c;
+                        if (!ValueOfText(t, kind, c, out))
+                            DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where, fieldName, text, KindWord(kind)}));
+                    } else {
+                        // Numbers and booleans written as text ("12.50", "true") read as their kind.
+                        TTextConventions c;
+                        if (!ValueOfText(text, kind, c, out))
+                            DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where, fieldName, text, KindWord(kind)}));
+                    }
+                    break;
+                }
+                case od::json_type::array:
+                    if (IsTextFieldType(kind)) out = Utf8ToCp1252Lossy(std::string_view(v.get_array().value().raw_json().value()));
+                    else wrong(TrMark("an array"));
+                    break;
+                case od::json_type::object:
+                    wrong(TrMark("an object"));
+                    break;
+            }
+        }
+    } catch (const simdjson::simdjson_error& e) {
+        if (fieldName.empty()) DatabaseError(TrFormat("%1: %2", {where, e.what()}));
+        DatabaseError(TrFormat("%1, field '%2': %3", {where, fieldName, e.what()}));
+    }
+    Raw = st.Element;
+    return true;
+}
+
+}  // namespace linhagrafo

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The tools with windows, used under a real X server as a person uses them (keys sent with
+# xdotool), must end with a normal exit status once a message box or a file dialog has been shown:
+# the Qt application is taken down while the process is still whole.
+#   window_exit_test.sh LINHAGRAFO LNDESIGNER EXAMPLES_DIR
+# Exit status 77 (skipped) when Xvfb or xdotool is not installed.
+set -u
+CLI="$1"
+DESIGNER="$2"
+EXAMPLES="$3"
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool not installed"; exit 77; }
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display of its own: Xvfb picks a free number and tells it on a descriptor.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(tr -d '\n' <"$WORK/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR LANG=C.UTF-8
+
+FAILED=0
+
+# window TITLE-REGEX: the id of the visible window whose title matches, waiting up to 10 s.
+window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  echo "no window '$1'" >&2
+  return 1
+}
+# keys TITLE-REGEX KEY...: focuses the window and types the keys.
+keys() {
+  local id
+  id=$(window "$1") || return 1
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  sleep 0.2
+  xdotool key --delay 80 "$@"
+}
+# ends NAME WANT: waits for the program (APP_PID) and checks its exit status.
+ends() {
+  local rc
+  for _ in $(seq 200); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$APP_PID" 2>/dev/null; then
+    echo "FAIL $1: still running"; kill "$APP_PID"; FAILED=1
+  fi
+  wait "$APP_PID"; rc=$?
+  APP_PID=""
+  if [ "$rc" -ne "$2" ]; then
+    echo "FAIL $1: exit status $rc, expected $2"; cat "$WORK/app.log"; FAILED=1
+  else
+    echo "ok   $1 (exit status $rc)"
+  fi
+}
+
+# lndesigner: the open dialog shown and cancelled, then quit.
+"$DESIGNER" "$EXAMPLES/vendas.lfm" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+keys "vendas.lfm" ctrl+o
+keys "Abrir formul" Escape
+sleep 0.3
+keys "vendas.lfm" ctrl+q
+ends "lndesigner after Ctrl+O, Esc, Ctrl+Q" 0
+
+# lndesigner: a cell added, then quit with the question answered "Não" (the change is dropped).
+cp "$EXAMPLES/vendas.lfm" "$WORK/"
+LNDESIGNER_SELECT=LinPedido "$DESIGNER" "$WORK/vendas.lfm" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+keys "vendas.lfm — " ctrl+shift+a
+keys "vendas.lfm\\* — " ctrl+q
+keys "^lndesigner$" alt+n
+ends "lndesigner after a change, Ctrl+Q and Não" 0
+cmp -s "$EXAMPLES/vendas.lfm" "$WORK/vendas.lfm" || { echo "FAIL the form was written"; FAILED=1; }
+
+# drivers edit: the Draft command of PADRAO (selected when the window opens) typed over with 9,
+# OK, and "Sim" to save it.
+"$CLI" drivers edit PADRAO >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+keys "Propriedades da Impressora" 9 Return
+keys "Modelos de Impressoras" alt+s
+ends "drivers edit PADRAO after OK and Sim" 0
+"$CLI" drivers show PADRAO 2>&1 | grep -Eq "^Draft +9 " || { echo "FAIL the change was not saved"; "$CLI" drivers show PADRAO; FAILED=1; }
+
+# drivers add: cancelled (exit status 1 is the cancel).
+"$CLI" drivers add >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+keys "." Escape
+ends "drivers add, cancelled" 1
+
+exit $FAILED
