@@ -47,8 +47,9 @@ TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table
 // each must be commands the printer knows.
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect,
                          const TDriverValues& Values);
-// The same on the dialect whose commands the table uses: ESC/P2 unless the table holds commands
-// that only the Proprinter knows (and none it does not).
+// The same on the dialect whose commands the table uses: ESC/P (9-pin) when the 9-pin set knows
+// every one, else ESC/P2 unless the table holds commands that only the Proprinter knows (and none
+// it does not).
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table);
 
 }  // namespace linhagrafo::cli
