@@ -15,7 +15,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
-    "                        [--drawer]\n"
+    "                        [--param NAME=VALUE]... [--drawer]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -31,6 +31,9 @@ const char* const kHelp = TrMark(
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
     "                    have are an error, found before anything is printed\n"
+    "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
+    "                    each parameter), typed as the query declares it (Params), else text;\n"
+    "                    dates as 2026-01-31 or as the locale writes them\n"
     "  --drawer          open the cash drawer after the document (the driver's DrawerText;\n"
     "                    a driver without one is an error, found before anything is printed)\n"
     "\n"
@@ -45,14 +48,15 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"}, {"--data"});
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"},
+                  {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
     // The form first: a form that does not load, or whose check finds an error, is what to mend
     // before a printer matters; nothing is sent for it.
-    auto form = LoadRunForm(formFile, DataFilesFrom(args));
+    auto form = LoadRunForm(formFile, DataFilesFrom(args), RunParamsFrom(args));
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
