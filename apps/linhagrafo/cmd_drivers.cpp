@@ -80,8 +80,8 @@ const char* const kHelp = TrMark(
 std::string Hex(std::string_view Bytes) {
     std::string out;
     char buf[4];
-    for (unsigned char c : Bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
+    for (const char c : Bytes) {
+        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", static_cast<unsigned char>(c));
         out += buf;
     }
     return out;

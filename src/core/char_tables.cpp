@@ -59,14 +59,14 @@ TCharTableConverter::TCharTableConverter(std::string_view TableName) {
     if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {std::string(TableName)}));
     FName = info->Name;
     FIdentity = FName == "WINDOWS-1252";
-    for (int i = 0; i < 128; ++i) {
+    for (size_t i = 0; i < 128; ++i) {
         FMap[i] = static_cast<unsigned char>(i);
         FHas[i] = true;
     }
     if (FIdentity) {
         // Bytes go out as they are; the five that Windows-1252 leaves unassigned have no
         // character to have.
-        for (int i = 128; i < 256; ++i) {
+        for (size_t i = 128; i < 256; ++i) {
             FMap[i] = static_cast<unsigned char>(i);
             FHas[i] = i != 0x81 && i != 0x8D && i != 0x8F && i != 0x90 && i != 0x9D;
         }
@@ -75,7 +75,7 @@ TCharTableConverter::TCharTableConverter(std::string_view TableName) {
     iconv_t cd = iconv_open(info->IconvName, "CP1252");
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw Exception(TrFormat("cannot convert Windows-1252 to %1: %2", {info->IconvName, std::strerror(errno)}));
-    for (int i = 128; i < 256; ++i) {
+    for (size_t i = 128; i < 256; ++i) {
         char in = static_cast<char>(i);
         char out[8];
         char* ip = &in;

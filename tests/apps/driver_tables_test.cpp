@@ -29,8 +29,8 @@ const TShipped kShipped[] = {
 std::string Hex(std::string_view Bytes) {
     std::string out;
     char b[4];
-    for (unsigned char c : Bytes) {
-        std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", c);
+    for (const char c : Bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", static_cast<unsigned char>(c));
         out += b;
     }
     return out;

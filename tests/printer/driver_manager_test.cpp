@@ -19,7 +19,8 @@ namespace {
 std::string Hex(std::string_view Bytes) {
     static const char* d = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : Bytes) {
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         if (!out.empty()) out += ' ';
         out += d[c >> 4];
         out += d[c & 15];
