@@ -49,10 +49,10 @@ protected:
                         {DataLine("LDet", {DataCell("Q", "id", 3), DataCell("Q", "quem", 20)})}) +
                "end\n";
     }
-    TCliRun Print(const std::vector<std::string>& Params) {
+    TCliRun Print(const std::vector<std::string>& Values) {
         std::vector<std::string> args{"print", (dir / "param.lfm").string(), "--file", Out("param.prn"), "--driver",
                                       "PREVIEW", "--no-spool"};
-        for (const auto& p : Params) args.insert(args.end(), {"--param", p});
+        for (const auto& p : Values) args.insert(args.end(), {"--param", p});
         fs::remove(Out("param.prn"));
         return Run(args);
     }
