@@ -36,7 +36,7 @@ const char* const kHelp = TrMark(
     "       linhagrafo drivers new NAME [--from MODEL]\n"
     "       linhagrafo drivers set NAME FIELD=VALUE...\n"
     "       linhagrafo drivers delete NAME\n"
-    "       linhagrafo drivers check NAME [--dialect escp|escp2|proprinter]\n"
+    "       linhagrafo drivers check NAME [--dialect escp|escp2|proprinter|escpos]\n"
     "       linhagrafo drivers export FILE.reg [NAME...]\n"
     "       linhagrafo drivers import FILE.reg\n"
     "       linhagrafo drivers edit [NAME]\n"
@@ -47,7 +47,7 @@ const char* const kHelp = TrMark(
     "  list    every model name, the selected one marked with * (PREVIEW is built in and prints\n"
     "          plain text)\n"
     "  show    the fourteen commands of model NAME (letter case ignored), as typed and as bytes,\n"
-    "          and its character table\n"
+    "          its character table and its document's commands\n"
     "  new     makes model NAME (upper-cased) with the commands of a common dot-matrix printer,\n"
     "          or a copy of MODEL with --from\n"
     "  set     changes fields of model NAME: a command field by its name (DraftText, RomanText,\n"
@@ -56,18 +56,23 @@ const char* const kHelp = TrMark(
     "          BoldOffText) set to decimal byte values separated by ';' (27;120;48) or '*' for\n"
     "          none; CharTable=TABLE for the character table the printer is set to (PC437,\n"
     "          PC850, PC860, ISO8859-1, WINDOWS-1252, or none), whose selecting command is sent\n"
-    "          at the start of every document (CharTableText=... to give it yourself)\n"
+    "          at the start of every document (CharTableText=... to give it yourself); the\n"
+    "          document's commands InitText (initialise, the first bytes of every document),\n"
+    "          LineSpacing6Text, LineSpacing8Text and PageLengthText (page length in lines, n\n"
+    "          standing for the document's page lines: 27;67;n), empty to remove one\n"
     "  delete  removes model NAME (PADRAO and PREVIEW cannot be removed)\n"
-    "  check   runs every font of model NAME through a printer of the ESC/P, ESC/P2 or IBM\n"
-    "          Proprinter command set (the one its commands are of, unless --dialect says):\n"
+    "  check   runs every font of model NAME through a printer of the ESC/P, ESC/P2, IBM\n"
+    "          Proprinter or ESC/POS command set (the Language the driver names, else the one\n"
+    "          its commands are of, unless --dialect says), and its own commands (InitText...):\n"
     "          fonts that leave the printer in another state (error), that do not print as\n"
     "          they say and empty commands (warnings). Exit status 1 when it found an error\n"
     "  export  writes every stored model (or the models NAME...) to FILE.reg (REGEDIT4), as a\n"
-    "          Windows machine stores them, with their character tables\n"
+    "          Windows machine stores them, with their character tables and document's commands\n"
     "  import  takes the models of the driver key of FILE.reg (REGEDIT4 or a Unicode regedit\n"
     "          export): each 1469-byte binary value becomes a model, replacing one of the same\n"
-    "          name; every other value is reported and skipped. A file that does not parse\n"
-    "          imports nothing. Exit status 1 when nothing was imported\n"
+    "          name; every other value is reported and skipped. Settings without drivers keep\n"
+    "          PADRAO beside the imported ones. A file that does not parse imports nothing.\n"
+    "          Exit status 1 when nothing was imported\n"
     "  edit    opens the driver editor over every model, at NAME (the selected driver without\n"
     "          one); applied changes, new names and deletions are saved. Exit status 1 when\n"
     "          nothing changed. Needs a display (DISPLAY or WAYLAND_DISPLAY)\n"
@@ -262,8 +267,12 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
         const TCharTableInfo* info = FindCharTable(item.CharTable.Name);
         TPrinterPage translated = item.Page;
         TPrinterDriverManager::Translate(translated);
-        const bool ibm = CheckDriver(translated, {}).Dialect == escp::TDialect::Proprinter;
-        item.CharTable.SelectText = ibm ? info->ProprinterSelectText : info->EscPSelectText;
+        const TPrinterLanguage language = item.Values.Language();
+        const bool ibm = language == plProprinter ||
+                         (language == plNone && CheckDriver(translated, {}).Dialect == escp::TDialect::Proprinter);
+        item.CharTable.SelectText = language == plEscPos ? info->EscPosSelectText
+                                    : ibm                ? info->ProprinterSelectText
+                                                         : info->EscPSelectText;
     }
     if (item.CharTable.Empty()) {
         if (tableTextGiven && !tableGiven)
@@ -291,8 +300,15 @@ int Check(const std::string& Name, const std::string& Dialect) {
     TPrinterDriverManager& m = PrnManager();
     const TDrvItem& item = ExistingModel(m, Name);
     TDriverCheck r;
-    if (Dialect.empty())
+    // A driver that names its printer language is read in it; one that does not, in the command
+    // set its commands are of.
+    const TPrinterLanguage language = item.Values.Language();
+    if (Dialect.empty() && language != plNone)
+        r = CheckDriver(item.Page, item.CharTable, DialectOf(language), item.Values);
+    else if (Dialect.empty())
         r = CheckDriver(item.Page, item.CharTable);
+    else if (Dialect == "escpos")
+        r = CheckDriver(item.Page, item.CharTable, escp::TDialect::EscPos, item.Values);
     else if (Dialect == "escp")
         r = CheckDriver(item.Page, item.CharTable, escp::TDialect::EscP);
     else if (Dialect == "escp2")
@@ -300,7 +316,7 @@ int Check(const std::string& Name, const std::string& Dialect) {
     else if (Dialect == "proprinter")
         r = CheckDriver(item.Page, item.CharTable, escp::TDialect::Proprinter);
     else
-        throw TUsageError{TrFormat("--dialect %1: escp, escp2 or proprinter", {Dialect})};
+        throw TUsageError{TrFormat("--dialect %1: escp, escp2, proprinter or escpos", {Dialect})};
     std::cout << TrFormat("driver %1, read as %2 commands, character table %3",
                           {Cp1252ToUtf8(item.Page.Name.Get()), DialectName(r.Dialect),
                            item.CharTable.Empty() ? std::string(Tr("none")) : item.CharTable.Name})

@@ -15,6 +15,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
+    "                        [--param NAME=VALUE]... [--drawer]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -30,6 +31,11 @@ const char* const kHelp = TrMark(
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
     "                    have are an error, found before anything is printed\n"
+    "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
+    "                    each parameter), typed as the query declares it (Params), else text;\n"
+    "                    dates as 2026-01-31 or as the locale writes them\n"
+    "  --drawer          open the cash drawer after the document (the driver's DrawerText;\n"
+    "                    a driver without one is an error, found before anything is printed)\n"
     "\n"
     "The choices hold for this run only; the stored printer settings are left as they were.\n"
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
@@ -42,19 +48,21 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"}, {"--data"});
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"},
+                  {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
     // The form first: a form that does not load, or whose check finds an error, is what to mend
     // before a printer matters; nothing is sent for it.
-    auto form = LoadRunForm(formFile, DataFilesFrom(args));
+    auto form = LoadRunForm(formFile, DataFilesFrom(args), RunParamsFrom(args));
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
+    if (args.Flags.count("--drawer")) report.SetOpenDrawer(true);
     // A range beyond the report's end would print nothing but the run's form feed: the pages
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());
@@ -66,11 +74,15 @@ int Run(const std::vector<std::string>& Words) {
     };
     report.Print();
     const TPrinterDriverManager& m = PrnManager();
+    // The driver whose commands the run sent: the report's own choice, taken from the manager's
+    // when it names a driver there (a name that names none leaves the text without commands).
+    const std::string used = report.Printer()->PrnDriverName();
+    const std::string driver = m.FindDriver(used) ? Cp1252ToUtf8(used) : std::string(Tr("none (plain text)"));
     Status() << TrFormatPlural("printed %1 page of %2 to %3 (%4) with driver %5",
                                "printed %1 pages of %2 to %3 (%4) with driver %5", static_cast<unsigned long>(printed),
                                {std::to_string(printed), Cp1252ToUtf8(report.Name()),
                                 Cp1252ToUtf8(m.SelectedDisplayName()), Cp1252ToUtf8(m.PrinterPort()),
-                                Cp1252ToUtf8(m.DriverName())})
+                                driver})
              << '\n';
     return 0;
 }

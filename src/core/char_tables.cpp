@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -16,17 +18,19 @@ namespace {
 
 // ESC ( t 3 0 1 d2 d3 puts the table of code d2 d3 into slot 1, ESC t 1 prints with slot 1.
 // ESC 6 lets a Proprinter print the upper half; ESC [ T 4 0 0 0 h l picks code page h*256+l.
+// A receipt printer takes its code page by number with ESC t n (0 PC437, 2 PC850, 3 PC860, 16
+// Windows-1252).
 const std::vector<TCharTableInfo> kTables = {
-    {"PC437", "CP437", "27;40;116;3;0;1;1;0;27;116;1", "27;54;27;91;84;4;0;0;0;1;181",
+    {"PC437", "CP437", "27;40;116;3;0;1;1;0;27;116;1", "27;54;27;91;84;4;0;0;0;1;181", "27;116;0",
      "USA, the factory setting of most printers; few accented capitals"},
-    {"PC850", "CP850", "27;40;116;3;0;1;3;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;82",
+    {"PC850", "CP850", "27;40;116;3;0;1;3;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;82", "27;116;2",
      "Multilingual: every Portuguese letter, the usual choice in Brazil"},
-    {"PC860", "CP860", "27;40;116;3;0;1;7;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;92",
+    {"PC860", "CP860", "27;40;116;3;0;1;7;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;92", "27;116;3",
      "Portuguese: every Portuguese letter, few other symbols"},
-    {"ISO8859-1", "ISO-8859-1", "27;40;116;3;0;1;127;1;27;116;1", "27;54;27;91;84;4;0;0;0;3;51",
+    {"ISO8859-1", "ISO-8859-1", "27;40;116;3;0;1;127;1;27;116;1", "27;54;27;91;84;4;0;0;0;3;51", "*",
      "ISO Latin 1: Windows-1252 less the characters from 128 to 159"},
     // The ESC/P references give Windows-1252 no table code: it is chosen on the printer's panel.
-    {"WINDOWS-1252", "CP1252", "*", "27;54;27;91;84;4;0;0;0;4;228",
+    {"WINDOWS-1252", "CP1252", "*", "27;54;27;91;84;4;0;0;0;4;228", "27;116;16",
      "Windows-1252 itself: text is sent unchanged"},
 };
 
@@ -110,6 +114,70 @@ void TCharTableConverter::ConvertInPlace(std::string& Text, std::size_t From) co
 std::string TCharTableConverter::Convert(std::string_view Text) const {
     std::string s(Text);
     ConvertInPlace(s);
+    return s;
+}
+
+namespace {
+
+// The Unicode characters of the 256 bytes of an iconv table (U+FFFD where it has none).
+std::array<char32_t, 256> DecodeTable(const char* IconvName) {
+    std::array<char32_t, 256> out{};
+    for (int i = 0; i < 128; ++i) out[static_cast<size_t>(i)] = static_cast<char32_t>(i);
+    iconv_t cd = iconv_open("UTF-32LE", IconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Exception(TrFormat("cannot convert %1 to Unicode: %2", {IconvName, std::strerror(errno)}));
+    for (int i = 128; i < 256; ++i) {
+        char in = static_cast<char>(i);
+        unsigned char buf[8];
+        char* ip = &in;
+        char* op = reinterpret_cast<char*>(buf);
+        size_t il = 1, ol = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof buf - ol == 4;
+        out[static_cast<size_t>(i)] =
+            ok ? static_cast<char32_t>(buf[0] | buf[1] << 8 | buf[2] << 16 | static_cast<uint32_t>(buf[3]) << 24)
+               : U'\uFFFD';
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+TPrintedGlyphs::TPrintedGlyphs(const TDriverCharTable& Table) {
+    FWritten = DecodeTable("CP1252");
+    // The five bytes Windows-1252 leaves unassigned are no character to print as written.
+    const TCharTableInfo* info = FindCharTable(Table.Empty() ? std::string_view(DefaultPrinterTable) : Table.Name);
+    if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {Table.Name}));
+    FPrinterTable = info->Name;
+    const std::array<char32_t, 256> shown = DecodeTable(info->IconvName);
+    std::unique_ptr<TCharTableConverter> converter;
+    if (!Table.Empty()) converter = std::make_unique<TCharTableConverter>(info->Name);
+    for (int i = 0; i < 256; ++i) {
+        const unsigned char c = static_cast<unsigned char>(i);
+        FGlyphs[c] = shown[converter ? converter->Convert(c) : c];
+        if (FGlyphs[c] != FWritten[c]) FIdentity = false;
+    }
+}
+
+std::string Utf8Of(char32_t C) {
+    std::string s;
+    const uint32_t c = static_cast<uint32_t>(C);
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
     return s;
 }
 
