@@ -312,7 +312,8 @@ std::string DeliveryKey(const std::string& Device) {
 
 std::string LogText(const std::string& S) {
     std::string Out;
-    for (unsigned char C : S) {
+    for (const char Byte : S) {
+        const auto C = static_cast<unsigned char>(Byte);
         if (C >= 32 && C < 127 && C != '\\') {
             Out += static_cast<char>(C);
         } else {

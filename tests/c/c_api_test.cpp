@@ -35,7 +35,7 @@ std::vector<std::string> TextLines(const std::string& Stream) {
     for (size_t i = 0; i < Stream.size(); ++i) {
         const char c = Stream[i];
         if (c == '\x1b') {
-            i += Stream[i + 1] == 'x' ? 2 : 1;  // ESC x n, ESC P
+            i += Stream[i + 1] == 'x' ? 2u : 1u;  // ESC x n, ESC P
         } else if (c == '\n' || (c == '\f' && !line.empty())) {  // a full page's last line ends at its form feed
             lines.push_back(line);
             line.clear();
