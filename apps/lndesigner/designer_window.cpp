@@ -152,7 +152,23 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     FInspector->OnError = [this](const std::string& Text) { ShowError(Text); };
     auto* inspDock = new QDockWidget("Inspetor de objetos", this);
     inspDock->setObjectName("InspectorDock");
-    inspDock->setWidget(FInspector);
+    // The rows, and under them why the last value typed was refused.
+    auto* inspPane = new QWidget;
+    auto* inspLayout = new QVBoxLayout(inspPane);
+    inspLayout->setContentsMargins(0, 0, 0, 0);
+    inspLayout->addWidget(FInspector, 1);
+    FInspectorMessage = new QLabel;
+    FInspectorMessage->setObjectName("InspectorMessage");
+    FInspectorMessage->setWordWrap(true);
+    FInspectorMessage->setStyleSheet("QLabel { color: #b00000; padding: 3px; }");
+    FInspectorMessage->hide();
+    inspLayout->addWidget(FInspectorMessage);
+    connect(FInspector, &TObjectInspector::MessageChanged, this, [this](const QString& Text) {
+        FInspectorMessage->setText(Text);
+        FInspectorMessage->setVisible(!Text.isEmpty());
+        if (!Text.isEmpty()) statusBar()->showMessage(Text, 8000);
+    });
+    inspDock->setWidget(inspPane);
     inspDock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::RightDockWidgetArea, inspDock);
 

@@ -93,6 +93,7 @@ private:
     QListWidget* FPalette = nullptr;
     QListWidget* FComponents = nullptr;
     QLabel* FStatus = nullptr;
+    QLabel* FInspectorMessage = nullptr;
     QAction *FActUndo = nullptr, *FActRedo = nullptr, *FActDelete = nullptr, *FActSave = nullptr;
     QAction *FActAddCell = nullptr, *FActRemoveCell = nullptr, *FActCellLeft = nullptr, *FActCellRight = nullptr;
     bool FRebuilding = false;

@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -80,6 +82,17 @@ protected:
         QTreeWidgetItem* item = window->InspectorItem(Path);
         EXPECT_NE(item, nullptr) << Path;
         return item ? qobject_cast<QComboBox*>(window->Inspector()->itemWidget(item, 1)) : nullptr;
+    }
+    // The field of a row that is typed into.
+    QLineEdit* Field(const std::string& Path) {
+        QTreeWidgetItem* item = window->InspectorItem(Path);
+        EXPECT_NE(item, nullptr) << Path;
+        return item ? qobject_cast<QLineEdit*>(window->Inspector()->itemWidget(item, 1)) : nullptr;
+    }
+    void ShowActive() {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // The list as the person sees it when they open it.
     QStringList Items(QComboBox* Box) {
@@ -623,6 +636,62 @@ TEST_F(Designer, EachShippedExampleSavesAsItWasReadAndPatchesAWidth) {
         ASSERT_EQ(diff.size(), 2u) << ::testing::PrintToString(diff);
         EXPECT_EQ(diff[1].substr(diff[1].find_first_not_of("+ ")), "Width = " + std::to_string(width + 1));
     }
+}
+
+TEST_F(Designer, RefusedValueIsToldBesideTheRowsAndTheNextClickStillLands) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    ShowActive();
+    Select("LinPedido", 2);
+    auto* cell = static_cast<TTextCell*>(Doc().Selection().Object());
+    QLineEdit* width = Field("Width");
+    QLineEdit* text = Field("ModuleSize");
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(text, nullptr);
+    auto* message = window->findChild<QLabel*>("InspectorMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isHidden());
+    // A width below one column, typed, then a click on another row's field, which gets the focus.
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "-5");
+    QPointer<QLineEdit> widthAlive(width);
+    QTest::mouseClick(text, Qt::LeftButton);
+    // No message box (it would take the focus and the click); the reason beside the rows.
+    EXPECT_TRUE(ui->Shown.empty());
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_NE(message->text().indexOf("-5"), -1) << message->text().toStdString();
+    EXPECT_EQ(cell->Width(), 44);
+    EXPECT_FALSE(Doc().IsModified());
+    // The field whose signal refused the value is made again only after its handlers are done.
+    EXPECT_FALSE(widthAlive.isNull());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widthAlive.isNull());
+    ASSERT_NE(Field("Width"), nullptr);
+    EXPECT_EQ(Field("Width")->text(), "44");
+    // The value taken next clears the message.
+    ASSERT_TRUE(window->SetInspectorValue("Width", "40"));
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_EQ(cell->Width(), 40);
+}
+
+TEST_F(Designer, OneClickOnARowEditsItsValue) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    ShowActive();
+    Select("LinPedido", 2);
+    QTreeWidgetItem* row = window->InspectorItem("Width");
+    ASSERT_NE(row, nullptr);
+    QTreeWidget* tree = window->Inspector();
+    const QRect name = tree->visualItemRect(row);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(name.left() + 10, name.center().y()));
+    QLineEdit* width = Field("Width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(width->hasFocus());
+    EXPECT_EQ(width->selectedText(), "44");
+    QTest::keyClicks(width, "12");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(static_cast<TTextCell*>(Doc().Selection().Object())->Width(), 12);
 }
 }  // namespace
 }  // namespace linhagrafo
