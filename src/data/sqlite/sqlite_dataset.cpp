@@ -1052,6 +1052,7 @@ void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
 LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) {
     b.Strings("SQL", [](TSQLiteQuery& q) -> TStringList& { return q.SQL(); });
     b.Reference<TDataSource>("DataSource", &TSQLiteQuery::DataSource, &TSQLiteQuery::SetDataSource);
+    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TSQLiteQuery& q) -> TCollection& { return q.Params(); });
 })
 
 // ---------------------------------------------------------------------------------------------
