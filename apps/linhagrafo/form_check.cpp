@@ -301,7 +301,8 @@ private:
     void CheckCharacters(const std::string& Text, const std::string& Where) {
         if (!FGlyphs) return;
         std::set<unsigned char> seen;
-        for (unsigned char c : Text) {
+        for (const char byte : Text) {
+            const unsigned char c = static_cast<unsigned char>(byte);
             // csASCII and csOverWrite print an accented letter as its base letter (with the accent
             // struck over it): what the form asked for.
             if (FCharPage != csNormalChar && ASCIIPageTable[c] != c) continue;
