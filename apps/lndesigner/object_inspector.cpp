@@ -152,7 +152,7 @@ void TObjectInspector::AddEditorRows(QTreeWidgetItem* Parent, std::vector<std::u
         if (a & paValueList) {
             // A field list opens the dataset: it is asked for when the list is opened, so that
             // selecting a cell stays quick whatever the query costs.
-            const bool lazy = dynamic_cast<TLNDataFieldNameProperty*>(e) != nullptr;
+            const bool lazy = dynamic_cast<TLNDataFieldNameProperty*>(e) != nullptr || dynamic_cast<TLNEventProperty*>(e) != nullptr;
             auto* box = new TValueBox(lazy ? std::function<std::vector<std::string>()>([e] { return e->Values(); })
                                            : std::function<std::vector<std::string>()>());
             box->setObjectName(QString::fromStdString("Edit_" + path));

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -692,6 +693,78 @@ TEST_F(Designer, OneClickOnARowEditsItsValue) {
     QTest::keyClicks(width, "12");
     QTest::keyClick(width, Qt::Key_Return);
     EXPECT_EQ(static_cast<TTextCell*>(Doc().Selection().Object())->Width(), 12);
+}
+
+TEST_F(Designer, EventListsOfferTheGenericHandlersThatFitWithTheDataSetsFields) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    struct TCase {
+        const char* Object;
+        int Cell;
+        const char* Event;
+        std::vector<QString> Offered, NotOffered;
+    };
+    const std::vector<TCase> cases = {
+        {"LinPedido", 3, "OnPrint",
+         {"Sum_total", "Count_pedido", "Avg_total", "Min_emissao", "Max_total", "RunningSum_total", "LastPrinted_nome",
+          "GroupSum_total", "PageCount"},
+         {"NewGroupOn_nome", "PrintWhenFilled_nome"}},
+        {"BandCliente", -1, "OnEvaluateExpression", {"NewGroupOn_cliente_id", "NewGroupOn_cidade"}, {"Sum_total"}},
+        {"BandPedidos", -1, "BeforePrint", {"PrintWhenFilled_observacao"}, {"Sum_total", "NewGroupOn_nome"}},
+        {"RelVendas", -1, "OnStartPage", {}, {"Sum_total", "NewGroupOn_nome", "PrintWhenFilled_nome", "PageCount"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Object) + "." + c.Event);
+        Select(c.Object, c.Cell);
+        const QStringList items = Items(Combo(c.Event));
+        for (const auto& o : c.Offered) EXPECT_TRUE(items.contains(o)) << o.toStdString() << " in " << items.join(' ').toStdString();
+        for (const auto& o : c.NotOffered) EXPECT_FALSE(items.contains(o)) << o.toStdString();
+    }
+    // A generic name typed in binds, registered as the tool registers it when it reads the form.
+    Select("LinPedido", 0);
+    ASSERT_TRUE(window->SetInspectorValue("OnPrint", "Max_pedido")) << window->Inspector()->objectName().toStdString();
+    EXPECT_NE(Doc().StoredText().find("OnPrint = Max_pedido"), std::string::npos);
+    // A name that is neither registered nor generic is still refused.
+    EXPECT_FALSE(window->SetInspectorValue("OnPrint", "Nada_total"));
+}
+
+TEST_F(Designer, FieldsEditorAddsAPersistentFieldThatTakesADisplayFormat) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("QItens");
+    QDialog* dlg = window->ShowFieldsEditor();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->objectName(), "FieldsEditor");
+    auto* list = dlg->findChild<QListWidget*>("FieldsList");
+    ASSERT_NE(list, nullptr);
+    QStringList names, checked;
+    for (int i = 0; i < list->count(); ++i) {
+        names << list->item(i)->text();
+        if (list->item(i)->checkState() == Qt::Checked) checked << list->item(i)->text();
+    }
+    EXPECT_EQ(names, QStringList({"seq", "descricao", "quantidade", "preco", "subtotal"}));
+    EXPECT_EQ(checked, QStringList({"preco", "subtotal"}));  // the form's persistent fields
+    list->item(2)->setSelected(true);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("BtAddFields"), Qt::LeftButton);
+    // The new field is selected, and the inspector gives it its format and label.
+    TComponent* field = Doc().Selection().Component;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Name(), "QItensQuantidade");
+    EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
+    ASSERT_TRUE(window->SetInspectorValue("DisplayFormat", "#,##0.000"));
+    ASSERT_TRUE(window->SetInspectorValue("DisplayLabel", "Qtde."));
+    dlg->close();
+    ASSERT_TRUE(window->SaveFile((dir / "vendas.lfm").string()));
+    const std::string saved = Slurp(dir / "vendas.lfm");
+    const size_t at = saved.find("    object QItensQuantidade: T");
+    ASSERT_NE(at, std::string::npos) << saved;
+    // Inside the dataset it belongs to: after its header, before the next object of the form.
+    const size_t query = saved.find("  object QItens: TSQLiteQuery\n");
+    ASSERT_NE(query, std::string::npos);
+    EXPECT_GT(at, query);
+    EXPECT_LT(at, saved.find("\n  object ", query + 1));
+    EXPECT_NE(saved.find("      DisplayFormat = '#,##0.000'\n      DisplayLabel = 'Qtde.'\n", at), std::string::npos);
+    // The quantities print in that format.
+    const auto run = Print(dir / "vendas.lfm", dir / "vendas.prn");
+    ASSERT_EQ(run.Status, 0) << run.Err;
 }
 }  // namespace
 }  // namespace linhagrafo
