@@ -98,8 +98,9 @@ private:
     std::vector<TODBCDataSet*> FDataSets;
 };
 
-// What the ODBC query and table share. Read-only.
-class LINHAGRAFO_EXPORT TODBCDataSet : public TDataSet {
+// What the ODBC query and table share: the connection, and a cursor that reads the statement's
+// records from the driver (TSQLDataSet, sql_dataset.h, does the rest).
+class LINHAGRAFO_EXPORT TODBCDataSet : public TSQLDataSet {
     LG_DECLARE_CLASS(TODBCDataSet)
 public:
     explicit TODBCDataSet(TComponent* AOwner);
@@ -109,29 +110,12 @@ public:
     void SetConnection(TODBCConnection* Value);
 
 protected:
-    virtual std::string SelectSQL() = 0;
-    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
-
-    void InternalOpen() override;
-    void InternalClose() override;
-    int InternalRecordCount() const override;
-    bool InternalHasRecord(int Index) const override;
-    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
-    void InternalRefresh() override;
+    bool HasConnection() const override { return FConnection != nullptr; }
+    void Connect() override;
+    std::unique_ptr<TSQLCursor> NewCursor(const std::string& SQL) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void MasterChanged();
-    void StatementChanged();
-
-    TMasterDataLink FMasterLink;
 
 private:
-    struct TCursor;
-    void Fetch(bool DefineFields);
-    void Execute(void* Stmt, const std::string& Text) const;
-    bool FetchBlock() const;
-    bool StepTo(int Index) const;
-    [[noreturn]] void StatementFailed(void* Stmt) const;
-    std::unique_ptr<TCursor> FCursor;
     TODBCConnection* FConnection = nullptr;
 };
 
