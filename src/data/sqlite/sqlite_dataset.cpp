@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -135,7 +136,14 @@ void FinishColumns(const std::vector<TFieldType>& Types, std::vector<TFieldValue
 
 // Records read ahead of a dataset: a worker thread steps the statement and reads rows into blocks,
 // which it hands over whole (one lock per block, not per row); the dataset takes them, reads its
-// records from them and gives them back once it has moved past them. While the worker runs it is
+// records from them and gives them back once it has moved past them. A block holds its rows'
+// values as bytes one after another (Encode), which the dataset copies into its own record's
+// storage: the values cross from one processor to the other once, in order, and neither thread
+// writes into strings the other one wrote last. (Handing over the values' own storage instead,
+// each record's strings going one way and the record before's coming back, moved the cache lines
+// of every string between the processors both ways: a print of 10^6 rows on two processors took
+// about 1.54 s of processor time in most runs against 1.10 s in the others; with the bytes, 1.31
+// against 1.14 s, in pairs measured in one run.) While the worker runs it is
 // the statement's and the connection's only user; Pause stops it and waits for it, keeping the
 // rows it read, and the dataset may then step on itself (StepOne) or start it again.
 class TReadAhead {
@@ -162,9 +170,9 @@ public:
     // Keeps the statement's current row (index Next - 1) with the rows read ahead.
     void HoldCurrent() {
         TRowBlock* b = FreeBlock();
-        b->State[0] = StateOf(ReadColumns(FStmt, FTypes, b->Rows[0]));
-        b->Count = 1;
-        b->Bytes = TextBytes(b->Rows[0]);
+        b->Count = 0;
+        b->Data.clear();
+        Add(*b, ReadColumns(FStmt, FTypes, FScratch), FScratch);
         FHeld.push_back(b);
         --FHeldFirst;
     }
@@ -215,30 +223,27 @@ public:
         if (!b) {
             b = FreeBlock();
             b->Count = 0;
-            b->Bytes = 0;
+            b->Data.clear();
             FHeld.push_back(b);
         }
         const int before = FStepped;
         try {
-            FEnd = StepInto(*b, FStepped, FError);
+            FEnd = StepInto(*b, FStepped, FError, FScratch);
         } catch (...) {
             FEnd = eReadFailed;  // as from the worker: the dataset reads this row itself
         }
         if (FEnd == eNone) FHeldEnd += FStepped - before;
     }
 
-    // Moves row Index (held) into Values, which gives the row its storage to fill next time;
-    // returns false when the row was moved out before (it is read again from the statement).
-    // Finished: ReadColumn read every value whole.
+    // Copies row Index (held) into Values, into the storage Values has; false when the row is
+    // not held (it is read again from the statement). Finished: ReadColumn read every value whole.
     bool TakeRow(int Index, std::vector<TFieldValue>& Values, bool& Finished) {
         if (Index < FHeldFirst || Index >= FHeldEnd) return false;
         size_t at = static_cast<size_t>(Index - FHeldFirst);
         for (TRowBlock* b : FHeld) {
             if (at < b->Count) {
-                if (b->State[at] == eTaken) return false;
                 Finished = b->State[at] == eWhole;
-                Values.swap(b->Rows[at]);
-                b->State[at] = eTaken;
+                Decode(b->Data.data() + b->Start[at], Values);
                 return true;
             }
             at -= b->Count;
@@ -263,26 +268,83 @@ public:
     }
 
 private:
-    enum TRowState : char { eWhole, eUnfinished, eTaken };
+    enum TRowState : char { eWhole, eUnfinished };
     struct TRowBlock {
-        std::vector<std::vector<TFieldValue>> Rows;
+        std::string Data;             // the rows' values, one after another (Encode)
+        std::vector<uint32_t> Start;  // where each row begins in Data
         std::vector<TRowState> State;
         size_t Count = 0;
-        size_t Bytes = 0;  // of the text and blob values of its rows
     };
-    static TRowState StateOf(bool Whole) { return Whole ? eWhole : eUnfinished; }
-    static bool Full(const TRowBlock& B) { return B.Count == BlockRows || B.Bytes >= BlockBytes; }
-    static size_t TextBytes(const std::vector<TFieldValue>& Row) {
-        size_t n = 0;
-        for (const TFieldValue& v : Row)
-            if (const auto* t = std::get_if<std::string>(&v)) n += t->size();
-        return n;
+    static bool Full(const TRowBlock& B) { return B.Count == BlockRows || B.Data.size() >= BlockBytes; }
+
+    // A value as bytes: its kind (the variant's index), then an 8-byte integer, a long double, a
+    // bool's byte, or a text's 4-byte length and its bytes.
+    static void Encode(const std::vector<TFieldValue>& Row, std::string& Data) {
+        for (const TFieldValue& v : Row) {
+            Data += static_cast<char>(v.index());
+            auto put = [&](const void* P, size_t N) { Data.append(static_cast<const char*>(P), N); };
+            if (const auto* t = std::get_if<std::string>(&v)) {
+                const uint32_t n = static_cast<uint32_t>(t->size());
+                put(&n, sizeof n);
+                put(t->data(), t->size());
+            } else if (const auto* i = std::get_if<int64_t>(&v)) {
+                put(i, sizeof *i);
+            } else if (const auto* f = std::get_if<long double>(&v)) {
+                put(f, sizeof *f);
+            } else if (const auto* b = std::get_if<bool>(&v)) {
+                Data += static_cast<char>(*b ? 1 : 0);
+            }
+        }
+    }
+    // The values of the row at P into Values, a text into the string a value holds already.
+    void Decode(const char* P, std::vector<TFieldValue>& Values) const {
+        Values.resize(FTypes.size());
+        for (TFieldValue& v : Values) {
+            const char kind = *P++;
+            switch (kind) {
+                case 1: {
+                    uint32_t n;
+                    std::memcpy(&n, P, sizeof n);
+                    P += sizeof n;
+                    if (auto* t = std::get_if<std::string>(&v))
+                        t->assign(P, n);
+                    else
+                        v.emplace<std::string>(P, n);
+                    P += n;
+                    break;
+                }
+                case 2: {
+                    int64_t i;
+                    std::memcpy(&i, P, sizeof i);
+                    P += sizeof i;
+                    v = i;
+                    break;
+                }
+                case 3: {
+                    long double f;
+                    std::memcpy(&f, P, sizeof f);
+                    P += sizeof f;
+                    v = f;
+                    break;
+                }
+                case 4: v = *P++ != 0; break;
+                default: v = std::monostate{}; break;
+            }
+        }
+    }
+    // Row (read whole or not) as B's next row.
+    static void Add(TRowBlock& B, bool Whole, const std::vector<TFieldValue>& Row) {
+        B.Start[B.Count] = static_cast<uint32_t>(B.Data.size());
+        B.State[B.Count] = Whole ? eWhole : eUnfinished;
+        Encode(Row, B.Data);
+        ++B.Count;
     }
 
-    // Steps the statement once: a row is read into B (Stepped counts it) and eNone returned, or
-    // the end is returned (the error's message in Error). A row that cannot be read throws, with
-    // the statement on it and Stepped counting it.
-    TEnd StepInto(TRowBlock& B, int& Stepped, std::string& Error) {
+    // Steps the statement once: a row is read into B (through Scratch, the calling thread's own
+    // values; Stepped counts it) and eNone returned, or the end is returned (the error's message
+    // in Error). A row that cannot be read throws, with the statement on it and Stepped counting
+    // it.
+    TEnd StepInto(TRowBlock& B, int& Stepped, std::string& Error, std::vector<TFieldValue>& Scratch) {
         const int rc = sqlite3_step(FStmt);
         if (rc != SQLITE_ROW) {
             if (rc == SQLITE_DONE) return eDone;
@@ -290,15 +352,13 @@ private:
             return eStepFailed;
         }
         ++Stepped;
-        B.State[B.Count] = StateOf(ReadColumns(FStmt, FTypes, B.Rows[B.Count]));
-        B.Bytes += TextBytes(B.Rows[B.Count]);
-        ++B.Count;
+        Add(B, ReadColumns(FStmt, FTypes, Scratch), Scratch);
         return eNone;
     }
 
     TRowBlock* NewBlock() {
         TRowBlock& b = FStore.emplace_back();
-        b.Rows.resize(BlockRows);
+        b.Start.resize(BlockRows);
         b.State.resize(BlockRows);
         return &b;
     }
@@ -342,6 +402,7 @@ private:
         std::string error;
         int stepped = FStepped;
         TRowBlock* b = nullptr;
+        std::vector<TFieldValue> scratch;  // this thread's own: its strings never cross over
         // Gives the block to the dataset; true when it waits for as many as it was promised.
         auto handOver = [&] {
             if (!b) return false;
@@ -368,9 +429,9 @@ private:
                     FFree.pop_back();
                 }
                 b->Count = 0;
-                b->Bytes = 0;
+                b->Data.clear();
                 while (end == eNone && !Full(*b) && !FStop.load(std::memory_order_relaxed))
-                    end = StepInto(*b, stepped, error);
+                    end = StepInto(*b, stepped, error, scratch);
                 if (handOver()) FCanTake.notify_one();
                 if (FStop.load(std::memory_order_relaxed)) break;
             }
@@ -398,6 +459,7 @@ private:
     int FHeldFirst, FHeldEnd, FStepped;
     TEnd FEnd = eNone;
     std::string FError;
+    std::vector<TFieldValue> FScratch;  // the dataset's thread's, for the rows it steps itself
     std::thread FThread;
     std::atomic<bool> FStop{false};
     // Under FMutex: what passes between the two.
@@ -623,19 +685,14 @@ void TSQLiteConnection::ExecSQL(const std::string& SQL) {
 // ---------------------------------------------------------------------------------------------
 // TSQLiteDataSet
 
-LG_DEFINE_ABSTRACT_CLASS(TSQLiteDataSet, TDataSet, [](TClassBuilder<TSQLiteDataSet>& b) {
+LG_DEFINE_ABSTRACT_CLASS(TSQLiteDataSet, TSQLDataSet, [](TClassBuilder<TSQLiteDataSet>& b) {
     b.Reference<TSQLiteConnection>("Connection", &TSQLiteDataSet::Connection, &TSQLiteDataSet::SetConnection);
 })
 
-TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
-    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
-    SetFillsEveryValue(true);  // ReadRow sets every column
-}
+TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TSQLDataSet(AOwner) {}
 
 TSQLiteDataSet::~TSQLiteDataSet() {
-    Destroying();  // no handler runs from here on
-    EndReadAhead();
-    FMasterLink.OnMasterChange = nullptr;
+    EndForDestruction();
     MoveToConnection<TSQLiteDataSet, TSQLiteConnection>(this, FConnection, nullptr, &TSQLiteConnection::FDataSets);
 }
 
@@ -648,19 +705,32 @@ void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {
 }
 
 void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) {
-    TDataSet::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FConnection) SetConnection(nullptr);
-    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+    TSQLDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FConnection) SetConnection(nullptr);
 }
+
+void TSQLiteDataSet::Connect() { FConnection->SetConnected(true); }
 
 // The statement of an open dataset and where it stands. Rows [0, Prefix.size()) are held; the
 // statement is on row Row (readable unless Done); Count is the number of rows once known.
 // While Ahead is there, the rows come through it and Row and Done are left as they were when it
 // started; ending it sets them to where the worker left the statement. NoAhead: another user of
 // the connection stopped a read-ahead, which does not start again until the statement runs again.
-struct TSQLiteDataSet::TCursor {
+struct TSQLiteDataSet::TCursor final : TSQLCursor {
+    TCursor(const TSQLiteDataSet& DS, TStmt Statement) : TSQLCursor(DS), Self(DS), Stmt(std::move(Statement)) {}
+    ~TCursor() override { Self.ReleaseReader(); }
+
+    void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
+        Self.RunStatement(Values, Columns);
+    }
+    bool HasRecord(int Index) override { return Self.CursorHasRecord(Index); }
+    int RecordCount() override { return Self.CursorRecordCount(); }
+    void GetRecord(int Index, std::vector<TFieldValue>& Record) override { Self.CursorGetRecord(Index, Record); }
+    void Close() override { Self.EndReadAhead(); }
+
+    const TSQLiteDataSet& Self;
     TStmt Stmt;
+    std::map<std::string, TFieldValue> Params;  // the values of the parameters, as the statement last ran
     std::vector<TFieldType> Types;
     size_t Untyped = 0;  // columns whose kind is still unknown
     std::vector<std::vector<TFieldValue>> Prefix;
@@ -679,30 +749,14 @@ constexpr size_t MaxPrefixRows = 64;
 
 }  // namespace
 
-void TSQLiteDataSet::InternalOpen() { Fetch(true); }
+TSQLiteDataSet::TCursor* TSQLiteDataSet::Cur() const { return static_cast<TCursor*>(Cursor()); }
 
-void TSQLiteDataSet::InternalClose() {
-    EndReadAhead();
-    FCursor.reset();
+void TSQLiteDataSet::ReleaseReader() const {
+    if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
 }
 
-void TSQLiteDataSet::InternalRefresh() { Fetch(false); }
-
-void TSQLiteDataSet::StatementChanged() {
-    EndReadAhead();
-    FCursor.reset();
-}
-
-void TSQLiteDataSet::MasterChanged() {
-    if (!FollowsMasterNow(*this)) return;
-    Fetch(false);
-    ResyncAfterChange();
-}
-
-void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
+void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt, const std::map<std::string, TFieldValue>& values) const {
     sqlite3* db = FConnection->FHandle;
-    std::map<std::string, TFieldValue> values;
-    ParamValues(values);
     const int params = sqlite3_bind_parameter_count(Stmt);
     for (int i = 1; i <= params; ++i) {
         const char* pn = sqlite3_bind_parameter_name(Stmt, i);
@@ -728,50 +782,43 @@ void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
     }
 }
 
-void TSQLiteDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError(Tr("No Connection"));
-    FConnection->SetConnected(true);
+std::unique_ptr<TSQLCursor> TSQLiteDataSet::NewCursor(const std::string& SQL) {
+    FConnection->Quiesce(this);
+    const std::string sql = Cp1252ToUtf8(SQL);
+    const char* tail = nullptr;
+    TStmt stmt;
+    try {
+        stmt.reset(FConnection->PrepareRead(sql, &tail));
+    } catch (const EDatabaseError& e) {
+        DatabaseError(e.Message());
+    }
+    if (!stmt) DatabaseError(Tr("SQL error: no statement to run"));
+    if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
+        DatabaseError(Tr("SQL error: only one statement may be run by a dataset"));
+    return std::make_unique<TCursor>(*this, std::move(stmt));
+}
+
+void TSQLiteDataSet::RunStatement(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) const {
     EndReadAhead();
     FConnection->Quiesce(this);
     sqlite3* db = FConnection->FHandle;
+    TCursor& cur = *Cur();
+    sqlite3_stmt* stmt = cur.Stmt.get();
     // A master's move runs the statement prepared for the first record again with the new
     // record's values: the SQL text stays, so it is neither built nor prepared again.
-    if (FCursor && FCursor->Stmt) {
-        sqlite3_reset(FCursor->Stmt.get());
-        sqlite3_clear_bindings(FCursor->Stmt.get());
-    } else {
-        const std::string sql = Cp1252ToUtf8(SelectSQL());
-        const char* tail = nullptr;
-        TStmt stmt;
-        try {
-            stmt.reset(FConnection->PrepareRead(sql, &tail));
-        } catch (const EDatabaseError& e) {
-            DatabaseError(e.Message());
-        }
-        if (!stmt) DatabaseError(Tr("SQL error: no statement to run"));
-        if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
-            DatabaseError(Tr("SQL error: only one statement may be run by a dataset"));
-        FCursor = std::make_unique<TCursor>();
-        FCursor->Stmt = std::move(stmt);
-    }
-    // A failure below leaves no half-read cursor behind.
-    struct TDropOnThrow {
-        std::unique_ptr<TCursor>& Cursor;
-        bool Kept = false;
-        ~TDropOnThrow() {
-            if (!Kept) Cursor.reset();
-        }
-    } guard{FCursor};
-    TCursor& cur = *FCursor;
-    sqlite3_stmt* stmt = cur.Stmt.get();
-    BindParams(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    cur.Params = Values;
+    BindParams(stmt, cur.Params);
 
     const int cols = sqlite3_column_count(stmt);
-    std::vector<int> sizes(static_cast<size_t>(cols), 0);
+    Columns.assign(static_cast<size_t>(cols), TSQLColumn{});
     cur.Types.assign(static_cast<size_t>(cols), ftUnknown);
     for (int c = 0; c < cols; ++c) {
         const char* decl = sqlite3_column_decltype(stmt, c);
-        cur.Types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
+        TSQLColumn& column = Columns[static_cast<size_t>(c)];
+        column.Name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c));
+        cur.Types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, column.Size) : ftUnknown;
     }
     cur.Untyped = 0;
     for (auto t : cur.Types) cur.Untyped += t == ftUnknown;
@@ -805,37 +852,22 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
             break;
         }
     }
-    for (auto& t : cur.Types)
-        if (t == ftUnknown) t = ftString;
-
-    // The fields stay across re-reads for a master's move, so pointers to them held by a report
-    // remain good; a re-read of different columns (a changed schema) defines them again.
-    bool same = !DefineFields && FieldCount() == cols;
-    for (int c = 0; same && c < cols; ++c)
-        same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c)));
-    if (!same) {
-        ClearFields();
-        for (int c = 0; c < cols; ++c) {
-            std::string name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c));
-            // Two columns of one name (a join) keep both, the later one numbered as databases do.
-            std::string unique = name;
-            for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
-            DefineField(unique, cur.Types[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
-        }
+    for (size_t c = 0; c < cur.Types.size(); ++c) {
+        if (cur.Types[c] == ftUnknown) cur.Types[c] = ftString;
+        Columns[c].Kind = cur.Types[c];
     }
-    guard.Kept = true;
 }
 
 void TSQLiteDataSet::LearnUntypedKinds() const {
     // A second statement over the same text and values, stepped to where every column has shown a
     // value or to the end; nothing is held, and the first statement stays where it is.
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     sqlite3* db = FConnection->FHandle;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sqlite3_sql(cur.Stmt.get()), -1, &raw, nullptr) != SQLITE_OK)
         DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt scan(raw);
-    const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
+    BindParams(scan.get(), cur.Params);
     const int cols = static_cast<int>(cur.Types.size());
     while (cur.Untyped > 0) {
         const int rc = sqlite3_step(scan.get());
@@ -850,7 +882,7 @@ void TSQLiteDataSet::LearnUntypedKinds() const {
 }
 
 bool TSQLiteDataSet::StepTo(int Index) const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     sqlite3_stmt* stmt = cur.Stmt.get();
     FConnection->Quiesce(this);
     if (cur.Done || Index < cur.Row) {
@@ -882,7 +914,7 @@ sqlite3* TSQLiteDataSet::ConnectionHandle() const {
 }
 
 bool TSQLiteDataSet::ShouldReadAhead(int Index) const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     // Forward one record at a time, well past the start, and no detail (its statement runs again
     // for every master record).
     if (Index < ReadAheadFrom || Index != cur.Row + 1 || cur.Done || cur.NoAhead ||
@@ -894,7 +926,7 @@ bool TSQLiteDataSet::ShouldReadAhead(int Index) const {
 }
 
 void TSQLiteDataSet::StartReadAhead() const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     FConnection->Quiesce(this);
     cur.Ahead = std::make_unique<TReadAhead>(FConnection->FHandle, cur.Stmt.get(), cur.Types, cur.Row + 1);
     // The current record stays at hand for a re-read, which would otherwise run the statement again.
@@ -905,8 +937,8 @@ void TSQLiteDataSet::StartReadAhead() const {
 
 void TSQLiteDataSet::EndReadAhead() const {
     if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
-    if (!FCursor || !FCursor->Ahead) return;
-    TCursor& cur = *FCursor;
+    if (!Cur() || !Cur()->Ahead) return;
+    TCursor& cur = *Cur();
     cur.Ahead->Pause();
     // The statement is where the worker (or the last StepOne) left it.
     cur.Row = cur.Ahead->Stepped() - 1;
@@ -917,13 +949,13 @@ void TSQLiteDataSet::EndReadAhead() const {
 
 void TSQLiteDataSet::YieldConnection() const {
     if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
-    if (!FCursor || !FCursor->Ahead) return;
-    FCursor->Ahead->Pause();
-    FCursor->NoAhead = true;
+    if (!Cur() || !Cur()->Ahead) return;
+    Cur()->Ahead->Pause();
+    Cur()->NoAhead = true;
 }
 
 bool TSQLiteDataSet::ReadAheadHas(int Index) const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     TReadAhead& ahead = *cur.Ahead;
     if (Index < ahead.HeldFirst()) return true;  // passed already (reading it runs the statement again)
     while (Index >= ahead.HeldEnd()) {
@@ -966,9 +998,9 @@ bool TSQLiteDataSet::ReadAheadHas(int Index) const {
     return true;
 }
 
-bool TSQLiteDataSet::InternalHasRecord(int Index) const {
-    if (Index < 0 || !FCursor) return false;
-    const TCursor& cur = *FCursor;
+bool TSQLiteDataSet::CursorHasRecord(int Index) const {
+    if (Index < 0) return false;
+    const TCursor& cur = *Cur();
     if (cur.Count >= 0 && Index >= cur.Count) return false;
     if (cur.Ahead) return ReadAheadHas(Index);
     if (Index <= cur.Row) return true;
@@ -982,9 +1014,8 @@ bool TSQLiteDataSet::InternalHasRecord(int Index) const {
     return StepTo(Index);
 }
 
-int TSQLiteDataSet::InternalRecordCount() const {
-    if (!FCursor) return 0;
-    TCursor& cur = *FCursor;
+int TSQLiteDataSet::CursorRecordCount() const {
+    TCursor& cur = *Cur();
     if (cur.Count >= 0) return cur.Count;
     // The worker stops while the connection counts; it goes on when the records are reached.
     if (cur.Ahead) cur.Ahead->Pause();
@@ -996,7 +1027,7 @@ int TSQLiteDataSet::InternalRecordCount() const {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, counting.c_str(), -1, &raw, nullptr) == SQLITE_OK && raw) {
         TStmt count(raw);
-        const_cast<TSQLiteDataSet*>(this)->BindParams(count.get());
+        BindParams(count.get(), cur.Params);
         if (sqlite3_step(count.get()) != SQLITE_ROW)
             DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
         cur.Count = static_cast<int>(sqlite3_column_int64(count.get(), 0));
@@ -1007,7 +1038,7 @@ int TSQLiteDataSet::InternalRecordCount() const {
     if (sqlite3_prepare_v2(db, text.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt scan(raw);
-    const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
+    BindParams(scan.get(), cur.Params);
     int n = 0;
     for (int rc; (rc = sqlite3_step(scan.get())) != SQLITE_DONE; ++n)
         if (rc != SQLITE_ROW) DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
@@ -1016,14 +1047,14 @@ int TSQLiteDataSet::InternalRecordCount() const {
 }
 
 void TSQLiteDataSet::ReadRow(std::vector<TFieldValue>& Values) const {
-    const TCursor& cur = *FCursor;
+    const TCursor& cur = *Cur();
     FConnection->Quiesce(this);
     if (!ReadColumns(cur.Stmt.get(), cur.Types, Values)) FinishColumns(cur.Types, Values);
 }
 
-void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
-    const TCursor& cur = *FCursor;
+void TSQLiteDataSet::CursorGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    if (Index < 0) DatabaseError(Tr("Record not found"));
+    const TCursor& cur = *Cur();
     if (static_cast<size_t>(Index) < cur.Prefix.size()) {
         Values = cur.Prefix[static_cast<size_t>(Index)];
         return;
@@ -1049,20 +1080,12 @@ void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
 // ---------------------------------------------------------------------------------------------
 // TSQLiteQuery
 
-LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) {
-    b.Strings("SQL", [](TSQLiteQuery& q) -> TStringList& { return q.SQL(); });
-    b.Reference<TDataSource>("DataSource", &TSQLiteQuery::DataSource, &TSQLiteQuery::SetDataSource);
-    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TSQLiteQuery& q) -> TCollection& { return q.Params(); });
-})
+LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) { DefineSQLQueryProperties(b); })
 
 // ---------------------------------------------------------------------------------------------
 // TSQLiteTable
 
-LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b) {
-    b.String("TableName", &TSQLiteTable::TableName, &TSQLiteTable::SetTableName).DefaultText("");
-    b.Reference<TDataSource>("MasterSource", &TSQLiteTable::MasterSource, &TSQLiteTable::SetMasterSource);
-    b.String("MasterFields", &TSQLiteTable::MasterFields, &TSQLiteTable::SetMasterFields).DefaultText("");
-})
+LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b) { DefineSQLTableProperties(b); })
 
 std::string TSQLiteTable::QuotedTableName() {
     Connection()->SetConnected(true);
