@@ -124,7 +124,11 @@ protected:
 private:
     struct TCursor;
     void Fetch(bool DefineFields);
-    void Execute(void* Stmt, const std::string& Text) const;
+    // Describe: the statement is the dataset's own, whose columns are looked at before it runs.
+    void Execute(void* Stmt, const std::string& Text, bool Describe = false) const;
+    // For MariaDB and MySQL: which columns of the prepared Stmt are TINYINT(1), what these
+    // databases make of BOOLEAN, looked up in the catalogue by their base columns.
+    std::vector<bool> BooleanTinyints(void* Stmt) const;
     bool FetchBlock() const;
     bool StepTo(int Index) const;
     [[noreturn]] void StatementFailed(void* Stmt) const;
@@ -149,6 +153,10 @@ public:
 
 protected:
     std::string QuotedTableName() override;
+    char IdentifierQuote() const override { return FQuote; }
+
+private:
+    char FQuote = '"';  // the driver's, found by QuotedTableName
 };
 
 }  // namespace linhagrafo
