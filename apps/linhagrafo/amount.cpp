@@ -37,8 +37,8 @@ long double ParseAmount(const std::string& Text) {
         body[0] > '9' || body.back() < '0' || body.back() > '9')
         throw TAmountError{};
     const size_t lastDot = body.rfind('.'), lastComma = body.rfind(',');
-    const size_t dots = std::count(body.begin(), body.end(), '.'),
-                 commas = std::count(body.begin(), body.end(), ',');
+    const auto dots = static_cast<size_t>(std::count(body.begin(), body.end(), '.')),
+               commas = static_cast<size_t>(std::count(body.begin(), body.end(), ','));
     std::string integer = body, fraction;
     if (dots > 0 && commas > 0) {
         // Both: the last one is the decimal mark, the other one separates thousands before it.

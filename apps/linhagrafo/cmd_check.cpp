@@ -56,8 +56,12 @@ int Run(const std::vector<std::string>& Words) {
     for (const TFormFinding& f : CheckForm(*form, RunDriverPage())) findings.push_back(f);
     PrintFindings(formFile, findings, std::cout);
     int errors = 0;
-    for (const TFormFinding& f : findings) errors += f.Error;
-    const size_t warnings = findings.size() - static_cast<size_t>(errors);
+    size_t notes = 0;
+    for (const TFormFinding& f : findings) {
+        errors += f.Error;
+        notes += f.Note;
+    }
+    const size_t warnings = findings.size() - static_cast<size_t>(errors) - notes;
     const std::string errorCount =
         TrFormatPlural("%1 error", "%1 errors", static_cast<unsigned long>(errors), {std::to_string(errors)});
     Status() << TerminalText(formFile) << ": "

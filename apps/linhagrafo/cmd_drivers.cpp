@@ -47,7 +47,7 @@ const char* const kHelp = TrMark(
     "  list    every model name, the selected one marked with * (PREVIEW is built in and prints\n"
     "          plain text)\n"
     "  show    the fourteen commands of model NAME (letter case ignored), as typed and as bytes,\n"
-    "          and its character table\n"
+    "          its character table and its document's commands\n"
     "  new     makes model NAME (upper-cased) with the commands of a common dot-matrix printer,\n"
     "          or a copy of MODEL with --from\n"
     "  set     changes fields of model NAME: a command field by its name (DraftText, RomanText,\n"
@@ -56,18 +56,22 @@ const char* const kHelp = TrMark(
     "          BoldOffText) set to decimal byte values separated by ';' (27;120;48) or '*' for\n"
     "          none; CharTable=TABLE for the character table the printer is set to (PC437,\n"
     "          PC850, PC860, ISO8859-1, WINDOWS-1252, or none), whose selecting command is sent\n"
-    "          at the start of every document (CharTableText=... to give it yourself)\n"
+    "          at the start of every document (CharTableText=... to give it yourself); the\n"
+    "          document's commands InitText (initialise, the first bytes of every document),\n"
+    "          LineSpacing6Text, LineSpacing8Text and PageLengthText (page length in lines, n\n"
+    "          standing for the document's page lines: 27;67;n), empty to remove one\n"
     "  delete  removes model NAME (PADRAO and PREVIEW cannot be removed)\n"
     "  check   runs every font of model NAME through a printer of the ESC/P, ESC/P2 or IBM\n"
     "          Proprinter command set (the one its commands are of, unless --dialect says):\n"
     "          fonts that leave the printer in another state (error), that do not print as\n"
     "          they say and empty commands (warnings). Exit status 1 when it found an error\n"
     "  export  writes every stored model (or the models NAME...) to FILE.reg (REGEDIT4), as a\n"
-    "          Windows machine stores them, with their character tables\n"
+    "          Windows machine stores them, with their character tables and document's commands\n"
     "  import  takes the models of the driver key of FILE.reg (REGEDIT4 or a Unicode regedit\n"
     "          export): each 1469-byte binary value becomes a model, replacing one of the same\n"
-    "          name; every other value is reported and skipped. A file that does not parse\n"
-    "          imports nothing. Exit status 1 when nothing was imported\n"
+    "          name; every other value is reported and skipped. Settings without drivers keep\n"
+    "          PADRAO beside the imported ones. A file that does not parse imports nothing.\n"
+    "          Exit status 1 when nothing was imported\n"
     "  edit    opens the driver editor over every model, at NAME (the selected driver without\n"
     "          one); applied changes, new names and deletions are saved. Exit status 1 when\n"
     "          nothing changed. Needs a display (DISPLAY or WAYLAND_DISPLAY)\n"
@@ -80,8 +84,8 @@ const char* const kHelp = TrMark(
 std::string Hex(std::string_view Bytes) {
     std::string out;
     char buf[4];
-    for (unsigned char c : Bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
+    for (const char c : Bytes) {
+        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", static_cast<unsigned char>(c));
         out += buf;
     }
     return out;

@@ -66,11 +66,15 @@ int Run(const std::vector<std::string>& Words) {
     };
     report.Print();
     const TPrinterDriverManager& m = PrnManager();
+    // The driver whose commands the run sent: the report's own choice, taken from the manager's
+    // when it names a driver there (a name that names none leaves the text without commands).
+    const std::string used = report.Printer()->PrnDriverName();
+    const std::string driver = m.FindDriver(used) ? Cp1252ToUtf8(used) : std::string(Tr("none (plain text)"));
     Status() << TrFormatPlural("printed %1 page of %2 to %3 (%4) with driver %5",
                                "printed %1 pages of %2 to %3 (%4) with driver %5", static_cast<unsigned long>(printed),
                                {std::to_string(printed), Cp1252ToUtf8(report.Name()),
                                 Cp1252ToUtf8(m.SelectedDisplayName()), Cp1252ToUtf8(m.PrinterPort()),
-                                Cp1252ToUtf8(m.DriverName())})
+                                driver})
              << '\n';
     return 0;
 }

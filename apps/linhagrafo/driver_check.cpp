@@ -271,7 +271,13 @@ TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table) {
     int unknown = 0;
     TDriverCheck escp2 = Run(Page, Table, escp::TDialect::EscP2, unknown);
-    if (unknown == 0) return escp2;
+    if (unknown == 0) {
+        // A table of 9-pin commands only is a 9-pin table: ESC/P2 has every one of them, so it
+        // would read it as well, and miss what 9-pin printers lack (the 24-pin ESC X, say).
+        int nineUnknown = 0;
+        TDriverCheck escp = Run(Page, Table, escp::TDialect::EscP, nineUnknown);
+        return nineUnknown == 0 ? escp : escp2;
+    }
     int ibmUnknown = 0;
     TDriverCheck ibm = Run(Page, Table, escp::TDialect::Proprinter, ibmUnknown);
     return ibmUnknown == 0 ? ibm : escp2;

@@ -40,8 +40,9 @@ std::string DialectName(escp::TDialect Dialect);
 // Runs the 80 fonts (4 types, 4 styles, 5 sizes) of Page, after the command that selects Table,
 // on a printer of Dialect.
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect);
-// The same on the dialect whose commands the table uses: ESC/P2 unless the table holds commands
-// that only the Proprinter knows (and none it does not).
+// The same on the dialect whose commands the table uses: ESC/P (9-pin) when the 9-pin set knows
+// every one, else ESC/P2 unless the table holds commands that only the Proprinter knows (and none
+// it does not).
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table);
 
 }  // namespace linhagrafo::cli

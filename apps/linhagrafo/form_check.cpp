@@ -4,7 +4,11 @@
 #include <set>
 
 #include "cli.h"
+#include "driver_check.h"
 #include "form_runner.h"
+#include "linhagrafo/core/char_tables.h"
+#include "linhagrafo/core/text_utils.h"
+#include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/data/file_dataset.h"
@@ -30,10 +34,18 @@ std::string NameOf(const TComponent* C) { return C ? Cp1252ToUtf8(C->Name()) : s
 
 class TChecker {
 public:
-    TChecker(std::vector<TFormFinding>& Findings, const TPrinterPage* Driver) : FOut(Findings), FDriver(Driver) {}
+    TChecker(std::vector<TFormFinding>& Findings, const TDrvItem* Driver)
+        : FOut(Findings), FDriver(Driver ? &Driver->Page : nullptr), FItem(Driver) {
+        if (Driver) {
+            FGlyphs = std::make_unique<TPrintedGlyphs>(Driver->CharTable);
+            FDialect = CheckDriver(Driver->Page, Driver->CharTable).Dialect;
+        }
+    }
 
     void Report(const TLinhagrafo& R) {
         FReport = NameOf(&R);
+        FCharPage = R.CharPage();
+        CheckCharPage(R);
         CheckBands(R);
         for (const TLNCustomBand* band : R.Bands()) CheckBandHandlers(*band);
         for (const TLNCustomBand* band : R.Bands())
@@ -181,6 +193,8 @@ private:
             width += cell->Width();
             const std::string at = TrFormat("%1 cell %2", {where, std::to_string(i + 1)});
             if (cell->Font()) CheckFont(*cell->Font(), at);
+            if (cell->Font()) CheckFontEnds(*cell->Font(), at);
+            if (cell->DataType() == ctLabel) CheckCharacters(cell->Text(), at);
             // A total reads its field in every record, as the cell's own dataset gives it (else
             // its line's, else its band's): a field it cannot read would fail the run half-way.
             const std::string& handler = cell->OnPrint.HandlerName();
@@ -252,15 +266,102 @@ private:
         }
     }
 
+    // The accents a report's CharPage strips that the driver's table would print: said once
+    // per report, as information (stored forms keep csASCII, their default).
+    void CheckCharPage(const TLinhagrafo& R) {
+        if (!FItem || FItem->CharTable.Empty() || R.CharPage() == csNormalChar) return;
+        const TCharTableConverter table(FItem->CharTable.Name);
+        std::string letters;
+        for (int c = 128; c < 256; ++c) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (ASCIIPageTable[b] != b && table.Has(b)) letters += static_cast<char>(b);
+        }
+        if (letters.empty()) return;
+        FOut.push_back({false,
+                        TrFormat("%1: CharPage %2 prints accented letters plain, though driver %3 prints them "
+                                 "through its table %4 (%5); CharPage = csNormalChar sends them as written",
+                                 {FReport, R.CharPage() == csASCII ? "csASCII" : "csOverWrite",
+                                  Cp1252ToUtf8(FItem->Page.Name.Get()), FItem->CharTable.Name,
+                                  Cp1252ToUtf8(letters.substr(0, 12)) + (letters.size() > 12 ? "..." : "")}),
+                        true});
+    }
+
+    // The characters of a label as the run sends them (after its report's CharPage) that the
+    // printer does not print as written: each named with what prints instead.
+    void CheckCharacters(const std::string& Text, const std::string& Where) {
+        if (!FGlyphs) return;
+        std::set<unsigned char> seen;
+        for (unsigned char c : Text) {
+            // csASCII and csOverWrite print an accented letter as its base letter (with the accent
+            // struck over it): what the form asked for.
+            if (FCharPage != csNormalChar && ASCIIPageTable[c] != c) continue;
+            if (c < 128 || FGlyphs->AsWritten(c) || !seen.insert(c).second) continue;
+            const std::string table = FItem->CharTable.Empty()
+                                          ? TrFormat("no character table: the printer's %1", {DefaultPrinterTable})
+                                          : TrFormat("character table %1", {FItem->CharTable.Name});
+            Add(false, TrFormat("%1: '%2' prints as '%3' through driver %4 (%5)",
+                                {Where, Utf8Of(FGlyphs->Written(c)), Utf8Of(FGlyphs->Glyph(c)),
+                                 Cp1252ToUtf8(FItem->Page.Name.Get()), table}));
+        }
+    }
+
+    // A font's start command must be undone by its end command before the next cell: what one of
+    // its commands leaves on prints the rest of the line (and page) in it.
+    void CheckFontEnds(const TPrinterFont& Font, const std::string& Where) {
+        if (!FDriver) return;
+        const TPrinterPage& p = *FDriver;
+        escp::TOptions o;
+        o.Dialect = FDialect;
+        const std::string end = Font.GetEndCmd(p);
+        const std::string left = escp::StateChange(Font.GetStartCmd(p) + end, o);
+        if (left.empty()) return;
+        // The command of the start that leaves it so, by the field the user would mend.
+        struct TPart {
+            bool Used;
+            const char* Field;
+            const TPrinterPage::TCommand& Text;
+            const TPrinterPage::TCommand& Cmd;
+        };
+        const TPrinterFontStyle style = Font.FontStyle();
+        const TPrinterFontSize size = Font.FontSize();
+        const TPart parts[] = {
+            {Font.FontType() == pftDraft, "DraftText", p.DraftText, p.DraftCmd},
+            {Font.FontType() == pftRoman, "RomanText", p.RomanText, p.RomanCmd},
+            {Font.FontType() == pftSansSerif, "SansSerifText", p.SansSerifText, p.SansSerifCmd},
+            {Font.FontType() == pftLetter, "LetterText", p.LetterText, p.LetterCmd},
+            {size == fsz5Cpp, "Cpp5Text", p.Cpp5Text, p.Cpp5Cmd},
+            {size == fsz8Cpp, "Cpp8Text", p.Cpp8Text, p.Cpp8Cmd},
+            {size == fsz10Cpp, "Cpp10Text", p.Cpp10Text, p.Cpp10Cmd},
+            {size == fsz12Cpp, "Cpp12Text", p.Cpp12Text, p.Cpp12Cmd},
+            {size == fszCondensed, "CondensedOnText", p.CondensedOnText, p.CondensedOnCmd},
+            {style == pfsItalic || style == pfsBoldItalic, "ItalicOnText", p.ItalicOnText, p.ItalicOnCmd},
+            {style == pfsBold || style == pfsBoldItalic, "BoldOnText", p.BoldOnText, p.BoldOnCmd},
+        };
+        std::string culprit;
+        for (const TPart& part : parts)
+            if (part.Used && !part.Cmd.Empty() && !escp::StateChange(std::string(part.Cmd.View()) + end, o).empty())
+                culprit += (culprit.empty() ? "" : ", ") + std::string(part.Field) + " " + std::string(part.Text.View());
+        const std::string text =
+            TrFormat("%1: driver %2 does not switch off what the cell's font turns on (%3) before the next cell, so "
+                     "the printer stays %4 for the text after it",
+                     {Where, Cp1252ToUtf8(p.Name.Get()), culprit.empty() ? std::string(Tr("its start command")) : culprit,
+                      left});
+        Add(false, text);
+    }
+
     std::vector<TFormFinding>& FOut;
     const TPrinterPage* FDriver;
+    const TDrvItem* FItem = nullptr;
+    std::unique_ptr<TPrintedGlyphs> FGlyphs;
+    escp::TDialect FDialect = escp::TDialect::EscP2;
+    TLNCharSet FCharPage = csASCII;
     std::string FReport;
     std::set<std::string> FSeen;
 };
 
 }  // namespace
 
-std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* Driver) {
+std::vector<TFormFinding> CheckForm(const TComponent& Form, const TDrvItem* Driver) {
     std::vector<TFormFinding> findings;
     TChecker check(findings, Driver);
     std::vector<const TComponent*> all{&Form};
@@ -330,17 +431,20 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
     return form;
 }
 
-const TPrinterPage* RunDriverPage() {
+const TDrvItem* RunDriverPage() {
     const TPrinterDriverManager& m = PrnManager();
     if (SameText(m.DriverName(), PreviewDriverName)) return nullptr;
-    const TDrvItem* item = m.FindDriver(m.DriverName());
-    return item ? &item->Page : nullptr;
+    return m.FindDriver(m.DriverName());
 }
 
 void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>& Findings, std::ostream& Out) {
     for (const TFormFinding& f : Findings)
         Out << TerminalText(FileName) << ": "
-            << TrFormat(f.Error ? TrMark("error: %1") : TrMark("warning: %1"), {f.Text}) << '\n';
+            << TrFormat(f.Error  ? TrMark("error: %1")
+                        : f.Note ? TrMark("note: %1")
+                                 : TrMark("warning: %1"),
+                        {f.Text})
+            << '\n';
 }
 
 void RefuseOnErrors(const std::string& FileName, const std::vector<TFormFinding>& Findings) {

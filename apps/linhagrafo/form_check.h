@@ -11,7 +11,7 @@
 #include "linhagrafo/platform/classes.h"
 
 namespace linhagrafo {
-struct TPrinterPage;
+class TDrvItem;
 }
 
 namespace linhagrafo::cli {
@@ -19,6 +19,7 @@ namespace linhagrafo::cli {
 struct TFormFinding {
     bool Error = false;  // the run would fail or print wrong data; else a warning
     std::string Text;    // UTF-8, naming the component ("RelItens.BandItens.LinItem cell 3: ...")
+    bool Note = false;   // information only (neither error nor warning): "note: ..."
 };
 
 // What a form holds that a run would stumble on (Form is loaded, its datasets opened where they
@@ -29,8 +30,12 @@ struct TFormFinding {
 //             without DataBand or without OnEvaluateExpression, a group footer, column header or
 //             footer, child or sub-detail band that nothing links, a detail band after the first
 //             that no band has as its child, a second summary or page footer); and, when Driver is
-//             given, a font of a cell or direct-print component that Driver has no command for.
-std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* Driver);
+//             given, a font of a cell or direct-print component that Driver has no command for,
+//             a font whose start command Driver's end commands do not switch off (the text after
+//             the cell would print in it), and every character of a label that Driver's
+//             character table (or, without one, the printer's PC437) does not print as written;
+//   notes     a report whose CharPage strips accents that Driver's character table prints.
+std::vector<TFormFinding> CheckForm(const TComponent& Form, const TDrvItem* Driver);
 
 // The form loaded as LoadRunForm does, but every problem that check reports instead of failing at
 // the first: a handler that nothing registers is recorded (with its file and line) and left
@@ -39,9 +44,9 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TPrinterPage* 
 std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
                                              const std::vector<TDataFile>& Data = {});
 
-// The page of the driver the run prints with (PrnManager's current one); null for PREVIEW, which
-// sends no commands at all, so no font of it needs one.
-const TPrinterPage* RunDriverPage();
+// The driver the run prints with (PrnManager's current one); null for PREVIEW, which sends no
+// commands at all, so no font of it needs one.
+const TDrvItem* RunDriverPage();
 
 // Writes "FILE: error: TEXT" or "FILE: warning: TEXT" on Out for each finding, as check does.
 void PrintFindings(const std::string& FileName, const std::vector<TFormFinding>& Findings,

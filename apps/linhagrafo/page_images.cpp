@@ -7,8 +7,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include <string_view>
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -19,10 +20,14 @@
 namespace linhagrafo::cli {
 
 TWindowSize ParseWindowSize(const std::string& Text) {
-    static const std::regex kSize("([0-9]{3,5})x([0-9]{3,5})");
-    std::smatch m;
-    if (std::regex_match(Text, m, kSize)) {
-        const TWindowSize size{std::stoi(m[1]), std::stoi(m[2])};
+    // WIDTHxHEIGHT, each of 3 to 5 digits.
+    const auto isNumber = [](std::string_view S) {
+        return S.size() >= 3 && S.size() <= 5 && std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
+    };
+    const size_t x = Text.find('x');
+    if (x != std::string::npos && isNumber(std::string_view(Text).substr(0, x)) &&
+        isNumber(std::string_view(Text).substr(x + 1))) {
+        const TWindowSize size{std::stoi(Text.substr(0, x)), std::stoi(Text.substr(x + 1))};
         if (size.Width >= 200 && size.Width <= 10000 && size.Height >= 200 && size.Height <= 10000) return size;
     }
     throw TUsageError{TrFormat("bad window size '%1' (WIDTHxHEIGHT in pixels, each 200 to 10000: 1000x800)", {Text})};

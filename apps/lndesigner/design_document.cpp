@@ -176,9 +176,10 @@ std::string TDesignDocument::StoredText() const {
     std::string patched = PatchFormText(FOriginal, FBase, FText, ComputedLayout);
     if (patched == FOriginal && FText == FBase) return patched;
     // The patched file must read back as the form is now; where it would not, the writer's text
-    // of the whole form is saved instead.
+    // of the whole form is saved instead. Both are read, so that the layout the report computes
+    // when it reads a form (left out of the patch) is the same on both sides.
     try {
-        if (WriteForm(*Read(patched)) == FText) return patched;
+        if (WriteForm(*Read(patched)) == WriteForm(*Read(FText))) return patched;
     } catch (const std::exception&) {
     }
     return FText;

@@ -417,11 +417,11 @@ void TDesignerWindow::ExecuteVerb(int Index) {
     // A design-time preview runs against the form's real data: its datasets are opened for the run
     // (masters first) and given back closed, so the form stays as it is stored.
     try {
-        TDesignTimeData data;
+        TDesignTimeData runData;
         if (dynamic_cast<TLinhagrafo*>(c)) {
             std::vector<TDataSet*> all;
             CollectDataSets(FDoc.Root(), all);
-            for (TDataSet* d : all) data.Open(d);
+            for (TDataSet* d : all) runData.Open(d);
         }
         editor->ExecuteVerb(Index);
     } catch (const std::exception& e) {

@@ -74,6 +74,8 @@ void Usage(std::ostream& Out) {
            "                     ADDR is not a loopback address (a file of this user, mode 0600)\n"
            "  --retry SECONDS    wait between delivery attempts of a job whose device fails (default 10;\n"
            "                     fractions allowed)\n"
+           "  --handshake-timeout SECONDS  time a TCP client has to prove the shared secret\n"
+           "                     (default 5; fractions allowed); one that has not is dropped\n"
            "  --max-entries N    entries one connection may hold at a time (default 64)\n"
            "  --max-buffered BYTES  unfinished requests and unsent replies held for all connections\n"
            "                     together (default 64 MiB); a connection that would pass it is dropped\n"
@@ -132,15 +134,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             Opt.TcpPort = *P;
-        } else if (A == "--retry") {
+        } else if (A == "--retry" || A == "--handshake-timeout") {
             const std::string V = Value();
             char* End = nullptr;
             const double S = std::strtod(V.c_str(), &End);
             if (V.empty() || *End || !(S >= 0.001 && S <= 86400)) {
-                std::cerr << "lnspoold: invalid --retry value " << V << "\n";
+                std::cerr << "lnspoold: invalid " << A << " value " << V << "\n";
                 return 2;
             }
-            Opt.Retry = std::chrono::milliseconds(static_cast<long>(S * 1000 + 0.5));
+            (A == "--retry" ? Opt.Retry : Opt.HandshakeTimeout) = std::chrono::milliseconds(static_cast<long>(S * 1000 + 0.5));
         } else if (A == "--secret-file") {
             Opt.SecretFile = Value();
         } else if (A == "--max-entries" || A == "--max-buffered") {

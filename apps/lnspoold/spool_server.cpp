@@ -7,13 +7,18 @@
 #include <poll.h>
 #include <stdio.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -108,6 +113,53 @@ std::string WriteDurably(const std::string& Path, const std::string& Bytes, bool
     }
     SyncDir(Dir);
     return Final;
+}
+
+// The same in the folder open as DirFd (DirText names it in messages), never replacing: an
+// existing name makes the job take the next free one. Nothing is resolved through the folder's
+// path, so a folder swapped for a link after the start is never written through.
+std::string WriteDurablyAt(int DirFd, const std::string& DirText, const std::string& Name, const std::string& Bytes) {
+    std::string Tmp;
+    int Fd = -1;
+    for (int Tries = 0; Tries < 16 && Fd < 0; ++Tries) {
+        Tmp = "." + SpoolNonce().substr(0, 16) + ".tmp";
+        Fd = ::openat(DirFd, Tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (Fd < 0 && errno != EEXIST) break;
+    }
+    if (Fd < 0) SysFail("cannot create a file in " + DirText);
+    try {
+        WriteAllFd(Fd, DirText + "/" + Tmp, Bytes);
+    } catch (...) {
+        ::close(Fd);
+        ::unlinkat(DirFd, Tmp.c_str(), 0);
+        throw;
+    }
+    if (::fsync(Fd) != 0 || ::close(Fd) != 0) {
+        const int Err = errno;
+        ::unlinkat(DirFd, Tmp.c_str(), 0);
+        errno = Err;
+        SysFail("cannot write " + DirText + "/" + Tmp);
+    }
+    const fs::path P(Name);
+    std::string Final = Name;
+    for (int N = 2;; ++N) {
+        if (::renameat2(DirFd, Tmp.c_str(), DirFd, Final.c_str(), RENAME_NOREPLACE) == 0) break;
+        if (errno != EEXIST || N > 1000) {
+            const int Err = errno;
+            ::unlinkat(DirFd, Tmp.c_str(), 0);
+            errno = Err;
+            SysFail("cannot rename " + DirText + "/" + Tmp);
+        }
+        Final = P.stem().string() + "-" + std::to_string(N) + P.extension().string();
+    }
+    ::fsync(DirFd);
+    return DirText + "/" + Final;
+}
+
+// Whether Name is a temporary of WriteDurablyAt: "." and 16 hexadecimal digits, ".tmp".
+bool IsOwnTemporaryName(const std::string& Name) {
+    if (Name.size() != 21 || Name[0] != '.' || Name.compare(17, 4, ".tmp") != 0) return false;
+    return std::all_of(Name.begin() + 1, Name.begin() + 17, [](char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; });
 }
 
 std::string ReadWhole(const std::string& Path) {
@@ -209,6 +261,22 @@ struct stat OwnFolder(const std::string& Dir, const std::string& What) {
     return St;
 }
 
+// Every folder above Path must be this user's or root's, and root's only when nobody else may
+// rename in it (not writable by others, or sticky like /tmp): another user could otherwise put
+// another folder, or a link, in Path's place.
+void CheckParents(const std::string& Path, const std::string& What) {
+    fs::path Abs = fs::absolute(Path).lexically_normal();
+    if (!Abs.has_filename()) Abs = Abs.parent_path();
+    for (fs::path Up = Abs.parent_path();; Up = Up.parent_path()) {
+        struct stat H{};
+        if (::stat(Up.c_str(), &H) == 0 && H.st_uid != ::geteuid() &&
+            !(H.st_uid == 0 && (!(H.st_mode & 022) || (H.st_mode & S_ISVTX))))
+            throw std::runtime_error("the folder " + Up.string() + " that holds the " + What + " belongs to user " +
+                                     std::to_string(H.st_uid) + ": refusing it");
+        if (Up == Up.parent_path()) break;
+    }
+}
+
 bool IsLoopback(const sockaddr* A) {
     if (A->sa_family == AF_INET)
         return (ntohl(reinterpret_cast<const sockaddr_in*>(A)->sin_addr.s_addr) >> 24) == 127;
@@ -244,7 +312,8 @@ std::string DeliveryKey(const std::string& Device) {
 
 std::string LogText(const std::string& S) {
     std::string Out;
-    for (unsigned char C : S) {
+    for (const char Byte : S) {
+        const auto C = static_cast<unsigned char>(Byte);
         if (C >= 32 && C < 127 && C != '\\') {
             Out += static_cast<char>(C);
         } else {
@@ -266,6 +335,7 @@ TSpoolServer::~TSpoolServer() {
     for (auto& [Fd, C] : FClients) ::close(Fd);
     for (int Fd : FListen) ::close(Fd);
     if (FStopEvent >= 0) ::close(FStopEvent);
+    if (FOutputFd >= 0) ::close(FOutputFd);
 }
 
 void TSpoolServer::PrepareFolders() {
@@ -290,21 +360,72 @@ void TSpoolServer::PrepareFolders() {
     // The spool folder holds the users' jobs: private. It is this user's, so it is made private
     // when it is not. The folder that holds it must not be another user's either (who could put
     // another folder in its place): /tmp/linhagrafo-<uid>, made by someone else first, is refused.
-    fs::path Spooled = fs::absolute(FOptions.SpoolDir).lexically_normal();
-    if (!Spooled.has_filename()) Spooled = Spooled.parent_path();
-    for (fs::path Up = Spooled.parent_path();; Up = Up.parent_path()) {
-        struct stat H{};
-        // A folder of root that others may change but not rename in (/tmp, sticky) is safe.
-        if (::stat(Up.c_str(), &H) == 0 && H.st_uid != ::geteuid() &&
-            !(H.st_uid == 0 && (!(H.st_mode & 022) || (H.st_mode & S_ISVTX))))
-            throw std::runtime_error("the folder " + Up.string() + " that holds the spool folder belongs to user " +
-                                     std::to_string(H.st_uid) + ": refusing it");
-        if (Up == Up.parent_path()) break;
-    }
+    CheckParents(FOptions.SpoolDir, "spool folder");
     struct stat Spool = OwnFolder(FOptions.SpoolDir, "spool folder");
     if ((Spool.st_mode & 077) && ::chmod(FOptions.SpoolDir.c_str(), 0700) != 0) SysFail("cannot make " + FOptions.SpoolDir + " private");
-    // The output folder is the user's to share or not; only its owner is checked.
+    // The output folder is the user's to share with a group or not; but no other user may
+    // write in it, and none may swap it for another folder or a link: it is opened once, here,
+    // and every delivery goes through that descriptor (OutputFolderTrouble checks it again).
+    CheckParents(FOptions.OutputDir, "output folder");
     OwnFolder(FOptions.OutputDir, "output folder");
+    FOutputFd = ::open(FOptions.OutputDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (FOutputFd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            throw std::runtime_error("the output folder " + FOptions.OutputDir + " is a symbolic link: refusing it");
+        SysFail("cannot open the output folder " + FOptions.OutputDir);
+    }
+    struct stat Out{};
+    if (::fstat(FOutputFd, &Out) != 0) SysFail("cannot use the output folder " + FOptions.OutputDir);
+    FOutputDev = Out.st_dev;
+    FOutputIno = Out.st_ino;
+    if (const std::string Why = OutputFolderTrouble(); !Why.empty()) throw std::runtime_error(Why + ": refusing it");
+}
+
+std::string TSpoolServer::OutputFolderTrouble() const {
+    const std::string& Dir = FOptions.OutputDir;
+    struct stat St{}, Now{};
+    if (::fstat(FOutputFd, &St) != 0) return "the output folder " + Dir + " cannot be checked: " + std::strerror(errno);
+    if (St.st_uid != ::geteuid())
+        return "the output folder " + Dir + " belongs to user " + std::to_string(St.st_uid) + ", not to user " +
+               std::to_string(::geteuid());
+    if ((St.st_mode & S_IWOTH) && !(St.st_mode & S_ISVTX))
+        return "the output folder " + Dir + " has mode " + ModeText(St.st_mode) + ", which lets every user write in it";
+    if (::lstat(Dir.c_str(), &Now) != 0 || !S_ISDIR(Now.st_mode) || Now.st_dev != FOutputDev || Now.st_ino != FOutputIno)
+        return "the output folder " + Dir + " is no longer the folder checked at the start (it was moved, removed or "
+               "replaced by a link)";
+    return {};
+}
+
+void TSpoolServer::RemoveOwnTemporaries() {
+    // A delivery killed half-way leaves its hidden temporary: nothing else will ever take it.
+    std::error_code Ec;
+    size_t Removed = 0;
+    for (const auto& It : fs::directory_iterator(FOptions.OutputDir, Ec)) {
+        const std::string Name = It.path().filename().string();
+        struct stat St{};
+        if (!IsOwnTemporaryName(Name) || ::fstatat(FOutputFd, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(St.st_mode) || St.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(FOutputFd, Name.c_str(), 0) == 0) ++Removed;
+    }
+    if (Removed) Log("removed " + std::to_string(Removed) + " unfinished temporary file(s) of earlier deliveries in " + FOptions.OutputDir);
+}
+
+void TSpoolServer::CheckTcpAddress() {
+    // Refused before anything is made (the socket, the folders): a start that fails leaves nothing.
+    if (FOptions.TcpPort <= 0) return;
+    addrinfo Hints{};
+    Hints.ai_family = AF_UNSPEC;
+    Hints.ai_socktype = SOCK_STREAM;
+    Hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
+    addrinfo* List = nullptr;
+    if (int G = ::getaddrinfo(FOptions.TcpAddress.c_str(), std::to_string(FOptions.TcpPort).c_str(), &Hints, &List); G != 0)
+        throw std::runtime_error("invalid TCP address " + FOptions.TcpAddress + ": " + ::gai_strerror(G));
+    const bool Loopback = IsLoopback(List->ai_addr);
+    ::freeaddrinfo(List);
+    if (!Loopback && FSecret.empty())
+        throw std::runtime_error("listening on " + FOptions.TcpAddress +
+                                 ", beyond this machine, needs a shared secret: give --secret-file FILE");
 }
 
 void TSpoolServer::Recover() {
@@ -424,11 +545,6 @@ void TSpoolServer::Listen() {
         addrinfo* List = nullptr;
         if (int G = ::getaddrinfo(FOptions.TcpAddress.c_str(), std::to_string(FOptions.TcpPort).c_str(), &Hints, &List); G != 0)
             throw std::runtime_error("invalid TCP address " + FOptions.TcpAddress + ": " + ::gai_strerror(G));
-        if (!IsLoopback(List->ai_addr) && FSecret.empty()) {
-            ::freeaddrinfo(List);
-            throw std::runtime_error("listening on " + FOptions.TcpAddress +
-                                     ", beyond this machine, needs a shared secret: give --secret-file FILE");
-        }
         int T = ::socket(List->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int One = 1;
         ::setsockopt(T, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
@@ -445,26 +561,39 @@ void TSpoolServer::Listen() {
 
 bool TSpoolServer::Run(int StopFd) {
     if (!FOptions.SecretFile.empty()) FSecret = ReadSpoolSecret(FOptions.SecretFile);
+    CheckTcpAddress();
     PrepareFolders();
+    // A share of the descriptors for TCP peers in the handshake, so that silent ones never take
+    // them all: the Unix socket's clients and the deliveries keep the rest.
+    if (rlimit R{}; ::getrlimit(RLIMIT_NOFILE, &R) == 0 && R.rlim_cur != RLIM_INFINITY)
+        FMaxUnauthenticated = std::max<size_t>(2, static_cast<size_t>(R.rlim_cur) / 4);
     FStopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FStopEvent < 0) SysFail("eventfd");
     // Listening first finds a server that already runs here, before its entries are touched.
     Listen();
     Recover();
+    RemoveOwnTemporaries();
     for (;;) {
         if (FAcceptPaused && TClock::now() >= FAcceptAgain) FAcceptPaused = false;
         std::vector<pollfd> P;
         P.push_back({StopFd, POLLIN, 0});
         for (int Fd : FListen) P.push_back({Fd, static_cast<short>(FAcceptPaused ? 0 : POLLIN), 0});
         for (auto& [Fd, C] : FClients) P.push_back({Fd, static_cast<short>(POLLIN | (C.Out.empty() ? 0 : POLLOUT)), 0});
+        // The next thing to do without a client: accepting again, or dropping a peer whose
+        // handshake took too long.
+        std::optional<TClock::time_point> Wake;
+        if (FAcceptPaused) Wake = FAcceptAgain;
+        for (const auto& [Fd, C] : FClients)
+            if (!C.Authenticated && (!Wake || C.Deadline < *Wake)) Wake = C.Deadline;
         int Timeout = -1;
-        if (FAcceptPaused)
+        if (Wake)
             Timeout = static_cast<int>(std::max<long>(
-                1, std::chrono::duration_cast<std::chrono::milliseconds>(FAcceptAgain - TClock::now()).count()));
+                1, std::chrono::duration_cast<std::chrono::milliseconds>(*Wake - TClock::now()).count() + 1));
         int Rc = ::poll(P.data(), P.size(), Timeout);
         if (Rc < 0 && errno == EINTR) continue;
         if (Rc < 0) SysFail("poll");
         if (P[0].revents) break;
+        DropLateHandshakes();
         for (size_t I = 0; I < FListen.size(); ++I)
             if (P[1 + I].revents & POLLIN) Accept(FListen[I], FListenUnix[I]);
         for (size_t I = 1 + FListen.size(); I < P.size(); ++I) {
@@ -520,9 +649,94 @@ void TSpoolServer::Accept(int ListenFd, bool Unix) {
         C.Authenticated = true;
     } else {
         C.Peer = PeerText(Fd);
-        C.Authenticated = FSecret.empty();
+        if (FSecret.empty()) {
+            // Loopback without a secret: the same lock as the Unix socket's, the peer's user.
+            std::string Who;
+            if (!PeerIsThisUser(Fd, Who)) {
+                Log("TCP connection of " + Who + " (" + C.Peer + ") refused: without a shared secret only this user's "
+                    "clients are served");
+                ::close(Fd);
+                return;
+            }
+            C.Peer += ", " + Who;
+            C.Authenticated = true;
+        } else {
+            // Until it proves the secret a peer holds a descriptor on credit: a deadline, and a share.
+            if (Unauthenticated() >= FMaxUnauthenticated) {
+                Log("TCP connection of " + C.Peer + " refused: " + std::to_string(FMaxUnauthenticated) +
+                    " connections are in the handshake already");
+                ::close(Fd);
+                return;
+            }
+            C.Deadline = TClock::now() + FOptions.HandshakeTimeout;
+        }
     }
     FClients[Fd] = std::move(C);
+}
+
+size_t TSpoolServer::Unauthenticated() const {
+    return static_cast<size_t>(std::count_if(FClients.begin(), FClients.end(), [](const auto& KV) { return !KV.second.Authenticated; }));
+}
+
+void TSpoolServer::DropLateHandshakes() {
+    const auto Now = TClock::now();
+    for (auto It = FClients.begin(); It != FClients.end();) {
+        if (!It->second.Authenticated && It->second.Deadline <= Now) {
+            Log("connection " + std::to_string(It->second.Number) + " (" + It->second.Peer +
+                ") dropped: it did not finish the handshake in time");
+            DropClient(It->second);
+            It = FClients.erase(It);
+        } else {
+            ++It;
+        }
+    }
+}
+
+namespace {
+
+// The local and remote address of a TCP socket as /proc/net/tcp and tcp6 write them: the
+// 32-bit words of the address in hexadecimal as the machine holds them, and the port.
+std::string ProcAddress(const sockaddr_storage& A) {
+    char Buf[64];
+    if (A.ss_family == AF_INET) {
+        const auto& V4 = reinterpret_cast<const sockaddr_in&>(A);
+        std::snprintf(Buf, sizeof Buf, "%08X:%04X", V4.sin_addr.s_addr, ntohs(V4.sin_port));
+        return Buf;
+    }
+    const auto& V6 = reinterpret_cast<const sockaddr_in6&>(A);
+    uint32_t W[4];
+    std::memcpy(W, &V6.sin6_addr, sizeof W);
+    std::snprintf(Buf, sizeof Buf, "%08X%08X%08X%08X:%04X", W[0], W[1], W[2], W[3], ntohs(V6.sin6_port));
+    return Buf;
+}
+
+}  // namespace
+
+bool TSpoolServer::PeerIsThisUser(int Fd, std::string& Who) const {
+    // The peer's socket on this machine is the one whose local end is the peer's address and
+    // whose remote end is ours; the kernel's tables give its owner.
+    sockaddr_storage Peer{}, Own{};
+    socklen_t PL = sizeof Peer, OL = sizeof Own;
+    Who = "an unknown user";
+    if (::getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &PL) != 0 ||
+        ::getsockname(Fd, reinterpret_cast<sockaddr*>(&Own), &OL) != 0)
+        return false;
+    const std::string Local = ProcAddress(Peer), Remote = ProcAddress(Own);
+    for (const char* Table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream In(Table);
+        std::string Line;
+        std::getline(In, Line);  // the heading
+        while (std::getline(In, Line)) {
+            std::istringstream Fields(Line);
+            std::string Sl, L, R, State, Queues, Timer, Retr, Uid;
+            if (!(Fields >> Sl >> L >> R >> State >> Queues >> Timer >> Retr >> Uid)) continue;
+            if (L != Local || R != Remote) continue;
+            const unsigned long U = std::strtoul(Uid.c_str(), nullptr, 10);
+            Who = "user " + Uid;
+            return U == ::geteuid() || U == 0;
+        }
+    }
+    return false;
 }
 
 size_t TSpoolServer::Buffered() const {
@@ -619,7 +833,11 @@ size_t TSpoolServer::EntriesHeldBy(long Connection) {
 
 std::vector<std::string> TSpoolServer::Authenticate(TClient& Client, const std::vector<std::string>& Req, bool& Drop) {
     const std::string& Cmd = Req.empty() ? std::string() : Req[0];
-    if (Cmd == "HELLO" && Req.size() == 2 && Client.ServerNonce.empty() && Req[1].size() >= 16 && Req[1].size() <= 256) {
+    // A client's nonce is what SpoolNonce makes: 32 hexadecimal digits, nothing else.
+    const auto IsNonce = [](const std::string& S) {
+        return S.size() == 32 && std::all_of(S.begin(), S.end(), [](char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; });
+    };
+    if (Cmd == "HELLO" && Req.size() == 2 && Client.ServerNonce.empty() && IsNonce(Req[1])) {
         Client.ClientNonce = Req[1];
         Client.ServerNonce = SpoolNonce();
         return {"OK", Client.ServerNonce};
@@ -691,15 +909,24 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
             E = It->second;
         }
         if (Cmd == "WRITE_ENTRY") {
-            int Fd = ::open(E.JobFile.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-            if (Fd < 0) SysFail("cannot write the job of entry " + Seq);
+            // A piece that fails (a full disk) leaves the job with a hole, or a part of the piece:
+            // the entry can never be confirmed from here on.
             try {
-                WriteAllFd(Fd, "the job of entry " + Seq, Req[2]);
+                if (E.WriteFailed) throw std::runtime_error("an earlier piece of the job of entry " + Seq + " was not written");
+                int Fd = ::open(E.JobFile.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+                if (Fd < 0) SysFail("cannot write the job of entry " + Seq);
+                try {
+                    WriteAllFd(Fd, "the job of entry " + Seq, Req[2]);
+                } catch (...) {
+                    ::close(Fd);
+                    throw;
+                }
+                if (::close(Fd) != 0) SysFail("cannot write the job of entry " + Seq);
             } catch (...) {
-                ::close(Fd);
+                std::lock_guard<std::mutex> L(FMutex);
+                if (auto It = FEntries.find(Seq); It != FEntries.end()) It->second.WriteFailed = true;
                 throw;
             }
-            if (::close(Fd) != 0) SysFail("cannot write the job of entry " + Seq);
             return {"OK", ""};
         }
         const std::string Record = FOptions.SpoolDir + "/" + Seq + ".entry";
@@ -707,6 +934,12 @@ std::vector<std::string> TSpoolServer::Handle(TClient& Client, const std::vector
             RemoveEntryFiles(E, ".entry");
             Log("entry " + Seq + " cancelled");
             return {"OK", ""};
+        }
+        if (E.WriteFailed) {
+            RemoveEntryFiles(E, ".entry");
+            Log("entry " + Seq + " not confirmed: a piece of its job could not be written; removed");
+            return {"ERR", "entry " + Seq + " cannot be confirmed: a piece of its job could not be written, so the job "
+                           "is not whole; it was removed"};
         }
         // The job's bytes reach the disk before the entry counts as confirmed, so a confirmed job
         // is never a half one after a crash.
@@ -788,6 +1021,24 @@ void WriteToDevice(const std::string& Path, const std::string& Device, const std
         ::close(Fd);
         throw std::runtime_error(Path + " is not a device");
     }
+    // A device (a printer's character device, through a link of udev or not) is what a port is.
+    // Anything else standing for one (a regular file, a FIFO) must be this user's own and no
+    // link: another user could create the missing name first and get the jobs, or plant a link
+    // that makes the server append to a file of its own user.
+    if (!S_ISCHR(St.st_mode)) {
+        struct stat L{};
+        std::string Why;
+        if (::lstat(Path.c_str(), &L) != 0 || S_ISLNK(L.st_mode))
+            Why = "a symbolic link to a file that is no device";
+        else if (L.st_dev != St.st_dev || L.st_ino != St.st_ino)
+            Why = "replaced while it was opened";
+        else if (St.st_uid != ::geteuid())
+            Why = "a file of user " + std::to_string(St.st_uid) + ", not of user " + std::to_string(::geteuid());
+        if (!Why.empty()) {
+            ::close(Fd);
+            throw std::runtime_error("the port file " + Path + " of " + Device + " is " + Why + ": delivery refused");
+        }
+    }
     size_t Done = 0;
     while (Done < Bytes.size()) {
         ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
@@ -847,7 +1098,8 @@ void TSpoolServer::Deliver(const TEntry& E) {
     std::tm Tm{};
     ::localtime_r(&Now, &Tm);
     std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Tm);
-    WriteDurably(FOptions.OutputDir + "/job-" + E.Seq + "-" + Stamp + "-" + SafeNamePart(E.Device) + ".prn", Bytes, false);
+    if (const std::string Why = OutputFolderTrouble(); !Why.empty()) throw std::runtime_error(Why + ": delivery refused");
+    WriteDurablyAt(FOutputFd, FOptions.OutputDir, "job-" + E.Seq + "-" + Stamp + "-" + SafeNamePart(E.Device) + ".prn", Bytes);
 }
 
 void TSpoolServer::WorkerLoop(TWorker& W) {

@@ -36,6 +36,8 @@ struct TOptions {
     // The shared secret of TCP clients; required when TCP listens beyond loopback.
     std::string SecretFile;
     std::chrono::milliseconds Retry{10000};
+    // Time a TCP client has to finish the handshake (HELLO, AUTH) before it is dropped.
+    std::chrono::milliseconds HandshakeTimeout{5000};
     // Bytes held for all connections together: unfinished requests and unsent replies.
     size_t MaxBuffered = 64u << 20;
     // Unsent replies of one connection (a client that does not read them is dropped).
@@ -52,6 +54,7 @@ struct TEntry {
     std::string JobFile;    // full path in the spool folder
     std::string Device, DocName, AppName, ConnectionId;
     long Connection = 0;    // the server's number of the connection that holds it; 0 once confirmed
+    bool WriteFailed = false;  // a piece of its job could not be written: it can never be confirmed
 };
 
 class TSpoolServer {
@@ -72,6 +75,7 @@ private:
         bool Authenticated = false;
         std::string ServerNonce, ClientNonce;  // of a HELLO
         std::string Peer;                      // for the log
+        std::chrono::steady_clock::time_point Deadline{};  // of the handshake, while not authenticated
         linhagrafo::TSpoolFrameReader Reader;
         std::string Out;                       // replies not sent yet
     };
@@ -84,7 +88,15 @@ private:
         bool Ended = false;
     };
 
+    void CheckTcpAddress();
     void PrepareFolders();
+    void RemoveOwnTemporaries();
+    // The output folder as opened at the start, still as it was checked; empty when it is,
+    // else why a delivery there is refused.
+    std::string OutputFolderTrouble() const;
+    bool PeerIsThisUser(int Fd, std::string& Who) const;
+    size_t Unauthenticated() const;
+    void DropLateHandshakes();
     void Recover();
     void Listen();
     void Accept(int ListenFd, bool Unix);
@@ -106,6 +118,10 @@ private:
 
     TOptions FOptions;
     std::string FSecret;
+    int FOutputFd = -1;         // the output folder, opened once at the start and checked
+    dev_t FOutputDev = 0;
+    ino_t FOutputIno = 0;
+    size_t FMaxUnauthenticated = 32;  // a share of the descriptors for TCP peers still in the handshake
     std::vector<int> FListen;
     std::vector<bool> FListenUnix;
     std::map<int, TClient> FClients;

@@ -108,6 +108,8 @@ _declare("lg_form_set_output_file", _I, _P, _S)
 _declare("lg_form_print", _I, _P, _S, _IP)
 _declare("lg_form_preview_pages", _I, _P, _S, _S, _IP)
 _declare("lg_form_export_html", _I, _P, _S, _S, _IP)
+_declare("lg_form_preview_png", _I, _P, _S, _S, _IP)
+_declare("lg_form_preview_pdf", _I, _P, _S, _S, _IP)
 _declare("lg_form_print_document", _I, _P, _S)
 
 
@@ -429,6 +431,16 @@ class Report:
     def preview(self, folder: Union[str, os.PathLike], report: Optional[str] = None) -> int:
         """Writes the preview's page files into folder; returns their count."""
         return self._run(lambda p: _lib.lg_form_preview_pages(self._h, _b(report), os.fsencode(folder), p))
+
+    def png(self, folder: Union[str, os.PathLike], report: Optional[str] = None) -> int:
+        """Draws the preview's pages as folder/page-001.png, ... (needs the Qt layer); returns
+        their count."""
+        return self._run(lambda p: _lib.lg_form_preview_png(self._h, _b(report), os.fsencode(folder), p))
+
+    def pdf(self, pdf_file: Union[str, os.PathLike], report: Optional[str] = None) -> int:
+        """Draws the preview's pages as one PDF document, text searchable (needs the Qt layer);
+        returns the pages."""
+        return self._run(lambda p: _lib.lg_form_preview_pdf(self._h, _b(report), os.fsencode(pdf_file), p))
 
     def html(self, first_file: Union[str, os.PathLike], report: Optional[str] = None) -> int:
         """Exports the report as linked HTML pages; returns the number of files."""

@@ -2,6 +2,8 @@
 // lg_last_error; handles own the form they read and what the program gave them.
 #include "linhagrafo/c/linhagrafo.h"
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <clocale>
 #include <locale.h>
@@ -443,6 +445,74 @@ int CountingPages(TLinhagrafo& Report, F&& Run) {
     return pages;
 }
 
+struct TPreviewPage {
+    std::string File;
+    int Number;
+};
+
+// A preview run of Report: its page files, in order, with their numbers.
+std::vector<TPreviewPage> PreviewPages(TLinhagrafo& Report) {
+    bool finished = false;
+    const auto show = Report.OnShowPreview.Handler();
+    Report.OnShowPreview = [&](TPersistent*) { finished = true; };
+    try {
+        Report.Preview();
+    } catch (...) {
+        Report.OnShowPreview = show;
+        throw;
+    }
+    Report.OnShowPreview = show;
+    if (!finished) throw Exception("the preview of " + Cp1252ToUtf8(Report.Name()) + " was cancelled");
+    std::vector<TPreviewPage> files;
+    const TLNViewCtrl& store = *Report.PageStore();
+    for (int p = store.StartPage(); p >= 1 && p <= store.PageCount(); ++p)
+        if (std::string page = store.GetPage(p); !page.empty()) files.push_back({std::move(page), p});
+    return files;
+}
+
+// The Qt layer's drawing of page files, loaded the first time pictures are asked for: from beside
+// this library (where the package installs the libraries and the build puts them), else by the
+// loader's search.
+using TDrawPages = int (*)(const char* const*, const int*, int, const char*, const char*, const char*, char*, size_t);
+
+TDrawPages DrawPagesEntry() {
+    static const TDrawPages entry = [] {
+        Dl_info self{};
+        std::string beside;
+        if (::dladdr(reinterpret_cast<void*>(&lg_version), &self) && self.dli_fname) {
+            beside = self.dli_fname;
+            const size_t slash = beside.rfind('/');
+            beside = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
+        }
+        const std::string name = "liblinhagrafo-qt.so." + std::to_string(LINHAGRAFO_VERSION_MAJOR);
+        void* qt = ::dlopen((beside + name).c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!qt) qt = ::dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!qt) {
+            const char* why = ::dlerror();
+            throw Exception("pictures of pages need the Qt layer of Linhagrafo (" + name +
+                            "), which cannot be loaded: " + (why ? why : "not found"));
+        }
+        auto* f = reinterpret_cast<TDrawPages>(::dlsym(qt, "linhagrafo_qt_draw_pages"));
+        if (!f) throw Exception(name + " has no drawing of pages for the C interface");
+        return f;
+    }();
+    return entry;
+}
+
+void DrawPages(const std::vector<TPreviewPage>& Pages, const char* PngDir, const char* PdfFile, const std::string& Title) {
+    std::vector<const char*> files;
+    std::vector<int> numbers;
+    for (const auto& p : Pages) {
+        files.push_back(p.File.c_str());
+        numbers.push_back(p.Number);
+    }
+    char error[1024] = "";
+    const std::string title = Cp1252ToUtf8(Title);
+    if (DrawPagesEntry()(files.data(), numbers.data(), static_cast<int>(files.size()), PngDir, PdfFile, title.c_str(),
+                         error, sizeof error) != 0)
+        throw Exception(error);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the interface
@@ -744,26 +814,33 @@ lg_status lg_form_preview_pages(lg_form* form, const char* report, const char* f
     return Guarded([&] {
         TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
         const TRunScope scope(*form);
-        bool finished = false;
-        const auto show = r.OnShowPreview.Handler();
-        r.OnShowPreview = [&](TPersistent*) { finished = true; };
-        int n = 0;
-        try {
-            n = CountingPages(r, [&] { r.Preview(); });
-        } catch (...) {
-            r.OnShowPreview = show;
-            throw;
-        }
-        r.OnShowPreview = show;
-        if (!finished) throw Exception("the preview of " + Cp1252ToUtf8(r.Name()) + " was cancelled");
+        const std::vector<TPreviewPage> files = PreviewPages(r);
         fs::create_directories(folder);
-        const TLNViewCtrl& store = *r.PageStore();
-        for (int p = store.StartPage(); p >= 1 && p <= store.PageCount(); ++p) {
-            const std::string page = store.GetPage(p);
-            if (page.empty()) continue;
-            fs::copy_file(page, fs::path(folder) / fs::path(page).filename(), fs::copy_options::overwrite_existing);
-        }
-        if (pages) *pages = n;
+        for (const auto& page : files)
+            fs::copy_file(page.File, fs::path(folder) / fs::path(page.File).filename(), fs::copy_options::overwrite_existing);
+        if (pages) *pages = static_cast<int>(files.size());
+    });
+}
+
+lg_status lg_form_preview_png(lg_form* form, const char* report, const char* folder, int* pages) {
+    if (!form || !folder) return Fail(LG_INVALID_ARGUMENT, "lg_form_preview_png: a form and a folder are needed");
+    return Guarded([&] {
+        TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
+        const TRunScope scope(*form);
+        const std::vector<TPreviewPage> files = PreviewPages(r);
+        DrawPages(files, folder, nullptr, r.ReportTitle());
+        if (pages) *pages = static_cast<int>(files.size());
+    });
+}
+
+lg_status lg_form_preview_pdf(lg_form* form, const char* report, const char* pdf_file, int* pages) {
+    if (!form || !pdf_file) return Fail(LG_INVALID_ARGUMENT, "lg_form_preview_pdf: a form and a file name are needed");
+    return Guarded([&] {
+        TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
+        const TRunScope scope(*form);
+        const std::vector<TPreviewPage> files = PreviewPages(r);
+        DrawPages(files, nullptr, pdf_file, r.ReportTitle());
+        if (pages) *pages = static_cast<int>(files.size());
     });
 }
 

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/platform/exceptions.h"
@@ -59,14 +61,14 @@ TCharTableConverter::TCharTableConverter(std::string_view TableName) {
     if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {std::string(TableName)}));
     FName = info->Name;
     FIdentity = FName == "WINDOWS-1252";
-    for (int i = 0; i < 128; ++i) {
+    for (size_t i = 0; i < 128; ++i) {
         FMap[i] = static_cast<unsigned char>(i);
         FHas[i] = true;
     }
     if (FIdentity) {
         // Bytes go out as they are; the five that Windows-1252 leaves unassigned have no
         // character to have.
-        for (int i = 128; i < 256; ++i) {
+        for (size_t i = 128; i < 256; ++i) {
             FMap[i] = static_cast<unsigned char>(i);
             FHas[i] = i != 0x81 && i != 0x8D && i != 0x8F && i != 0x90 && i != 0x9D;
         }
@@ -75,7 +77,7 @@ TCharTableConverter::TCharTableConverter(std::string_view TableName) {
     iconv_t cd = iconv_open(info->IconvName, "CP1252");
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw Exception(TrFormat("cannot convert Windows-1252 to %1: %2", {info->IconvName, std::strerror(errno)}));
-    for (int i = 128; i < 256; ++i) {
+    for (size_t i = 128; i < 256; ++i) {
         char in = static_cast<char>(i);
         char out[8];
         char* ip = &in;
@@ -110,6 +112,70 @@ void TCharTableConverter::ConvertInPlace(std::string& Text, std::size_t From) co
 std::string TCharTableConverter::Convert(std::string_view Text) const {
     std::string s(Text);
     ConvertInPlace(s);
+    return s;
+}
+
+namespace {
+
+// The Unicode characters of the 256 bytes of an iconv table (U+FFFD where it has none).
+std::array<char32_t, 256> DecodeTable(const char* IconvName) {
+    std::array<char32_t, 256> out{};
+    for (int i = 0; i < 128; ++i) out[static_cast<size_t>(i)] = static_cast<char32_t>(i);
+    iconv_t cd = iconv_open("UTF-32LE", IconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Exception(TrFormat("cannot convert %1 to Unicode: %2", {IconvName, std::strerror(errno)}));
+    for (int i = 128; i < 256; ++i) {
+        char in = static_cast<char>(i);
+        unsigned char buf[8];
+        char* ip = &in;
+        char* op = reinterpret_cast<char*>(buf);
+        size_t il = 1, ol = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof buf - ol == 4;
+        out[static_cast<size_t>(i)] =
+            ok ? static_cast<char32_t>(buf[0] | buf[1] << 8 | buf[2] << 16 | static_cast<uint32_t>(buf[3]) << 24)
+               : U'\uFFFD';
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+TPrintedGlyphs::TPrintedGlyphs(const TDriverCharTable& Table) {
+    FWritten = DecodeTable("CP1252");
+    // The five bytes Windows-1252 leaves unassigned are no character to print as written.
+    const TCharTableInfo* info = FindCharTable(Table.Empty() ? std::string_view(DefaultPrinterTable) : Table.Name);
+    if (!info) throw Exception(TrFormat("unknown character table \"%1\"", {Table.Name}));
+    FPrinterTable = info->Name;
+    const std::array<char32_t, 256> shown = DecodeTable(info->IconvName);
+    std::unique_ptr<TCharTableConverter> converter;
+    if (!Table.Empty()) converter = std::make_unique<TCharTableConverter>(info->Name);
+    for (int i = 0; i < 256; ++i) {
+        const unsigned char c = static_cast<unsigned char>(i);
+        FGlyphs[c] = shown[converter ? converter->Convert(c) : c];
+        if (FGlyphs[c] != FWritten[c]) FIdentity = false;
+    }
+}
+
+std::string Utf8Of(char32_t C) {
+    std::string s;
+    const uint32_t c = static_cast<uint32_t>(C);
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
     return s;
 }
 

@@ -61,7 +61,7 @@ bool TryIsoToDateTime(const std::string& Text, TDateTime& Value) {
     if (Text.size() == 10 && Text[4] == '-' && Text[7] == '-') {
         auto digit = [&](size_t I) { return static_cast<unsigned>(Text[I] - '0'); };
         bool digits = true;
-        for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) digits = digits && digit(i) <= 9;
+        for (const size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) digits = digits && digit(i) <= 9;
         if (digits) {
             const int y = static_cast<int>(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
             const int m = static_cast<int>(digit(5) * 10 + digit(6)), d = static_cast<int>(digit(8) * 10 + digit(9));

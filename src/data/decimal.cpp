@@ -11,7 +11,7 @@ namespace linhagrafo {
 
 namespace {
 
-using i128 = __int128;
+__extension__ typedef __int128 i128;
 
 [[noreturn]] void Overflow() { throw EConvertError(Tr("Decimal number out of range")); }
 

@@ -40,7 +40,7 @@ struct TNode {
 
 class TParser {
 public:
-    explicit TParser(const std::string& Text) : FText(Text) {
+    explicit TParser(const std::string& Text) {
         size_t pos = 0;
         while (pos < Text.size()) {
             size_t end = Text.find('\n', pos);
@@ -111,7 +111,8 @@ private:
         while (I < FLines.size()) {
             const TLine& l = FLines[I];
             const std::string& t = l.Trimmed;
-            if (t.empty()) {
+            // Blank lines and comment lines belong to no property; they stay where they are.
+            if (t.empty() || t.rfind("//", 0) == 0) {
                 ++I;
                 continue;
             }
@@ -172,7 +173,6 @@ private:
         return false;
     }
 
-    const std::string& FText;
     std::vector<TLine> FLines;
 };
 
@@ -189,6 +189,11 @@ public:
 
     void Node(const TNode& O, const TNode& B, const TNode& A, const std::string& ClassName, bool Item) {
         const int delta = O.Indent - A.Indent;
+        const size_t propsEnd = PropsEnd(O);
+        // The header names the object and its class: a rename (a change of letter case too) or
+        // another class rewrites that line only.
+        if (!Item && Span(FB, B.Begin, B.BodyBegin) != Span(FA, A.Begin, A.BodyBegin))
+            Add(O.Begin, O.BodyBegin, Reindent(Span(FA, A.Begin, A.BodyBegin), delta));
         // Properties, in the order the writer gives them now.
         std::vector<std::string> names;
         for (const auto& p : A.Props) names.push_back(p.Name);
@@ -200,47 +205,218 @@ public:
             const TProp* op = Find(O.Props, name);
             if (bp && ap && Span(FB, bp->Begin, bp->End) == Span(FA, ap->Begin, ap->End)) continue;
             if (FComputed && FComputed(ClassName, name)) continue;
-            if (bp && ap && op && bp->Collection && ap->Collection && op->Collection &&
-                bp->Items.size() == ap->Items.size() && op->Items.size() == ap->Items.size()) {
-                for (size_t i = 0; i < ap->Items.size(); ++i) Node(op->Items[i], bp->Items[i], ap->Items[i], {}, true);
+            if (bp && ap && op && bp->Collection && ap->Collection && op->Collection && !op->Items.empty() &&
+                !ap->Items.empty() && op->Items.size() == bp->Items.size()) {
+                Items(*op, *bp, *ap);
                 continue;
             }
             if (ap) {
                 std::string text = Reindent(Span(FA, ap->Begin, ap->End), delta);
                 if (op) Add(op->Begin, op->End, std::move(text));
-                else Add(Item ? O.EndLine : O.FirstChild, Item ? O.EndLine : O.FirstChild, std::move(text));
+                else Add(Item ? O.EndLine : propsEnd, Item ? O.EndLine : propsEnd, std::move(text));
             } else if (op) {
                 Add(op->Begin, op->End, {});
             }
         }
-        // Nested objects by name: removed, added after the sibling they follow now, or changed.
-        for (const auto& b : B.Children)
-            if (!FindNode(A.Children, b.Key))
-                if (const TNode* o = FindNode(O.Children, b.Key)) Add(o->Begin, o->End, {});
-        size_t after = O.FirstChild;
-        for (const auto& a : A.Children) {
-            const TNode* o = FindNode(O.Children, a.Key);
-            if (const TNode* b = FindNode(B.Children, a.Key); b && o) {
-                Node(*o, *b, a, a.ClassName, false);
-                after = o->End;
-            } else if (!o) {
-                Add(after, after, Reindent(Span(FA, a.Begin, a.End), delta));
-            } else {
-                after = o->End;
-            }
-        }
+        Children(O, B, A, delta);
     }
 
-    std::string Result() {
-        std::stable_sort(FEdits.begin(), FEdits.end(), [](const TEdit& x, const TEdit& y) {
+    std::string Result() { return Apply(0, FO.size()); }
+
+private:
+    // A nested object now and what it was: the original's and the writer's before (both null for
+    // a new object).
+    struct TMatch {
+        const TNode* A;
+        const TNode* B = nullptr;
+        const TNode* O = nullptr;
+    };
+
+    // Nested objects by name, and a renamed one by its class where its old name is gone; removed
+    // ones leave the file, new ones follow the sibling they follow now. When the kept objects
+    // change order (bands moved), the objects are written again in the new order, each with the
+    // lines above it and its own text patched.
+    void Children(const TNode& O, const TNode& B, const TNode& A, int Delta) {
+        std::vector<TMatch> seq;
+        std::vector<bool> usedB(B.Children.size(), false);
+        auto indexB = [&](const std::string& Key) -> int {
+            for (size_t i = 0; i < B.Children.size(); ++i)
+                if (!usedB[i] && B.Children[i].Key == Key) return static_cast<int>(i);
+            return -1;
+        };
+        for (const auto& a : A.Children) {
+            TMatch m{&a};
+            if (const int i = indexB(a.Key); i >= 0) {
+                usedB[static_cast<size_t>(i)] = true;
+                m.B = &B.Children[static_cast<size_t>(i)];
+            }
+            seq.push_back(m);
+        }
+        for (auto& m : seq) {
+            if (m.B) continue;
+            for (size_t i = 0; i < B.Children.size(); ++i) {
+                const TNode& b = B.Children[i];
+                if (usedB[i] || b.ClassName != m.A->ClassName || FindNode(A.Children, b.Key)) continue;
+                usedB[i] = true;
+                m.B = &b;
+                break;
+            }
+        }
+        for (auto& m : seq)
+            if (m.B) {
+                m.O = FindNode(O.Children, m.B->Key);
+                if (!m.O) m.B = nullptr;
+            }
+        bool ordered = true;
+        size_t last = 0;
+        for (const auto& m : seq)
+            if (m.O) {
+                if (m.O->Begin < last) ordered = false;
+                last = m.O->Begin;
+            }
+        if (ordered) {
+            for (size_t i = 0; i < B.Children.size(); ++i)
+                if (!usedB[i])
+                    if (const TNode* o = FindNode(O.Children, B.Children[i].Key)) Add(o->Begin, o->End, {});
+            size_t after = O.FirstChild;
+            for (const auto& m : seq) {
+                if (m.O) {
+                    Node(*m.O, *m.B, *m.A, m.A->ClassName, false);
+                    after = m.O->End;
+                } else {
+                    Add(after, after, Reindent(Fresh(*m.A), Delta));
+                }
+            }
+            return;
+        }
+        std::string text;
+        for (const auto& m : seq) {
+            if (!m.O) {
+                text += Reindent(Fresh(*m.A), Delta);
+                continue;
+            }
+            // The lines above the object (comments, blank lines) go with it.
+            size_t from = PropsEnd(O);
+            for (size_t i = 1; i < O.Children.size(); ++i)
+                if (&O.Children[i] == m.O) from = O.Children[i - 1].End;
+            TPatcher sub(FO, FB, FA, FComputed);
+            sub.Node(*m.O, *m.B, *m.A, m.A->ClassName, false);
+            text += sub.Apply(from, m.O->End);
+        }
+        Add(PropsEnd(O), O.Children.back().End, std::move(text));
+    }
+
+    // Where the properties of an object end: after its last one, or after its header. New
+    // properties go there, and the lines after it belong to the nested objects.
+    static size_t PropsEnd(const TNode& O) {
+        size_t end = O.BodyBegin;
+        for (const auto& p : O.Props) end = std::max(end, p.End);
+        return std::min(end, O.FirstChild);
+    }
+
+    // The items of a collection: those the change left alone keep their text, a changed one is
+    // patched property by property, new ones come as the writer gives them, removed ones go.
+    // Items are told apart by their text: an unchanged item moved keeps its own lines.
+    void Items(const TProp& O, const TProp& B, const TProp& A) {
+        const size_t nb = B.Items.size(), na = A.Items.size();
+        auto body = [](const std::string& T, const TNode& N) { return T.substr(N.BodyBegin, N.EndLine - N.BodyBegin); };
+        std::vector<std::string> bb(nb), ab(na);
+        for (size_t i = 0; i < nb; ++i) bb[i] = body(FB, B.Items[i]);
+        for (size_t i = 0; i < na; ++i) ab[i] = body(FA, A.Items[i]);
+        // Longest common subsequence of equal items.
+        std::vector<std::vector<int>> l(nb + 1, std::vector<int>(na + 1, 0));
+        for (size_t i = nb; i-- > 0;)
+            for (size_t j = na; j-- > 0;)
+                l[i][j] = bb[i] == ab[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+        std::vector<int> match(na, -1);  // the B item each A item is
+        std::vector<bool> usedB(nb, false);
+        for (size_t i = 0, j = 0; i < nb && j < na;) {
+            if (bb[i] == ab[j]) {
+                match[j] = static_cast<int>(i);
+                usedB[i] = true;
+                ++i, ++j;
+            } else if (l[i + 1][j] >= l[i][j + 1]) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        // An unchanged item that moved; then, between the kept ones, changed items pair up in order.
+        for (size_t j = 0; j < na; ++j)
+            for (size_t i = 0; match[j] < 0 && i < nb; ++i)
+                if (!usedB[i] && bb[i] == ab[j]) {
+                    match[j] = static_cast<int>(i);
+                    usedB[i] = true;
+                }
+        for (size_t j = 0; j < na; ++j) {
+            if (match[j] >= 0) continue;
+            size_t lo = 0;
+            for (size_t k = j; k-- > 0;)
+                if (match[k] >= 0) {
+                    lo = static_cast<size_t>(match[k]) + 1;
+                    break;
+                }
+            size_t hi = nb;
+            for (size_t k = j + 1; k < na; ++k)
+                if (match[k] >= 0) {
+                    hi = static_cast<size_t>(match[k]);
+                    break;
+                }
+            for (size_t i = lo; i < hi && i < nb; ++i)
+                if (!usedB[i]) {
+                    match[j] = static_cast<int>(i);
+                    usedB[i] = true;
+                    break;
+                }
+        }
+        bool same = na == nb;
+        for (size_t j = 0; same && j < na; ++j) same = match[j] == static_cast<int>(j);
+        if (same) {
+            for (size_t j = 0; j < na; ++j) Node(O.Items[j], B.Items[j], A.Items[j], {}, true);
+            return;
+        }
+        // The items written again from the first "item" to the last item's closing line, which
+        // closes the collection too and stays.
+        const int delta = O.Indent - A.Indent;
+        const int itemIndent = O.Items.front().Indent;
+        std::string text;
+        for (size_t j = 0; j < na; ++j) {
+            if (j > 0) text += std::string(static_cast<size_t>(itemIndent), ' ') + "end\n";
+            if (match[j] >= 0) {
+                const auto i = static_cast<size_t>(match[j]);
+                TPatcher sub(FO, FB, FA, FComputed);
+                sub.Node(O.Items[i], B.Items[i], A.Items[j], {}, true);
+                text += sub.Apply(O.Items[i].Begin, O.Items[i].EndLine);
+            } else {
+                text += Reindent(FA.substr(A.Items[j].Begin, A.Items[j].EndLine - A.Items[j].Begin), delta);
+            }
+        }
+        Add(O.Items.front().Begin, O.Items.back().EndLine, std::move(text));
+    }
+
+    // A new object as the writer gives it, without the layout the component computes again when
+    // the form is read.
+    std::string Fresh(const TNode& A) const {
+        std::string r = Span(FA, A.Begin, A.BodyBegin);
+        for (const auto& p : A.Props)
+            if (!FComputed || !FComputed(A.ClassName, p.Name)) r += Span(FA, p.Begin, p.End);
+        for (const auto& c : A.Children) r += Fresh(c);
+        return r + Span(FA, A.EndLine, A.End);
+    }
+
+    // The original between Begin and End with the edits that fall inside it.
+    std::string Apply(size_t Begin, size_t End) {
+        std::vector<TEdit> edits;
+        for (const auto& e : FEdits)
+            if (e.Begin >= Begin && e.End <= End) edits.push_back(e);
+        std::stable_sort(edits.begin(), edits.end(), [](const TEdit& x, const TEdit& y) {
             return x.Begin != y.Begin ? x.Begin > y.Begin : x.Order > y.Order;
         });
-        std::string r = FO;
-        for (const auto& e : FEdits) r.replace(e.Begin, e.End - e.Begin, e.Text);
+        std::string r = FO.substr(Begin, End - Begin);
+        for (const auto& e : edits) r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
         return r;
     }
 
-private:
     static const TProp* Find(const std::vector<TProp>& Props, const std::string& Name) {
         for (const auto& p : Props)
             if (p.Name == Name) return &p;
@@ -290,7 +466,7 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     const auto o = po.Root();
     const auto b = pb.Root();
     const auto a = pa.Root();
-    if (!o || !b || !a || o->Key != a->Key || b->Key != a->Key) return After;
+    if (!o || !b || !a || o->Key != b->Key) return After;
     TPatcher patch(Original, Before, After, Computed);
     patch.Node(*o, *b, *a, a->ClassName, false);
     return patch.Result();

@@ -115,7 +115,7 @@ using TDecodeTable = std::array<std::string, 256>;
 TDecodeTable BuildTable(const std::string& IconvName) {
     TDecodeTable t;
     iconv_t cd = iconv_open("UTF-8", IconvName.c_str());
-    for (int i = 0; i < 256; ++i) {
+    for (size_t i = 0; i < 256; ++i) {
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             t[i] = "\xEF\xBF\xBD";
             continue;
@@ -129,7 +129,7 @@ TDecodeTable BuildTable(const std::string& IconvName) {
         if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
             t[i] = "\xEF\xBF\xBD";
         else
-            t[i] = std::string(out, op - out);
+            t[i] = std::string(out, static_cast<size_t>(op - out));
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     return t;
@@ -219,7 +219,7 @@ std::string DecodeTable(std::string_view Table, unsigned char Byte) {
 
 std::string TCell::Utf8() const {
     std::string s = DecodeTable(Table, Char);
-    for (unsigned char m : Marks) s += DecodeTable(Table, m);
+    for (const char m : Marks) s += DecodeTable(Table, static_cast<unsigned char>(m));
     return s;
 }
 
@@ -258,9 +258,9 @@ const TCell* TLine::At(int Column) const {
 
 const TLine* TDocument::Line(int Page, int LineNo) const {
     if (Page < 1 || Page > static_cast<int>(Pages.size())) return nullptr;
-    const auto& lines = Pages[Page - 1].Lines;
+    const auto& lines = Pages[static_cast<size_t>(Page - 1)].Lines;
     if (LineNo < 1 || LineNo > static_cast<int>(lines.size())) return nullptr;
-    return &lines[LineNo - 1];
+    return &lines[static_cast<size_t>(LineNo - 1)];
 }
 
 const TCell* TDocument::Cell(int Page, int LineNo, int Column) const {
@@ -332,7 +332,7 @@ void TPrinter::Print(unsigned char C) {
         NewLine();
         CurrentPage().Lines[static_cast<size_t>(FLineIndex)].Wrapped = true;
     }
-    TLine& line = CurrentPage().Lines[FLineIndex];
+    TLine& line = CurrentPage().Lines[static_cast<size_t>(FLineIndex)];
     if (Pos() && line.Cells.empty()) line.Align = FAlign;
     // A character printed where one already is (after BS or CR) overprints it: the base keeps its
     // font, the new byte becomes a mark. A blank over a blank adds nothing visible.
@@ -509,8 +509,8 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
     auto extended = [&](unsigned char& Sub, std::size_t& Total) -> bool {
         if (!need(5)) return false;
         Sub = static_cast<unsigned char>(FPending[Pos + 2]);
-        Total = 5 + static_cast<unsigned char>(FPending[Pos + 3]) +
-                256 * static_cast<unsigned char>(FPending[Pos + 4]);
+        Total = 5 + std::size_t{static_cast<unsigned char>(FPending[Pos + 3])} +
+                256 * std::size_t{static_cast<unsigned char>(FPending[Pos + 4])};
         return need(Total);
     };
     auto unknown = [&]() -> std::size_t {
@@ -672,7 +672,9 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
             if (!extended(sub, total)) return incomplete();
             if (sub == 'B' && FOptions.Dialect == TDialect::EscP2) return EscP2Barcode(Pos, total);
             if (sub == 't' && total == 8) {
-                const unsigned char d1 = FPending[Pos + 5], d2 = FPending[Pos + 6], d3 = FPending[Pos + 7];
+                const auto d1 = static_cast<unsigned char>(FPending[Pos + 5]),
+                           d2 = static_cast<unsigned char>(FPending[Pos + 6]),
+                           d3 = static_cast<unsigned char>(FPending[Pos + 7]);
                 if (d1 <= 3) {
                     for (const auto& t : kEscPTables)
                         if (t.D2 == d2 && t.D3 == d3) {

@@ -270,7 +270,8 @@ void AppendQuoted(std::string& Out, std::string_view S) {
         return;
     }
     bool open = false;
-    for (unsigned char c : S) {
+    for (const char ch : S) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c >= 32 && c < 127) {
             if (!open) Out += '\'';
             open = true;

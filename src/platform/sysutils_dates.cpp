@@ -349,10 +349,10 @@ void WriteDateSteps(std::string& Out, const std::vector<TDateStep>& Steps, const
             case TDateStep::Number: out.Number(PartValue(P, st.Which), st.Digits); break;
             case TDateStep::Name:
                 switch (st.Which) {
-                    case TDateStep::ShortMonth: out.Add(S.ShortMonthNames[P.Month - 1]); break;
-                    case TDateStep::LongMonth: out.Add(S.LongMonthNames[P.Month - 1]); break;
-                    case TDateStep::ShortDay: out.Add(S.ShortDayNames[P.DayOfWeek - 1]); break;
-                    default: out.Add(S.LongDayNames[P.DayOfWeek - 1]); break;
+                    case TDateStep::ShortMonth: out.Add(S.ShortMonthNames[static_cast<size_t>(P.Month - 1)]); break;
+                    case TDateStep::LongMonth: out.Add(S.LongMonthNames[static_cast<size_t>(P.Month - 1)]); break;
+                    case TDateStep::ShortDay: out.Add(S.ShortDayNames[static_cast<size_t>(P.DayOfWeek - 1)]); break;
+                    default: out.Add(S.LongDayNames[static_cast<size_t>(P.DayOfWeek - 1)]); break;
                 }
                 break;
             case TDateStep::AmPm: out.Add(P.Hour >= 12 ? st.Alt : st.Str); break;

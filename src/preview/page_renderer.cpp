@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/preview/symbol_image.h"
+#include "linhagrafo/printer/driver_manager.h"
 
 namespace linhagrafo {
 
@@ -44,10 +48,24 @@ int SheetCells(int Asked, int Default, int Max) {
 
 // ---------------------------------------------------------------- TLNViewDraw
 
-TLNViewDraw::TLNViewDraw() : FPageBitmap(NewBitmap()) {}
+std::shared_ptr<const TPrintedGlyphs> SharedPrintedGlyphs(const TDriverCharTable& Table) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const TPrintedGlyphs>> made;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto& g = made[Table.Name];
+    if (!g) g = std::make_shared<const TPrintedGlyphs>(Table);
+    return g;
+}
+
+std::shared_ptr<const TPrintedGlyphs> SelectedDriverGlyphs() {
+    TPrinterDriverManager* m = GlobalPrnManager.load();
+    return SharedPrintedGlyphs(m ? m->GetCharTable(m->DriverName()) : TDriverCharTable{});
+}
+
+TLNViewDraw::TLNViewDraw() : FGlyphs(SelectedDriverGlyphs()), FPageBitmap(NewBitmap()) {}
 
 TLNViewDraw::TLNViewDraw(std::unique_ptr<TBitmap> PageBitmap)
-    : FPageBitmap(PageBitmap ? std::move(PageBitmap) : NewBitmap()) {}
+    : FGlyphs(SelectedDriverGlyphs()), FPageBitmap(PageBitmap ? std::move(PageBitmap) : NewBitmap()) {}
 
 TLNViewDraw::~TLNViewDraw() = default;
 
@@ -206,6 +224,7 @@ int TLNViewDraw::DrawSymbolMarker(TCanvas& Canvas, std::string_view Marker, int 
 
 void TLNViewDraw::DrawLine(std::string_view Text, int X, int Y, TPrinterFont& Font) {
     TCanvas& canvas = FPageBitmap->Canvas();
+    canvas.SetGlyphs(FGlyphs && !FGlyphs->Identity() ? &FGlyphs->Glyphs() : nullptr);
     FLineBelow = 0;
     canvas.Pen().Color = clWhite;
     canvas.Brush().Color = clWhite;

@@ -368,7 +368,8 @@ void TPrinterDriverManager::SaveDriverList() {
             if (name != PreviewDriverName && !item->CharTable.Empty()) StoreCharTable(t, *item);
         // So do the optional values, each key rewritten from the list.
         for (const auto& info : DriverValues()) t.DeleteKey(std::string(DriverValuesKey) + "\\" + info.Name);
-        if (const TRegKey* k = t.FindKey(DriverValuesKey); k && k->Values.empty() && t.SubKeyNames(DriverValuesKey).empty())
+        if (const TRegKey* values = t.FindKey(DriverValuesKey);
+            values && values->Values.empty() && t.SubKeyNames(DriverValuesKey).empty())
             t.DeleteKey(DriverValuesKey);
         for (const auto& [name, item] : FDriverList)
             if (name != PreviewDriverName && !item->Values.Empty()) StoreDriverValues(t, *item);

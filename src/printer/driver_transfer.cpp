@@ -168,7 +168,17 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
     if (taken.empty()) return result;  // nothing to take: the store is left as it is
     TSettingsFile file(ConfigFolder, srMachine);
     file.Modify([&](TSettingsTree& t) {
+        // A store without drivers would take the file's drivers alone, and the default table
+        // PADRAO, which every run falls back on, would be gone: it is written first, as the
+        // manager writes it into an empty store (a PADRAO of the file then replaces it).
+        const TRegKey* before = t.FindKey(DriversKey);
+        const bool empty = !before || before->Values.empty();
         TRegKey& key = t.EnsureKey(DriversKey);
+        if (empty) {
+            TPrinterPage padrao = NewModelPage(0);
+            padrao.Name.Set(DefaultDriverName);
+            key.SetValue({DefaultDriverName, rvBinary, padrao.ToBytes(), false});
+        }
         for (auto& v : taken) {
             if (key.FindValue(v.Name)) result.Replaced.push_back(v.Name);
             result.Imported.push_back(v.Name);

@@ -55,8 +55,8 @@ public:
         for (int I = 0; I < 8; ++I) Len[I] = static_cast<unsigned char>(Bits >> (56 - 8 * I));
         Update(Len, 8);
         std::array<unsigned char, 32> Out{};
-        for (int I = 0; I < 8; ++I)
-            for (int J = 0; J < 4; ++J) Out[4 * I + J] = static_cast<unsigned char>(FState[I] >> (24 - 8 * J));
+        for (size_t I = 0; I < 8; ++I)
+            for (size_t J = 0; J < 4; ++J) Out[4 * I + J] = static_cast<unsigned char>(FState[I] >> (24 - 8 * J));
         return Out;
     }
 

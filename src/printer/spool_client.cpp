@@ -56,6 +56,11 @@ public:
             FBuffer.Discard();
             return;
         }
+        // A piece the server refused leaves a hole: the document can no longer be committed.
+        if (FFailed) {
+            FBuffer.Discard();
+            throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, Tr("a piece of the job was refused earlier")}));
+        }
         FBuffer.Flush([this](std::string_view Piece) { Send(Piece); });
     }
 
@@ -65,6 +70,7 @@ private:
     std::shared_ptr<TSpoolConnection> FLink;
     std::string FDevice, FSeq;
     bool FOpen = true;
+    bool FFailed = false;  // a piece was refused
     TWriteBuffer FBuffer;
 };
 
@@ -315,6 +321,7 @@ void TSpoolStreamTransport::Send(std::string_view Data) {
         for (size_t At = 0; At < Data.size(); At += SpoolMaxFieldSize)
             FLink->WriteEntry(FSeq, Data.substr(At, SpoolMaxFieldSize));
     } catch (const ESpoolError& E) {
+        FFailed = true;
         throw EOutputError(TrFormat("cannot write %1: %2", {FDevice, E.what()}));
     }
 }

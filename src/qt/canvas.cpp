@@ -145,7 +145,17 @@ const QFontMetrics& TQtCanvas::Metrics() {
 }
 
 QString TQtCanvas::DrawnText(const std::string& Text) const {
-    QString s = Cp1252ToQString(Text);
+    QString s;
+    if (FGlyphs) {
+        // Byte by byte as the table shows it (one character per byte, as on the printer).
+        s.reserve(static_cast<qsizetype>(Text.size()));
+        for (unsigned char c : Text) {
+            const char32_t g = (*FGlyphs)[c];
+            s += g < 0x10000 ? QChar(static_cast<char16_t>(g)) : QChar(0xFFFD);
+        }
+    } else {
+        s = Cp1252ToQString(Text);
+    }
     if (FCell) {
         // On the character grid every byte is one cell, as on the printer: the face would widen a
         // tab to a tab stop and draw a soft hyphen as nothing.

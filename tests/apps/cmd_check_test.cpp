@@ -86,6 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         TFault{"FontWithoutADriverCommand", FormText(Cells(Cell(kNome + "          Font.FontSize = fsz8Cpp\n"))), 0,
                "warning: R.D.L cell 1: driver PADRAO has no command for 8 cpp, so it prints in the printer's current "
                "font"},
+        // PADRAO's 5 cpp is ESC ! 32, which its end (ESC P) does not cancel: everything after the
+        // cell would print double width.
+        TFault{"FontThatTheDriverDoesNotSwitchOff", FormText(Cells(Cell(kNome + "          Font.FontSize = fsz5Cpp\n"))),
+               0,
+               "warning: R.D.L cell 1: driver PADRAO does not switch off what the cell's font turns on (Cpp5Text "
+               "27;33;32) before the next cell, so the printer stays double width for the text after it"},
+        // PADRAO names no table: the byte of º reaches a printer reading PC437, which prints a box
+        // line; the accented letter is the report's CharPage's to strip (csASCII), so not named.
+        TFault{"LabelCharacterThePrinterPrintsOtherwise",
+               FormText(Cells(Cell("          DataType = ctLabel\n          Text = 'N'#186' '#227\n          Width = 4\n"))),
+               0, "warning: R.D.L cell 1: '\xC2\xBA' prints as '\xE2\x95\x91' through driver PADRAO (no character table: "
+               "the printer's PC437)"},
         TFault{"GroupWithoutDataBand",
                FormText("  end\n  object G: TLNGroupBand\n    OnEvaluateExpression = NewGroupOn_nome\n"), 0,
                "warning: R.G: the group band has no DataBand, so it never prints"},
@@ -128,6 +140,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "nada')\n"),
                1, "error: dataset Q2 does not open: Q2: SQL error: no such table: nada"}),
     [](const ::testing::TestParamInfo<TFault>& I) { return std::string(I.param.Name); });
+
+// Through a driver that names a table: a character the table lacks is named with the stand-in
+// that prints, and a CharPage that strips accents the table prints is said as a note only.
+TEST_F(CmdCheck, CharactersATableLacksAndACharPageThatStripsWhatItPrints) {
+    ASSERT_EQ(Run({"drivers", "new", "LX", "--from", "PADRAO"}).Status, 0);
+    ASSERT_EQ(Run({"drivers", "set", "LX", "CharTable=PC850"}).Status, 0);
+    std::ofstream(ex / "f.lfm", std::ios::binary)
+        << FormText(Cells(Cell("          DataType = ctLabel\n          Text = 'N'#186' '#151' '#227\n"
+                               "          Width = 6\n")));
+    const TCliRun r = Run({"check", (ex / "f.lfm").string(), "--driver", "LX"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string f = (ex / "f.lfm").string() + ": ";
+    EXPECT_EQ(r.Out, f + "note: R: CharPage csASCII prints accented letters plain, though driver LX prints them through "
+                         "its table PC850 (\xC3\x80\xC3\x81\xC3\x82\xC3\x83\xC3\x84\xC3\x87\xC3\x88\xC3\x89"
+                         "\xC3\x8A\xC3\x8B\xC3\x8C\xC3\x8D...); CharPage = csNormalChar sends them as written\n" +
+                         f + "warning: R.D.L cell 1: '\xE2\x80\x94' prints as '?' through driver LX (character table "
+                         "PC850)\n");
+    EXPECT_EQ(r.Err, f + "0 errors, 1 warning\n");
+}
 
 // A cell of width -5 would vanish from its line: the form does not load, and the message names
 // the file and the line, for check and for print alike; print sends nothing.

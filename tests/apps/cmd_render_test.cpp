@@ -4,7 +4,7 @@
 // `lines` × `columns` is a sheet of (columns + 6) × 10 by (lines + 2) × 24 pixels.
 #include <sys/stat.h>
 
-#include <regex>
+#include <cctype>
 
 #include "cli_fixture.h"
 #include "linhagrafo/config.h"
@@ -30,9 +30,15 @@ TPngSize PngSize(const fs::path& File) {
 
 TPngSize Sheet(int Lines, int Columns) { return {(Columns + 6) * 10, (Lines + 2) * 24}; }
 
+// The page objects of a PDF: "/Type", blanks, "/Page" and then anything but the "s" of "/Pages".
 int PdfPages(const std::string& Pdf) {
-    static const std::regex kPage("/Type\\s*/Page[^s]");
-    return static_cast<int>(std::distance(std::sregex_iterator(Pdf.begin(), Pdf.end(), kPage), std::sregex_iterator()));
+    int pages = 0;
+    for (size_t at = Pdf.find("/Type"); at != std::string::npos; at = Pdf.find("/Type", at + 1)) {
+        size_t p = at + 5;
+        while (p < Pdf.size() && std::isspace(static_cast<unsigned char>(Pdf[p]))) ++p;
+        if (Pdf.compare(p, 5, "/Page") == 0 && p + 5 < Pdf.size() && Pdf[p + 5] != 's') ++pages;
+    }
+    return pages;
 }
 
 class RenderCommand : public CliFixture {

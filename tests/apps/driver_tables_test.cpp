@@ -29,8 +29,8 @@ const TShipped kShipped[] = {
 std::string Hex(std::string_view Bytes) {
     std::string out;
     char b[4];
-    for (unsigned char c : Bytes) {
-        std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", c);
+    for (const char c : Bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", static_cast<unsigned char>(c));
         out += b;
     }
     return out;
@@ -163,11 +163,14 @@ TEST_F(DriverTables, ShippedTablesImportAndCheckClean) {
         const TCliRun r = Run({"drivers", "check", s.Model, "--dialect", s.DialectFlag});
         EXPECT_EQ(r.Status, 0) << s.Model << "\n" << r.Out << r.Err;
         EXPECT_NE(r.Out.find("0 errors"), std::string::npos) << r.Out;
-        // Without --dialect the check finds the command set by itself (ESC/P2 reads both ESC/P
-        // tables, since it has every command of the 9-pin set).
+        // Without --dialect the check finds the command set by itself: the 9-pin table is read as
+        // ESC/P, the 24-pin one (ESC X) as ESC/P2, and says so.
         const TCliRun guessed = Run({"drivers", "check", s.Model});
         EXPECT_EQ(guessed.Status, 0) << guessed.Out;
-        EXPECT_NE(guessed.Out.find(s.Dialect == escp::TDialect::Proprinter ? "IBM Proprinter" : "ESC/P2"), std::string::npos)
+        const char* language = s.Dialect == escp::TDialect::EscP    ? "ESC/P (9-pin)"
+                               : s.Dialect == escp::TDialect::EscP2 ? "ESC/P2 (24-pin)"
+                                                                    : "IBM Proprinter";
+        EXPECT_NE(guessed.Out.find(std::string("read as ") + language + " commands"), std::string::npos)
             << guessed.Out;
     }
     // The Proprinter has no italic and no second typeface: said, not hidden.
@@ -373,6 +376,26 @@ TEST_F(DriverTables, ADriverMadeWithNewAndSetTravelsByteForByte) {
     }
     ASSERT_EQ(Run({"drivers", "delete", "minha lx"}).Status, 0);
     EXPECT_EQ(Run({"drivers", "show", "MINHA LX"}).Status, 1);
+}
+
+// An import into settings that hold no driver yet keeps the default table beside the imported
+// ones: a print without --driver runs through PADRAO, sends its commands and says so.
+TEST_F(DriverTables, PadraoStaysAfterAnImportIntoEmptySettings) {
+    Import(kShipped[0]);
+    const TCliRun list = Run({"drivers", "list"});
+    EXPECT_NE(list.Out.find("* PADRAO\n"), std::string::npos) << list.Out;
+    EXPECT_NE(list.Out.find("  ESCP 9 AGULHAS\n"), std::string::npos) << list.Out;
+    const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("p.prn"), "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("with driver PADRAO\n"), std::string::npos) << r.Err;
+    // PADRAO's draft command (ESC x 0) around the cells.
+    EXPECT_NE(Slurp(Out("p.prn")).find("\x1bx0"), std::string::npos);
+    EXPECT_EQ(Run({"print", Form("vendas.lfm"), "--file", Out("q.prn"), "--no-spool", "--driver", "PADRAO"}).Status, 0);
+    EXPECT_EQ(Slurp(Out("q.prn")), Slurp(Out("p.prn")));
+    // A second import into the now populated settings adds only what it carries.
+    Import(kShipped[2]);
+    const TCliRun again = Run({"drivers", "list"});
+    EXPECT_EQ(again.Out, "* PADRAO\n  ESCP 9 AGULHAS\n  PROPRINTER\n  PREVIEW\n");
 }
 
 TEST_F(DriverTables, ImportOfNothingImportableExitsOne) {

@@ -328,9 +328,9 @@ TEST_F(Groups, TheNestedGroupsExampleTotalsAgreeWithTheDatabase) {
                         "  JOIN clientes c ON c.id = p.cliente_id" +
                         (By.empty() ? std::string() : " GROUP BY " + By + " ORDER BY " + By));
         q.Open();
-        std::vector<long> r;
-        for (q.First(); !q.Eof(); q.Next()) r.push_back(static_cast<long>(q.FieldByName("cents")->AsInteger()));
-        return r;
+        std::vector<long> found;
+        for (q.First(); !q.Eof(); q.Next()) found.push_back(static_cast<long>(q.FieldByName("cents")->AsInteger()));
+        return found;
     };
     // The footers as printed, by level, in the order they come.
     std::vector<long> cities, customers, orders, all;

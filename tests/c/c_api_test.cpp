@@ -35,7 +35,7 @@ std::vector<std::string> TextLines(const std::string& Stream) {
     for (size_t i = 0; i < Stream.size(); ++i) {
         const char c = Stream[i];
         if (c == '\x1b') {
-            i += Stream[i + 1] == 'x' ? 2 : 1;  // ESC x n, ESC P
+            i += Stream[i + 1] == 'x' ? 2u : 1u;  // ESC x n, ESC P
         } else if (c == '\n' || (c == '\f' && !line.empty())) {  // a full page's last line ends at its form feed
             lines.push_back(line);
             line.clear();
@@ -308,5 +308,23 @@ TEST_F(CInterface, PreviewPagesAndHtml) {
     EXPECT_EQ(pages, 4);
     EXPECT_TRUE(fs::exists(Home / "html" / "v4.htm"));
 }
+
+#ifdef LINHAGRAFO_HAVE_QT
+// Pictures of the pages load the Qt layer on demand: a PNG per page, one PDF for all of them.
+TEST_F(CInterface, PreviewPicturesAsPngAndPdf) {
+    Load(Home / "vendas.lfm");
+    int pages = 0;
+    ASSERT_EQ(lg_form_preview_png(form, nullptr, (Home / "png").c_str(), &pages), LG_OK) << lg_last_error();
+    EXPECT_EQ(pages, 4);
+    for (const char* name : {"page-001.png", "page-004.png"}) {
+        const std::string png = Slurp(Home / "png" / name);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    }
+    ASSERT_EQ(lg_form_preview_pdf(form, nullptr, (Home / "vendas.pdf").c_str(), &pages), LG_OK) << lg_last_error();
+    const std::string pdf = Slurp(Home / "vendas.pdf");
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_EQ(lg_form_preview_png(form, nullptr, nullptr, &pages), LG_INVALID_ARGUMENT);
+}
+#endif
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(CharTables, EveryWindows1252CharacterPrintsAsItselfOrItsBaseLetter) {
                 continue;
             }
             const std::string base = ConverToASCIIPage(original);
-            const unsigned char want = static_cast<unsigned char>(base[0]) < 128 ? base[0] : '?';
+            const auto want = static_cast<unsigned char>(static_cast<unsigned char>(base[0]) < 128 ? base[0] : '?');
             EXPECT_EQ(out, want) << info.Name << " byte " << b;
         }
         // Each table has at least the Portuguese letters but no table of the printers has all of

@@ -171,7 +171,7 @@ TEST(AccentConversion, LeavesEveryOtherByteAlone) {
     ASSERT_EQ(keep.size(), 256u - std::size(kAccentTable));
     EXPECT_EQ(ConverToASCIIPage(keep), keep);
     EXPECT_EQ(ConvertToASCIIOverWrite(keep), keep);
-    for (unsigned char stays : {0xC5, 0xE5, 0xC6, 0xE6, 0x8C, 0x9C, 0xD0, 0xF0, 0xDE, 0xFE, 0xDF, 0xD8, 0xF8, 0x8A, 0x9A})
+    for (const unsigned char stays : std::initializer_list<unsigned char>{0xC5, 0xE5, 0xC6, 0xE6, 0x8C, 0x9C, 0xD0, 0xF0, 0xDE, 0xFE, 0xDF, 0xD8, 0xF8, 0x8A, 0x9A})
         EXPECT_NE(keep.find(static_cast<char>(stays)), std::string::npos) << std::hex << int(stays);
 }
 

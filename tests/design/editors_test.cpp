@@ -182,9 +182,13 @@ TEST_F(DesignEditors, RankOfRegistrationsDoesNotDependOnTheirOrder) {
     RegisterPropertyEditor("string", nullptr, "ReportTitle", PropertyEditorFactory<TNameOnly>());
     EXPECT_EQ(Editor(report, "ReportTitle")->GetValue(), "class+name");
     // A property of another name keeps the every-string registration.
-    EXPECT_EQ(typeid(*Editor(Cell(1), "Text")), typeid(TLNDataFieldNameProperty));
+    const auto text = Editor(Cell(1), "Text");
+    const TPropertyEditor& textEditor = *text;
+    EXPECT_EQ(typeid(textEditor), typeid(TLNDataFieldNameProperty));
     ClearPropertyEditors();
-    EXPECT_EQ(typeid(*Editor(report, "ReportTitle")), typeid(TStringProperty));
+    const auto title = Editor(report, "ReportTitle");
+    const TPropertyEditor& titleEditor = *title;
+    EXPECT_EQ(typeid(titleEditor), typeid(TStringProperty));
     // Put the package's registrations back for the other tests (Register runs once).
     RegisterPropertyEditor("string", &TOXCustomManager::StaticClassInfo(), "PrnDriverName",
                            PropertyEditorFactory<TPrnNameProperty>());

@@ -91,6 +91,90 @@ TEST(FormPatch, CarriesEachKindOfChangeIntoTheFileAsWritten) {
     for (const auto& c : cases) EXPECT_EQ(PatchFormText(o, w, c.after), c.expected) << c.why;
 }
 
+// Two bands, each with a comment above it and its own order of properties.
+constexpr const char* TwoBands =
+    "object R: TLinhagrafo\n"
+    "  // the title\n"
+    "  object T: TLNTextBand\n"
+    "    EachPage = True\n"
+    "    BandType = btTitle\n"
+    "  end\n"
+    "  // the lines\n"
+    "  object D: TLNDetailBand\n"
+    "    Tag = 1\n"
+    "    object L: TLNTextLine\n"
+    "      TextCells = <\n"
+    "        item\n"
+    "          Width = 5\n"
+    "          Text = 'A'\n"
+    "        end\n"
+    "        item\n"
+    "          Width = 6\n"
+    "          Text = 'B'\n"
+    "        end>\n"
+    "    end\n"
+    "  end\n"
+    "end\n";
+constexpr const char* TwoBandsWritten =
+    "object R: TLinhagrafo\n"
+    "  object T: TLNTextBand\n"
+    "    BandType = btTitle\n"
+    "    EachPage = True\n"
+    "  end\n"
+    "  object D: TLNDetailBand\n"
+    "    Tag = 1\n"
+    "    object L: TLNTextLine\n"
+    "      TextCells = <\n"
+    "        item\n"
+    "          Text = 'A'\n"
+    "          Width = 5\n"
+    "        end\n"
+    "        item\n"
+    "          Text = 'B'\n"
+    "          Width = 6\n"
+    "        end>\n"
+    "    end\n"
+    "  end\n"
+    "end\n";
+
+TEST(FormPatch, RenamesReorderingAndCellsKeepTheLinesTheyDoNotChange) {
+    struct Case {
+        const char* why;
+        std::string after, expected;
+    };
+    const std::string o = TwoBands, w = TwoBandsWritten;
+    const std::string cellA = "        item\n          Text = 'A'\n          Width = 5\n        end\n";
+    const std::string cellB = "        item\n          Text = 'B'\n          Width = 6\n        end>\n";
+    const std::string origA = "        item\n          Width = 5\n          Text = 'A'\n        end\n";
+    const std::string origB = "        item\n          Width = 6\n          Text = 'B'\n        end>\n";
+    const Case cases[] = {
+        {"a rename rewrites the header only", Replace(w, "object L: TLNTextLine", "object L2: TLNTextLine"),
+         Replace(o, "object L: TLNTextLine", "object L2: TLNTextLine")},
+        {"a rename of letter case only", Replace(w, "object D: TLNDetailBand", "object d: TLNDetailBand"),
+         Replace(o, "object D: TLNDetailBand", "object d: TLNDetailBand")},
+        {"the root renamed", Replace(w, "object R:", "object Q:"), Replace(o, "object R:", "object Q:")},
+        {"a renamed object changed inside too", Replace(Replace(w, "object D:", "object E:"), "Tag = 1", "Tag = 2"),
+         Replace(Replace(o, "object D:", "object E:"), "Tag = 1", "Tag = 2")},
+        {"objects in another order, each with the comment above it",
+         "object R: TLinhagrafo\n" + w.substr(w.find("  object D:"), w.rfind("end\n") - w.find("  object D:")) +
+             w.substr(w.find("  object T:"), w.find("  object D:") - w.find("  object T:")) + "end\n",
+         "object R: TLinhagrafo\n  // the lines\n" + o.substr(o.find("  object D:"), o.rfind("end\n") - o.find("  object D:")) +
+             "  // the title\n" + o.substr(o.find("  object T:"), o.find("  // the lines") - o.find("  object T:")) + "end\n"},
+        {"a cell inserted before the others: theirs keep their lines",
+         Replace(w, cellA, "        item\n          Text = 'N'\n        end\n" + cellA),
+         Replace(o, origA, "        item\n          Text = 'N'\n        end\n" + origA)},
+        {"cells swapped: each keeps its own lines",
+         Replace(w, cellA + cellB, Replace(cellB, "end>", "end") + Replace(cellA, "end\n", "end>\n")),
+         Replace(o, origA + origB, Replace(origB, "end>", "end") + Replace(origA, "end\n", "end>\n"))},
+        {"the first cell removed", Replace(w, cellA, ""), Replace(o, origA, "")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PatchFormText(o, w, c.after), c.expected) << c.why;
+    // A new object leaves out the layout its class computes when the form is read.
+    const auto layout = [](const std::string&, const std::string& Prop) { return Prop == "LEFT" || Prop == "TOP"; };
+    EXPECT_EQ(PatchFormText(o, w, Replace(w, "    end\n  end\nend\n", "    end\n    object M: TLNTextLine\n      Left = 0\n      Top = 22\n      Tag = 3\n    end\n  end\nend\n"), layout),
+              Replace(o, "    end\n  end\nend\n", "    end\n    object M: TLNTextLine\n      Tag = 3\n    end\n  end\nend\n"));
+}
+
 TEST(FormPatch, ComputedLayoutStaysOutAndNonFormsGiveTheWritersText) {
     const std::string o = Original, w = Written;
     const auto layout = [](const std::string&, const std::string& Prop) { return Prop == "LEFT" || Prop == "HEIGHT"; };

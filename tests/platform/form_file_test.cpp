@@ -324,8 +324,10 @@ std::unique_ptr<TFfBox> MakeRichForm() {
 TEST_F(FormFile, WhatIsWrittenReadsBackAsAnEqualTree) {
     auto form = MakeRichForm();
     const std::string text = WriteForm(*form);
-    for (unsigned char c : text)
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         ASSERT_TRUE(c == '\n' || (c >= 32 && c < 127)) << "the writer emits plain ASCII with LF line ends";
+    }
     std::unique_ptr<TComponent> back(ReadForm(text, "rich.lfm"));
     ASSERT_EQ(back->ClassName(), "TFfBox");
     ExpectSameTree(*form, *back);

@@ -19,7 +19,8 @@ namespace {
 std::string Hex(std::string_view Bytes) {
     static const char* d = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : Bytes) {
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         if (!out.empty()) out += ' ';
         out += d[c >> 4];
         out += d[c & 15];
@@ -553,14 +554,16 @@ TEST_F(DriverManagerTest, RegRoundTripIsExactAndRejectsWhatIsNotADriver) {
     const TRegKey* ka = a.Read().FindKey(DriversKey);
     const TRegKey* kb = b.Read().FindKey(DriversKey);
     ASSERT_TRUE(ka && kb);
-    ASSERT_EQ(ka->Values.size(), kb->Values.size());
+    // The store had no driver: it keeps the default table first, then the imported ones.
+    ASSERT_EQ(ka->Values.size() + 1, kb->Values.size());
+    EXPECT_EQ(kb->Values[0].Name, "PADRAO");
     for (size_t i = 0; i < ka->Values.size(); ++i) {
-        EXPECT_EQ(ka->Values[i].Name, kb->Values[i].Name);
-        EXPECT_EQ(ka->Values[i].Data, kb->Values[i].Data);  // byte for byte
+        EXPECT_EQ(ka->Values[i].Name, kb->Values[i + 1].Name);
+        EXPECT_EQ(ka->Values[i].Data, kb->Values[i + 1].Data);  // byte for byte
     }
     // The export of the imported store is the same file again.
     auto other = std::make_unique<TPrinterDriverManager>(empty, std::make_unique<TFixedPrinterList>(TSystemPrinterList{}));
-    EXPECT_EQ(ExportDrivers(*other), exported);
+    EXPECT_EQ(ExportDrivers(*other, {"EPSON", "NOVO MODELO2"}), exported);
 
     // A file that does not parse imports nothing.
     const std::string before = MachineFile();
@@ -602,7 +605,7 @@ TEST_F(DriverManagerTest, UnicodeRegeditExportImportsItsDriversAndReportsTheRest
     EXPECT_EQ(r.Skipped[2], "\"PREVIEW\": the preview driver is built in");
     EXPECT_EQ(r.Skipped[3], "key [HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\Printer]: not the driver key");
     auto m = Make();
-    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON \xC3", "PREVIEW"}));
+    EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"PADRAO", "EPSON \xC3", "PREVIEW"}));
     TPrinterPage p;
     m->GetDriver("epson \xC3", p);
     EXPECT_EQ(p.ToBytes(), page);
@@ -698,7 +701,7 @@ TEST_F(DriverManagerTest, CharacterTablesTravelWithTheirDriversInRegFiles) {
     EXPECT_TRUE(r.Skipped.empty());
     auto o = std::make_unique<TPrinterDriverManager>(other, std::make_unique<TFixedPrinterList>(TSystemPrinterList{}));
     EXPECT_EQ(o->GetCharTable("EPSON"), m->GetCharTable("EPSON"));
-    EXPECT_EQ(ExportDrivers(*o), exported);
+    EXPECT_EQ(ExportDrivers(*o, {"EPSON"}), exported);
 
     // A table for a driver the file does not carry, or of an unknown name, is reported.
     const std::string stray =

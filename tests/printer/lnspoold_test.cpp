@@ -237,6 +237,18 @@ TEST_F(SpoolServer, ConnectionIdThatWouldBreakTheReplyIsRefused) {
 // A connection that speaks frames by hand, for clients that misbehave.
 class TRawClient {
 public:
+    // A TCP connection to Port on 127.0.0.1.
+    explicit TRawClient(int Port) {
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        A.sin_port = htons(static_cast<uint16_t>(Port));
+        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) {
+            ::close(FFd);
+            FFd = -1;
+        }
+    }
     explicit TRawClient(const std::string& Path) {
         sockaddr_un A{};
         A.sun_family = AF_UNIX;
@@ -779,6 +791,10 @@ TEST_F(RemoteSpool, ListeningBeyondLoopbackNeedsAPrivateSecretFile) {
         EXPECT_TRUE(WIFEXITED(Refused.Status()) && WEXITSTATUS(Refused.Status()) == 1);
         EXPECT_NE(lgtest::ReadFile(Dir / "refused.log").find(C.Message), std::string::npos) << lgtest::ReadFile(Dir / "refused.log");
         EXPECT_FALSE(lgtest::CanConnect(Port));
+        // Refused before anything was made: no socket file is left, none was announced.
+        EXPECT_FALSE(fs::exists(Socket())) << C.Message;
+        EXPECT_EQ(lgtest::ReadFile(Dir / "refused.log").find("listening on " + Socket()), std::string::npos)
+            << lgtest::ReadFile(Dir / "refused.log");
     }
 }
 
@@ -850,6 +866,151 @@ TEST_F(RemoteSpool, ClientRefusesAServerThatCannotProveTheSecret) {
     EXPECT_EQ(Seen, (std::vector<std::string>{"HELLO", "AUTH"}));
 }
 
+// A piece of a remote job that the disk refuses (a file size limit stands in for a full disk)
+// makes its entry one that can never be confirmed: nothing of it is delivered, and the project's
+// client reports the failure at the write and at the confirmation.
+TEST_F(RemoteSpool, AnEntryWhosePieceFailedIsNeverConfirmed) {
+    Restart({"--retry", "0.05", "--tcp", std::to_string(Port)}, {"/bin/sh", "-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" \"$@\""});
+    auto S = CoKRVSpool::CreateRemote("127.0.0.1:" + std::to_string(Port), "");
+    TGranted G = Entry(*S, "LPT1");
+    auto Out = S->OpenEntry(G.File, G.Seq, "Doc");
+    ASSERT_TRUE(Out);
+    Out->Write("primeira parte\r\n");
+    // The page goes at its form feed, and the server refuses it.
+    EXPECT_THROW(Out->Write(std::string(20000, 'x') + "\f"), EOutputError);
+    // The document is not whole: its commit fails too, whatever is left to send.
+    Out->Write("resto\r\n");
+    EXPECT_THROW(Out->Close(true), EOutputError);
+    try {
+        S->ConfirmEntry(G.Seq);
+        FAIL() << "an entry with a failed piece was confirmed";
+    } catch (const ESpoolError& E) {
+        EXPECT_NE(std::string(E.what()).find("cannot be confirmed"), std::string::npos) << E.what();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(lgtest::ReadFile(Dir / "lp0"), "") << Log();
+    EXPECT_TRUE(lgtest::WaitFor([&] { return SpoolFiles().empty(); })) << Log();
+}
+
+// TCP peers that never finish the handshake hold a bounded share of the descriptors for a
+// bounded time: at 128 descriptors, 200 of them leave the Unix socket served.
+TEST_F(RemoteSpool, SilentTcpPeersLockNoUnixClientOut) {
+    Restart({"--retry", "0.05", "--tcp", std::to_string(Port), "--secret-file", Secret, "--handshake-timeout", "0.5"},
+            {"/bin/sh", "-c", "ulimit -n 128 && exec \"$0\" \"$@\""});
+    std::vector<std::unique_ptr<TRawClient>> Silent;
+    for (int I = 0; I < 200; ++I) Silent.push_back(std::make_unique<TRawClient>(Port));
+    ASSERT_TRUE(lgtest::WaitFor([&] { return Log().find("are in the handshake already") != std::string::npos; })) << Log();
+    auto Local = CoKRVSpool::CreateAt(Socket());
+    EXPECT_EQ(Local->Status(), 1) << Log();
+    TGranted G = Entry(*Local, "LPT1");
+    EXPECT_FALSE(G.Seq.empty());
+    Local->CancelEntry(G.Seq);
+    // The deadline ends them.
+    EXPECT_TRUE(lgtest::WaitFor([&] { return Log().find("did not finish the handshake in time") != std::string::npos; })) << Log();
+}
+
+// A client nonce is 32 hexadecimal digits, as the client makes it; anything else ends the
+// connection.
+TEST_F(RemoteSpool, AHelloNonceIsThirtyTwoHexadecimalDigits) {
+    Restart({"--retry", "0.05", "--tcp", std::to_string(Port), "--secret-file", Secret});
+    for (const std::string& Nonce : {std::string("0123456789abcdefXYZ0123456789abc"), std::string(16, 'a'),
+                                     std::string(33, 'a'), std::string(31, 'a') + " ", std::string(256, 'f')}) {
+        TRawClient C(Port);
+        ASSERT_TRUE(C.Connected());
+        ASSERT_TRUE(C.Send(EncodeSpoolFrame({"HELLO", Nonce})));
+        auto Replies = C.Read(1);
+        ASSERT_EQ(Replies.size(), 1u) << Nonce;
+        EXPECT_EQ(Replies[0][0], "ERR") << Nonce;
+    }
+    TRawClient Good(Port);
+    ASSERT_TRUE(Good.Send(EncodeSpoolFrame({"HELLO", "0123456789abcdef0123456789ABCDEF"})));
+    auto Replies = Good.Read(1);
+    ASSERT_EQ(Replies.size(), 1u);
+    EXPECT_EQ(Replies[0][0], "OK");
+}
+
+// Loopback TCP without a secret has the Unix socket's lock: only this user's clients (and
+// root's) are served. Another local user's client is refused before any request.
+TEST_F(RemoteSpool, AnotherLocalUserIsRefusedOnLoopbackTcpWithoutASecret) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+    Restart({"--retry", "0.05", "--tcp", std::to_string(Port)});
+    // The request, in a file the other user may read.
+    char Tmpl[] = "/tmp/lg-spool-frame.XXXXXX";
+    const int Fd = ::mkstemp(Tmpl);
+    ASSERT_GE(Fd, 0);
+    const std::string Frame = EncodeSpoolFrame({"GET_ENTRY", "Doc", "APP", "LPT1", "OUTRO140509"});
+    ASSERT_EQ(::write(Fd, Frame.data(), Frame.size()), static_cast<ssize_t>(Frame.size()));
+    ::fchmod(Fd, 0644);
+    ::close(Fd);
+    const std::string Cmd = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/bash -c 'exec 3<>/dev/tcp/127.0.0.1/" +
+                            std::to_string(Port) + " && cat " + Tmpl + " >&3 && timeout 2 cat <&3 >/dev/null' 2>/dev/null";
+    (void)std::system(Cmd.c_str());
+    ::unlink(Tmpl);
+    EXPECT_TRUE(lgtest::WaitFor([&] { return Log().find("TCP connection of user 65534") != std::string::npos; })) << Log();
+    EXPECT_EQ(Log().find("granted to OUTRO140509"), std::string::npos) << Log();
+    // This user's own client is served on the same door.
+    auto S = CoKRVSpool::CreateRemote("127.0.0.1:" + std::to_string(Port), "");
+    EXPECT_EQ(S->Status(), 1) << Log();
+}
+
+// A port that is no device must be this user's file, and no link: a file another user made
+// under the missing name, or a link planted there, gets nothing.
+TEST_F(SpoolServer, APortFileOfAnotherUserOrALinkGetsNoJob) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    auto S = CoKRVSpool::CreateAt(Socket());
+    ASSERT_EQ(::chown((Dir / "lp0").c_str(), 65534, 65534), 0);
+    TGranted G = Entry(*S, "LPT1");
+    lgtest::WriteFile(G.File, "para outro\r\n");
+    S->ConfirmEntry(G.Seq);
+    EXPECT_TRUE(lgtest::WaitFor([&] { return Log().find("a file of user 65534") != std::string::npos; })) << Log();
+    EXPECT_EQ(lgtest::ReadFile(Dir / "lp0"), "");
+    // A link planted under the missing name of LPT3, to a file of the server's user.
+    lgtest::WriteFile(Dir / "private", "segredo\n");
+    ASSERT_EQ(::symlink((Dir / "private").c_str(), (Dir / "lp2").c_str()), 0);
+    TGranted L = Entry(*S, "LPT3");
+    lgtest::WriteFile(L.File, "anexado\r\n");
+    S->ConfirmEntry(L.Seq);
+    EXPECT_TRUE(lgtest::WaitFor([&] { return Log().find("a symbolic link to a file that is no device") != std::string::npos; })) << Log();
+    EXPECT_EQ(lgtest::ReadFile(Dir / "private"), "segredo\n");
+}
+
+// The output folder is checked at every delivery against the one opened at the start: a folder
+// swapped for a link gets nothing through it, and the refusal is logged. One inside another
+// user's folder is refused at the start.
+TEST_F(SpoolServer, AnOutputFolderSwappedForALinkGetsNoDelivery) {
+    auto S = CoKRVSpool::CreateAt(Socket());
+    fs::create_directories(Dir / "elsewhere");
+    fs::rename(Dir / "out", Dir / "out.old");
+    ASSERT_EQ(::symlink((Dir / "elsewhere").c_str(), (Dir / "out").c_str()), 0);
+    TGranted G = Entry(*S, "relatorio.txt");
+    lgtest::WriteFile(G.File, "trocado\r\n");
+    S->ConfirmEntry(G.Seq);
+    EXPECT_TRUE(lgtest::WaitFor([&] { return Log().find("no longer the folder checked at the start") != std::string::npos; })) << Log();
+    EXPECT_TRUE(fs::is_empty(Dir / "elsewhere"));
+    EXPECT_TRUE(fs::is_empty(Dir / "out.old"));
+    if (::geteuid() != 0) return;
+    Server.Stop(SIGTERM);
+    fs::create_directories(Dir / "foreign/out");
+    ASSERT_EQ(::chown((Dir / "foreign").c_str(), 65534, 65534), 0);
+    lgtest::TChild Refused({ServerBinary, "--socket", Socket(), "--spool-dir", Dir / "spool", "--output-dir", Dir / "foreign/out"},
+                           Env(), Dir / "refused.log");
+    ASSERT_TRUE(lgtest::WaitFor([&] { return !Refused.Running(); }));
+    EXPECT_NE(lgtest::ReadFile(Dir / "refused.log").find("that holds the output folder belongs to user 65534"), std::string::npos)
+        << lgtest::ReadFile(Dir / "refused.log");
+}
+
+// A delivery killed half-way leaves its hidden temporary in the output folder; the next start
+// removes it, and only what has the temporaries' form.
+TEST_F(SpoolServer, AStartRemovesTheTemporariesOfKilledDeliveries) {
+    Server.Stop(SIGKILL);
+    lgtest::WriteFile(Dir / "out/.0123456789abcdef.tmp", "meio trabalho");
+    lgtest::WriteFile(Dir / "out/.notes.tmp", "do usuario");
+    Start();
+    EXPECT_FALSE(fs::exists(Dir / "out/.0123456789abcdef.tmp")) << Log();
+    EXPECT_TRUE(fs::exists(Dir / "out/.notes.tmp"));
+    EXPECT_NE(Log().find("removed 1 unfinished temporary file"), std::string::npos) << Log();
+}
+
 TEST(SpoolServerProgram, HelpDescribesTheOptions) {
     if (::access(ServerBinary.c_str(), X_OK) != 0) GTEST_SKIP() << "lnspoold not built at " << ServerBinary;
     lgtest::TTempDir Dir;
@@ -857,8 +1018,8 @@ TEST(SpoolServerProgram, HelpDescribesTheOptions) {
     const std::string Cmd = ServerBinary + " --help > " + Out;
     ASSERT_EQ(std::system(Cmd.c_str()), 0);
     const std::string Text = lgtest::ReadFile(Out);
-    for (const char* Opt : {"--socket", "--spool-dir", "--output-dir", "--tcp", "--secret-file", "--retry", "--max-entries",
-                            "--max-buffered", "--help"})
+    for (const char* Opt : {"--socket", "--spool-dir", "--output-dir", "--tcp", "--secret-file", "--retry",
+                            "--handshake-timeout", "--max-entries", "--max-buffered", "--help"})
         EXPECT_NE(Text.find(Opt), std::string::npos) << Opt;
 }
 

@@ -15,7 +15,8 @@ namespace {
 std::string Hex(const std::string& Bytes) {
     std::string s;
     char b[4];
-    for (unsigned char c : Bytes) {
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", c);
         s += b;
     }

@@ -59,6 +59,16 @@ class Module(unittest.TestCase):
                 with open(self.path(name + ".prn"), "rb") as f:
                     self.assertEqual(f.read(), expected)
 
+    def test_preview_page_files_pictures_and_html(self):
+        with linhagrafo.load(self.path("vendas.lfm")) as r:
+            self.assertEqual(r.preview(self.path("paginas")), 4)
+            self.assertEqual(len([f for f in os.listdir(self.path("paginas")) if f.startswith("LNP")]), 4)
+            self.assertEqual(r.html(self.path("html/v.htm")), 4)
+            self.assertEqual(r.png(self.path("png")), 4)
+            with open(self.path("png/page-001.png"), "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(r.pdf(self.path("v.pdf")), 4)
+
     def lines_report(self, count):
         r = linhagrafo.load(LINES_FORM)
         r.dataset("Linhas").define({"n": "integer", "nome": "text", "valor": "decimal"})

@@ -4,6 +4,9 @@
 #include "linhagrafo/preview/page_renderer.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/qt/canvas.h"
+#include "linhagrafo/core/char_tables.h"
+
+#include <cstdlib>
 
 namespace linhagrafo {
 namespace {
@@ -99,6 +102,39 @@ TEST(QtPageRenderer, CondensedRunIsNarrowerThanATenPitchRunOfTheSameLength) {
     ASSERT_GT(condensed, 0);
     EXPECT_LT(condensed * 4, tenPitch * 3) << "condensed " << condensed << " px against " << tenPitch;
     EXPECT_GE(tenPitch, 19 * p.w) << "twenty 10 cpp cells";
+}
+
+// What the paper gets: a label with º and — drawn as the printer prints it. Through a driver
+// without a character table the bytes BA and 97 reach a printer reading PC437, which prints them as
+// a double box line and ù; through a PC850 driver º prints as itself and —, which PC850 lacks, as
+// the "?" the conversion sends.
+TEST(QtPageRenderer, LabelsAreDrawnAsTheDriversTableWillPrintThem) {
+    const std::string page = "#!LinhagrafoFile!##!Page(3,20)!#\r\nN\xBA 5 \x97 fim\r\n";
+    auto drawWith = [&](std::shared_ptr<const TPrintedGlyphs> Glyphs, const std::string& File) {
+        TLNViewDraw draw;
+        draw.SetPrintedGlyphs(std::move(Glyphs));
+        TPageFileReader reader(File);
+        EXPECT_TRUE(draw.LoadPageFrom(reader));
+        return dynamic_cast<TQtBitmap&>(draw.PageBitmap()).Image();
+    };
+    const QImage padrao = drawWith(SharedPrintedGlyphs({}), page);
+    const QImage pc850 = drawWith(SharedPrintedGlyphs({"PC850", ""}), page);
+    const QImage written = drawWith(nullptr, page);
+    EXPECT_NE(padrao, written);
+    EXPECT_NE(pc850, written);
+    // PC850: the same picture as the text with "?" for the dash.
+    EXPECT_EQ(pc850, drawWith(nullptr, "#!LinhagrafoFile!##!Page(3,20)!#\r\nN\xBA 5 ? fim\r\n"));
+    // No table: the bytes as PC437 shows them.
+    TLNViewDraw probe;
+    probe.SetPrintedGlyphs(SharedPrintedGlyphs({}));
+    EXPECT_EQ(probe.PrintedGlyphs()->Glyph(0xBA), U'\u2551');
+    EXPECT_EQ(probe.PrintedGlyphs()->Glyph(0x97), U'\u00F9');
+    EXPECT_EQ(probe.PrintedGlyphs()->PrinterTable(), "PC437");
+    if (const char* dir = std::getenv("LG_SAVE_PNG")) {
+        padrao.save(QString::fromStdString(std::string(dir) + "/padrao.png"));
+        pc850.save(QString::fromStdString(std::string(dir) + "/pc850.png"));
+        written.save(QString::fromStdString(std::string(dir) + "/written.png"));
+    }
 }
 
 }  // namespace

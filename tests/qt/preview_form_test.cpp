@@ -231,16 +231,16 @@ TEST_F(PreviewFormTest, FullScreenRestoresOnlyTheBarsItHid) {
 }
 
 TEST_F(PreviewFormTest, ExecuteWithSomethingElseThanAReportShowsNothing) {
-    TLNPreviewForm form;
+    TLNPreviewForm own;
     TComponent other(nullptr);
     bool shown = false;
     auto watch = lgqt::WhenModalShows([&](QWidget* w) {
         shown = true;
         qobject_cast<QDialog*>(w)->reject();
     });
-    EXPECT_EQ(form.Execute(&other), QDialog::Rejected);
-    EXPECT_EQ(form.Execute(nullptr), QDialog::Rejected);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(own.Execute(&other), QDialog::Rejected);
+    EXPECT_EQ(own.Execute(nullptr), QDialog::Rejected);
+    EXPECT_FALSE(own.isVisible());
     QTest::qWait(20);  // the poll had its chance to see a window
     EXPECT_FALSE(shown);
     QApplication::processEvents();
@@ -283,12 +283,12 @@ TEST_F(PreviewRunTest, PrintingFromThePreviewWritesTheReportsBytesAndKeepsThePag
     int pagesShown = 0;
     QString title;
     auto watch = lgqt::WhenModalShows([&](QWidget* w) {
-        auto* form = qobject_cast<TLNPreviewForm*>(w);
-        ASSERT_NE(form, nullptr);
-        pagesShown = form->LNPreview1->GetPageCount();
-        title = form->StatusText(1);
-        QTest::mouseClick(form->BtPrint, Qt::LeftButton);
-        QTest::mouseClick(form->BtExit, Qt::LeftButton);
+        auto* shown = qobject_cast<TLNPreviewForm*>(w);
+        ASSERT_NE(shown, nullptr);
+        pagesShown = shown->LNPreview1->GetPageCount();
+        title = shown->StatusText(1);
+        QTest::mouseClick(shown->BtPrint, Qt::LeftButton);
+        QTest::mouseClick(shown->BtExit, Qt::LeftButton);
     });
     report->Preview();  // the default path: the Qt window, modal
     EXPECT_EQ(pagesShown, 3);

@@ -22,7 +22,8 @@ namespace linhagrafo::testing {
 // Bytes made visible, so a mismatch shows where the streams differ.
 inline std::string Bytes(const std::string& S) {
     std::string r;
-    for (unsigned char c : S) {
+    for (const char ch : S) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == '\r')
             r += "\\r";
         else if (c == '\n')

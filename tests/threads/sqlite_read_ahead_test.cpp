@@ -114,10 +114,10 @@ protected:
         for (; !q->Eof(); q->Next()) rows.push_back(Record(*q));
         return rows;
     }
-    // Reads DS forward from where it is to record Until (from 1), checking each against Rows.
-    static void ReadTo(TDataSet& DS, const std::vector<std::string>& Rows, int Until) {
+    // Reads DS forward from where it is to record Until (from 1), checking each against Expected.
+    static void ReadTo(TDataSet& DS, const std::vector<std::string>& Expected, int Until) {
         while (DS.RecNo() < Until && !DS.Eof()) {
-            ASSERT_EQ(Record(DS), Rows[static_cast<size_t>(DS.RecNo() - 1)]) << "record " << DS.RecNo();
+            ASSERT_EQ(Record(DS), Expected[static_cast<size_t>(DS.RecNo() - 1)]) << "record " << DS.RecNo();
             DS.Next();
         }
     }
@@ -395,7 +395,7 @@ TEST_F(ThreadsReadAhead, NoWorkerOnOneProcessorForADetailOrAfterTheHandleWasGive
     cpu_set_t saved, one;
     ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
     CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
+    for (size_t c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &saved)) {
             CPU_SET(c, &one);
             break;

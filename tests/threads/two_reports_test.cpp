@@ -168,7 +168,7 @@ TEST_F(Threads, DatePicturesFormatOnTwoThreadsAsOnOne) {
     std::vector<std::string> expected;
     for (const auto& p : pictures) expected.push_back(FormatDateTime(p, when));
     auto run = [&](size_t Offset, int& Wrong) {
-        for (int round = 0; round < 2000; ++round) {
+        for (size_t round = 0; round < 2000; ++round) {
             const size_t i = (round + Offset) % pictures.size();
             if (FormatDateTime(pictures[i], when) != expected[i]) ++Wrong;
         }

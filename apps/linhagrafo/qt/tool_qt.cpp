@@ -2,8 +2,9 @@
 // Qt dialogs.
 #include "tool_qt.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 #include <system_error>
 
 #include "linhagrafo/platform/exceptions.h"
@@ -19,6 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A page picture an earlier run wrote: "page-" and 3 or more digits, ".png".
+bool IsPagePng(std::string_view Name) {
+    constexpr std::string_view head = "page-", tail = ".png";
+    if (Name.size() < head.size() + 3 + tail.size() || !Name.starts_with(head) || !Name.ends_with(tail)) return false;
+    const std::string_view number = Name.substr(head.size(), Name.size() - head.size() - tail.size());
+    return std::all_of(number.begin(), number.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
 std::vector<std::string> WritePngs(const std::vector<TPageImage>& Pages, const std::string& Dir) {
     EnsureQtApplication();
     std::error_code ec;
@@ -26,9 +35,8 @@ std::vector<std::string> WritePngs(const std::vector<TPageImage>& Pages, const s
     if (!fs::is_directory(Dir))
         throw Exception(ec ? TrFormat("cannot make the folder %1: %2", {Dir, ec.message()})
                            : TrFormat("cannot make the folder %1", {Dir}));
-    static const std::regex kPng("page-[0-9]{3,}\\.png");
     for (const auto& entry : fs::directory_iterator(Dir)) {
-        if (!entry.is_regular_file() || !std::regex_match(entry.path().filename().string(), kPng)) continue;
+        if (!entry.is_regular_file() || !IsPagePng(entry.path().filename().string())) continue;
         if (!fs::remove(entry.path(), ec) && ec)
             throw Exception(TrFormat("cannot remove %1: %2", {entry.path().string(), ec.message()}));
     }

@@ -146,6 +146,12 @@ LINHAGRAFO_EXPORT lg_status lg_form_set_output_file(lg_form* form, const char* p
 LINHAGRAFO_EXPORT lg_status lg_form_print(lg_form* form, const char* report, int* pages);
 /* The page files of a preview run, in folder (made when missing); their count in pages. */
 LINHAGRAFO_EXPORT lg_status lg_form_preview_pages(lg_form* form, const char* report, const char* folder, int* pages);
+/* The preview's pages drawn as pictures, as the preview window shows them: PNG files
+   folder/page-001.png, ... (96 pixels per inch), or one PDF document with a sheet per page and its
+   text searchable. These need the library built with Qt, which is loaded by the first call and
+   only then; without it they fail saying so. */
+LINHAGRAFO_EXPORT lg_status lg_form_preview_png(lg_form* form, const char* report, const char* folder, int* pages);
+LINHAGRAFO_EXPORT lg_status lg_form_preview_pdf(lg_form* form, const char* report, const char* pdf_file, int* pages);
 /* The report as linked HTML pages, the first at first_file. */
 LINHAGRAFO_EXPORT lg_status lg_form_export_html(lg_form* form, const char* report, const char* first_file, int* pages);
 /* A fiscal document (TLNNotaFiscal or TLNCob of the form) on its model file. */

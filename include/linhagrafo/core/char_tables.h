@@ -66,4 +66,40 @@ struct LINHAGRAFO_EXPORT TDriverCharTable {
     bool operator==(const TDriverCharTable&) const = default;
 };
 
+// The table a printer reads bytes in when its driver names none: the factory setting of most
+// dot-matrix printers. Text then goes out as Windows-1252 bytes, read in this table.
+inline constexpr const char* DefaultPrinterTable = "PC437";
+
+// What each Windows-1252 byte of a printed text comes out as on paper through a driver: a driver
+// that names a table converts the text to it (TCharTableConverter) and the printer shows the
+// converted byte in that table; a driver that names none sends the byte as it is, which the
+// printer shows in DefaultPrinterTable. The preview draws with these glyphs, and check compares
+// them with the text written.
+class LINHAGRAFO_EXPORT TPrintedGlyphs {
+public:
+    // For Table (empty: a driver without a table). Raises Exception when iconv lacks a table.
+    explicit TPrintedGlyphs(const TDriverCharTable& Table);
+
+    // The table the printer shows the bytes in ("PC850", or DefaultPrinterTable).
+    const std::string& PrinterTable() const { return FPrinterTable; }
+    // The Unicode character Windows-1252 byte C prints as (U+FFFD for a byte the table lacks).
+    char32_t Glyph(unsigned char C) const { return FGlyphs[C]; }
+    const std::array<char32_t, 256>& Glyphs() const { return FGlyphs; }
+    // The Unicode character C is in Windows-1252 itself (what the text says).
+    char32_t Written(unsigned char C) const { return FWritten[C]; }
+    // Whether C prints as written.
+    bool AsWritten(unsigned char C) const { return FGlyphs[C] == FWritten[C]; }
+    // True when every byte prints as written (a Windows-1252 table): nothing to draw otherwise.
+    bool Identity() const { return FIdentity; }
+
+private:
+    std::string FPrinterTable;
+    std::array<char32_t, 256> FGlyphs{};
+    std::array<char32_t, 256> FWritten{};
+    bool FIdentity = true;
+};
+
+// A Unicode character as UTF-8.
+LINHAGRAFO_EXPORT std::string Utf8Of(char32_t C);
+
 }  // namespace linhagrafo

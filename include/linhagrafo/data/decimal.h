@@ -61,7 +61,9 @@ public:
     long double ToExtended() const;
 
 private:
-    __int128 FUnits = 0;
+    // A compiler extension, said as one so that the strict builds take it.
+    __extension__ typedef __int128 TUnits;
+    TUnits FUnits = 0;
     int FScale = 0;
     void Rescale(int Scale);
 };

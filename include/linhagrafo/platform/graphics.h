@@ -1,6 +1,7 @@
 #pragma once
 // The drawing interface: colours, screen fonts, pens, brushes and canvases. The Qt layer draws on
 // real images; TRecordingCanvas measures with fixed metrics and records what is drawn, for tests.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,8 +133,14 @@ public:
     virtual void FillRect(const TRect& Rect) = 0;
     // Draws Source scaled into Dest.
     virtual void StretchDraw(const TRect& Dest, class TBitmap& Source) = 0;
+    // The character each byte of a text is drawn as (a printer's character table, say), in place
+    // of the byte's Windows-1252 character; null (the default) for Windows-1252. Not owned: it
+    // must outlive its use.
+    void SetGlyphs(const std::array<char32_t, 256>* Glyphs) { FGlyphs = Glyphs; }
+    const std::array<char32_t, 256>* Glyphs() const { return FGlyphs; }
 
 protected:
+    const std::array<char32_t, 256>* FGlyphs = nullptr;
     TFont FFont;
     TPen FPen;
     TBrush FBrush;

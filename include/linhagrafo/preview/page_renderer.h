@@ -23,6 +23,13 @@ namespace linhagrafo {
 
 class TLNViewCtrl;
 class TPageFileReader;
+class TPrintedGlyphs;
+struct TDriverCharTable;
+
+// The glyphs a driver's table prints (TPrintedGlyphs), made once per table for the process.
+LINHAGRAFO_EXPORT std::shared_ptr<const TPrintedGlyphs> SharedPrintedGlyphs(const TDriverCharTable& Table);
+// Those of the selected driver of the process's driver manager; of no table without a manager.
+LINHAGRAFO_EXPORT std::shared_ptr<const TPrintedGlyphs> SelectedDriverGlyphs();
 
 // The largest sheet drawn. A header that asks for more lines or columns (a foreign or damaged
 // file) is drawn at these sizes, and one that asks for none or fewer than none takes the defaults
@@ -75,6 +82,14 @@ public:
     const TPrinterFont& DefaultFont() const { return FDefaultFont; }
     TBitmap& PageBitmap() { return *FPageBitmap; }
 
+    // What the paper gets: every byte of a line is drawn as the printer will print it through
+    // the driver (TPrintedGlyphs), so that a "º" a printer shows as a box line is drawn as one.
+    // At construction, the glyphs of the process's selected driver (none while no driver manager
+    // exists: the printer's default table, PC437, reading Windows-1252 bytes); null draws the
+    // text's own Windows-1252 characters.
+    void SetPrintedGlyphs(std::shared_ptr<const TPrintedGlyphs> Glyphs) { FGlyphs = std::move(Glyphs); }
+    const TPrintedGlyphs* PrintedGlyphs() const { return FGlyphs.get(); }
+
 private:
     void DrawRun(TCanvas& Canvas, std::string_view Run, int& X, int Y);
     void ApplyMarker(TCanvas& Canvas, std::string_view Marker, TPrinterFont& Font);
@@ -83,6 +98,7 @@ private:
 
     TLNViewCtrl* FViewControl = nullptr;
     TPrinterFont FDefaultFont;
+    std::shared_ptr<const TPrintedGlyphs> FGlyphs;
     std::unique_ptr<TBitmap> FPageBitmap;
     int FLineBelow = 0;
 };

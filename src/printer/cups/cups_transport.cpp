@@ -37,8 +37,9 @@ public:
 
     void Open() override {
         if (FJob > 0) return;
-        std::string Why;
-        if (!FApi && !(FApi = CupsApi(&Why))) throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, Why}));
+        std::string NoLibrary;
+        if (!FApi && !(FApi = CupsApi(&NoLibrary)))
+            throw EOutputError(TrFormat("cannot open %1: %2", {FDevice, NoLibrary}));
         FHttp = Connect();
         if (!FHttp)
             throw EOutputError(TrFormat("cannot open %1: cannot reach the print server %2", {FDevice, ServerName()}));

@@ -42,7 +42,7 @@ constexpr const char* TablesSQL[] = {
     "INSERT INTO orders VALUES (12, 1, 1.75)",
     "CREATE TABLE \"Itens do Pedido\" (order_id integer, seq integer, descr varchar(30))",
     "INSERT INTO \"Itens do Pedido\" VALUES (10, 1, 'Caf\xC3\xA9')",
-    "INSERT INTO \"Itens do Pedido\" VALUES (10, 2, 'A\xC3\xA7\xC3\xBA" "car')",
+    ("INSERT INTO \"Itens do Pedido\" VALUES (10, 2, 'A\xC3\xA7\xC3\xBA" "car')"),
     "INSERT INTO \"Itens do Pedido\" VALUES (12, 1, 'P\xC3\xA3o')",
 };
 

@@ -16,11 +16,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "designer_window.h"
 #include "about_form.h"
+#include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/preview/page_store.h"
@@ -490,6 +493,137 @@ TEST_F(Designer, AboutWindow) {
     EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
+
+// The lines taken out ("-...") and put in ("+...") from A to B, in order (a longest common
+// subsequence of lines).
+std::vector<std::string> LineDiff(const std::string& A, const std::string& B) {
+    auto lines = [](const std::string& T) {
+        std::vector<std::string> r;
+        std::istringstream in(T);
+        for (std::string l; std::getline(in, l);) r.push_back(l);
+        return r;
+    };
+    const auto a = lines(A), b = lines(B);
+    std::vector<std::vector<int>> l(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;) l[i][j] = a[i] == b[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+    std::vector<std::string> r;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) ++i, ++j;
+        else if (j >= b.size() || (i < a.size() && l[i + 1][j] >= l[i][j + 1])) r.push_back("-" + a[i++]);
+        else r.push_back("+" + b[j++]);
+    }
+    return r;
+}
+
+TEST_F(Designer, EverySaveOfAHandWrittenFormChangesOnlyWhatWasEdited) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Edit;
+        std::vector<std::string> Diff;  // empty: checked by Check instead
+        std::function<void(const std::vector<std::string>&)> Check = {};
+    };
+    auto allRemoved = [](size_t N) {
+        return [N](const std::vector<std::string>& D) {
+            EXPECT_EQ(D.size(), N) << ::testing::PrintToString(D);
+            for (const auto& l : D) EXPECT_EQ(l[0], '-') << l;
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"a cell's width", [&] { Select("LinPedido", 2); ASSERT_TRUE(window->SetInspectorValue("Width", "30")); },
+         {"-          Width = 44", "+          Width = 30"}},
+        {"a report property", [&] { Select("RelVendas"); ASSERT_TRUE(window->SetInspectorValue("PageLines", "72")); },
+         {"-  PageLines = 66", "+  PageLines = 72"}},
+        {"a cell added after the second",
+         [&] { Select("LinPedido", 1); ASSERT_TRUE(Doc().AddCell()); },
+         {"+          DataType = ctData", "+          Font.FontType = pftDraft", "+          Font.FontStyle = pfsNormal",
+          "+          Font.FontSize = fsz10Cpp", "+        end", "+        item"}},
+        {"a cell removed", [&] { Select("LinPedido", 1); ASSERT_TRUE(Doc().RemoveCell()); },
+         {"-          FieldName = 'emissao'", "-          Width = 12", "-        end", "-        item", "-          DataSet = QPedidos",
+          "-          DataType = ctData"}},
+        {"a cell moved: the two cells swap their own lines",
+         [&] { Select("LinPedido", 0); ASSERT_TRUE(Doc().MoveCell(1)); },
+         {"-          FieldName = 'pedido'", "-          Width = 8", "+          FieldName = 'emissao'", "+          Width = 12",
+          "-          FieldName = 'emissao'", "-          Width = 12", "+          FieldName = 'pedido'", "+          Width = 8"}},
+        {"bands reordered",
+         [&] {
+             TLinhagrafo* r = Doc().Report();
+             TLNCustomBand* b = r->Bands()[3];
+             r->ChangePos(b, b->BandOrder(), r->Bands()[1]->BandOrder());
+             Doc().Modified();
+         },
+         {}, [](const std::vector<std::string>& D) {
+             for (const auto& l : D) EXPECT_EQ(l.rfind("+    BandOrder = ", 0), 0u) << l;
+             EXPECT_FALSE(D.empty());
+         }},
+        {"a component added", [&] { Select("RelVendas"); ASSERT_TRUE(window->AddFromPalette("TSQLiteQuery")); },
+         {"+  object SQLiteQuery1: TSQLiteQuery", "+  end"}},
+        {"a line added to a band", [&] { Select("BandPedidos"); ASSERT_TRUE(window->AddFromPalette("TLNTextLine")); },
+         {"+    object LNTextLine1: TLNTextLine", "+      PrintOrder = 1", "+    end"}},
+        {"a line deleted", [&] { Select("LinColunas"); ASSERT_TRUE(Doc().DeleteSelection()); }, {}, allRemoved(24)},
+        {"a band deleted with its line: the band that named it as its header, and the order of the bands after it",
+         [&] { Select("BandColunas"); ASSERT_TRUE(Doc().DeleteSelection()); }, {},
+         [](const std::vector<std::string>& D) {
+             size_t removed = 0;
+             for (const auto& l : D) {
+                 if (l[0] == '-') ++removed;
+                 else EXPECT_EQ(l.rfind("+    BandOrder = ", 0), 0u) << l;
+             }
+             EXPECT_EQ(removed, 29u);  // the band's 28 lines and "HeaderBand = BandColunas"
+             EXPECT_NE(std::find(D.begin(), D.end(), "-    HeaderBand = BandColunas"), D.end());
+         }},
+        {"a line renamed", [&] { Select("LinPedido"); ASSERT_TRUE(window->SetInspectorValue("Name", "LinhaPedido")); },
+         {"-    object LinPedido: TLNDataLine", "+    object LinhaPedido: TLNDataLine"}},
+        {"a rename that changes only letter case", [&] { Select("LinPedido"); ASSERT_TRUE(window->SetInspectorValue("Name", "LINPEDIDO")); },
+         {"-    object LinPedido: TLNDataLine", "+    object LINPEDIDO: TLNDataLine"}},
+        {"the report renamed", [&] { Select("RelVendas"); ASSERT_TRUE(window->SetInspectorValue("Name", "RelVendas2")); },
+         {"-object RelVendas: TLinhagrafo", "+object RelVendas2: TLinhagrafo"}},
+    };
+    const std::string original = Slurp(dir / "vendas.lfm");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+        c.Edit();
+        const std::string want = WriteForm(*ReadForm(Doc().StoredText(), "saved"));
+        ASSERT_TRUE(window->SaveFile((dir / "saved.lfm").string()));
+        const std::string saved = Slurp(dir / "saved.lfm");
+        const auto diff = LineDiff(original, saved);
+        if (c.Check) c.Check(diff);
+        else EXPECT_EQ(diff, c.Diff);
+        // The patched file reads as the form in the designer: opened again, it has no changes to
+        // save and writes as the form did.
+        ASSERT_TRUE(window->OpenFile((dir / "saved.lfm").string()));
+        EXPECT_EQ(Doc().StoredText(), saved);
+        EXPECT_EQ(WriteForm(*ReadForm(saved, "saved")), want);
+    }
+}
+
+TEST_F(Designer, EachShippedExampleSavesAsItWasReadAndPatchesAWidth) {
+    for (const char* name : {"vendas.lfm", "grupos.lfm", "itens132.lfm", "direto.lfm"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = fs::path(LG_EXAMPLES_DIR) / name;
+        if (!fs::exists(file)) continue;
+        ASSERT_TRUE(window->OpenFile(file.string()));
+        const std::string original = Slurp(file);
+        EXPECT_EQ(Doc().StoredText(), original);
+        // The first cell of the first line that has cells: one line of the file changes.
+        TLNCustomPrintable* line = nullptr;
+        std::vector<TComponent*> all{Doc().Root()};
+        for (size_t i = 0; i < all.size() && !line; ++i) {
+            for (TComponent* c : all[i]->ComponentList()) all.push_back(c);
+            if (auto* l = dynamic_cast<TLNCustomPrintable*>(all[i]); l && l->Cells() && l->Cells()->Count() > 0) line = l;
+        }
+        if (!line) continue;
+        Doc().Select({line, 0});
+        auto* cell = static_cast<TTextCell*>(line->Cells()->Items(0));
+        const int width = cell->Width();
+        ASSERT_TRUE(window->SetInspectorValue("Width", std::to_string(width + 1)));
+        const auto diff = LineDiff(original, Doc().StoredText());
+        ASSERT_EQ(diff.size(), 2u) << ::testing::PrintToString(diff);
+        EXPECT_EQ(diff[1].substr(diff[1].find_first_not_of("+ ")), "Width = " + std::to_string(width + 1));
+    }
+}
 }  // namespace
 }  // namespace linhagrafo
 
