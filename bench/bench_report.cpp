@@ -208,7 +208,7 @@ public:
     static constexpr size_t Size = 1 << 20;
     static constexpr size_t MaxLine = 4096;  // room asked for before every line
 
-    TTightOut() : FBuf(std::make_unique<char[]>(Size)) {}
+    TTightOut() : FBuf(std::make_unique_for_overwrite<char[]>(Size)) {}
     TTightOut(const TTightOut&) = delete;
     TTightOut& operator=(const TTightOut&) = delete;
     ~TTightOut() {
@@ -274,8 +274,8 @@ char* RightDigits(char* P, int64_t V, int W) {
 // The lines of the benchmark report, as tight as a plain loop gets: every constant piece of a
 // line (the labels with the commands around them, the rule of the footer, the joins between the
 // data cells) made once, the page-number cells once a page, and each line written straight into
-// the output's buffer. Out gives that buffer (At, Done, Put) and takes the page's end (EndPage)
-// and the next page's start (NewPage).
+// the output's buffer. Out gives that buffer (At, Done, Put) and takes the page's end after its
+// last line (EndPage: the line's end and what ends a page) and the next page's start (NewPage).
 template <class TSink>
 void ProduceLines(int N, const std::string& Start, const std::string& End, TSink& Out) {
     static const TAccentTable Fold;
@@ -284,7 +284,8 @@ void ProduceLines(int N, const std::string& Start, const std::string& End, TSink
     const std::string afterNumber = End + FixedCell(Start, End, " - ", 3, WLabel2, 0) + Start;
     const std::string afterName = End + Start;
     const std::string title = FixedCell(Start, End, Title, std::strlen(Title), WTitle, 0);
-    const std::string footer = FixedCell(Start, End, std::string(WFooter, '-').c_str(), WFooter, WFooter, 0) + "\r\n";
+    // The footer line without its end: the page's end follows it (EndPage).
+    const std::string footer = FixedCell(Start, End, std::string(WFooter, '-').c_str(), WFooter, WFooter, 0);
     const std::string blank = " \r\n";
     std::string afterDate;  // the date's end, the page cell and the line's end: once a page
     int page = 1, lineNo = 1;
@@ -348,7 +349,8 @@ void WritePrintLimit(int N, const std::string& File, const std::string& Start, c
         char* At() { return F.At(); }
         void Done(char* E) { F.Done(E); }
         void Put(const std::string& S) { F.Put(S); }
-        void EndPage() { F.Put("\f"); }
+        // The last line's feed is held and the form feed moves the paper instead: CR FF.
+        void EndPage() { F.Put("\r\f"); }
         void NewPage() {}
     };
     auto sink = std::make_unique<TSink>();
@@ -379,7 +381,10 @@ int WritePreviewLimit(int N, const std::string& Folder, const std::string& Marke
         char* At() { return F.At(); }
         void Done(char* E) { F.Done(E); }
         void Put(const std::string& S) { F.Put(S); }
-        void EndPage() { F.Close(); }
+        void EndPage() {
+            F.Put("\r\n");
+            F.Close();
+        }
         void NewPage() { Open(); }
     };
     auto sink = std::make_unique<TSink>(Folder, FormatPageHeader(PageLines, 80) + "\r\n");

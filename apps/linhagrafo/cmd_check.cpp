@@ -13,7 +13,7 @@ namespace linhagrafo::cli {
 namespace {
 
 const char* const kHelp = TrMark(
-    "usage: linhagrafo check FORM [--driver NAME] [--data NAME=FILE]\n"
+    "usage: linhagrafo check FORM [--driver NAME] [--data NAME=FILE] [--param NAME=VALUE]...\n"
     "\n"
     "Loads the form file FORM with its data, as print does, and reports without printing:\n"
     "  errors    every handler name that nothing registers, every dataset that does not open\n"
@@ -36,6 +36,7 @@ const char* const kHelp = TrMark(
     "                    PREVIEW, which prints plain text, checks no fonts)\n"
     "  --data NAME=FILE  the file the CSV or JSON dataset NAME reads, as for 'linhagrafo print';\n"
     "                    the first records of every such dataset are read to check their fields\n"
+    "  --param NAME=VALUE  a value of a parameter of the form's queries, as for print\n"
     "\n"
     "Environment: LINHAGRAFO_LOCALE as for 'linhagrafo print'.\n");
 
@@ -44,7 +45,7 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--driver"}, {}, {"--data"});
+    const TParsedArgs args = ParseArgs(Words, {"--driver"}, {}, {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     ApplyRunEnvironment();
     TOutputChoice choice;
@@ -52,7 +53,7 @@ int Run(const std::vector<std::string>& Words) {
     // The driver of the check holds for this run only, as for print.
     TRunOutput output(choice);
     std::vector<TFormFinding> findings;
-    auto form = LoadFormForCheck(formFile, findings, DataFilesFrom(args));
+    auto form = LoadFormForCheck(formFile, findings, DataFilesFrom(args), RunParamsFrom(args));
     for (const TFormFinding& f : CheckForm(*form, RunDriverPage())) findings.push_back(f);
     PrintFindings(formFile, findings, std::cout);
     int errors = 0;

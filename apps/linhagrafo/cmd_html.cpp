@@ -18,6 +18,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo html FORM [--report NAME] [--exporter NAME] --out FILE\n"
     "                       [--single-page] [--no-links] [--pages FROM-TO] [--data NAME=FILE]\n"
+    "                       [--param NAME=VALUE]...\n"
     "\n"
     "Exports a report of the form file FORM as HTML: one file per report page, the first named\n"
     "FILE and the others with the page number before the extension (vendas.htm, vendas2.htm,\n"
@@ -52,14 +53,14 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out", "--pages"}, {"--single-page", "--no-links"}, {"--data"});
+    const TParsedArgs args = ParseArgs(Words, {"--report", "--exporter", "--out", "--pages"}, {"--single-page", "--no-links"}, {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     if (!args.Has("--out") || args.Get("--out").empty()) throw TUsageError{Tr("--out FILE is needed")};
     const std::string out = args.Get("--out");
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     RegisterHtmlClasses();
-    auto form = LoadRunForm(formFile, DataFilesFrom(args));
+    auto form = LoadRunForm(formFile, DataFilesFrom(args), RunParamsFrom(args));
     // What check would report, said before files are spent on it (fonts are the printer's
     // business, not this command's); an error stops the run.
     RefuseOnErrors(formFile, CheckForm(*form, nullptr));

@@ -21,7 +21,7 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo nota FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
-    "                       [--driver NAME] [--no-spool]\n"
+    "                       [--driver NAME] [--no-spool] [--param NAME=VALUE]...\n"
     "       linhagrafo nota --check MODEL [--columns N]\n"
     "\n"
     "Prints one fiscal document of the form file FORM: an invoice (TLNNotaFiscal) or a billing\n"
@@ -98,8 +98,8 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(
-        Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns"}, {"--no-spool"});
+    const TParsedArgs args = ParseArgs(Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns"},
+                                       {"--no-spool"}, {"--param"});
     if (args.Has("--check")) return RunCheck(args);
     if (args.Has("--columns")) throw TUsageError{Tr("--columns goes with --check")};
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
@@ -110,7 +110,7 @@ int Run(const std::vector<std::string>& Words) {
     const std::string file = choice.File.empty() ? std::string() : OutputFilePath(choice.File);
     choice.File.clear();
     TRunOutput output(choice);
-    auto form = LoadRunForm(formFile);
+    auto form = LoadRunForm(formFile, {}, RunParamsFrom(args));
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     auto& nota = FindFormComponent<TLNCustomNotaFiscal>(*form, args.Get("--component"), formFile);
     const std::string name = Cp1252ToUtf8(nota.Name());

@@ -20,7 +20,7 @@ const char* const kHelp = TrMark(
     "usage: linhagrafo preview FORM [--report NAME] [--pages FROM-TO] [--data NAME=FILE]\n"
     "                          (--window | --png DIR | --pdf FILE [--paper NAME] | --pages-dir DIR)...\n"
     "                          [--printer INDEX|NAME] [--file PATH] [--driver NAME] [--no-spool]\n"
-    "                          [--window-size WIDTHxHEIGHT]\n"
+    "                          [--window-size WIDTHxHEIGHT] [--param NAME=VALUE]...\n"
     "\n"
     "Runs a report of the form file FORM as a preview and shows or keeps its pages:\n"
     "  --window          the preview window: pages, zoom, full screen, and printing from it\n"
@@ -58,7 +58,7 @@ int Run(const std::vector<std::string>& Words) {
     }
     const TParsedArgs args = ParseArgs(Words, {"--report", "--pages-dir", "--pages", "--png", "--pdf", "--paper", "--printer",
                                                "--file", "--driver", "--window-size"},
-                                       {"--window", "--no-spool"}, {"--data"});
+                                       {"--window", "--no-spool"}, {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const bool window = args.Has("--window");
     if (!window && !args.Has("--pages-dir") && !args.Has("--png") && !args.Has("--pdf"))
@@ -76,7 +76,7 @@ int Run(const std::vector<std::string>& Words) {
     if (window) RequireWindows();
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
-    auto form = LoadRunForm(formFile, DataFilesFrom(args));
+    auto form = LoadRunForm(formFile, DataFilesFrom(args), RunParamsFrom(args));
     // What check would report, said before files are spent on it (fonts are the printer's
     // business, not this command's); an error stops the run.
     RefuseOnErrors(formFile, CheckForm(*form, nullptr));

@@ -15,6 +15,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
+    "                        [--param NAME=VALUE]...\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -30,6 +31,9 @@ const char* const kHelp = TrMark(
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
     "                    have are an error, found before anything is printed\n"
+    "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
+    "                    each parameter), typed as the query declares it (Params), else text;\n"
+    "                    dates as 2026-01-31 or as the locale writes them\n"
     "\n"
     "The choices hold for this run only; the stored printer settings are left as they were.\n"
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
@@ -42,14 +46,14 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"}, {"--data"});
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"}, {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
     // The form first: a form that does not load, or whose check finds an error, is what to mend
     // before a printer matters; nothing is sent for it.
-    auto form = LoadRunForm(formFile, DataFilesFrom(args));
+    auto form = LoadRunForm(formFile, DataFilesFrom(args), RunParamsFrom(args));
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);

@@ -11,6 +11,7 @@
 #include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
@@ -198,6 +199,15 @@ private:
             // A total reads its field in every record, as the cell's own dataset gives it (else
             // its line's, else its band's): a field it cannot read would fail the run half-way.
             const std::string& handler = cell->OnPrint.HandlerName();
+            if (handler.rfind(ParamPrefix, 0) == 0) {
+                const std::string name = handler.substr(ParamPrefix.size());
+                const TComponent* root = &R;
+                while (root->Owner()) root = root->Owner();
+                bool known = false;
+                for (const TFormParam& p : FormParams(*root)) known = known || SameText(p.Name, name);
+                if (!known)
+                    Add(true, TrFormat("%1: handler %2: no query of the form has a parameter :%3", {at, handler, name}));
+            }
             if (const auto total = ParseTotalHandlerName(handler)) {
                 const TDataSet* d = cell->DataSet() ? cell->DataSet() : Line.DataSet() ? Line.DataSet() : Band.GetDataSet();
                 const bool numbers = total->Kind == tkSum || total->Kind == tkAvg || total->Kind == tkRunningSum;
@@ -291,7 +301,8 @@ private:
     void CheckCharacters(const std::string& Text, const std::string& Where) {
         if (!FGlyphs) return;
         std::set<unsigned char> seen;
-        for (unsigned char c : Text) {
+        for (const char byte : Text) {
+            const unsigned char c = static_cast<unsigned char>(byte);
             // csASCII and csOverWrite print an accented letter as its base letter (with the accent
             // struck over it): what the form asked for.
             if (FCharPage != csNormalChar && ASCIIPageTable[c] != c) continue;
@@ -377,7 +388,8 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TDrvItem* Driv
 constexpr int FirstRecordsChecked = 100;
 
 std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
-                                             const std::vector<TDataFile>& Data) {
+                                             const std::vector<TDataFile>& Data,
+                                             const std::vector<std::string>& Params) {
     std::string text = ReadRunFormText(FileName);
     std::unique_ptr<TComponent> form;
     // Every handler is looked up before any is bound, and the first that is missing stops the
@@ -412,6 +424,13 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
         }
     }
     ApplyDataFiles(*form, Data, FileName);
+    try {
+        ApplyRunParams(*form, Params);
+    } catch (const TUsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        Findings.push_back({true, TerminalText(e.what())});
+    }
     // Each dataset on its own, so that one that fails does not hide the others.
     for (TComponent* c : form->ComponentList()) {
         auto* d = dynamic_cast<TDataSet*>(c);
@@ -425,7 +444,11 @@ std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::v
                 d->First();
             }
         } catch (const std::exception& e) {
-            Findings.push_back({true, TrFormat("dataset %1 does not open: %2", {NameOf(d), TerminalText(e.what())})});
+            // A parameter without a value is named as such; the run would stop on it.
+            if (const std::string missing = MissingParamMessage(*d); !missing.empty())
+                Findings.push_back({true, missing});
+            else
+                Findings.push_back({true, TrFormat("dataset %1 does not open: %2", {NameOf(d), TerminalText(e.what())})});
         }
     }
     return form;

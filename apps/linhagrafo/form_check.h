@@ -41,8 +41,11 @@ std::vector<TFormFinding> CheckForm(const TComponent& Form, const TDrvItem* Driv
 // the first: a handler that nothing registers is recorded (with its file and line) and left
 // unbound, and a dataset that does not open is recorded with the database's message. A form that
 // cannot be read otherwise raises EFormError as LoadRunForm does.
+// Params are the --param words (LoadRunForm); a value that does not fit its parameter, and a
+// query that lacks one, are findings too.
 std::unique_ptr<TComponent> LoadFormForCheck(const std::string& FileName, std::vector<TFormFinding>& Findings,
-                                             const std::vector<TDataFile>& Data = {});
+                                             const std::vector<TDataFile>& Data = {},
+                                             const std::vector<std::string>& Params = {});
 
 // The driver the run prints with (PrnManager's current one); null for PREVIEW, which sends no
 // commands at all, so no font of it needs one.

@@ -20,6 +20,7 @@
 #include "linhagrafo/config.h"
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
@@ -308,6 +309,32 @@ std::unique_ptr<TComponent> ReadRunForm(std::string_view Text, const std::string
     return ReadForm(Text, FileName, dir);
 }
 
+TRunParams RunParamsFrom(const TParsedArgs& Args) {
+    auto it = Args.Lists.find("--param");
+    return it == Args.Lists.end() ? TRunParams{} : it->second;
+}
+
+void ApplyRunParams(TComponent& Form, const TRunParams& Params) {
+    for (const std::string& word : Params) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw TUsageError{TrFormat("--param %1: write NAME=VALUE", {TerminalText(word)})};
+        // The value is bound as a value, never put into the statement's text: a quote in it is
+        // a quote of the value.
+        const std::string name = Utf8ToCp1252(word.substr(0, eq));
+        const std::string value = Utf8ToCp1252(word.substr(eq + 1));
+        SetFormParam(Form, name, value);
+    }
+}
+
+std::string MissingParamMessage(const TDataSet& Data) {
+    const std::vector<std::string> missing = MissingParams(Data);
+    if (missing.empty()) return {};
+    const std::string name = Cp1252ToUtf8(missing.front());
+    return TrFormat("query %1 has no value for parameter :%2 (give it with --param %2=VALUE)",
+                    {Cp1252ToUtf8(Data.Name()), name});
+}
+
 std::vector<TDataFile> DataFilesFrom(const TParsedArgs& Args) {
     std::vector<TDataFile> r;
     const auto it = Args.Lists.find("--data");
@@ -334,12 +361,23 @@ void ApplyDataFiles(TComponent& Form, const std::vector<TDataFile>& Data, const 
     }
 }
 
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data) {
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data,
+                                        const TRunParams& Params) {
     std::unique_ptr<TComponent> form = ReadRunForm(ReadRunFormText(FileName), FileName);
     ApplyDataFiles(*form, Data, FileName);
+    ApplyRunParams(*form, Params);
     // Relative database names were resolved against the form's folder while it was read.
     for (TComponent* c : form->ComponentList())
-        if (auto* d = dynamic_cast<TDataSet*>(c)) OpenWithMasters(*d);
+        if (auto* d = dynamic_cast<TDataSet*>(c)) {
+            try {
+                OpenWithMasters(*d);
+            } catch (const std::exception&) {
+                // A parameter without a value is said as such, not as the database's refusal.
+                if (const std::string missing = MissingParamMessage(*d); !missing.empty())
+                    throw Exception(TerminalText(FileName) + ": " + missing);
+                throw;
+            }
+        }
     return form;
 }
 

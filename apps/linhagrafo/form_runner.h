@@ -105,10 +105,23 @@ void RegisterRunClasses();
 // name pointed at the form's folder, then every dataset opened, masters before their details.
 // A database that cannot be opened raises EDatabaseError naming it. Each of Data sets the file of
 // the form's CSV or JSON dataset of that name before anything opens (Exception naming the form
-// when it has none of that name).
-std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data = {});
+// when it has none of that name). The parameters of the form's queries get the values of Params
+// before any query opens (SetFormParam: typed as a query declares the parameter, else text):
+// TUsageError for a word without "=", Exception naming the parameter for a value that is none of
+// its type or a parameter no query has, and, for a query that still lacks one, Exception naming
+// the query and the parameter (instead of the database's own message).
+using TRunParams = std::vector<std::string>;  // the --param words ("NAME=VALUE", UTF-8), in order
+std::unique_ptr<TComponent> LoadRunForm(const std::string& FileName, const std::vector<TDataFile>& Data = {},
+                                        const TRunParams& Params = {});
 // Sets the files of Data on Form's datasets (what LoadRunForm does before it opens them).
 void ApplyDataFiles(TComponent& Form, const std::vector<TDataFile>& Data, const std::string& What);
+
+TRunParams RunParamsFrom(const TParsedArgs& Args);
+// The parameters of Params given to Form (the part of LoadRunForm above; check uses it).
+void ApplyRunParams(TComponent& Form, const TRunParams& Params);
+// "query Q has no value for parameter :NAME (give it with --param NAME=VALUE)" for the first
+// parameter Data lacks; empty when it lacks none.
+std::string MissingParamMessage(const TDataSet& Data);
 
 // The component called Name (letter case ignored; the root counts) that is a Class, or with an
 // empty Name the first component of that class in creation order (the root first). Raises

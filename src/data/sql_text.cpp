@@ -1,13 +1,16 @@
 #include "sql_text_p.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "dataset_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
+#include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
 
@@ -207,6 +210,171 @@ void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Valu
 
 bool FollowsMasterNow(const TDataSet& DS) {
     return DS.Active() && !DS.HasState(csDestroying) && !(DS.Owner() && DS.Owner()->HasState(csDestroying));
+}
+
+}  // namespace linhagrafo
+
+namespace linhagrafo {
+
+std::vector<std::string> StatementParamNames(std::string_view SQL) {
+    // The backends' own reading of the statement, so a name is a parameter here exactly when a
+    // backend binds it.
+    const TPlaceholderSQL p = RewriteNamedParams(SQL, psDollarNumbered);
+    std::vector<std::string> names;
+    for (const std::string& n : p.Names)
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    return names;
+}
+
+LG_DEFINE_CLASS(TQueryParam, TCollectionItem, [](auto& c) {
+    using T = TQueryParam;
+    c.template Enumeration<TFieldType>("DataType", FieldTypeInfo(), &T::DataType, &T::SetDataType).Default(ftString);
+    c.String("Name", &T::Name, &T::SetName).DefaultText("");
+})
+
+namespace {
+
+bool AllDigits(std::string_view S) {
+    if (S.empty()) return false;
+    for (char c : S)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A date in the locale's short form: its day, month and year in the order of ShortDateFormat,
+// separated by DateSeparator; a year of two digits is not taken (which century is a guess).
+std::optional<TDateTime> LocaleShortDate(const std::string& Text) {
+    const TFormatSettings& f = FormatSettings();
+    std::string order;
+    for (char c : f.ShortDateFormat) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
+    }
+    if (order.size() != 3) return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t sep = Text.find(f.DateSeparator, start);
+        parts.push_back(Text.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+        if (sep == std::string::npos) break;
+        start = sep + 1;
+    }
+    if (parts.size() != 3) return std::nullopt;
+    int d = 0, m = 0, y = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string& part = parts[i];
+        if (!AllDigits(part) || part.size() > 4) return std::nullopt;
+        const int v = std::stoi(part);
+        if (order[i] == 'd' && part.size() <= 2) d = v;
+        else if (order[i] == 'm' && part.size() <= 2) m = v;
+        else if (order[i] == 'y' && part.size() == 4) y = v;
+        else return std::nullopt;
+    }
+    try {
+        return EncodeDate(y, m, d);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TFieldValue ParamValueOfText(const std::string& Name, TFieldType Type, const std::string& Text) {
+    auto bad = [&](const std::string& Expected) {
+        return EConvertError(TrFormat("parameter %1: '%2' is not %3", {Name, Cp1252ToUtf8(Text), Expected}));
+    };
+    if (IsIntegerFieldType(Type)) {
+        std::string_view t = Text;
+        const bool negative = !t.empty() && t[0] == '-';
+        if (negative) t.remove_prefix(1);
+        if (!AllDigits(t) || t.size() > 18) throw bad(Tr("a whole number"));
+        const int64_t v = std::stoll(std::string(t));
+        return negative ? -v : v;
+    }
+    if (IsFloatFieldType(Type)) {
+        // '.' or the locale's separator, never a thousands separator: 1.234 is one and a bit.
+        const char dec = FormatSettings().DecimalSeparator;
+        TDecimal d;
+        if (!TDecimal::TryParse(Text, d, '.') && !(dec != '.' && TDecimal::TryParse(Text, d, dec)))
+            throw bad(Tr("a number"));
+        return d.ToExtended();
+    }
+    if (Type == ftBoolean) {
+        const std::string t = LowerCase(Text);
+        if (t == "true" || t == "1") return true;
+        if (t == "false" || t == "0") return false;
+        throw bad(Tr("true or false"));
+    }
+    if (IsDateFieldType(Type)) {
+        std::optional<TDateTime> moment = ParseIsoDateTime(Text);
+        if (!moment) moment = LocaleShortDate(Text);
+        if (!moment)
+            throw bad(TrFormat("a date (2026-01-31, or %1 as the locale writes it)",
+                               {FormatDateTime(FormatSettings().ShortDateFormat, EncodeDate(2026, 1, 31))}));
+        return IsoOfDateTime(*moment, Type);
+    }
+    return Text;
+}
+
+namespace {
+std::vector<TComponent*> ComponentsOf(const TComponent& Form) {
+    std::vector<TComponent*> all{const_cast<TComponent*>(&Form)};
+    for (TComponent* c : Form.ComponentList()) all.push_back(c);
+    return all;
+}
+}  // namespace
+
+std::vector<TFormParam> FormParams(const TComponent& Form) {
+    std::vector<TFormParam> params;
+    for (TComponent* c : ComponentsOf(Form)) {
+        auto* q = dynamic_cast<TQueryParamsAccess*>(c);
+        auto* d = dynamic_cast<TDataSet*>(c);
+        if (!q || !d) continue;
+        for (const std::string& n : q->FreeParamNames()) {
+            auto it = std::find_if(params.begin(), params.end(), [&n](const TFormParam& p) { return p.Name == n; });
+            TFieldValue v;
+            const bool has = q->GetParamValue(n, v);
+            if (it == params.end()) {
+                params.push_back({n, q->DeclaredParamType(n), {d}, has, has ? v : TFieldValue{}});
+            } else {
+                it->Queries.push_back(d);
+                if (has && !it->HasValue && it->Queries.size() == 1) it->Value = v;
+                it->HasValue = it->HasValue && has;
+            }
+        }
+    }
+    return params;
+}
+
+void SetFormParam(TComponent& Form, const std::string& Name, const std::string& Text) {
+    bool found = false;
+    for (TComponent* c : ComponentsOf(Form)) {
+        auto* q = dynamic_cast<TQueryParamsAccess*>(c);
+        auto* d = dynamic_cast<TDataSet*>(c);
+        if (!q || !d) continue;
+        const std::vector<std::string> names = q->ParamNames();
+        if (std::find(names.begin(), names.end(), UpperCase(Name)) == names.end()) continue;
+        q->SetParamValue(Name, ParamValueOfText(Name, q->DeclaredParamType(Name), Text));
+        found = true;
+    }
+    if (!found) {
+        std::vector<std::string> known;
+        for (const TFormParam& p : FormParams(Form)) known.push_back(p.Name);
+        std::string list;
+        for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+        throw EDatabaseError(TrFormat("no query of %1 has a parameter :%2 (its parameters: %3)",
+                                      {Form.Name(), Name, list.empty() ? std::string(Tr("none")) : list}));
+    }
+}
+
+std::vector<std::string> MissingParams(const TDataSet& Query) {
+    std::vector<std::string> missing;
+    const auto* q = dynamic_cast<const TQueryParamsAccess*>(&Query);
+    if (!q) return missing;
+    TFieldValue v;
+    for (const std::string& n : q->FreeParamNames())
+        if (!q->GetParamValue(n, v)) missing.push_back(n);
+    return missing;
 }
 
 }  // namespace linhagrafo

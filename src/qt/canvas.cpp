@@ -149,8 +149,8 @@ QString TQtCanvas::DrawnText(const std::string& Text) const {
     if (FGlyphs) {
         // Byte by byte as the table shows it (one character per byte, as on the printer).
         s.reserve(static_cast<qsizetype>(Text.size()));
-        for (unsigned char c : Text) {
-            const char32_t g = (*FGlyphs)[c];
+        for (const char c : Text) {
+            const char32_t g = (*FGlyphs)[static_cast<unsigned char>(c)];
             s += g < 0x10000 ? QChar(static_cast<char16_t>(g)) : QChar(0xFFFD);
         }
     } else {

@@ -5,11 +5,15 @@
 #include <memory>
 
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
 #include "linhagrafo/report/totals.h"
 
@@ -103,6 +107,53 @@ void RegisterNewGroupOn(const std::string& Name) {
     TEventRegistry::Instance().Register(Name, handler);
 }
 
+// The text a parameter's value prints as: dates in the locale's form, numbers in its decimals.
+std::string ParamDisplayText(const TFormParam& P) {
+    const TFieldValue& v = P.Value;
+    if (auto* s = std::get_if<std::string>(&v)) {
+        if (IsDateFieldType(P.Type))
+            if (const auto moment = ParseIsoDateTime(*s))
+                return P.Type == ftDate ? DateToStr(*moment) : DateTimeToStr(*moment);
+        return *s;
+    }
+    if (auto* i = std::get_if<int64_t>(&v)) return IntToStr(*i);
+    if (auto* f = std::get_if<long double>(&v)) return FloatToStr(static_cast<double>(*f));
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
+    return {};
+}
+
+void RegisterParam(const std::string& Name) {
+    const std::string param = Name.substr(ParamPrefix.size());
+    // The value, read once per run of a report: it does not change while the report runs.
+    struct TSeen {
+        const void* Report = nullptr;
+        uint64_t Run = 0;
+        std::string Text;
+    };
+    auto seen = std::make_shared<TSeen>();
+    std::function<void(TPersistent*, std::string&)> handler = [Name, param, seen](TPersistent* Sender,
+                                                                                std::string& Text) {
+        auto* cell = dynamic_cast<TTextCell*>(Sender);
+        if (!cell) throw Exception(TrFormat("handler %1 is bound to something that is not a cell", {Name}));
+        TLinhagrafo* report = cell->Report();
+        if (!report || !report->Running() || report->LineState() == lsMultLine) return;
+        if (seen->Report != report || seen->Run != report->RunSerial()) {
+            TComponent* root = report;
+            while (root->Owner()) root = root->Owner();
+            seen->Text.clear();
+            for (const TFormParam& p : FormParams(*root))
+                if (SameText(p.Name, param)) {
+                    seen->Text = ParamDisplayText(p);
+                    break;
+                }
+            seen->Report = report;
+            seen->Run = report->RunSerial();
+        }
+        Text = seen->Text;
+    };
+    TEventRegistry::Instance().Register(Name, handler);
+}
+
 void RegisterPrintWhenFilled(const std::string& Name) {
     const std::string field = Name.substr(PrintWhenFilledPrefix.size());
     auto kept = std::make_shared<TKeptField>();
@@ -123,6 +174,10 @@ std::vector<std::string> RegisterGenericHandlers(std::string_view FormText) {
     }
     for (const auto& n : NamesWithPrefix(FormText, PrintWhenFilledPrefix)) {
         RegisterPrintWhenFilled(n);
+        all.push_back(n);
+    }
+    for (const auto& n : NamesWithPrefix(FormText, ParamPrefix)) {
+        RegisterParam(n);
         all.push_back(n);
     }
     // The page count, a whole word of its own.

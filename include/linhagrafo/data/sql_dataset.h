@@ -7,6 +7,7 @@
 #include "linhagrafo/config.h"
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
@@ -31,14 +32,88 @@ LINHAGRAFO_EXPORT void KeyParamValues(const TDataSet* Master, const std::vector<
 // The names of a field list such as "CustId;Year", blanks trimmed, empty names dropped.
 LINHAGRAFO_EXPORT std::vector<std::string> SplitFieldList(const std::string& List);
 
+// The ":NAME" parameters of a statement, upper-cased, each once, in the order they first come;
+// a ':' inside quotes or comments, or of a "::" cast, is none (as the backends read it).
+LINHAGRAFO_EXPORT std::vector<std::string> StatementParamNames(std::string_view SQL);
+
+// The declared type of one parameter of a query, as forms store it:
+//   Params = <
+//     item
+//       DataType = ftDate
+//       Name = 'inicio'
+//     end>
+// A parameter that is not declared takes its value as text.
+class LINHAGRAFO_EXPORT TQueryParam : public TCollectionItem {
+    LG_DECLARE_CLASS(TQueryParam)
+public:
+    explicit TQueryParam(TCollection* Collection) : TCollectionItem(Collection) {}
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& V) { FName = V; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType V) { FDataType = V; }
+    std::string GetDisplayName() const override { return FName.empty() ? TCollectionItem::GetDisplayName() : FName; }
+
+private:
+    std::string FName;
+    TFieldType FDataType = ftString;
+};
+
+// The value Text means for a parameter of type Type: integers and booleans ("true", "false", 1,
+// 0) read strictly, numbers with '.' or the locale's decimal separator, dates and date-times as
+// ISO 8601 (2026-01-31, 2026-01-31T10:20:30) or in the locale's short date form (31/01/2026),
+// bound as their ISO text, the form every database reads; any other type as the text itself.
+// Text is Windows-1252. Raises EConvertError naming Name and the form expected.
+LINHAGRAFO_EXPORT TFieldValue ParamValueOfText(const std::string& Name, TFieldType Type, const std::string& Text);
+
+// What every query says of its parameters, whatever its backend: the designer and the tool list
+// and set a form's parameters through it.
+class LINHAGRAFO_EXPORT TQueryParamsAccess {
+public:
+    virtual ~TQueryParamsAccess() = default;
+    // The ":NAME" parameters of the statement, upper-cased (StatementParamNames).
+    virtual std::vector<std::string> ParamNames() const = 0;
+    // Those that no field of the (open) master gives.
+    virtual std::vector<std::string> FreeParamNames() const = 0;
+    // The declared type of parameter Name (letter case ignored); ftString when not declared.
+    virtual TFieldType DeclaredParamType(const std::string& Name) const = 0;
+    virtual void SetParamValue(const std::string& Name, const TFieldValue& Value) = 0;
+    // The value given to Name; false when none was.
+    virtual bool GetParamValue(const std::string& Name, TFieldValue& Value) const = 0;
+};
+
+// ---- the parameters of a form: what the tool's --param and the designer list and set
+
+// One parameter that queries of a form name and no master field gives.
+struct LINHAGRAFO_EXPORT TFormParam {
+    std::string Name;                // upper-cased, as the queries bind it
+    TFieldType Type = ftString;      // as the first query naming it declares it
+    std::vector<TDataSet*> Queries;  // every query of the form that names it
+    bool HasValue = false;           // every one of them has a value for it
+    TFieldValue Value;               // the value of the first that has one
+};
+// The parameters of every query of Form (Form itself and every component it owns), in the order
+// the queries and their statements name them. A master's fields are known only once it is open:
+// before, a parameter that a master field will give is listed too.
+LINHAGRAFO_EXPORT std::vector<TFormParam> FormParams(const TComponent& Form);
+// Gives parameter Name (letter case ignored) of every query of Form that names it the value Text
+// (Windows-1252) means in the type that query declares (ParamValueOfText); it takes effect when
+// the query next opens. Raises EConvertError for a text that is no such value, and
+// EDatabaseError when no query of Form names the parameter.
+LINHAGRAFO_EXPORT void SetFormParam(TComponent& Form, const std::string& Name, const std::string& Text);
+// The parameters of Query (a query over any backend; none for another dataset) that neither a
+// field of its open master nor a value gives: a query that cannot open for want of them.
+LINHAGRAFO_EXPORT std::vector<std::string> MissingParams(const TDataSet& Query);
+
 // A query. Published: Connection, SQL (the statement, Windows-1252), DataSource (the master: a
 // parameter ":NAME" takes the value of the master's current field NAME, letter case ignored, and
 // the query runs again when the master moves), Active. Parameters that are not master fields are
 // set with SetParamValue; values set there win over the master's.
 template <class TBackend>
-class TSQLQueryPart : public TBackend {
+class TSQLQueryPart : public TBackend, public TQueryParamsAccess {
 public:
-    explicit TSQLQueryPart(TComponent* AOwner) : TBackend(AOwner) {
+    explicit TSQLQueryPart(TComponent* AOwner)
+        : TBackend(AOwner),
+          FParamDefs(TQueryParam::StaticClassInfo(), [](TCollection* c) { return new TQueryParam(c); }) {
         FSQL.OnChange = [this](TStringList*) {
             if (this->HasState(csLoading)) return;
             this->Close();
@@ -54,8 +129,30 @@ public:
     TDataSource* MasterDataSource() const override { return DataSource(); }
 
     // A value for parameter Name (without its prefix); takes effect at the next open or refresh.
-    void SetParamValue(const std::string& Name, const TFieldValue& Value) { FParams[UpperCase(Name)] = Value; }
+    void SetParamValue(const std::string& Name, const TFieldValue& Value) override { FParams[UpperCase(Name)] = Value; }
     void ClearParamValues() { FParams.clear(); }
+    bool GetParamValue(const std::string& Name, TFieldValue& Value) const override {
+        auto it = FParams.find(UpperCase(Name));
+        if (it == FParams.end()) return false;
+        Value = it->second;
+        return true;
+    }
+    // The declared parameter types (published Params).
+    TCollection& Params() { return FParamDefs; }
+    TFieldType DeclaredParamType(const std::string& Name) const override {
+        for (int i = 0; i < FParamDefs.Count(); ++i)
+            if (auto* p = dynamic_cast<const TQueryParam*>(FParamDefs.Items(i)); p && SameText(p->Name(), Name))
+                return p->DataType();
+        return ftString;
+    }
+    std::vector<std::string> ParamNames() const override { return StatementParamNames(FSQL.Text()); }
+    std::vector<std::string> FreeParamNames() const override {
+        std::vector<std::string> names;
+        const TDataSet* master = this->FMasterLink.DataSet();
+        for (std::string& n : StatementParamNames(FSQL.Text()))
+            if (!master || !master->FindField(n)) names.push_back(std::move(n));
+        return names;
+    }
 
 protected:
     std::string SelectSQL() override { return FSQL.Text(); }
@@ -67,6 +164,7 @@ protected:
 private:
     TStringList FSQL;
     std::map<std::string, TFieldValue> FParams;  // by upper-cased name
+    TCollection FParamDefs;
 };
 
 // A whole table. Published: Connection, TableName (checked against the database's catalogue,

@@ -21,6 +21,9 @@ namespace linhagrafo {
 //   PageCount            cell OnPrint: the report's page count (report/totals.h).
 inline constexpr std::string_view NewGroupOnPrefix = "NewGroupOn_";
 inline constexpr std::string_view PrintWhenFilledPrefix = "PrintWhenFilled_";
+//   Param_<NAME>         cell OnPrint: the value of the parameter :NAME of the form's queries (dates
+//                        in the locale's short form); blank when it has none.
+inline constexpr std::string_view ParamPrefix = "Param_";
 
 // Registers in TEventRegistry every generic handler named in FormText. Returns the names.
 LINHAGRAFO_EXPORT std::vector<std::string> RegisterGenericHandlers(std::string_view FormText);

@@ -726,6 +726,7 @@ void TODBCDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values
 LG_DEFINE_CLASS(TODBCQuery, TODBCDataSet, [](TClassBuilder<TODBCQuery>& b) {
     b.Strings("SQL", [](TODBCQuery& q) -> TStringList& { return q.SQL(); });
     b.Reference<TDataSource>("DataSource", &TODBCQuery::DataSource, &TODBCQuery::SetDataSource);
+    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TODBCQuery& q) -> TCollection& { return q.Params(); });
 })
 
 // ---------------------------------------------------------------------------------------------

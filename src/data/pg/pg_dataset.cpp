@@ -758,6 +758,7 @@ void TPGDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) 
 LG_DEFINE_CLASS(TPGQuery, TPGDataSet, [](TClassBuilder<TPGQuery>& b) {
     b.Strings("SQL", [](TPGQuery& q) -> TStringList& { return q.SQL(); });
     b.Reference<TDataSource>("DataSource", &TPGQuery::DataSource, &TPGQuery::SetDataSource);
+    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TPGQuery& q) -> TCollection& { return q.Params(); });
 })
 
 // ---------------------------------------------------------------------------------------------

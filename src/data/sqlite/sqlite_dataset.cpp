@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -135,7 +136,14 @@ void FinishColumns(const std::vector<TFieldType>& Types, std::vector<TFieldValue
 
 // Records read ahead of a dataset: a worker thread steps the statement and reads rows into blocks,
 // which it hands over whole (one lock per block, not per row); the dataset takes them, reads its
-// records from them and gives them back once it has moved past them. While the worker runs it is
+// records from them and gives them back once it has moved past them. A block holds its rows'
+// values as bytes one after another (Encode), which the dataset copies into its own record's
+// storage: the values cross from one processor to the other once, in order, and neither thread
+// writes into strings the other one wrote last. (Handing over the values' own storage instead,
+// each record's strings going one way and the record before's coming back, moved the cache lines
+// of every string between the processors both ways: a print of 10^6 rows on two processors took
+// about 1.54 s of processor time in most runs against 1.10 s in the others; with the bytes, 1.31
+// against 1.14 s, in pairs measured in one run.) While the worker runs it is
 // the statement's and the connection's only user; Pause stops it and waits for it, keeping the
 // rows it read, and the dataset may then step on itself (StepOne) or start it again.
 class TReadAhead {
@@ -162,9 +170,9 @@ public:
     // Keeps the statement's current row (index Next - 1) with the rows read ahead.
     void HoldCurrent() {
         TRowBlock* b = FreeBlock();
-        b->State[0] = StateOf(ReadColumns(FStmt, FTypes, b->Rows[0]));
-        b->Count = 1;
-        b->Bytes = TextBytes(b->Rows[0]);
+        b->Count = 0;
+        b->Data.clear();
+        Add(*b, ReadColumns(FStmt, FTypes, FScratch), FScratch);
         FHeld.push_back(b);
         --FHeldFirst;
     }
@@ -215,30 +223,27 @@ public:
         if (!b) {
             b = FreeBlock();
             b->Count = 0;
-            b->Bytes = 0;
+            b->Data.clear();
             FHeld.push_back(b);
         }
         const int before = FStepped;
         try {
-            FEnd = StepInto(*b, FStepped, FError);
+            FEnd = StepInto(*b, FStepped, FError, FScratch);
         } catch (...) {
             FEnd = eReadFailed;  // as from the worker: the dataset reads this row itself
         }
         if (FEnd == eNone) FHeldEnd += FStepped - before;
     }
 
-    // Moves row Index (held) into Values, which gives the row its storage to fill next time;
-    // returns false when the row was moved out before (it is read again from the statement).
-    // Finished: ReadColumn read every value whole.
+    // Copies row Index (held) into Values, into the storage Values has; false when the row is
+    // not held (it is read again from the statement). Finished: ReadColumn read every value whole.
     bool TakeRow(int Index, std::vector<TFieldValue>& Values, bool& Finished) {
         if (Index < FHeldFirst || Index >= FHeldEnd) return false;
         size_t at = static_cast<size_t>(Index - FHeldFirst);
         for (TRowBlock* b : FHeld) {
             if (at < b->Count) {
-                if (b->State[at] == eTaken) return false;
                 Finished = b->State[at] == eWhole;
-                Values.swap(b->Rows[at]);
-                b->State[at] = eTaken;
+                Decode(b->Data.data() + b->Start[at], Values);
                 return true;
             }
             at -= b->Count;
@@ -263,26 +268,83 @@ public:
     }
 
 private:
-    enum TRowState : char { eWhole, eUnfinished, eTaken };
+    enum TRowState : char { eWhole, eUnfinished };
     struct TRowBlock {
-        std::vector<std::vector<TFieldValue>> Rows;
+        std::string Data;             // the rows' values, one after another (Encode)
+        std::vector<uint32_t> Start;  // where each row begins in Data
         std::vector<TRowState> State;
         size_t Count = 0;
-        size_t Bytes = 0;  // of the text and blob values of its rows
     };
-    static TRowState StateOf(bool Whole) { return Whole ? eWhole : eUnfinished; }
-    static bool Full(const TRowBlock& B) { return B.Count == BlockRows || B.Bytes >= BlockBytes; }
-    static size_t TextBytes(const std::vector<TFieldValue>& Row) {
-        size_t n = 0;
-        for (const TFieldValue& v : Row)
-            if (const auto* t = std::get_if<std::string>(&v)) n += t->size();
-        return n;
+    static bool Full(const TRowBlock& B) { return B.Count == BlockRows || B.Data.size() >= BlockBytes; }
+
+    // A value as bytes: its kind (the variant's index), then an 8-byte integer, a long double, a
+    // bool's byte, or a text's 4-byte length and its bytes.
+    static void Encode(const std::vector<TFieldValue>& Row, std::string& Data) {
+        for (const TFieldValue& v : Row) {
+            Data += static_cast<char>(v.index());
+            auto put = [&](const void* P, size_t N) { Data.append(static_cast<const char*>(P), N); };
+            if (const auto* t = std::get_if<std::string>(&v)) {
+                const uint32_t n = static_cast<uint32_t>(t->size());
+                put(&n, sizeof n);
+                put(t->data(), t->size());
+            } else if (const auto* i = std::get_if<int64_t>(&v)) {
+                put(i, sizeof *i);
+            } else if (const auto* f = std::get_if<long double>(&v)) {
+                put(f, sizeof *f);
+            } else if (const auto* b = std::get_if<bool>(&v)) {
+                Data += static_cast<char>(*b ? 1 : 0);
+            }
+        }
+    }
+    // The values of the row at P into Values, a text into the string a value holds already.
+    void Decode(const char* P, std::vector<TFieldValue>& Values) const {
+        Values.resize(FTypes.size());
+        for (TFieldValue& v : Values) {
+            const char kind = *P++;
+            switch (kind) {
+                case 1: {
+                    uint32_t n;
+                    std::memcpy(&n, P, sizeof n);
+                    P += sizeof n;
+                    if (auto* t = std::get_if<std::string>(&v))
+                        t->assign(P, n);
+                    else
+                        v.emplace<std::string>(P, n);
+                    P += n;
+                    break;
+                }
+                case 2: {
+                    int64_t i;
+                    std::memcpy(&i, P, sizeof i);
+                    P += sizeof i;
+                    v = i;
+                    break;
+                }
+                case 3: {
+                    long double f;
+                    std::memcpy(&f, P, sizeof f);
+                    P += sizeof f;
+                    v = f;
+                    break;
+                }
+                case 4: v = *P++ != 0; break;
+                default: v = std::monostate{}; break;
+            }
+        }
+    }
+    // Row (read whole or not) as B's next row.
+    static void Add(TRowBlock& B, bool Whole, const std::vector<TFieldValue>& Row) {
+        B.Start[B.Count] = static_cast<uint32_t>(B.Data.size());
+        B.State[B.Count] = Whole ? eWhole : eUnfinished;
+        Encode(Row, B.Data);
+        ++B.Count;
     }
 
-    // Steps the statement once: a row is read into B (Stepped counts it) and eNone returned, or
-    // the end is returned (the error's message in Error). A row that cannot be read throws, with
-    // the statement on it and Stepped counting it.
-    TEnd StepInto(TRowBlock& B, int& Stepped, std::string& Error) {
+    // Steps the statement once: a row is read into B (through Scratch, the calling thread's own
+    // values; Stepped counts it) and eNone returned, or the end is returned (the error's message
+    // in Error). A row that cannot be read throws, with the statement on it and Stepped counting
+    // it.
+    TEnd StepInto(TRowBlock& B, int& Stepped, std::string& Error, std::vector<TFieldValue>& Scratch) {
         const int rc = sqlite3_step(FStmt);
         if (rc != SQLITE_ROW) {
             if (rc == SQLITE_DONE) return eDone;
@@ -290,15 +352,13 @@ private:
             return eStepFailed;
         }
         ++Stepped;
-        B.State[B.Count] = StateOf(ReadColumns(FStmt, FTypes, B.Rows[B.Count]));
-        B.Bytes += TextBytes(B.Rows[B.Count]);
-        ++B.Count;
+        Add(B, ReadColumns(FStmt, FTypes, Scratch), Scratch);
         return eNone;
     }
 
     TRowBlock* NewBlock() {
         TRowBlock& b = FStore.emplace_back();
-        b.Rows.resize(BlockRows);
+        b.Start.resize(BlockRows);
         b.State.resize(BlockRows);
         return &b;
     }
@@ -342,6 +402,7 @@ private:
         std::string error;
         int stepped = FStepped;
         TRowBlock* b = nullptr;
+        std::vector<TFieldValue> scratch;  // this thread's own: its strings never cross over
         // Gives the block to the dataset; true when it waits for as many as it was promised.
         auto handOver = [&] {
             if (!b) return false;
@@ -368,9 +429,9 @@ private:
                     FFree.pop_back();
                 }
                 b->Count = 0;
-                b->Bytes = 0;
+                b->Data.clear();
                 while (end == eNone && !Full(*b) && !FStop.load(std::memory_order_relaxed))
-                    end = StepInto(*b, stepped, error);
+                    end = StepInto(*b, stepped, error, scratch);
                 if (handOver()) FCanTake.notify_one();
                 if (FStop.load(std::memory_order_relaxed)) break;
             }
@@ -398,6 +459,7 @@ private:
     int FHeldFirst, FHeldEnd, FStepped;
     TEnd FEnd = eNone;
     std::string FError;
+    std::vector<TFieldValue> FScratch;  // the dataset's thread's, for the rows it steps itself
     std::thread FThread;
     std::atomic<bool> FStop{false};
     // Under FMutex: what passes between the two.
@@ -1052,6 +1114,7 @@ void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
 LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) {
     b.Strings("SQL", [](TSQLiteQuery& q) -> TStringList& { return q.SQL(); });
     b.Reference<TDataSource>("DataSource", &TSQLiteQuery::DataSource, &TSQLiteQuery::SetDataSource);
+    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TSQLiteQuery& q) -> TCollection& { return q.Params(); });
 })
 
 // ---------------------------------------------------------------------------------------------
