@@ -7,6 +7,7 @@
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/report/printer_setup.h"
+#include "linhagrafo/report/report_error.h"
 
 namespace linhagrafo {
 
@@ -15,6 +16,7 @@ LG_DEFINE_ABSTRACT_CLASS(TLNCustomDirectPrint, TComponent, LG_NO_PROPS)
 LG_DEFINE_CLASS(TLNDirectPrint, TLNCustomDirectPrint, [](auto& c) {
     using T = TLNDirectPrint;
     c.Boolean("AutoFeed", &T::AutoFeed, &T::SetAutoFeed).Default(0);
+    c.Boolean("OpenDrawer", &T::OpenDrawer, &T::SetOpenDrawer).Default(0);
     c.String("FileName", &T::FileName, &T::SetFileName);
     c.Object("Font", TPrinterFont::StaticClassInfo(), &T::Font);
     c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(60);
@@ -48,6 +50,9 @@ void TLNCustomDirectPrint::SetPageLines(int V) {
 bool TLNCustomDirectPrint::Active() const { return FChannel->Active(); }
 
 bool TLNCustomDirectPrint::Open() {
+    if (FOpenDrawer && FDriverValues.DrawerKick().empty())
+        throw EReportError("LNDirectPrint Erro: o driver " + PrnManager().DriverName() +
+                           " não tem o comando da gaveta (DrawerText) !");
     FChannel->Refresh();
     if (!FFileName.empty() && FPrintToFile) FChannel->SetDevice(FFileName);
     PrnManager().ClearDevice();
@@ -98,7 +103,10 @@ void TLNCustomDirectPrint::ConvertLine(std::string& Line) const {
 }
 
 void TLNCustomDirectPrint::Close(bool Commit) {
-    if (Commit && FChannel->Active()) WriteCommand(FDriverValues.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
+    if (Commit && FChannel->Active()) {
+        WriteCommand(FDriverValues.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
+        if (FOpenDrawer) WriteCommand(FDriverValues.DrawerKick());
+    }
     FChannel->Close(Commit);
     FLineNumber = 0;
     FPageNumber = 0;

@@ -84,6 +84,7 @@ LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
     c.template Reference<TDataSet>("DataSet", &T::DataSet, &T::SetDataSet);
     c.Boolean("EjectBefore", &T::EjectBefore, &T::SetEjectBefore).Default(0);
     c.Boolean("EjectAfter", &T::EjectAfter, &T::SetEjectAfter).Default(0);
+    c.Boolean("OpenDrawer", &T::OpenDrawer, &T::SetOpenDrawer).Default(0);
     c.Boolean("ReformatMemo", &T::ReformatMemo, &T::SetReformatMemo).Default(0);
     c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(57);
     c.Integer("PageWidth", &T::PageWidth, &T::SetPageWidth).Default(80);
@@ -163,6 +164,12 @@ void TLinhagrafo::Print() {
             AbortRun();
             throw EReportError("Dispositivo de saida não encontrado [" + device + "] !");
         }
+        // A drawer that cannot be opened is told before the receipt prints, not after.
+        if (FOpenDrawer && FPrinter->Values().DrawerKick().empty()) {
+            const std::string driver = FPrinter->PrnDriverName();
+            AbortRun();
+            throw EReportError("Linhagrafo Erro: o driver " + driver + " não tem o comando da gaveta (DrawerText) !");
+        }
         StartCounting();
         // The driver's initialise comes first, so that the form's own start command still holds.
         const TDriverValues& values = FPrinter->Values();
@@ -177,6 +184,8 @@ void TLinhagrafo::Print() {
         PrintCommand(values.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
         if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
         if (FEjectAfter) ForceEject();
+        // After the whole document, and only when it printed to its end.
+        if (FOpenDrawer && FState != stCanceled) PrintCommand(values.DrawerKick());
         EndReport(FState != stCanceled);
     } catch (...) {
         AbortRun();

@@ -138,7 +138,8 @@ TEST_F(ExamplePaper, EveryExampleNamesItsPaperAndPrinter) {
         for (const char* wrap : {"\n// ", "\n; "})
             for (size_t at = head.find(wrap); at != std::string::npos; at = head.find(wrap, at))
                 head.replace(at, std::strlen(wrap), " ");
-        EXPECT_NE(head.find("80-column (8\") ESC/P dot-matrix printer"), std::string::npos)
+        EXPECT_TRUE(head.find("80-column (8\") ESC/P dot-matrix printer") != std::string::npos ||
+                    head.find("ESC/POS receipt printer on 80 mm or 58 mm paper") != std::string::npos)
             << e.path() << " does not say in its first comment which paper and printer it is for:\n"
             << head;
     }

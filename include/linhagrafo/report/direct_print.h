@@ -54,6 +54,10 @@ public:
     // ---- settings (published by TLNDirectPrint) ----
     bool AutoFeed() const { return FAutoFeed; }
     void SetAutoFeed(bool V) { FAutoFeed = V; }
+    // A committed document ends with the driver's cash drawer kick (DrawerText); Open raises
+    // EReportError, before anything is sent, when the driver has none.
+    bool OpenDrawer() const { return FOpenDrawer; }
+    void SetOpenDrawer(bool V) { FOpenDrawer = V; }
     const std::string& FileName() const { return FFileName; }
     void SetFileName(const std::string& V) { FFileName = V; }
     TPrinterFont* Font() const { return FFont.get(); }
@@ -89,6 +93,7 @@ private:
     int FPageLines = 60;
     int FFooterLines = 0;
     bool FAutoFeed = false;
+    bool FOpenDrawer = false;
     int FPageNumber = 0;
     int FLineNumber = 0;
     bool FInEject = false;

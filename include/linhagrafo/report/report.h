@@ -42,6 +42,10 @@ public:
     void SetEjectBefore(bool V) { FEjectBefore = V; }
     bool EjectAfter() const { return FEjectAfter; }
     void SetEjectAfter(bool V) { FEjectAfter = V; }
+    // A print run that ends well (not cancelled) sends the driver's cash drawer kick after the
+    // document (DrawerText). A driver without one stops the run before anything is sent.
+    bool OpenDrawer() const { return FOpenDrawer; }
+    void SetOpenDrawer(bool V) { FOpenDrawer = V; }
     bool ReformatMemo() const { return FReformatMemo; }
     void SetReformatMemo(bool V) { FReformatMemo = V; }
     // Lines per page; 0 is continuous paper. Negative values are ignored.
@@ -201,6 +205,7 @@ private:
     TDataSet* FDataSet = nullptr;
     bool FEjectBefore = false;
     bool FEjectAfter = false;
+    bool FOpenDrawer = false;
     bool FReformatMemo = false;
     int FPageLines = 57;
     int FPageWidth = 80;
