@@ -309,6 +309,22 @@ TEST_F(CInterface, PreviewPagesAndHtml) {
     EXPECT_TRUE(fs::exists(Home / "html" / "v4.htm"));
 }
 
+// The invoice and the billing note of the fiscal example, each on its model, printed to files.
+TEST_F(CInterface, FiscalDocumentsOnTheirModels) {
+    fs::copy(Examples / "fiscal", Home / "fiscal", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Load(Home / "fiscal" / "nota.lfm");
+    for (const char* component : {"Nota1", "Cob1"}) {
+        const std::string out = (Home / (std::string(component) + ".prn")).string();
+        ASSERT_EQ(lg_form_set_output_file(form, out.c_str()), LG_OK);
+        ASSERT_EQ(lg_form_print_document(form, component), LG_OK) << component << ": " << lg_last_error();
+        const std::string printed = Slurp(out);
+        EXPECT_NE(printed.find("Padaria P"), std::string::npos) << component << " names its recipient";
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.back(), '\f') << component << " ends with its form feed";
+    }
+    EXPECT_EQ(lg_form_print_document(form, "Nenhum"), LG_NOT_FOUND);
+}
+
 #ifdef LINHAGRAFO_HAVE_QT
 // Pictures of the pages load the Qt layer on demand: a PNG per page, one PDF for all of them.
 TEST_F(CInterface, PreviewPicturesAsPngAndPdf) {
