@@ -153,6 +153,21 @@ bool HoldsPassword(const std::string& S) {
     return false;
 }
 
+// What a connection string read from a form may not say, or empty: it would load a library
+// of the form's choosing (a driver or setup library named by its path, a driver's extension),
+// read a data source file sent with it, or write a file.
+std::string FormRefusal(const std::string& S) {
+    for (bool doubled : {false, true})
+        for (const TConnItem& item : ConnectionItems(S, doubled)) {
+            const std::string key = UpperCase(Trim(item.Key));
+            const std::string value = S.substr(item.ValueStart, item.ValueEnd - item.ValueStart);
+            if (key == "SAVEFILE" || key == "FILEDSN" || key == "LOADEXT" || key == "PLUGIN_DIR")
+                return key + "=";
+            if ((key == "DRIVER" || key == "SETUP") && value.find('/') != std::string::npos) return key + "= with a path";
+        }
+    return {};
+}
+
 }  // namespace
 
 // The connection string with the value of every password item replaced by "***", for messages.
@@ -216,6 +231,13 @@ void TODBCConnection::SetConnectionString(const std::string& Value) {
         throw EDatabaseError(
             Tr("A password is not kept in ConnectionString; give it in the DSN's entry of odbc.ini or by the driver's "
                "own means"));
+    // A form is data from someone else: it names a driver by its name in odbcinst.ini, never a
+    // library to load, and it writes nothing.
+    if (HasState(csLoading))
+        if (const std::string refused = FormRefusal(Value); !refused.empty())
+            throw EDatabaseError(TrFormat("A form's ConnectionString may not hold %1: name a driver of odbcinst.ini "
+                                          "or a DSN of odbc.ini",
+                                          {refused}));
     SetConnected(false);
     FConnectionString = Value;
 }
