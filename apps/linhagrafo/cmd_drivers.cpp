@@ -36,7 +36,7 @@ const char* const kHelp = TrMark(
     "       linhagrafo drivers new NAME [--from MODEL]\n"
     "       linhagrafo drivers set NAME FIELD=VALUE...\n"
     "       linhagrafo drivers delete NAME\n"
-    "       linhagrafo drivers check NAME [--dialect escp|escp2|proprinter]\n"
+    "       linhagrafo drivers check NAME [--dialect escp|escp2|proprinter|escpos]\n"
     "       linhagrafo drivers export FILE.reg [NAME...]\n"
     "       linhagrafo drivers import FILE.reg\n"
     "       linhagrafo drivers edit [NAME]\n"
@@ -61,8 +61,9 @@ const char* const kHelp = TrMark(
     "          LineSpacing6Text, LineSpacing8Text and PageLengthText (page length in lines, n\n"
     "          standing for the document's page lines: 27;67;n), empty to remove one\n"
     "  delete  removes model NAME (PADRAO and PREVIEW cannot be removed)\n"
-    "  check   runs every font of model NAME through a printer of the ESC/P, ESC/P2 or IBM\n"
-    "          Proprinter command set (the one its commands are of, unless --dialect says):\n"
+    "  check   runs every font of model NAME through a printer of the ESC/P, ESC/P2, IBM\n"
+    "          Proprinter or ESC/POS command set (the Language the driver names, else the one\n"
+    "          its commands are of, unless --dialect says), and its own commands (InitText...):\n"
     "          fonts that leave the printer in another state (error), that do not print as\n"
     "          they say and empty commands (warnings). Exit status 1 when it found an error\n"
     "  export  writes every stored model (or the models NAME...) to FILE.reg (REGEDIT4), as a\n"
@@ -266,8 +267,12 @@ int Set(const std::string& Name, const std::vector<std::string>& Assignments) {
         const TCharTableInfo* info = FindCharTable(item.CharTable.Name);
         TPrinterPage translated = item.Page;
         TPrinterDriverManager::Translate(translated);
-        const bool ibm = CheckDriver(translated, {}).Dialect == escp::TDialect::Proprinter;
-        item.CharTable.SelectText = ibm ? info->ProprinterSelectText : info->EscPSelectText;
+        const TPrinterLanguage language = item.Values.Language();
+        const bool ibm = language == plProprinter ||
+                         (language == plNone && CheckDriver(translated, {}).Dialect == escp::TDialect::Proprinter);
+        item.CharTable.SelectText = language == plEscPos ? info->EscPosSelectText
+                                    : ibm                ? info->ProprinterSelectText
+                                                         : info->EscPSelectText;
     }
     if (item.CharTable.Empty()) {
         if (tableTextGiven && !tableGiven)
@@ -295,8 +300,15 @@ int Check(const std::string& Name, const std::string& Dialect) {
     TPrinterDriverManager& m = PrnManager();
     const TDrvItem& item = ExistingModel(m, Name);
     TDriverCheck r;
-    if (Dialect.empty())
+    // A driver that names its printer language is read in it; one that does not, in the command
+    // set its commands are of.
+    const TPrinterLanguage language = item.Values.Language();
+    if (Dialect.empty() && language != plNone)
+        r = CheckDriver(item.Page, item.CharTable, DialectOf(language), item.Values);
+    else if (Dialect.empty())
         r = CheckDriver(item.Page, item.CharTable);
+    else if (Dialect == "escpos")
+        r = CheckDriver(item.Page, item.CharTable, escp::TDialect::EscPos, item.Values);
     else if (Dialect == "escp")
         r = CheckDriver(item.Page, item.CharTable, escp::TDialect::EscP);
     else if (Dialect == "escp2")
@@ -304,7 +316,7 @@ int Check(const std::string& Name, const std::string& Dialect) {
     else if (Dialect == "proprinter")
         r = CheckDriver(item.Page, item.CharTable, escp::TDialect::Proprinter);
     else
-        throw TUsageError{TrFormat("--dialect %1: escp, escp2 or proprinter", {Dialect})};
+        throw TUsageError{TrFormat("--dialect %1: escp, escp2, proprinter or escpos", {Dialect})};
     std::cout << TrFormat("driver %1, read as %2 commands, character table %3",
                           {Cp1252ToUtf8(item.Page.Name.Get()), DialectName(r.Dialect),
                            item.CharTable.Empty() ? std::string(Tr("none")) : item.CharTable.Name})

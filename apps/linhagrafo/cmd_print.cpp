@@ -15,7 +15,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
-    "                        [--param NAME=VALUE]...\n"
+    "                        [--param NAME=VALUE]... [--drawer]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -34,6 +34,8 @@ const char* const kHelp = TrMark(
     "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
     "                    each parameter), typed as the query declares it (Params), else text;\n"
     "                    dates as 2026-01-31 or as the locale writes them\n"
+    "  --drawer          open the cash drawer after the document (the driver's DrawerText;\n"
+    "                    a driver without one is an error, found before anything is printed)\n"
     "\n"
     "The choices hold for this run only; the stored printer settings are left as they were.\n"
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
@@ -46,7 +48,8 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool"}, {"--data", "--param"});
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"},
+                  {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
     ApplyRunEnvironment();
@@ -59,6 +62,7 @@ int Run(const std::vector<std::string>& Words) {
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
+    if (args.Flags.count("--drawer")) report.SetOpenDrawer(true);
     // A range beyond the report's end would print nothing but the run's form feed: the pages
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());

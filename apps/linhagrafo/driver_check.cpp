@@ -47,19 +47,20 @@ std::string Cpi(double C) {
 // What a character printed in Font looks like when it does not look as the font says; empty
 // problems when it does. Pitches are those the printers have: 8 cpp is met by 8 cpi (ESC/P2's
 // ESC X) or by condensed double width, 8.57 cpi.
-// A receipt printer has two fonts and no typefaces or print qualities: the pitches are met in dots
-// of its width, 10 cpp being Font A (12 dots, the 48 columns of 80 mm paper): 5 cpp twice as wide
-// (24), 8 cpp between (13 to 18), 12 cpp and condensed Font B (9 or fewer).
-std::vector<std::string> PosMismatches(const TFontId& F, const escp::TFont& Got) {
+// A receipt printer has two fonts (A, 12 dots wide, and B, 9) and no typefaces or print
+// qualities. Its paper decides what 10 cpp is: Font A gives the 48 columns of 80 mm paper, Font
+// B the 42 of 58 mm. The other pitches are met relative to the table's 10 cpp (Base dots): 5 cpp
+// twice as wide, 8 cpp wider but not twice, 12 cpp and condensed narrower.
+std::vector<std::string> PosMismatches(const TFontId& F, const escp::TFont& Got, int Base) {
     std::vector<std::string> m;
     const int dots = Got.Advance();
     bool pitchOk = true;
     switch (F.Size) {
-        case fsz5Cpp: pitchOk = dots == 24; break;
-        case fsz8Cpp: pitchOk = dots > 12 && dots <= 18; break;
-        case fsz10Cpp: pitchOk = dots == 12; break;
+        case fsz5Cpp: pitchOk = dots == 2 * Base; break;
+        case fsz8Cpp: pitchOk = dots > Base && dots < 2 * Base; break;
+        case fsz10Cpp: pitchOk = dots == 12 || dots == 9; break;
         case fsz12Cpp:
-        case fszCondensed: pitchOk = dots < 12; break;
+        case fszCondensed: pitchOk = dots < Base; break;
     }
     if (!pitchOk) m.push_back(TrFormat("prints %1 dots wide", {std::to_string(dots)}));
     const bool bold = F.Style == pfsBold || F.Style == pfsBoldItalic;
@@ -69,8 +70,8 @@ std::vector<std::string> PosMismatches(const TFontId& F, const escp::TFont& Got)
     return m;
 }
 
-std::vector<std::string> Mismatches(const TFontId& F, const escp::TFont& Got, escp::TDialect Dialect) {
-    if (Dialect == escp::TDialect::EscPos) return PosMismatches(F, Got);
+std::vector<std::string> Mismatches(const TFontId& F, const escp::TFont& Got, escp::TDialect Dialect, int PosBase) {
+    if (Dialect == escp::TDialect::EscPos) return PosMismatches(F, Got, PosBase);
     // The Proprinter command set has print qualities but no typefaces to choose.
     const bool typefaces = Dialect != escp::TDialect::Proprinter;
     std::vector<std::string> m;
@@ -192,7 +193,10 @@ std::string DialectName(escp::TDialect Dialect) {
 
 namespace {
 
-TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect, int& Unknown) {
+// Prologue: what every document sends before its first font (the driver's own start commands),
+// the state the fonts must leave the printer in.
+TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect, int& Unknown,
+                 const std::string& Prologue = {}) {
     TDriverCheck r;
     r.Dialect = Dialect;
     Unknown = 0;
@@ -214,6 +218,7 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
     escp::TOptions options;
     options.Dialect = Dialect;
     const std::string select = Table.SelectCmd();
+    const std::string start = Prologue + select;
     // The character table's command on its own: it must be understood and choose that table.
     if (!select.empty()) {
         const escp::TDocument d = escp::Interpret(select, options);
@@ -226,14 +231,21 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
             r.Findings.push_back(
                 {false, TrFormat("the character table's command selects %1, not %2", {d.Final.Table, Table.Name})});
     }
+    // On a receipt printer: the width of the table's 10 cpp, which the other pitches are met by.
+    int posBase = 12;
+    if (Dialect == escp::TDialect::EscPos) {
+        TPrinterFont ten;
+        const escp::TDocument d = escp::Interpret(start + ten.GetStartCmd(Page) + "X", options);
+        if (const escp::TCell* x = d.Cell(1, 1, 1)) posBase = x->Width;
+    }
     for (const TFontId& f : AllFonts()) {
         TPrinterFont font;
         font.SetFontType(static_cast<TPrinterFontType>(f.Type));
         font.SetFontStyle(static_cast<TPrinterFontStyle>(f.Style));
         font.SetFontSize(static_cast<TPrinterFontSize>(f.Size));
         escp::TPrinter printer(options);
-        printer.Feed(select);
-        const size_t selectUnknown = printer.Unknown().size();  // told above
+        printer.Feed(start);
+        const size_t selectUnknown = printer.Unknown().size();  // told above (or below)
         const escp::TState before = printer.State();
         printer.Feed(font.GetStartCmd(Page) + "X" + font.GetEndCmd(Page) + "Y");
         const escp::TDocument d = printer.Finish();
@@ -252,7 +264,7 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
         }
         const escp::TCell* x = d.Cell(1, 1, 1);
         if (x && x->Char == 'X')
-            for (const auto& m : Mismatches(f, x->Font, Dialect)) note(false, m, f);
+            for (const auto& m : Mismatches(f, x->Font, Dialect, posBase)) note(false, m, f);
     }
     for (auto& [finding, fonts] : found) {
         finding.Message = Describe(fonts) + ": " + finding.Message;
@@ -266,6 +278,35 @@ TDriverCheck Run(const TPrinterPage& Page, const TDriverCharTable& Table, escp::
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect) {
     int unknown = 0;
     return Run(Page, Table, Dialect, unknown);
+}
+
+escp::TDialect DialectOf(TPrinterLanguage Language) {
+    switch (Language) {
+        case plEscP: return escp::TDialect::EscP;
+        case plProprinter: return escp::TDialect::Proprinter;
+        case plEscPos: return escp::TDialect::EscPos;
+        case plEscP2:
+        case plNone: break;
+    }
+    return escp::TDialect::EscP2;
+}
+
+TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect,
+                         const TDriverValues& Values) {
+    int unknown = 0;
+    TDriverCheck r = Run(Page, Table, Dialect, unknown,
+                         Values.Commands(TDriverValueWhen::BeforeStart, 0) + Values.Commands(TDriverValueWhen::AfterStart, 0));
+    escp::TOptions options;
+    options.Dialect = Dialect;
+    for (const auto& info : DriverValues()) {
+        const std::string bytes = DriverValueBytes(info, Values.Get(info.Name), 1);
+        if (bytes.empty()) continue;
+        const escp::TDocument d = escp::Interpret(bytes, options);
+        if (!d.Unknown.empty())
+            r.Findings.push_back({true, TrFormat("%1: sends a command the printer does not know: %2",
+                                                 {info.Name, d.Unknown.front().Message})});
+    }
+    return r;
 }
 
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table) {

@@ -8,6 +8,7 @@
 
 #include "linhagrafo/escp/interpreter.h"
 #include "linhagrafo/core/char_tables.h"
+#include "linhagrafo/printer/driver_values.h"
 #include "linhagrafo/printer/printer_page.h"
 
 namespace linhagrafo::cli {
@@ -34,12 +35,18 @@ struct TDriverCheck {
     bool HasErrors() const;
 };
 
-// "ESC/P (9-pin)", "ESC/P2 (24-pin)", "IBM Proprinter".
+// "ESC/P (9-pin)", "ESC/P2 (24-pin)", "IBM Proprinter", "ESC/POS (receipt printer)".
 std::string DialectName(escp::TDialect Dialect);
+// The printer of the tests that speaks Language (ESC/P2 for plNone, as drivers are read by default).
+escp::TDialect DialectOf(TPrinterLanguage Language);
 
 // Runs the 80 fonts (4 types, 4 styles, 5 sizes) of Page, after the command that selects Table,
 // on a printer of Dialect.
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect);
+// The same, and the driver's own command values (InitText, EndText, DrawerText...) on their own:
+// each must be commands the printer knows.
+TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect,
+                         const TDriverValues& Values);
 // The same on the dialect whose commands the table uses: ESC/P (9-pin) when the 9-pin set knows
 // every one, else ESC/P2 unless the table holds commands that only the Proprinter knows (and none
 // it does not).

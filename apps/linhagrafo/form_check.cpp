@@ -196,6 +196,7 @@ private:
             if (cell->Font()) CheckFont(*cell->Font(), at);
             if (cell->Font()) CheckFontEnds(*cell->Font(), at);
             if (cell->DataType() == ctLabel) CheckCharacters(cell->Text(), at);
+            if (cell->IsSymbol()) CheckSymbol(*cell, *cells, at);
             // A total reads its field in every record, as the cell's own dataset gives it (else
             // its line's, else its band's): a field it cannot read would fail the run half-way.
             const std::string& handler = cell->OnPrint.HandlerName();
@@ -240,6 +241,28 @@ private:
             Add(false, TrFormat("%1: the line is %2 columns wide, %3 more than the report's PageWidth of %4",
                                 {where, std::to_string(width), std::to_string(width - R.PageWidth()),
                                  std::to_string(R.PageWidth())}));
+    }
+
+    // A symbol cell prints its symbol in the command of the driver's printer language: a
+    // language without one would stop the run (never print the text in its place). A label's
+    // text is known here, so a text that cannot be its symbol is found too; and a receipt
+    // printer prints a symbol only at the start of a line.
+    void CheckSymbol(const TTextCell& Cell, const TTextCells& Cells, const std::string& Where) {
+        const TSymbolSpec spec = Cell.SymbolSpec();
+        const std::string what = SymbolName(spec.Kind);
+        if (Cell.DataType() == ctLabel)
+            if (std::string p = SymbolDataProblem(spec, Cell.Text()); !p.empty())
+                Add(true, TrFormat("%1: the %2 cannot print its text: %3", {Where, what, p}));
+        if (!FDriver) return;
+        const std::string driver = FDriver->Name.Get();
+        const TPrinterLanguage language = FItem ? FItem->Values.Language() : plNone;
+        if (std::string p = SymbolLanguageProblem(language, spec); !p.empty()) {
+            Add(true, TrFormat("%1: driver %2 cannot print the %3: %4", {Where, Cp1252ToUtf8(driver), what, p}));
+            return;
+        }
+        if (language == plEscPos && Cells.Count() > 1)
+            Add(true, TrFormat("%1: a receipt printer prints the %2 only alone on its line (the line has %3 cells)",
+                               {Where, what, std::to_string(Cells.Count())}));
     }
 
     // Each part of a font is sent by one command of the driver; a part without one prints in

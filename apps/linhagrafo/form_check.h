@@ -35,6 +35,9 @@ struct TFormFinding {
 //             the cell would print in it), and every character of a label that Driver's
 //             character table (or, without one, the printer's PC437) does not print as written;
 //   notes     a report whose CharPage strips accents that Driver's character table prints.
+// Symbol cells (QR codes, barcodes): errors for a label text that cannot be its symbol and, when
+// Driver is given, for a printer language without the symbol's command, or a symbol that shares
+// its line on a receipt printer.
 std::vector<TFormFinding> CheckForm(const TComponent& Form, const TDrvItem* Driver);
 
 // The form loaded as LoadRunForm does, but every problem that check reports instead of failing at

@@ -18,17 +18,19 @@ namespace {
 
 // ESC ( t 3 0 1 d2 d3 puts the table of code d2 d3 into slot 1, ESC t 1 prints with slot 1.
 // ESC 6 lets a Proprinter print the upper half; ESC [ T 4 0 0 0 h l picks code page h*256+l.
+// A receipt printer takes its code page by number with ESC t n (0 PC437, 2 PC850, 3 PC860, 16
+// Windows-1252).
 const std::vector<TCharTableInfo> kTables = {
-    {"PC437", "CP437", "27;40;116;3;0;1;1;0;27;116;1", "27;54;27;91;84;4;0;0;0;1;181",
+    {"PC437", "CP437", "27;40;116;3;0;1;1;0;27;116;1", "27;54;27;91;84;4;0;0;0;1;181", "27;116;0",
      "USA, the factory setting of most printers; few accented capitals"},
-    {"PC850", "CP850", "27;40;116;3;0;1;3;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;82",
+    {"PC850", "CP850", "27;40;116;3;0;1;3;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;82", "27;116;2",
      "Multilingual: every Portuguese letter, the usual choice in Brazil"},
-    {"PC860", "CP860", "27;40;116;3;0;1;7;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;92",
+    {"PC860", "CP860", "27;40;116;3;0;1;7;0;27;116;1", "27;54;27;91;84;4;0;0;0;3;92", "27;116;3",
      "Portuguese: every Portuguese letter, few other symbols"},
-    {"ISO8859-1", "ISO-8859-1", "27;40;116;3;0;1;127;1;27;116;1", "27;54;27;91;84;4;0;0;0;3;51",
+    {"ISO8859-1", "ISO-8859-1", "27;40;116;3;0;1;127;1;27;116;1", "27;54;27;91;84;4;0;0;0;3;51", "*",
      "ISO Latin 1: Windows-1252 less the characters from 128 to 159"},
     // The ESC/P references give Windows-1252 no table code: it is chosen on the printer's panel.
-    {"WINDOWS-1252", "CP1252", "*", "27;54;27;91;84;4;0;0;0;4;228",
+    {"WINDOWS-1252", "CP1252", "*", "27;54;27;91;84;4;0;0;0;4;228", "27;116;16",
      "Windows-1252 itself: text is sent unchanged"},
 };
 

@@ -56,33 +56,14 @@ bool ReadOptionalTime(const std::string& S, size_t& Pos, char Sep, TDateTime& Da
 }  // namespace
 
 bool TryIsoToDateTime(const std::string& Text, TDateTime& Value) {
-    // The form a DATE column holds, "YYYY-MM-DD", read at once (the general path below reads the
-    // same and more).
-    if (Text.size() == 10 && Text[4] == '-' && Text[7] == '-') {
-        auto digit = [&](size_t I) { return static_cast<unsigned>(Text[I] - '0'); };
-        bool digits = true;
-        for (const size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) digits = digits && digit(i) <= 9;
-        if (digits) {
-            const int y = static_cast<int>(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
-            const int m = static_cast<int>(digit(5) * 10 + digit(6)), d = static_cast<int>(digit(8) * 10 + digit(9));
-            return TryEncodeDate(y, m, d, Value);
-        }
-    }
-    const std::string s = Trim(Text);
-    size_t pos = 0;
-    int y = 0, m = 0, d = 0;
-    if (s.size() >= 10 && s[4] == '-') {
-        if (!Digits(s, pos, y, 4) || s[pos++] != '-' || !Digits(s, pos, m, 2) || pos >= s.size() ||
-            s[pos++] != '-' || !Digits(s, pos, d, 2))
-            return false;
-        TDateTime date = 0;
-        if (!TryEncodeDate(y, m, d, date) || !ReadOptionalTime(s, pos, ':', date)) return false;
-        Value = date;
-        return true;
-    }
-    TDateTime t = 0;
-    if (!ReadTime(s, pos, ':', t) || pos != s.size()) return false;
-    Value = t;
+    // The forms of ParseIsoDateTime and ParseIsoTime, the one reader of outside dates; the
+    // spaces a CHAR column pads its text with are not part of it.
+    const size_t first = Text.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    const std::string_view s = std::string_view(Text).substr(first, Text.find_last_not_of(' ') - first + 1);
+    auto v = s.size() >= 10 && s[4] == '-' ? ParseIsoDateTime(s, true) : ParseIsoTime(s, true);
+    if (!v) return false;
+    Value = *v;
     return true;
 }
 

@@ -65,6 +65,8 @@ struct TStamp {
 };
 
 // Date-times from 1 January 0001 to 31 December 9999; anything else (NaN included) is no date.
+// Day -693593 is 1 January 0001, and its hours count away from zero: the whole day lies above
+// kMinDateTime - 1.
 constexpr double kMinDateTime = -693593.0;
 constexpr double kMaxDateTime = 2958466.0;
 
@@ -73,7 +75,7 @@ constexpr double kMaxDateTime = 2958466.0;
 }
 
 TStamp ToStamp(TDateTime D) {
-    if (!(D >= kMinDateTime && D < kMaxDateTime)) NoDateTime(D);
+    if (!(D > kMinDateTime - 1 && D < kMaxDateTime)) NoDateTime(D);
     // Rounded half away from zero, as llround rounds, without the call: in this range the product
     // is below 2^49, so its whole part and its fraction are both exact.
     const double x = D * static_cast<double>(kMSecsPerDay);
@@ -674,21 +676,68 @@ void SetFixedClock(TDateTime Moment) {
 
 void ClearFixedClock() { FixedClockSet.store(false); }
 
-std::optional<TDateTime> ParseIsoDateTime(std::string_view Text) {
-    const std::string v(Text);
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-    if (std::sscanf(v.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) == 6 &&
-        static_cast<size_t>(used) == v.size()) {
-    } else if (std::sscanf(v.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 &&
-               static_cast<size_t>(used) == v.size()) {
-        h = mi = s = 0;
-    } else {
-        return std::nullopt;
+namespace {
+
+// Exactly Count decimal digits at Pos (no sign, no space), moved past.
+bool ReadDigits(std::string_view S, size_t& Pos, size_t Count, int& Out) {
+    if (Pos > S.size() || S.size() - Pos < Count) return false;
+    int v = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(S[Pos + i]) - unsigned{'0'};
+        if (digit > 9) return false;
+        v = v * 10 + static_cast<int>(digit);
     }
-    TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, s, 0, time)) return std::nullopt;
-    return date + time;
+    Pos += Count;
+    Out = v;
+    return true;
 }
+
+// "HH:MM:SS" (Loose: "HH:MM[:SS[.f]]") from Pos to the end of S.
+std::optional<TDateTime> ReadIsoTime(std::string_view S, size_t Pos, bool Loose) {
+    int h = 0, mi = 0, s = 0, ms = 0;
+    if (!ReadDigits(S, Pos, 2, h) || Pos >= S.size() || S[Pos++] != ':' || !ReadDigits(S, Pos, 2, mi)) return std::nullopt;
+    if (!Loose && Pos == S.size()) return std::nullopt;
+    if (Pos < S.size()) {
+        if (S[Pos++] != ':' || !ReadDigits(S, Pos, 2, s)) return std::nullopt;
+        if (Pos < S.size()) {
+            if (!Loose || (S[Pos] != '.' && S[Pos] != ',')) return std::nullopt;
+            ++Pos;
+            if (Pos == S.size()) return std::nullopt;
+            // Milliseconds count; finer digits are dropped, fewer are tenths or hundredths.
+            size_t given = 0;
+            for (; Pos < S.size(); ++Pos, ++given) {
+                const unsigned digit = static_cast<unsigned char>(S[Pos]) - unsigned{'0'};
+                if (digit > 9) return std::nullopt;
+                if (given < 3) ms = ms * 10 + static_cast<int>(digit);
+            }
+            for (; given < 3; ++given) ms *= 10;
+        }
+    }
+    TDateTime t = 0;
+    if (!TryEncodeTime(h, mi, s, ms, t)) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+std::optional<TDateTime> ParseIsoDateTime(std::string_view Text, bool DatabaseForms) {
+    size_t pos = 0;
+    int y = 0, mo = 0, d = 0;
+    if (!ReadDigits(Text, pos, 4, y) || pos >= Text.size() || Text[pos++] != '-' || !ReadDigits(Text, pos, 2, mo) ||
+        pos >= Text.size() || Text[pos++] != '-' || !ReadDigits(Text, pos, 2, d))
+        return std::nullopt;
+    TDateTime date = 0;
+    if (y < 1 || !TryEncodeDate(y, mo, d, date)) return std::nullopt;
+    if (pos == Text.size()) return date;
+    if (Text[pos] != 'T' && !(DatabaseForms && Text[pos] == ' ')) return std::nullopt;
+    const auto time = ReadIsoTime(Text, pos + 1, DatabaseForms);
+    if (!time) return std::nullopt;
+    // Before 30 December 1899 the day counts down and the time forward: -1.25 is 29 December
+    // 1899 at 06:00, so the time moves the value away from zero.
+    return date < 0 ? date - *time : date + *time;
+}
+
+std::optional<TDateTime> ParseIsoTime(std::string_view Text, bool DatabaseForms) { return ReadIsoTime(Text, 0, DatabaseForms); }
 
 TDateTime Now() {
     if (FixedClockSet.load()) return FixedClockMoment.load();

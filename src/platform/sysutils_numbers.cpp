@@ -261,10 +261,15 @@ std::string RenderSection(const TSection& s, const TDecimal& d, bool Minus, cons
     };
     int intPlace = 0, decPlace = 0;
     bool point = false, integerDone = s.IntPlaces > 0;
+    // Past the exponent's digits the picture is text: a 0 or # there stands for no digit (and
+    // would ask for digits before the first one).
+    bool afterExponent = false;
     const std::string_view T = s.Text;
     for (size_t i = 0; i < T.size(); ++i) {
         const char c = T[i];
-        if (c == '\'' || c == '"') {
+        if (afterExponent && c != '\'' && c != '"') {
+            out += c;
+        } else if (c == '\'' || c == '"') {
             const size_t end = T.find(c, i + 1);
             const size_t stop = end == std::string_view::npos ? T.size() : end;
             out.append(T.substr(i + 1, stop - i - 1));
@@ -273,7 +278,7 @@ std::string RenderSection(const TSection& s, const TDecimal& d, bool Minus, cons
             const int pos = s.IntPlaces - 1 - intPlace;  // digit position this placeholder stands for
             if (intPlace == 0) {
                 for (int k = 0; k < len - pos; ++k) emitIntDigit(k);
-            } else if (pos < len) {
+            } else if (pos >= 0 && pos < len) {
                 emitIntDigit(len - 1 - pos);
             }
             ++intPlace;
@@ -305,6 +310,7 @@ std::string RenderSection(const TSection& s, const TDecimal& d, bool Minus, cons
             else if (always)
                 out += '+';
             AppendNumber(out, std::abs(exponent), std::min(std::max(digits, 1), 4));
+            afterExponent = true;
         } else {
             out += c;
         }

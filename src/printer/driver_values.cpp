@@ -95,6 +95,11 @@ void TDriverValues::Set(std::string_view Name, const std::string& Text) {
         FValues[info->Name] = Text;
 }
 
+std::string TDriverValues::DrawerKick() const {
+    const TDriverValueInfo* info = FindDriverValue("DrawerText");
+    return info ? DriverValueBytes(*info, Get("DrawerText"), 0) : std::string();
+}
+
 TPrinterLanguage TDriverValues::Language() const {
     TPrinterLanguage language = plNone;
     if (!FindPrinterLanguage(Get("Language"), language)) return plNone;

@@ -7,6 +7,7 @@
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/printer_font.h"
 #include "linhagrafo/report/printer_setup.h"
+#include "linhagrafo/report/report_error.h"
 
 namespace linhagrafo {
 
@@ -15,6 +16,7 @@ LG_DEFINE_ABSTRACT_CLASS(TLNCustomDirectPrint, TComponent, LG_NO_PROPS)
 LG_DEFINE_CLASS(TLNDirectPrint, TLNCustomDirectPrint, [](auto& c) {
     using T = TLNDirectPrint;
     c.Boolean("AutoFeed", &T::AutoFeed, &T::SetAutoFeed).Default(0);
+    c.Boolean("OpenDrawer", &T::OpenDrawer, &T::SetOpenDrawer).Default(0);
     c.String("FileName", &T::FileName, &T::SetFileName);
     c.Object("Font", TPrinterFont::StaticClassInfo(), &T::Font);
     c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(60);
@@ -48,6 +50,9 @@ void TLNCustomDirectPrint::SetPageLines(int V) {
 bool TLNCustomDirectPrint::Active() const { return FChannel->Active(); }
 
 bool TLNCustomDirectPrint::Open() {
+    if (FOpenDrawer && FDriverValues.DrawerKick().empty())
+        throw EReportError("LNDirectPrint Erro: o driver " + PrnManager().DriverName() +
+                           " não tem o comando da gaveta (DrawerText) !");
     FChannel->Refresh();
     if (!FFileName.empty() && FPrintToFile) FChannel->SetDevice(FFileName);
     PrnManager().ClearDevice();
@@ -69,8 +74,20 @@ bool TLNCustomDirectPrint::Open() {
         if (const std::string select = FDriverCharTable.SelectCmd(); !select.empty()) FChannel->Write(select);
     }
     WriteCommand(FDriverValues.Commands(TDriverValueWhen::AfterStart, FPageLines));
+    // A document written to its own file goes where the file entry's documents go.
+    const TPrinterDriverManager& m = PrnManager();
+    const TPrinterOffsets o = !FFileName.empty() && FPrintToFile ? m.GetPrinterOffsets(FileEntryName)
+                              : m.HasSelectedPrinter()            ? m.SelectedPrinterOffsets()
+                                                                  : TPrinterOffsets{};
+    FLineOffset = o.Line;
+    FColumnOffset = o.Column;
+    FeedLineOffset();
     OnStartPage(this);
     return true;
+}
+
+void TLNCustomDirectPrint::FeedLineOffset() {
+    for (int i = 0; i < FLineOffset; ++i) FChannel->Write("\r\n");
 }
 
 void TLNCustomDirectPrint::WriteCommand(const std::string& Bytes) {
@@ -98,7 +115,10 @@ void TLNCustomDirectPrint::ConvertLine(std::string& Line) const {
 }
 
 void TLNCustomDirectPrint::Close(bool Commit) {
-    if (Commit && FChannel->Active()) WriteCommand(FDriverValues.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
+    if (Commit && FChannel->Active()) {
+        WriteCommand(FDriverValues.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
+        if (FOpenDrawer) WriteCommand(FDriverValues.DrawerKick());
+    }
     FChannel->Close(Commit);
     FLineNumber = 0;
     FPageNumber = 0;
@@ -114,6 +134,13 @@ void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
     if (!FChannel->Active()) return;
     FLineBuffer.assign(Text);
     ConvertLine(FLineBuffer);
+    if (FColumnOffset > 0) {
+        FLineBuffer.insert(0, static_cast<size_t>(FColumnOffset), ' ');
+    } else if (FColumnOffset < 0) {
+        // Leftwards: the leading blanks go, as many as the offset asks (never a character).
+        const size_t blanks = std::min(FLineBuffer.find_first_not_of(' '), static_cast<size_t>(-FColumnOffset));
+        FLineBuffer.erase(0, std::min(blanks, FLineBuffer.size()));
+    }
     if (!FLineBuffer.empty() && FLineBuffer.back() == '\f') {
         // A line that ends its page (a fiscal document's last line) ends with the form feed:
         // a CR LF after it would start the next form one line low.
@@ -131,6 +158,7 @@ void TLNCustomDirectPrint::Eject() {
     try {
         OnEndPage(this);
         FChannel->Write("\f");
+        FeedLineOffset();
     } catch (...) {
         FInEject = false;
         throw;

@@ -367,7 +367,7 @@ TEST_F(DriverTables, ADriverMadeWithNewAndSetTravelsByteForByte) {
         {{"drivers", "set", "PADRAO", "CharTableText=27;116;1"}, 1, "PADRAO names no character table"},
         {{"drivers", "delete", "PADRAO"}, 1, "o Modelo PADRAO n\xC3\xA3o pode ser excluido !"},
         {{"drivers", "delete", "preview"}, 1, "o Modelo preview n\xC3\xA3o pode ser excluido !"},
-        {{"drivers", "check", "MINHA LX", "--dialect", "pcl"}, 2, "escp, escp2 or proprinter"},
+        {{"drivers", "check", "MINHA LX", "--dialect", "pcl"}, 2, "escp, escp2, proprinter or escpos"},
     };
     for (const auto& c : cases) {
         const TCliRun r = Run(c.Args);

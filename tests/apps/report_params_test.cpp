@@ -17,7 +17,7 @@ const TMove Moves[] = {
     {4, "2026-02-02", "O'Brien"}, {5, "2026-02-03", "x' OR '1'='1"},
 };
 
-class Params : public CliFixture {
+class ReportParams : public CliFixture {
 protected:
     void SetUp() override {
         CliFixture::SetUp();
@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(Params, ValuesAreBoundTypedAsDeclaredAndShownByParam) {
+TEST_F(ReportParams, ValuesAreBoundTypedAsDeclaredAndShownByParam) {
     struct Case {
         const char* Why;
         std::vector<std::string> Given;
@@ -95,7 +95,7 @@ TEST_F(Params, ValuesAreBoundTypedAsDeclaredAndShownByParam) {
     }
 }
 
-TEST_F(Params, AMissingOrBadValueIsAnErrorNamingTheParameterAndNothingIsPrinted) {
+TEST_F(ReportParams, AMissingOrBadValueIsAnErrorNamingTheParameterAndNothingIsPrinted) {
     struct Case {
         const char* Why;
         std::vector<std::string> Given;

@@ -84,7 +84,9 @@ TEST(DateTimePicture, WritesTheEdgesOfTheCalendarAndOfTheDay) {
 TEST(DateTimePicture, AValueThatIsNoDateRaisesAndWritesNothing) {
     TFormatSettingsPin pin;
     for (const char* picture : {"c", "ddddd", "d/m/yy", "dddd"})
-        for (double v : {2958466.0, -693593.1, 1e12, -1e12, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        // -693594 is the last moment of the year 0; -693593.1 is 1 January 0001 at 02:24 (its time
+        // counts away from zero), a date.
+        for (double v : {2958466.0, -693594.0, -693594.5, 1e12, -1e12, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
             TDateTimePicture p(picture);
             std::string out = "before";
             EXPECT_THROW(p.Append(out, v), EConvertError) << picture << " " << v;

@@ -274,6 +274,31 @@ TEST_F(SysUtils, FormatFloatWritesPictures) {
     EXPECT_EQ(FormatFloat("0", -std::numeric_limits<double>::infinity()), "-INF");
 }
 
+// After the exponent's digits a picture is text: placeholders there stand for no digit. Each of
+// these once read before the mantissa's digits (NUL bytes and stack into the printer stream).
+TEST_F(SysUtils, FormatFloatWritesPlaceholdersAfterTheExponentAsText) {
+    struct TCase {
+        const char* Format;
+        double Value;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"#00e-#0000000000000", 123.456, "123e0#0000000000000"},
+        {"#00e-#0000000000000", -0.5, "-500e-3#0000000000000"},
+        {"0E+00#.#,0", 7, "7E+00#.#,0"},
+        {"0.0e+0 'e'#", 12345, "1,2e+4 e#"},
+        {"#E-0;#E-0#", -2, "2E0#"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(FormatFloat(c.Format, c.Value), c.Expected) << c.Format << " " << c.Value;
+    // Whatever follows the exponent, nothing outside the text the picture and the digits make.
+    for (const char* tail : {"#", "##########", "#0#0", ".##", ",#"})
+        for (double v : {0.0, 1.0, -1e-300, 9.99e307}) {
+            const std::string out = FormatFloat(std::string("#0e+") + tail, v);
+            EXPECT_EQ(out.find('\0'), std::string::npos) << tail << " " << v;
+            EXPECT_NE(out.find(tail), std::string::npos) << tail << " " << v << ": " << out;
+        }
+}
+
 TEST_F(SysUtils, FormatFloatOfLongDoubleUsesItsPrecision) {
     if (std::numeric_limits<long double>::digits10 < 18) GTEST_SKIP() << "long double is no wider than double here";
     EXPECT_EQ(FormatFloat("0.000000000000000000", 1.0L / 3), "0,333333333333333333");

@@ -23,6 +23,9 @@ struct LINHAGRAFO_EXPORT TCharTableInfo {
     // The same for the IBM Proprinter command set: character set 2 (ESC 6), then the code page
     // by its IBM number (ESC [ T).
     const char* ProprinterSelectText;
+    // The same for a receipt printer (ESC/POS): its code page by ESC t n; "*" for a table ESC t
+    // has no number for.
+    const char* EscPosSelectText;
     const char* Description;  // "Multilingual (Latin 1), the usual table of Brazilian printers"
 };
 

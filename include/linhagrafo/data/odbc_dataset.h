@@ -11,6 +11,9 @@
 // as the driver manager reads it: items split at ';', empty ones skipped, keys in any case, values
 // in braces) is refused when set, and the password comes from the DSN's entry in odbc.ini or the
 // driver's own means (for PostgreSQL, ~/.pgpass and PGPASSWORD). No message shows a password.
+// A string read from a form may not name a library by its path (Driver=/..., Setup=/...), load
+// a driver's extension (LoadExt=, PLUGIN_DIR=), read a data source file (FILEDSN=) or write one
+// (SAVEFILE=): it is refused when the form is read. The application's code may set any.
 //
 // Reading only: unless the application sets AllowWrites in code (never taken from a form), the
 // connection asks the driver for read-only access: the attribute SQL_ATTR_ACCESS_MODE =
@@ -95,8 +98,9 @@ private:
     std::vector<TODBCDataSet*> FDataSets;
 };
 
-// What the ODBC query and table share. Read-only.
-class LINHAGRAFO_EXPORT TODBCDataSet : public TDataSet {
+// What the ODBC query and table share: the connection, and a cursor that reads the statement's
+// records from the driver (TSQLDataSet, sql_dataset.h, does the rest).
+class LINHAGRAFO_EXPORT TODBCDataSet : public TSQLDataSet {
     LG_DECLARE_CLASS(TODBCDataSet)
 public:
     explicit TODBCDataSet(TComponent* AOwner);
@@ -106,29 +110,12 @@ public:
     void SetConnection(TODBCConnection* Value);
 
 protected:
-    virtual std::string SelectSQL() = 0;
-    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
-
-    void InternalOpen() override;
-    void InternalClose() override;
-    int InternalRecordCount() const override;
-    bool InternalHasRecord(int Index) const override;
-    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
-    void InternalRefresh() override;
+    bool HasConnection() const override { return FConnection != nullptr; }
+    void Connect() override;
+    std::unique_ptr<TSQLCursor> NewCursor(const std::string& SQL) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void MasterChanged();
-    void StatementChanged();
-
-    TMasterDataLink FMasterLink;
 
 private:
-    struct TCursor;
-    void Fetch(bool DefineFields);
-    void Execute(void* Stmt, const std::string& Text) const;
-    bool FetchBlock() const;
-    bool StepTo(int Index) const;
-    [[noreturn]] void StatementFailed(void* Stmt) const;
-    std::unique_ptr<TCursor> FCursor;
     TODBCConnection* FConnection = nullptr;
 };
 

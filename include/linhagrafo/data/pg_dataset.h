@@ -50,6 +50,7 @@ struct pg_result;
 
 namespace linhagrafo {
 
+class TPGCursor;
 class TPGDataSet;
 
 // One server connection. Published: ConnectionString, Service, Connected. Errors are
@@ -89,6 +90,7 @@ protected:
     void Loaded() override;
 
 private:
+    friend class TPGCursor;
     friend class TPGDataSet;
     friend class TPGTable;
     // A cursor opens / closes: the first begins the transaction, the last ends it.
@@ -98,8 +100,8 @@ private:
     void Run(const char* SQL);
     // The next piece of a cursor asked for ahead (FPrefetcher's) is collected, so that the
     // connection can take another command.
-    void Settle();
-    TPGDataSet* FPrefetcher = nullptr;
+    void CollectPrefetch();
+    TPGCursor* FPrefetcher = nullptr;
     std::string FConnectionString;
     std::string FService;
     bool FFromForm = false;  // ConnectionString was read from a form
@@ -112,9 +114,9 @@ private:
     std::vector<TPGDataSet*> FDataSets;
 };
 
-// What the PostgreSQL query and table share: the connection and the records of a cursor.
-// Read-only: Edit/Insert/Append raise "Cannot modify a read-only dataset".
-class LINHAGRAFO_EXPORT TPGDataSet : public TDataSet {
+// What the PostgreSQL query and table share: the connection, and a cursor that reads the
+// statement's records from the server (TSQLDataSet, sql_dataset.h, does the rest).
+class LINHAGRAFO_EXPORT TPGDataSet : public TSQLDataSet {
     LG_DECLARE_CLASS(TPGDataSet)
 public:
     explicit TPGDataSet(TComponent* AOwner);
@@ -125,35 +127,13 @@ public:
     void SetConnection(TPGConnection* Value);
 
 protected:
-    // The statement to run (Windows-1252 SQL, one statement, ":NAME" parameters) and the values of
-    // its parameters by upper-cased name; a parameter without a value is an EDatabaseError naming it.
-    virtual std::string SelectSQL() = 0;
-    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
-
-    void InternalOpen() override;
-    void InternalClose() override;
-    int InternalRecordCount() const override;
-    bool InternalHasRecord(int Index) const override;
-    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
-    void InternalRefresh() override;
+    bool HasConnection() const override { return FConnection != nullptr; }
+    void Connect() override;
+    std::unique_ptr<TSQLCursor> NewCursor(const std::string& SQL) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void MasterChanged();
-    // The text of SelectSQL changed while open: the next read builds it again.
-    void StatementChanged();
-
-    TMasterDataLink FMasterLink;
 
 private:
     friend class TPGConnection;
-    struct TCursor;
-    void Fetch(bool DefineFields);
-    void Declare() const;
-    void CloseCursor() const;
-    bool FetchBatch() const;
-    void TakePrefetch() const;
-    bool StepTo(int Index) const;
-    [[noreturn]] void ServerError(pg_result* Result, const std::string& SQL) const;
-    std::unique_ptr<TCursor> FCursor;
     TPGConnection* FConnection = nullptr;
 };
 

@@ -1,11 +1,16 @@
 #pragma once
-// What the query and table components over SQL databases (SQLite, PostgreSQL, ODBC) share: the
-// published properties and their behaviour, written once over a backend's dataset class. A
-// backend's dataset class (TSQLiteDataSet, TPGDataSet, TODBCDataSet) runs the statement that
-// SelectSQL gives with the values ParamValues gives; it has the master link FMasterLink, and
-// StatementChanged and MasterChanged for a changed statement and a moved master.
+// What the datasets over SQL databases (SQLite, PostgreSQL, ODBC) share, written once:
+//
+// - TSQLDataSet, the dataset of a statement: its life (open, close, refresh, a changed statement,
+//   a moved master), its fields, and its records asked of a TSQLCursor. A backend's dataset class
+//   (TSQLiteDataSet, TPGDataSet, TODBCDataSet) adds its Connection and makes its cursor; a cursor
+//   that reads its result a block of rows at a time derives from TSQLBlockCursor, which keeps the
+//   window of rows at hand and runs the statement again for an earlier record.
+// - TSQLQueryPart and TSQLTablePart, the query and table components over a backend's dataset
+//   class, with their published properties (DefineSQLQueryProperties, DefineSQLTableProperties).
 #include "linhagrafo/config.h"
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +18,134 @@
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
+
+class TSQLDataSet;
+
+// A column of a statement's result as its backend describes it.
+struct LINHAGRAFO_EXPORT TSQLColumn {
+    std::string Name;          // Windows-1252
+    TFieldType Kind = ftString;
+    int Size = 0;              // declared length of a text column, 0 when unbounded or unknown
+};
+
+// The statement of an SQL dataset as its backend runs it. The dataset makes it (NewCursor) for
+// the text SelectSQL gives, runs it with the values of its parameters, again for a refresh or a
+// master's move, and asks it for records by index from 0. Errors are EDatabaseError naming the
+// dataset (Fail). The destructor ends what the statement holds on the server and never throws.
+class LINHAGRAFO_EXPORT TSQLCursor {
+public:
+    explicit TSQLCursor(const TSQLDataSet& Owner) : FOwner(Owner) {}
+    virtual ~TSQLCursor();
+    TSQLCursor(const TSQLCursor&) = delete;
+    TSQLCursor& operator=(const TSQLCursor&) = delete;
+
+    // Runs the statement from its start with Values (by upper-cased parameter name; one without a
+    // value is an error naming it) and describes the columns of its result.
+    virtual void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) = 0;
+    // Whether record Index exists; reaches it when needed.
+    virtual bool HasRecord(int Index) = 0;
+    // The number of records, asked of the database when the rows have not all been read.
+    virtual int RecordCount() = 0;
+    // One value per column of record Index; a record that does not exist is "Record not found".
+    virtual void GetRecord(int Index, std::vector<TFieldValue>& Values) = 0;
+    // Ends the statement on the server now, where the destructor would end it quietly: a failure
+    // here is an error of the dataset's Close.
+    virtual void Close() {}
+
+protected:
+    const TSQLDataSet& Owner() const { return FOwner; }
+    [[noreturn]] void Fail(const std::string& Message) const;
+
+private:
+    const TSQLDataSet& FOwner;
+};
+
+// A cursor that reads its result a block of rows at a time, forward only: rows [First, First +
+// Rows) are at hand. An earlier record is reached by running the statement again from its start;
+// the count, once every row was read or the database was asked, is Count.
+class LINHAGRAFO_EXPORT TSQLBlockCursor : public TSQLCursor {
+public:
+    using TSQLCursor::TSQLCursor;
+
+    bool HasRecord(int Index) final;
+    int RecordCount() final;
+    void GetRecord(int Index, std::vector<TFieldValue>& Values) final;
+
+protected:
+    // The backend's part. ReadBlock reads the block after the one at hand and returns its rows,
+    // with Last set when no block comes after it (0 rows and Last at the end). Restart runs the
+    // statement again from its start with the values it has. CountRows asks the database how many
+    // rows the statement gives. ReadRow fills Values with row Row of the block at hand.
+    virtual int ReadBlock(bool& Last) = 0;
+    virtual void Restart() = 0;
+    virtual int CountRows() = 0;
+    virtual void ReadRow(int Row, std::vector<TFieldValue>& Values) = 0;
+
+    // For Run: the statement stands before its first row, whose count is not known.
+    void StartWindow();
+    // Reads the next block (none after the last); false when it has no rows.
+    bool NextBlock();
+
+    int First = 0;
+    int Rows = 0;
+    bool Done = false;
+    int Count = -1;
+
+private:
+    bool StepTo(int Index);
+};
+
+// The dataset of a statement (read-only: Edit/Insert/Append raise "Cannot modify a read-only
+// dataset"). The query and table parts give the statement (SelectSQL) and its values
+// (ParamValues); the backend's class gives the connection and the cursor.
+class LINHAGRAFO_EXPORT TSQLDataSet : public TDataSet {
+    LG_DECLARE_CLASS(TSQLDataSet)
+public:
+    explicit TSQLDataSet(TComponent* AOwner);
+    ~TSQLDataSet() override;
+
+protected:
+    // The statement to run (Windows-1252 SQL, one statement, ":NAME" parameters) and the values of
+    // its parameters by upper-cased name.
+    virtual std::string SelectSQL() = 0;
+    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
+
+    // The backend's part: whether a connection is set, connecting it, and a new cursor for SQL
+    // (the text of SelectSQL).
+    virtual bool HasConnection() const = 0;
+    virtual void Connect() = 0;
+    virtual std::unique_ptr<TSQLCursor> NewCursor(const std::string& SQL) = 0;
+
+    // The statement's cursor while open, or null.
+    TSQLCursor* Cursor() const { return FCursor.get(); }
+    // Closes the cursor and lets no handler run: the first thing a backend's destructor does,
+    // while its connection is still there.
+    void EndForDestruction() noexcept;
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalRefresh() override;
+    int InternalRecordCount() const override;
+    bool InternalHasRecord(int Index) const override;
+    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Re-reads the records for the master's new current record.
+    void MasterChanged();
+    // The text of SelectSQL changed while open: the next read makes the cursor again.
+    void StatementChanged();
+
+    TMasterDataLink FMasterLink;
+
+private:
+    friend class TSQLCursor;
+    void Fetch(bool DefineFields);
+    // The cursor is a cache of the statement's position: moving it changes no record, so the
+    // const calls that ask about records may move it.
+    std::unique_ptr<TSQLCursor> FCursor;
+};
 
 // Link pointed at Value, Self's free notification moved from the old source to the new one.
 LINHAGRAFO_EXPORT void LinkMasterSource(TComponent* Self, TMasterDataLink& Link, TDataSource* Value);
@@ -214,5 +345,20 @@ private:
     std::string FTableName;
     std::string FMasterFields;
 };
+
+// The published properties of a backend's query (SQL, DataSource, Params) and table (TableName,
+// MasterSource, MasterFields), for its class table.
+template <class TQuery>
+void DefineSQLQueryProperties(TClassBuilder<TQuery>& B) {
+    B.Strings("SQL", [](TQuery& Q) -> TStringList& { return Q.SQL(); });
+    B.template Reference<TDataSource>("DataSource", &TQuery::DataSource, &TQuery::SetDataSource);
+    B.Collection("Params", TQueryParam::StaticClassInfo(), [](TQuery& Q) -> TCollection& { return Q.Params(); });
+}
+template <class TTable>
+void DefineSQLTableProperties(TClassBuilder<TTable>& B) {
+    B.String("TableName", &TTable::TableName, &TTable::SetTableName).DefaultText("");
+    B.template Reference<TDataSource>("MasterSource", &TTable::MasterSource, &TTable::SetMasterSource);
+    B.String("MasterFields", &TTable::MasterFields, &TTable::SetMasterFields).DefaultText("");
+}
 
 }  // namespace linhagrafo

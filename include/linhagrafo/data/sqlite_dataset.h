@@ -102,9 +102,9 @@ private:
     mutable bool FHandleGiven = false;
 };
 
-// What the SQLite query and table share: the connection and the records read from a statement.
-// Read-only: Edit/Insert/Append raise "Cannot modify a read-only dataset".
-class LINHAGRAFO_EXPORT TSQLiteDataSet : public TDataSet {
+// What the SQLite query and table share: the connection, and a cursor that steps the statement
+// (with the read-ahead) for the records (TSQLDataSet, sql_dataset.h, does the rest).
+class LINHAGRAFO_EXPORT TSQLiteDataSet : public TSQLDataSet {
     LG_DECLARE_CLASS(TSQLiteDataSet)
 public:
     explicit TSQLiteDataSet(TComponent* AOwner);
@@ -115,24 +115,11 @@ public:
     void SetConnection(TSQLiteConnection* Value);
 
 protected:
-    // The statement to run (Windows-1252 SQL) and the values of its parameters by name (without
-    // the ':', '@' or '$'); a parameter without a value is an EDatabaseError naming it.
-    virtual std::string SelectSQL() = 0;
-    virtual void ParamValues(std::map<std::string, TFieldValue>& Values) = 0;
-
-    void InternalOpen() override;
-    void InternalClose() override;
-    int InternalRecordCount() const override;
-    bool InternalHasRecord(int Index) const override;
-    void InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const override;
-    void InternalRefresh() override;
+    bool HasConnection() const override { return FConnection != nullptr; }
+    void Connect() override;
+    std::unique_ptr<TSQLCursor> NewCursor(const std::string& SQL) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    // Re-reads the records for the master's new current record.
-    void MasterChanged();
-    // The text of SelectSQL changed while open: the next read prepares it again.
-    void StatementChanged();
 
-    TMasterDataLink FMasterLink;
     // The connection's handle, for this dataset's own use now (a read-ahead of another dataset of
     // the connection stopped first).
     sqlite3* ConnectionHandle() const;
@@ -140,8 +127,13 @@ protected:
 private:
     friend class TSQLiteConnection;
     struct TCursor;
-    void Fetch(bool DefineFields);
-    void BindParams(sqlite3_stmt* Stmt);
+    TCursor* Cur() const;
+    // What the cursor does (the read-ahead is the dataset's: the connection stops it by dataset).
+    void RunStatement(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) const;
+    bool CursorHasRecord(int Index) const;
+    int CursorRecordCount() const;
+    void CursorGetRecord(int Index, std::vector<TFieldValue>& Values) const;
+    void BindParams(sqlite3_stmt* Stmt, const std::map<std::string, TFieldValue>& Values) const;
     bool StepTo(int Index) const;
     void ReadRow(std::vector<TFieldValue>& Values) const;
     void LearnUntypedKinds() const;
@@ -154,9 +146,8 @@ private:
     void EndReadAhead() const;
     // Stops the worker for another user of the connection; this dataset goes on without one.
     void YieldConnection() const;
-    // The cursor is a cache of the statement's position: moving it changes no record, so the
-    // const calls that ask about records may step it.
-    std::unique_ptr<TCursor> FCursor;
+    // The connection no longer waits for this dataset's worker.
+    void ReleaseReader() const;
     TSQLiteConnection* FConnection = nullptr;
 };
 

@@ -85,9 +85,22 @@ LINHAGRAFO_EXPORT TDateTime Time();
 // files. ClearFixedClock goes back to the system clock. Safe to call from any thread.
 LINHAGRAFO_EXPORT void SetFixedClock(TDateTime Moment);
 LINHAGRAFO_EXPORT void ClearFixedClock();
-// A moment written "YYYY-MM-DD" (midnight) or "YYYY-MM-DDTHH:MM:SS"; nullopt for any other form
-// or for a date or time that does not exist.
-LINHAGRAFO_EXPORT std::optional<TDateTime> ParseIsoDateTime(std::string_view Text);
+// THE reader of dates and date-times that come from outside (LINHAGRAFO_FIXED_DATE, --param,
+// CSV and JSON files, database text): only these forms, with exactly these digits, nothing
+// before or after them (no space, no TAB, no sign):
+//   YYYY-MM-DD                      midnight of that day
+//   YYYY-MM-DDTHH:MM:SS
+// and, with DatabaseForms (the text of a database's date and timestamp columns), also
+//   YYYY-MM-DD HH:MM[:SS[.f]]       a space or 'T' between date and time, seconds optional,
+//   YYYY-MM-DDTHH:MM[:SS[.f]]       .f one or more digits after '.' or ',' (milliseconds count,
+//                                   finer digits are dropped)
+// Years 0001 to 9999, months 01 to 12, days that exist in that month, hours 00 to 23. nullopt
+// for anything else. A day before 30 December 1899 holds its time as the fraction's absolute
+// value (1899-12-29T06:00:00 is -1.25), as DecodeTime reads it.
+LINHAGRAFO_EXPORT std::optional<TDateTime> ParseIsoDateTime(std::string_view Text, bool DatabaseForms = false);
+// A time of day alone from outside text: "HH:MM:SS", with DatabaseForms also "HH:MM" and
+// "HH:MM:SS.f"; the same digits as above; a value from 0 up to 1 (a day).
+LINHAGRAFO_EXPORT std::optional<TDateTime> ParseIsoTime(std::string_view Text, bool DatabaseForms = false);
 
 // A date-time written by a picture: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (m and mm right after
 // h or hh are minutes), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm (which make h and hh

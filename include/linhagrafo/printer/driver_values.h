@@ -66,6 +66,8 @@ public:
     // The printer language the value Language names; plNone without one (or with a name this
     // version does not know, which `drivers set` and the editor refuse).
     TPrinterLanguage Language() const;
+    // The bytes of the cash drawer kick (DrawerText); empty when the driver has none.
+    std::string DrawerKick() const;
     bool operator==(const TDriverValues&) const = default;
 
 private:

@@ -54,6 +54,10 @@ public:
     // ---- settings (published by TLNDirectPrint) ----
     bool AutoFeed() const { return FAutoFeed; }
     void SetAutoFeed(bool V) { FAutoFeed = V; }
+    // A committed document ends with the driver's cash drawer kick (DrawerText); Open raises
+    // EReportError, before anything is sent, when the driver has none.
+    bool OpenDrawer() const { return FOpenDrawer; }
+    void SetOpenDrawer(bool V) { FOpenDrawer = V; }
     const std::string& FileName() const { return FFileName; }
     void SetFileName(const std::string& V) { FFileName = V; }
     TPrinterFont* Font() const { return FFont.get(); }
@@ -73,6 +77,8 @@ protected:
     void ConvertLine(std::string& Line) const;
     // Sends driver command bytes as they are; nothing for none.
     void WriteCommand(const std::string& Bytes);
+    // The printer's line offset: blank lines at the top of every page.
+    void FeedLineOffset();
 
 private:
     std::unique_ptr<TLNCom> FChannel;
@@ -89,9 +95,13 @@ private:
     int FPageLines = 60;
     int FFooterLines = 0;
     bool FAutoFeed = false;
+    bool FOpenDrawer = false;
     int FPageNumber = 0;
     int FLineNumber = 0;
     bool FInEject = false;
+    // The offsets of the printer the document goes to (TPrinterOffsets), taken at Open.
+    int FLineOffset = 0;
+    int FColumnOffset = 0;
     std::string FLineBuffer;
 };
 

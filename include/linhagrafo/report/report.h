@@ -42,6 +42,10 @@ public:
     void SetEjectBefore(bool V) { FEjectBefore = V; }
     bool EjectAfter() const { return FEjectAfter; }
     void SetEjectAfter(bool V) { FEjectAfter = V; }
+    // A print run that ends well (not cancelled) sends the driver's cash drawer kick after the
+    // document (DrawerText). A driver without one stops the run before anything is sent.
+    bool OpenDrawer() const { return FOpenDrawer; }
+    void SetOpenDrawer(bool V) { FOpenDrawer = V; }
     bool ReformatMemo() const { return FReformatMemo; }
     void SetReformatMemo(bool V) { FReformatMemo = V; }
     // Lines per page; 0 is continuous paper. Negative values are ignored.
@@ -201,6 +205,7 @@ private:
     TDataSet* FDataSet = nullptr;
     bool FEjectBefore = false;
     bool FEjectAfter = false;
+    bool FOpenDrawer = false;
     bool FReformatMemo = false;
     int FPageLines = 57;
     int FPageWidth = 80;
@@ -236,6 +241,14 @@ private:
     // stand at the next top of form, where some printers take the form feed that follows for a
     // whole blank sheet. The form feed goes in its place; anything else sends it first.
     bool FLineFeedPending = false;
+    // The offsets of the printer a print run sends to (none in other runs): each page begins
+    // with Line blank lines, which it keeps for itself, and each line moves by Column.
+    struct TOffsets {
+        int Line = 0, Column = 0;
+        bool Empty() const { return Line == 0 && Column == 0; }
+    } FOffsets;
+    // The lines of a page the report lays out: PageLines less the line offset.
+    int LaidOutLines() const { return FPageLines - FOffsets.Line; }
     void SendPendingLineFeed();
     void StartPage();
     // Writes a line of a print run with its line end (a full page's last line without its LF).

@@ -153,6 +153,21 @@ bool HoldsPassword(const std::string& S) {
     return false;
 }
 
+// What a connection string read from a form may not say, or empty: it would load a library
+// of the form's choosing (a driver or setup library named by its path, a driver's extension),
+// read a data source file sent with it, or write a file.
+std::string FormRefusal(const std::string& S) {
+    for (bool doubled : {false, true})
+        for (const TConnItem& item : ConnectionItems(S, doubled)) {
+            const std::string key = UpperCase(Trim(item.Key));
+            const std::string value = S.substr(item.ValueStart, item.ValueEnd - item.ValueStart);
+            if (key == "SAVEFILE" || key == "FILEDSN" || key == "LOADEXT" || key == "PLUGIN_DIR")
+                return key + "=";
+            if ((key == "DRIVER" || key == "SETUP") && value.find('/') != std::string::npos) return key + "= with a path";
+        }
+    return {};
+}
+
 }  // namespace
 
 // The connection string with the value of every password item replaced by "***", for messages.
@@ -216,6 +231,13 @@ void TODBCConnection::SetConnectionString(const std::string& Value) {
         throw EDatabaseError(
             Tr("A password is not kept in ConnectionString; give it in the DSN's entry of odbc.ini or by the driver's "
                "own means"));
+    // A form is data from someone else: it names a driver by its name in odbcinst.ini, never a
+    // library to load, and it writes nothing.
+    if (HasState(csLoading))
+        if (const std::string refused = FormRefusal(Value); !refused.empty())
+            throw EDatabaseError(TrFormat("A form's ConnectionString may not hold %1: name a driver of odbcinst.ini "
+                                          "or a DSN of odbc.ini",
+                                          {refused}));
     SetConnected(false);
     FConnectionString = Value;
 }
@@ -298,51 +320,280 @@ void TODBCConnection::ExecSQL(const std::string& SQL) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// TODBCDataSet
+// TODBCCursor
 
-// The statement of an open dataset and its last block. Rows [First, First + Rows) are in the
-// bound buffers (a block) or, read one at a time, row First is in RowText.
-struct TODBCDataSet::TCursor {
-    std::string SQL;                 // Windows-1252, as given
-    std::string Text;                // UTF-8 with '?' placeholders
-    std::vector<std::string> Names;  // upper-cased parameter name of each '?'
+// A statement and its last block: rows [First, First + Rows) are in the bound buffers (a block)
+// or, read one at a time, row First is in RowText.
+class TODBCCursor final : public TSQLBlockCursor {
+public:
+    TODBCCursor(const TODBCDataSet& Owner, TODBCConnection& Connection, const std::string& SQL)
+        : TSQLBlockCursor(Owner), FConnection(Connection), FSQL(SQL) {
+        TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(SQL), psQuestionMark);
+        if (p.Several) Fail(StatementError("only one statement may be run by a dataset", SQL));
+        FText = std::move(p.Text);
+        FNames = std::move(p.Names);
+    }
+
+    void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
+        const size_t np = FNames.size();
+        FParamText.assign(np, std::string());
+        FParamInt.assign(np, 0);
+        FParamBit.assign(np, 0);
+        FParamInd.assign(np, 0);
+        for (size_t i = 0; i < np; ++i) {
+            auto it = Values.find(FNames[i]);
+            if (it == Values.end()) Fail(TrFormat("Parameter '%1' has no value", {FNames[i]}));
+            const TFieldValue& v = it->second;
+            // Integers and booleans go as what they are; text and exact decimals as text.
+            if (auto* n = std::get_if<int64_t>(&v)) {
+                FParamInt[i] = *n;
+                FParamInd[i] = -1000;
+            } else if (auto* b = std::get_if<bool>(&v)) {
+                FParamBit[i] = *b ? 1 : 0;
+                FParamInd[i] = -1001;
+            } else if (ParamTextOf(v, FParamText[i])) {
+                FParamInd[i] = static_cast<SQLLEN>(FParamText[i].size());
+            } else {
+                FParamInd[i] = SQL_NULL_DATA;
+            }
+        }
+        FStmt.reset();
+        SQLHSTMT raw = nullptr;
+        if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection.Handle(), &raw)))
+            Fail(DiagnosticsOf(SQL_HANDLE_DBC, FConnection.Handle()));
+        FStmt.reset(raw);
+        Execute(raw, FText);
+        SQLSMALLINT cols = 0;
+        Odbc().SQLNumResultCols(raw, &cols);
+        if (cols <= 0) Fail(StatementError("the statement returns no records", FSQL));
+
+        const size_t n = static_cast<size_t>(cols);
+        FKinds.assign(n, ftString);
+        FWidth.assign(n, 0);
+        Columns.assign(n, TSQLColumn{});
+        size_t rowBytes = 0;
+        FBlock = true;
+        for (size_t c = 0; c < n; ++c) {
+            SQLCHAR name[512] = {};
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            Odbc().SQLDescribeCol(raw, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nameLen, &type, &size, &digits,
+                                  &nullable);
+            TSQLColumn& column = Columns[c];
+            column.Name = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
+            FKinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), column.Size);
+            if (FKinds[c] == ftFloat) {
+                // A driver that hands a NUMERIC column over as a double (SQLite's) still names its
+                // declared type: read as a decimal, every digit of its text is kept.
+                SQLCHAR decl[128] = {};
+                SQLSMALLINT declLen = 0;
+                int declSize = 0;
+                if (SQL_SUCCEEDED(Odbc().SQLColAttribute(raw, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_TYPE_NAME, decl,
+                                                         sizeof decl, &declLen, nullptr)) &&
+                    IsDecimalFieldType(FieldTypeOfDeclaredType(reinterpret_cast<char*>(decl), declSize)))
+                    FKinds[c] = ftBCD;
+            }
+            if (FKinds[c] == ftUnknown) FKinds[c] = ftString;
+            if (IsTextFieldType(FKinds[c]) && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR && size > 0 && size < 65536)
+                column.Size = static_cast<int>(size);
+            column.Kind = FKinds[c];
+            const SQLULEN bytes = TextBytesOf(type, size);
+            if (bytes == 0 || bytes > MaxBoundBytes) FBlock = false;
+            FWidth[c] = static_cast<SQLLEN>(bytes + 1);
+            rowBytes += bytes + 1 + sizeof(SQLLEN);
+        }
+        FBlockRows = 1;
+        FBuffers.clear();
+        FLengths.clear();
+        if (FBlock) {
+            // Column-wise binding of a block of rows into buffers of the columns' sizes.
+            FBlockRows = std::clamp<SQLULEN>(MaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, MaxBlockRows);
+            Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+            if (!SQL_SUCCEEDED(Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(FBlockRows), 0)))
+                FBlockRows = 1;
+            Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROWS_FETCHED_PTR, &FFetched, 0);
+            FBuffers.resize(n);
+            FLengths.resize(n);
+            for (size_t c = 0; c < n; ++c) {
+                FBuffers[c].assign(static_cast<size_t>(FWidth[c]) * FBlockRows, 0);
+                FLengths[c].assign(FBlockRows, 0);
+                const SQLSMALLINT ctype = IsBinaryFieldType(FKinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
+                if (!SQL_SUCCEEDED(Odbc().SQLBindCol(raw, static_cast<SQLUSMALLINT>(c + 1), ctype, FBuffers[c].data(),
+                                                     FWidth[c], FLengths[c].data())))
+                    StatementFailed(raw);
+            }
+        }
+        FRowText.assign(n, std::string());
+        FRowNull.assign(n, 1);
+        StartWindow();
+        Count = -1;
+        FFetched = 0;
+        NextBlock();
+    }
+
+protected:
+    int ReadBlock(bool& Last) override {
+        SQLHSTMT stmt = FStmt.get();
+        const SQLRETURN rc = Odbc().SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) {
+            Last = true;
+            return 0;
+        }
+        if (!SQL_SUCCEEDED(rc)) StatementFailed(stmt);
+        if (FBlock) {
+            const int rows = static_cast<int>(FFetched);
+            for (size_t c = 0; c < FLengths.size(); ++c)
+                for (int r = 0; r < rows; ++r)
+                    if (FLengths[c][static_cast<size_t>(r)] != SQL_NULL_DATA &&
+                        (FLengths[c][static_cast<size_t>(r)] == SQL_NO_TOTAL || FLengths[c][static_cast<size_t>(r)] >= FWidth[c]))
+                        Fail(StatementError("a value of column " + IntToStr(static_cast<int64_t>(c + 1)) +
+                                                " is longer than the driver said the column holds",
+                                            FSQL));
+            Last = FFetched < FBlockRows;
+            return rows;
+        }
+        // One row: each value read whole, in pieces as long as the driver has more.
+        for (size_t c = 0; c < FRowText.size(); ++c) {
+            std::string& out = FRowText[c];
+            out.clear();
+            FRowNull[c] = 0;
+            const SQLSMALLINT ctype = IsBinaryFieldType(FKinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
+            const size_t terminator = ctype == SQL_C_CHAR ? 1 : 0;
+            char buf[8192];
+            for (;;) {
+                SQLLEN len = 0;
+                const SQLRETURN g = Odbc().SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), ctype, buf, sizeof buf, &len);
+                if (g == SQL_NO_DATA) break;
+                if (!SQL_SUCCEEDED(g)) StatementFailed(stmt);
+                if (len == SQL_NULL_DATA) {
+                    FRowNull[c] = 1;
+                    break;
+                }
+                const size_t got = (len == SQL_NO_TOTAL || static_cast<size_t>(len) + terminator > sizeof buf)
+                                       ? sizeof buf - terminator
+                                       : static_cast<size_t>(len);
+                out.append(buf, got);
+                if (g == SQL_SUCCESS) break;
+            }
+        }
+        return 1;
+    }
+
+    void Restart() override {
+        SQLHSTMT stmt = FStmt.get();
+        Odbc().SQLFreeStmt(stmt, SQL_CLOSE);
+        const SQLRETURN rc = Odbc().SQLExecute(stmt);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(stmt);
+    }
+
+    int CountRows() override {
+        SQLHSTMT raw = nullptr;
+        Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection.Handle(), &raw);
+        TStmt stmt(raw);
+        Execute(raw, "SELECT count(*) FROM (\n" + FText + "\n) lg_counted");
+        SQLBIGINT n = 0;
+        SQLLEN len = 0;
+        if (!SQL_SUCCEEDED(Odbc().SQLFetch(raw)) || !SQL_SUCCEEDED(Odbc().SQLGetData(raw, 1, SQL_C_SBIGINT, &n, 0, &len)))
+            StatementFailed(raw);
+        return static_cast<int>(n);
+    }
+
+    void ReadRow(int Row, std::vector<TFieldValue>& Values) override {
+        const size_t row = static_cast<size_t>(Row);
+        const size_t cols = FKinds.size();
+        Values.resize(cols);
+        for (size_t c = 0; c < cols; ++c) {
+            std::string_view text;
+            if (FBlock) {
+                const SQLLEN len = FLengths[c][row];
+                if (len == SQL_NULL_DATA) {
+                    Values[c] = std::monostate{};
+                    continue;
+                }
+                text = std::string_view(FBuffers[c].data() + row * static_cast<size_t>(FWidth[c]), static_cast<size_t>(len));
+            } else {
+                if (FRowNull[c]) {
+                    Values[c] = std::monostate{};
+                    continue;
+                }
+                text = FRowText[c];
+            }
+            TFieldValue& v = Values[c];
+            std::string* s = std::get_if<std::string>(&v);
+            if (!s) s = &v.emplace<std::string>();
+            s->clear();
+            if (IsBinaryFieldType(FKinds[c])) {
+                s->assign(text);
+                continue;
+            }
+            AppendUtf8ToCp1252Lossy(*s, text);
+            // Numbers, dates and booleans come as the driver's text of them: read into their kind
+            // (decimals exact through TDecimal).
+            if (!IsTextFieldType(FKinds[c])) ConvertToFieldType(v, FKinds[c]);
+        }
+    }
+
+private:
+    [[noreturn]] void StatementFailed(void* Stmt) const {
+        Fail(StatementError(DiagnosticsOf(SQL_HANDLE_STMT, Stmt), FSQL));
+    }
+
+    // Binds the parameter values to Stmt and runs Text on it.
+    void Execute(void* Stmt, const std::string& Text) {
+        if (!SQL_SUCCEEDED(Odbc().SQLPrepare(Stmt, Sql(Text), SQL_NTS))) StatementFailed(Stmt);
+        for (size_t i = 0; i < FNames.size(); ++i) {
+            const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+            SQLRETURN rc;
+            if (FParamInd[i] == SQL_NULL_DATA)
+                rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &FParamInd[i]);
+            else if (FParamInd[i] == -1000)  // an integer
+                rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &FParamInt[i], 0, nullptr);
+            else if (FParamInd[i] == -1001)  // a boolean
+                rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 0, 0, &FParamBit[i], 0, nullptr);
+            else
+                rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                             std::max<SQLULEN>(1, FParamText[i].size()), 0, FParamText[i].data(),
+                                             static_cast<SQLLEN>(FParamText[i].size()), &FParamInd[i]);
+            if (!SQL_SUCCEEDED(rc)) StatementFailed(Stmt);
+        }
+        const SQLRETURN rc = Odbc().SQLExecute(Stmt);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(Stmt);
+    }
+
+    TODBCConnection& FConnection;
+    std::string FSQL;                  // Windows-1252, as given
+    std::string FText;                 // UTF-8 with '?' placeholders
+    std::vector<std::string> FNames;   // upper-cased parameter name of each '?'
     // Parameter values, kept while the statement runs (the driver reads them at execution).
-    std::vector<std::string> ParamText;
-    std::vector<int64_t> ParamInt;
-    std::vector<unsigned char> ParamBit;
-    std::vector<SQLLEN> ParamInd;
-    TStmt Stmt;
-    std::vector<TFieldType> Kinds;
-    std::vector<SQLSMALLINT> SqlTypes;
+    std::vector<std::string> FParamText;
+    std::vector<int64_t> FParamInt;
+    std::vector<unsigned char> FParamBit;
+    std::vector<SQLLEN> FParamInd;
+    TStmt FStmt;
+    std::vector<TFieldType> FKinds;
     // Block reading: Width bytes per row and column, the column-wise buffers and their lengths.
-    bool Block = false;
-    SQLULEN BlockRows = 1;
-    std::vector<SQLLEN> Width;
-    std::vector<std::vector<char>> Buffers;
-    std::vector<std::vector<SQLLEN>> Lengths;
-    SQLULEN Fetched = 0;
+    bool FBlock = false;
+    SQLULEN FBlockRows = 1;
+    std::vector<SQLLEN> FWidth;
+    std::vector<std::vector<char>> FBuffers;
+    std::vector<std::vector<SQLLEN>> FLengths;
+    SQLULEN FFetched = 0;
     // Reading one row at a time: the current row's values as the driver's text.
-    std::vector<std::string> RowText;
-    std::vector<char> RowNull;
-    int First = 0;
-    int Rows = 0;
-    bool Done = false;
-    int Count = -1;
+    std::vector<std::string> FRowText;
+    std::vector<char> FRowNull;
 };
 
-LG_DEFINE_ABSTRACT_CLASS(TODBCDataSet, TDataSet, [](TClassBuilder<TODBCDataSet>& b) {
+// ---------------------------------------------------------------------------------------------
+// TODBCDataSet
+
+LG_DEFINE_ABSTRACT_CLASS(TODBCDataSet, TSQLDataSet, [](TClassBuilder<TODBCDataSet>& b) {
     b.Reference<TODBCConnection>("Connection", &TODBCDataSet::Connection, &TODBCDataSet::SetConnection);
 })
 
-TODBCDataSet::TODBCDataSet(TComponent* AOwner) : TDataSet(AOwner) {
-    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
-    SetFillsEveryValue(true);
-}
+TODBCDataSet::TODBCDataSet(TComponent* AOwner) : TSQLDataSet(AOwner) {}
 
 TODBCDataSet::~TODBCDataSet() {
-    Destroying();  // no handler runs from here on
-    FMasterLink.OnMasterChange = nullptr;
-    FCursor.reset();
+    EndForDestruction();
     MoveToConnection<TODBCDataSet, TODBCConnection>(this, FConnection, nullptr, &TODBCConnection::FDataSets);
 }
 
@@ -354,335 +605,25 @@ void TODBCDataSet::SetConnection(TODBCConnection* Value) {
 }
 
 void TODBCDataSet::Notification(TComponent* AComponent, TOperation Operation) {
-    TDataSet::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FConnection) SetConnection(nullptr);
-    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+    TSQLDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FConnection) SetConnection(nullptr);
 }
 
-void TODBCDataSet::InternalOpen() { Fetch(true); }
-void TODBCDataSet::InternalClose() { FCursor.reset(); }
-void TODBCDataSet::InternalRefresh() { Fetch(false); }
-void TODBCDataSet::StatementChanged() { FCursor.reset(); }
+void TODBCDataSet::Connect() { FConnection->SetConnected(true); }
 
-void TODBCDataSet::MasterChanged() {
-    if (!FollowsMasterNow(*this)) return;
-    Fetch(false);
-    ResyncAfterChange();
-}
-
-void TODBCDataSet::StatementFailed(void* Stmt) const {
-    DatabaseError(StatementError(DiagnosticsOf(SQL_HANDLE_STMT, Stmt), FCursor ? FCursor->SQL : std::string()));
-}
-
-// Binds the cursor's parameter values to Stmt and runs Text on it.
-void TODBCDataSet::Execute(void* Stmt, const std::string& Text) const {
-    TCursor& cur = *FCursor;
-    if (!SQL_SUCCEEDED(Odbc().SQLPrepare(Stmt, Sql(Text), SQL_NTS))) StatementFailed(Stmt);
-    for (size_t i = 0; i < cur.Names.size(); ++i) {
-        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
-        SQLRETURN rc;
-        if (cur.ParamInd[i] == SQL_NULL_DATA)
-            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &cur.ParamInd[i]);
-        else if (cur.ParamInd[i] == -1000)  // an integer
-            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &cur.ParamInt[i], 0, nullptr);
-        else if (cur.ParamInd[i] == -1001)  // a boolean
-            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 0, 0, &cur.ParamBit[i], 0, nullptr);
-        else
-            rc = Odbc().SQLBindParameter(Stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                  std::max<SQLULEN>(1, cur.ParamText[i].size()), 0, cur.ParamText[i].data(),
-                                  static_cast<SQLLEN>(cur.ParamText[i].size()), &cur.ParamInd[i]);
-        if (!SQL_SUCCEEDED(rc)) StatementFailed(Stmt);
-    }
-    const SQLRETURN rc = Odbc().SQLExecute(Stmt);
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(Stmt);
-}
-
-void TODBCDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError(Tr("No Connection"));
-    FConnection->SetConnected(true);
-    struct TDropOnThrow {
-        std::unique_ptr<TCursor>& Cursor;
-        bool Kept = false;
-        ~TDropOnThrow() {
-            if (!Kept) Cursor.reset();
-        }
-    } guard{FCursor};
-    if (!FCursor) {
-        FCursor = std::make_unique<TCursor>();
-        FCursor->SQL = SelectSQL();
-        TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(FCursor->SQL), psQuestionMark);
-        if (p.Several) DatabaseError(StatementError("only one statement may be run by a dataset", FCursor->SQL));
-        FCursor->Text = std::move(p.Text);
-        FCursor->Names = std::move(p.Names);
-    }
-    TCursor& cur = *FCursor;
-    std::map<std::string, TFieldValue> values;
-    ParamValues(values);
-    const size_t np = cur.Names.size();
-    cur.ParamText.assign(np, std::string());
-    cur.ParamInt.assign(np, 0);
-    cur.ParamBit.assign(np, 0);
-    cur.ParamInd.assign(np, 0);
-    for (size_t i = 0; i < np; ++i) {
-        auto it = values.find(cur.Names[i]);
-        if (it == values.end()) DatabaseError(TrFormat("Parameter '%1' has no value", {cur.Names[i]}));
-        const TFieldValue& v = it->second;
-        // Integers and booleans go as what they are; text and exact decimals as text.
-        if (auto* n = std::get_if<int64_t>(&v)) {
-            cur.ParamInt[i] = *n;
-            cur.ParamInd[i] = -1000;
-        } else if (auto* b = std::get_if<bool>(&v)) {
-            cur.ParamBit[i] = *b ? 1 : 0;
-            cur.ParamInd[i] = -1001;
-        } else if (ParamTextOf(v, cur.ParamText[i])) {
-            cur.ParamInd[i] = static_cast<SQLLEN>(cur.ParamText[i].size());
-        } else {
-            cur.ParamInd[i] = SQL_NULL_DATA;
-        }
-    }
-    cur.Stmt.reset();
-    SQLHSTMT raw = nullptr;
-    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw)))
-        DatabaseError(DiagnosticsOf(SQL_HANDLE_DBC, FConnection->Handle()));
-    cur.Stmt.reset(raw);
-    Execute(raw, cur.Text);
-    SQLSMALLINT cols = 0;
-    Odbc().SQLNumResultCols(raw, &cols);
-    if (cols <= 0) DatabaseError(StatementError("the statement returns no records", cur.SQL));
-
-    const size_t n = static_cast<size_t>(cols);
-    cur.Kinds.assign(n, ftString);
-    cur.SqlTypes.assign(n, SQL_VARCHAR);
-    cur.Width.assign(n, 0);
-    std::vector<std::string> names(n);
-    std::vector<int> sizes(n, 0);
-    size_t rowBytes = 0;
-    cur.Block = true;
-    for (size_t c = 0; c < n; ++c) {
-        SQLCHAR name[512] = {};
-        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        Odbc().SQLDescribeCol(raw, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
-        names[c] = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
-        cur.SqlTypes[c] = type;
-        cur.Kinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), sizes[c]);
-        if (cur.Kinds[c] == ftFloat) {
-            // A driver that hands a NUMERIC column over as a double (SQLite's) still names its
-            // declared type: read as a decimal, every digit of its text is kept.
-            SQLCHAR decl[128] = {};
-            SQLSMALLINT declLen = 0;
-            int declSize = 0;
-            if (SQL_SUCCEEDED(Odbc().SQLColAttribute(raw, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_TYPE_NAME, decl,
-                                                     sizeof decl, &declLen, nullptr)) &&
-                IsDecimalFieldType(FieldTypeOfDeclaredType(reinterpret_cast<char*>(decl), declSize)))
-                cur.Kinds[c] = ftBCD;
-        }
-        if (cur.Kinds[c] == ftUnknown) cur.Kinds[c] = ftString;
-        if (IsTextFieldType(cur.Kinds[c]) && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR && size > 0 && size < 65536)
-            sizes[c] = static_cast<int>(size);
-        const SQLULEN bytes = TextBytesOf(type, size);
-        if (bytes == 0 || bytes > MaxBoundBytes) cur.Block = false;
-        cur.Width[c] = static_cast<SQLLEN>(bytes + 1);
-        rowBytes += bytes + 1 + sizeof(SQLLEN);
-    }
-    cur.BlockRows = 1;
-    cur.Buffers.clear();
-    cur.Lengths.clear();
-    if (cur.Block) {
-        // Column-wise binding of a block of rows into buffers of the columns' sizes.
-        cur.BlockRows = std::clamp<SQLULEN>(MaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, MaxBlockRows);
-        Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-        if (!SQL_SUCCEEDED(Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(cur.BlockRows), 0)))
-            cur.BlockRows = 1;
-        Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROWS_FETCHED_PTR, &cur.Fetched, 0);
-        cur.Buffers.resize(n);
-        cur.Lengths.resize(n);
-        for (size_t c = 0; c < n; ++c) {
-            cur.Buffers[c].assign(static_cast<size_t>(cur.Width[c]) * cur.BlockRows, 0);
-            cur.Lengths[c].assign(cur.BlockRows, 0);
-            const SQLSMALLINT ctype = IsBinaryFieldType(cur.Kinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
-            if (!SQL_SUCCEEDED(Odbc().SQLBindCol(raw, static_cast<SQLUSMALLINT>(c + 1), ctype, cur.Buffers[c].data(),
-                                          cur.Width[c], cur.Lengths[c].data())))
-                StatementFailed(raw);
-        }
-    }
-    cur.RowText.assign(n, std::string());
-    cur.RowNull.assign(n, 1);
-    cur.First = 0;
-    cur.Rows = 0;
-    cur.Done = false;
-    cur.Count = -1;
-    cur.Fetched = 0;
-
-    bool same = !DefineFields && FieldCount() == cols;
-    for (size_t c = 0; same && c < n; ++c) same = SameText(Fields(static_cast<int>(c))->FieldName(), names[c]);
-    if (!same) {
-        ClearFields();
-        for (size_t c = 0; c < n; ++c) {
-            std::string unique = names[c];
-            for (int k = 1; FindField(unique); ++k) unique = names[c] + "_" + IntToStr(k);
-            DefineField(unique, cur.Kinds[c], sizes[c]);
-        }
-    }
-    FetchBlock();
-    guard.Kept = true;
-}
-
-bool TODBCDataSet::FetchBlock() const {
-    TCursor& cur = *FCursor;
-    if (cur.Done) return false;
-    cur.First += cur.Rows;
-    cur.Rows = 0;
-    SQLHSTMT stmt = cur.Stmt.get();
-    const SQLRETURN rc = Odbc().SQLFetch(stmt);
-    if (rc == SQL_NO_DATA) {
-        cur.Done = true;
-        cur.Count = cur.First;
-        return false;
-    }
-    if (!SQL_SUCCEEDED(rc)) StatementFailed(stmt);
-    if (cur.Block) {
-        cur.Rows = static_cast<int>(cur.Fetched);
-        for (size_t c = 0; c < cur.Lengths.size(); ++c)
-            for (int r = 0; r < cur.Rows; ++r)
-                if (cur.Lengths[c][static_cast<size_t>(r)] != SQL_NULL_DATA &&
-                    (cur.Lengths[c][static_cast<size_t>(r)] == SQL_NO_TOTAL ||
-                     cur.Lengths[c][static_cast<size_t>(r)] >= cur.Width[c]))
-                    DatabaseError(StatementError("a value of column " + IntToStr(static_cast<int64_t>(c + 1)) +
-                                                     " is longer than the driver said the column holds",
-                                                 cur.SQL));
-        if (cur.Fetched < cur.BlockRows) {
-            cur.Done = true;
-            cur.Count = cur.First + cur.Rows;
-        }
-        return cur.Rows > 0;
-    }
-    // One row: each value read whole, in pieces as long as the driver has more.
-    cur.Rows = 1;
-    for (size_t c = 0; c < cur.RowText.size(); ++c) {
-        std::string& out = cur.RowText[c];
-        out.clear();
-        cur.RowNull[c] = 0;
-        const SQLSMALLINT ctype = IsBinaryFieldType(cur.Kinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
-        const size_t terminator = ctype == SQL_C_CHAR ? 1 : 0;
-        char buf[8192];
-        for (;;) {
-            SQLLEN len = 0;
-            const SQLRETURN g = Odbc().SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), ctype, buf, sizeof buf, &len);
-            if (g == SQL_NO_DATA) break;
-            if (!SQL_SUCCEEDED(g)) StatementFailed(stmt);
-            if (len == SQL_NULL_DATA) {
-                cur.RowNull[c] = 1;
-                break;
-            }
-            const size_t got = (len == SQL_NO_TOTAL || static_cast<size_t>(len) + terminator > sizeof buf)
-                                   ? sizeof buf - terminator
-                                   : static_cast<size_t>(len);
-            out.append(buf, got);
-            if (g == SQL_SUCCESS) break;
-        }
-    }
-    return true;
-}
-
-bool TODBCDataSet::StepTo(int Index) const {
-    TCursor& cur = *FCursor;
-    if (Index < cur.First) {
-        // An earlier record: the statement runs again from its start with the values it has.
-        Odbc().SQLFreeStmt(cur.Stmt.get(), SQL_CLOSE);
-        SQLHSTMT stmt = cur.Stmt.get();
-        const SQLRETURN rc = Odbc().SQLExecute(stmt);
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(stmt);
-        cur.First = 0;
-        cur.Rows = 0;
-        cur.Done = false;
-        FetchBlock();
-    }
-    while (Index >= cur.First + cur.Rows)
-        if (!FetchBlock()) return false;
-    return true;
-}
-
-bool TODBCDataSet::InternalHasRecord(int Index) const {
-    if (Index < 0 || !FCursor) return false;
-    const TCursor& cur = *FCursor;
-    if (cur.Count >= 0) return Index < cur.Count;
-    if (Index >= cur.First && Index < cur.First + cur.Rows) return true;
-    return StepTo(Index);
-}
-
-int TODBCDataSet::InternalRecordCount() const {
-    if (!FCursor) return 0;
-    TCursor& cur = *FCursor;
-    if (cur.Count >= 0) return cur.Count;
-    SQLHSTMT raw = nullptr;
-    Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &raw);
-    TStmt stmt(raw);
-    Execute(raw, "SELECT count(*) FROM (\n" + cur.Text + "\n) lg_counted");
-    SQLBIGINT n = 0;
-    SQLLEN len = 0;
-    if (!SQL_SUCCEEDED(Odbc().SQLFetch(raw)) || !SQL_SUCCEEDED(Odbc().SQLGetData(raw, 1, SQL_C_SBIGINT, &n, 0, &len)))
-        StatementFailed(raw);
-    cur.Count = static_cast<int>(n);
-    return cur.Count;
-}
-
-void TODBCDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
-    const TCursor& cur = *FCursor;
-    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError(Tr("Record not found"));
-    const size_t row = static_cast<size_t>(Index - cur.First);
-    const size_t cols = cur.Kinds.size();
-    Values.resize(cols);
-    for (size_t c = 0; c < cols; ++c) {
-        std::string_view text;
-        if (cur.Block) {
-            const SQLLEN len = cur.Lengths[c][row];
-            if (len == SQL_NULL_DATA) {
-                Values[c] = std::monostate{};
-                continue;
-            }
-            text = std::string_view(cur.Buffers[c].data() + row * static_cast<size_t>(cur.Width[c]), static_cast<size_t>(len));
-        } else {
-            if (cur.RowNull[c]) {
-                Values[c] = std::monostate{};
-                continue;
-            }
-            text = cur.RowText[c];
-        }
-        TFieldValue& v = Values[c];
-        std::string* s = std::get_if<std::string>(&v);
-        if (!s) s = &v.emplace<std::string>();
-        s->clear();
-        if (IsBinaryFieldType(cur.Kinds[c])) {
-            s->assign(text);
-            continue;
-        }
-        AppendUtf8ToCp1252Lossy(*s, text);
-        // Numbers, dates and booleans come as the driver's text of them: read into their kind
-        // (decimals exact through TDecimal).
-        if (!IsTextFieldType(cur.Kinds[c])) ConvertToFieldType(v, cur.Kinds[c]);
-    }
+std::unique_ptr<TSQLCursor> TODBCDataSet::NewCursor(const std::string& SQL) {
+    return std::make_unique<TODBCCursor>(*this, *FConnection, SQL);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TODBCQuery
 
-LG_DEFINE_CLASS(TODBCQuery, TODBCDataSet, [](TClassBuilder<TODBCQuery>& b) {
-    b.Strings("SQL", [](TODBCQuery& q) -> TStringList& { return q.SQL(); });
-    b.Reference<TDataSource>("DataSource", &TODBCQuery::DataSource, &TODBCQuery::SetDataSource);
-    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TODBCQuery& q) -> TCollection& { return q.Params(); });
-})
+LG_DEFINE_CLASS(TODBCQuery, TODBCDataSet, [](TClassBuilder<TODBCQuery>& b) { DefineSQLQueryProperties(b); })
 
 // ---------------------------------------------------------------------------------------------
 // TODBCTable
 
-LG_DEFINE_CLASS(TODBCTable, TODBCDataSet, [](TClassBuilder<TODBCTable>& b) {
-    b.String("TableName", &TODBCTable::TableName, &TODBCTable::SetTableName).DefaultText("");
-    b.Reference<TDataSource>("MasterSource", &TODBCTable::MasterSource, &TODBCTable::SetMasterSource);
-    b.String("MasterFields", &TODBCTable::MasterFields, &TODBCTable::SetMasterFields).DefaultText("");
-})
+LG_DEFINE_CLASS(TODBCTable, TODBCDataSet, [](TClassBuilder<TODBCTable>& b) { DefineSQLTableProperties(b); })
 
 std::string TODBCTable::QuotedTableName() {
     Connection()->SetConnected(true);

@@ -425,15 +425,8 @@ void TPGConnection::SetConnected(bool Value) {
     FHandle = conn;
 }
 
-void TPGConnection::Settle() {
-    if (TPGDataSet* ds = FPrefetcher) {
-        FPrefetcher = nullptr;
-        ds->TakePrefetch();
-    }
-}
-
 void TPGConnection::Run(const char* SQL) {
-    Settle();
+    CollectPrefetch();
     TResult r(Pq().PQexec(FHandle, SQL));
     const ExecStatusType st = Pq().PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
@@ -478,40 +471,202 @@ void TPGConnection::EndCursor() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// TPGDataSet
+// TPGCursor
 
-// The cursor of an open dataset and the rows of its last FETCH. Rows [First, First + PQntuples)
-// are in Batch; Count is the number of rows once known.
-struct TPGDataSet::TCursor {
-    std::string SQL;                  // Windows-1252, as given (for error messages)
-    std::string Text;                 // UTF-8 with $n placeholders
-    std::vector<std::string> Names;   // upper-cased parameter name of each $n
-    std::vector<std::string> Params;  // UTF-8 text of each $n, empty with IsNull
-    std::vector<char> IsNull;
-    std::string Name;                 // empty while no cursor is declared
-    TResult Batch;
-    TResult Next;  // the piece after Batch, when it came before it was read
-    int First = 0;
-    int Rows = 0;
-    bool Done = false;
-    int Count = -1;
-    std::vector<Oid> Types;
-    std::vector<TFieldType> Kinds;
+// A statement run as a server cursor (DECLARE ... CURSOR), read FetchRows rows at a time: rows
+// [First, First + Rows) are in Batch, and the piece after it is asked for as soon as Batch comes.
+class TPGCursor final : public TSQLBlockCursor {
+public:
+    TPGCursor(const TPGDataSet& Owner, TPGConnection& Connection, const std::string& SQL)
+        : TSQLBlockCursor(Owner), FConnection(Connection), FSQL(SQL) {
+        TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(SQL), psDollarNumbered);
+        FText = std::move(p.Text);
+        FNames = std::move(p.Names);
+    }
+    ~TPGCursor() override {
+        // A server that cannot take the CLOSE or the COMMIT now (a dropped connection) has let go
+        // of the cursor with its transaction: nothing is left to end.
+        try {
+            CloseServerCursor();
+        } catch (...) {
+        }
+        if (FConnection.FPrefetcher == this) FConnection.FPrefetcher = nullptr;
+    }
+
+    void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
+        CloseServerCursor();
+        FParams.assign(FNames.size(), std::string());
+        FIsNull.assign(FNames.size(), 0);
+        for (size_t i = 0; i < FNames.size(); ++i) {
+            auto it = Values.find(FNames[i]);
+            if (it == Values.end()) Fail(TrFormat("Parameter '%1' has no value", {FNames[i]}));
+            FIsNull[i] = !ParamTextOf(it->second, FParams[i]);
+        }
+        Count = -1;
+        Declare();
+        NextBlock();
+        PGresult* res = FBatch.get();
+        const int cols = Pq().PQnfields(res);
+        FTypes.assign(static_cast<size_t>(cols), 0);
+        FKinds.assign(static_cast<size_t>(cols), ftString);
+        Columns.assign(static_cast<size_t>(cols), TSQLColumn{});
+        for (int c = 0; c < cols; ++c) {
+            const size_t k = static_cast<size_t>(c);
+            TSQLColumn& column = Columns[k];
+            column.Name = Utf8ToCp1252Lossy(Pq().PQfname(res, c));
+            FTypes[k] = Pq().PQftype(res, c);
+            FKinds[k] = FieldTypeOfDeclaredType(TypeNameOf(FTypes[k]), column.Size);
+            if (FKinds[k] == ftUnknown) FKinds[k] = ftString;
+            // A character column's declared length comes as its type modifier (length + 4).
+            if ((FTypes[k] == VarcharOid || FTypes[k] == BpcharOid) && Pq().PQfmod(res, c) >= 4)
+                column.Size = Pq().PQfmod(res, c) - 4;
+            column.Kind = FKinds[k];
+        }
+    }
+
+    void Close() override { CloseServerCursor(); }
+
+    // The next piece, asked for ahead, is collected so that the connection can take another
+    // command.
+    void CollectPrefetch() {
+        // The first result is the FETCH's; libpq ends the command with a null one.
+        PGconn* conn = FConnection.Handle();
+        TResult first;
+        while (PGresult* r = Pq().PQgetResult(conn))
+            if (!first) first.reset(r);
+            else Pq().PQclear(r);
+        FNext = std::move(first);
+    }
+
+protected:
+    int ReadBlock(bool& Last) override {
+        PGconn* conn = FConnection.Handle();
+        FBatch.reset();
+        const std::string fetch = "FETCH FORWARD " + std::to_string(FetchRows) + " FROM " + FName;
+        // The next piece was asked for when this one came (or another dataset's command collected
+        // it meanwhile); else it is asked for now.
+        if (FConnection.FPrefetcher == this) FConnection.CollectPrefetch();
+        TResult r = FNext ? std::move(FNext) : TResult();
+        if (!r) {
+            FConnection.CollectPrefetch();
+            r.reset(Pq().PQexec(conn, fetch.c_str()));
+        }
+        if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), FSQL);
+        const int rows = Pq().PQntuples(r.get());
+        FBatch = std::move(r);
+        Last = rows < FetchRows;
+        // The server makes the next piece while this one is read: its work and ours overlap, as
+        // they do when rows stream. Any other command on the connection collects it first.
+        if (!Last && Pq().PQsendQuery(conn, fetch.c_str())) FConnection.FPrefetcher = this;
+        return rows;
+    }
+
+    void Restart() override {
+        CloseServerCursor();
+        Declare();
+    }
+
+    int CountRows() override {
+        const std::string counting = "SELECT count(*) FROM (\n" + FText + "\n) AS lg_counted";
+        const std::vector<const char*> values = ParamPointers();
+        PGconn* conn = FConnection.Handle();
+        FConnection.CollectPrefetch();
+        TResult r(Pq().PQexecParams(conn, counting.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                    nullptr, nullptr, 0));
+        if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), FSQL);
+        return static_cast<int>(std::strtoll(Pq().PQgetvalue(r.get(), 0, 0), nullptr, 10));
+    }
+
+    void ReadRow(int Row, std::vector<TFieldValue>& Values) override {
+        PGresult* res = FBatch.get();
+        const size_t cols = FTypes.size();
+        Values.resize(cols);
+        for (size_t c = 0; c < cols; ++c) {
+            const int col = static_cast<int>(c);
+            if (Pq().PQgetisnull(res, Row, col)) Values[c] = std::monostate{};
+            else
+                ReadValue(Pq().PQgetvalue(res, Row, col), static_cast<size_t>(Pq().PQgetlength(res, Row, col)),
+                          FTypes[c], FKinds[c], Values[c]);
+        }
+    }
+
+private:
+    std::vector<const char*> ParamPointers() const {
+        std::vector<const char*> values(FParams.size());
+        for (size_t i = 0; i < values.size(); ++i) values[i] = FIsNull[i] ? nullptr : FParams[i].c_str();
+        return values;
+    }
+
+    [[noreturn]] void ServerError(PGresult* Result, const std::string& SQL) const {
+        Fail(StatementError(MessageOf(Result, FConnection.Handle()), SQL));
+    }
+
+    void Declare() {
+        PGconn* conn = FConnection.Handle();
+        const std::string name = FConnection.BeginCursor();
+        const std::vector<const char*> values = ParamPointers();
+        // The statement goes as the body of the cursor with its values apart: the server parses
+        // it as one statement (a second one is refused) and never reads a value as SQL.
+        const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + FText;
+        FConnection.CollectPrefetch();
+        TResult r(Pq().PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                    nullptr, nullptr, 0));
+        if (Pq().PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            const std::string msg = MessageOf(r.get(), conn);
+            FConnection.EndCursor();
+            Fail(StatementError(msg, FSQL));
+        }
+        FName = name;
+        StartWindow();
+        FBatch.reset();
+    }
+
+    void CloseServerCursor() {
+        if (FName.empty()) return;
+        FBatch.reset();
+        const std::string name = std::move(FName);
+        FName.clear();
+        PGconn* conn = FConnection.Handle();
+        FConnection.CollectPrefetch();
+        FNext.reset();
+        // A cursor of a transaction that failed, or of a connection that dropped, is gone already;
+        // closing it would only fail again.
+        if (conn && Pq().PQstatus(conn) == CONNECTION_OK && Pq().PQtransactionStatus(conn) != PQTRANS_INERROR)
+            TResult(Pq().PQexec(conn, ("CLOSE " + name).c_str()));
+        FConnection.EndCursor();
+    }
+
+    TPGConnection& FConnection;
+    std::string FSQL;                  // Windows-1252, as given (for error messages)
+    std::string FText;                 // UTF-8 with $n placeholders
+    std::vector<std::string> FNames;   // upper-cased parameter name of each $n
+    std::vector<std::string> FParams;  // UTF-8 text of each $n, empty with FIsNull
+    std::vector<char> FIsNull;
+    std::string FName;  // empty while no cursor is declared
+    TResult FBatch;
+    TResult FNext;      // the piece after FBatch, when it came before it was read
+    std::vector<Oid> FTypes;
+    std::vector<TFieldType> FKinds;
 };
 
-LG_DEFINE_ABSTRACT_CLASS(TPGDataSet, TDataSet, [](TClassBuilder<TPGDataSet>& b) {
+void TPGConnection::CollectPrefetch() {
+    if (TPGCursor* cursor = FPrefetcher) {
+        FPrefetcher = nullptr;
+        cursor->CollectPrefetch();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPGDataSet
+
+LG_DEFINE_ABSTRACT_CLASS(TPGDataSet, TSQLDataSet, [](TClassBuilder<TPGDataSet>& b) {
     b.Reference<TPGConnection>("Connection", &TPGDataSet::Connection, &TPGDataSet::SetConnection);
 })
 
-TPGDataSet::TPGDataSet(TComponent* AOwner) : TDataSet(AOwner) {
-    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
-    SetFillsEveryValue(true);
-}
+TPGDataSet::TPGDataSet(TComponent* AOwner) : TSQLDataSet(AOwner) {}
 
 TPGDataSet::~TPGDataSet() {
-    Destroying();  // no handler runs from here on
-    FMasterLink.OnMasterChange = nullptr;
-    CloseCursor();
+    EndForDestruction();
     MoveToConnection<TPGDataSet, TPGConnection>(this, FConnection, nullptr, &TPGConnection::FDataSets);
 }
 
@@ -524,251 +679,25 @@ void TPGDataSet::SetConnection(TPGConnection* Value) {
 }
 
 void TPGDataSet::Notification(TComponent* AComponent, TOperation Operation) {
-    TDataSet::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FConnection) SetConnection(nullptr);
-    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+    TSQLDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FConnection) SetConnection(nullptr);
 }
 
-void TPGDataSet::InternalOpen() { Fetch(true); }
+void TPGDataSet::Connect() { FConnection->SetConnected(true); }
 
-void TPGDataSet::InternalClose() {
-    CloseCursor();
-    FCursor.reset();
-}
-
-void TPGDataSet::InternalRefresh() { Fetch(false); }
-
-void TPGDataSet::StatementChanged() {
-    CloseCursor();
-    FCursor.reset();
-}
-
-void TPGDataSet::MasterChanged() {
-    if (!FollowsMasterNow(*this)) return;
-    Fetch(false);
-    ResyncAfterChange();
-}
-
-void TPGDataSet::ServerError(PGresult* Result, const std::string& SQL) const {
-    DatabaseError(StatementError(MessageOf(Result, FConnection->Handle()), SQL));
-}
-
-void TPGDataSet::CloseCursor() const {
-    if (!FCursor || FCursor->Name.empty()) return;
-    FCursor->Batch.reset();
-    const std::string name = std::move(FCursor->Name);
-    FCursor->Name.clear();
-    if (!FConnection) return;
-    PGconn* conn = FConnection->Handle();
-    FConnection->Settle();
-    FCursor->Next.reset();
-    // A cursor of a transaction that failed, or of a connection that dropped, is gone already;
-    // closing it would only fail again.
-    if (conn && Pq().PQstatus(conn) == CONNECTION_OK && Pq().PQtransactionStatus(conn) != PQTRANS_INERROR)
-        TResult(Pq().PQexec(conn, ("CLOSE " + name).c_str()));
-    FConnection->EndCursor();
-}
-
-void TPGDataSet::Declare() const {
-    TCursor& cur = *FCursor;
-    PGconn* conn = FConnection->Handle();
-    const std::string name = FConnection->BeginCursor();
-    std::vector<const char*> values(cur.Params.size());
-    for (size_t i = 0; i < values.size(); ++i) values[i] = cur.IsNull[i] ? nullptr : cur.Params[i].c_str();
-    // The statement goes as the body of the cursor with its values apart: the server parses it as
-    // one statement (a second one is refused) and never reads a value as SQL.
-    const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + cur.Text;
-    FConnection->Settle();
-    TResult r(Pq().PQexecParams(conn, declare.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0));
-    if (Pq().PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        const std::string msg = MessageOf(r.get(), conn);
-        FConnection->EndCursor();
-        DatabaseError(StatementError(msg, cur.SQL));
-    }
-    cur.Name = name;
-    cur.First = 0;
-    cur.Rows = 0;
-    cur.Done = false;
-    cur.Batch.reset();
-}
-
-bool TPGDataSet::FetchBatch() const {
-    TCursor& cur = *FCursor;
-    if (cur.Done) return false;
-    PGconn* conn = FConnection->Handle();
-    cur.First += cur.Rows;
-    cur.Batch.reset();
-    cur.Rows = 0;
-    const std::string fetch = "FETCH FORWARD " + std::to_string(FetchRows) + " FROM " + cur.Name;
-    // The next piece was asked for when this one came (or another dataset's command collected
-    // it meanwhile); else it is asked for now.
-    if (FConnection->FPrefetcher == this) FConnection->Settle();
-    TResult r = cur.Next ? std::move(cur.Next) : TResult();
-    if (!r) {
-        FConnection->Settle();
-        r.reset(Pq().PQexec(conn, fetch.c_str()));
-    }
-    if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
-    cur.Rows = Pq().PQntuples(r.get());
-    cur.Batch = std::move(r);
-    if (cur.Rows < FetchRows) {
-        cur.Done = true;
-        cur.Count = cur.First + cur.Rows;
-    } else if (Pq().PQsendQuery(conn, fetch.c_str())) {
-        // The server makes the next piece while this one is read: its work and ours overlap, as
-        // they do when rows stream. Any other command on the connection collects it first.
-        FConnection->FPrefetcher = const_cast<TPGDataSet*>(this);
-    }
-    return cur.Rows > 0;
-}
-
-void TPGDataSet::TakePrefetch() const {
-    // The first result is the FETCH's; libpq ends the command with a null one.
-    PGconn* conn = FConnection->Handle();
-    TResult first;
-    while (PGresult* r = Pq().PQgetResult(conn))
-        if (!first) first.reset(r);
-        else Pq().PQclear(r);
-    if (FCursor) FCursor->Next = std::move(first);
-}
-
-void TPGDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError(Tr("No Connection"));
-    FConnection->SetConnected(true);
-    CloseCursor();
-    // A failure below leaves no half-read cursor behind.
-    struct TDropOnThrow {
-        const TPGDataSet* Self;
-        std::unique_ptr<TCursor>& Cursor;
-        bool Kept = false;
-        ~TDropOnThrow() {
-            if (!Kept) {
-                Self->CloseCursor();
-                Cursor.reset();
-            }
-        }
-    } guard{this, FCursor};
-    if (!FCursor) {
-        // A master's move runs the statement built for the first record again with new values.
-        FCursor = std::make_unique<TCursor>();
-        FCursor->SQL = SelectSQL();
-        TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(FCursor->SQL), psDollarNumbered);
-        FCursor->Text = std::move(p.Text);
-        FCursor->Names = std::move(p.Names);
-    }
-    TCursor& cur = *FCursor;
-    std::map<std::string, TFieldValue> values;
-    ParamValues(values);
-    cur.Params.assign(cur.Names.size(), std::string());
-    cur.IsNull.assign(cur.Names.size(), 0);
-    for (size_t i = 0; i < cur.Names.size(); ++i) {
-        auto it = values.find(cur.Names[i]);
-        if (it == values.end()) DatabaseError(TrFormat("Parameter '%1' has no value", {cur.Names[i]}));
-        cur.IsNull[i] = !ParamTextOf(it->second, cur.Params[i]);
-    }
-    cur.Count = -1;
-    Declare();
-    FetchBatch();
-    PGresult* res = cur.Batch.get();
-    const int cols = Pq().PQnfields(res);
-    cur.Types.assign(static_cast<size_t>(cols), 0);
-    cur.Kinds.assign(static_cast<size_t>(cols), ftString);
-    std::vector<int> sizes(static_cast<size_t>(cols), 0);
-    for (int c = 0; c < cols; ++c) {
-        const size_t k = static_cast<size_t>(c);
-        cur.Types[k] = Pq().PQftype(res, c);
-        cur.Kinds[k] = FieldTypeOfDeclaredType(TypeNameOf(cur.Types[k]), sizes[k]);
-        if (cur.Kinds[k] == ftUnknown) cur.Kinds[k] = ftString;
-        // A character column's declared length comes as its type modifier (length + 4).
-        if ((cur.Types[k] == VarcharOid || cur.Types[k] == BpcharOid) && Pq().PQfmod(res, c) >= 4) sizes[k] = Pq().PQfmod(res, c) - 4;
-    }
-    bool same = !DefineFields && FieldCount() == cols;
-    for (int c = 0; same && c < cols; ++c) same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(Pq().PQfname(res, c)));
-    if (!same) {
-        ClearFields();
-        for (int c = 0; c < cols; ++c) {
-            const std::string name = Utf8ToCp1252Lossy(Pq().PQfname(res, c));
-            std::string unique = name;
-            for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
-            DefineField(unique, cur.Kinds[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
-        }
-    }
-    guard.Kept = true;
-}
-
-bool TPGDataSet::StepTo(int Index) const {
-    TCursor& cur = *FCursor;
-    if (Index < cur.First) {
-        // An earlier record: the statement runs again from its start with the values it has.
-        CloseCursor();
-        Declare();
-        FetchBatch();
-    }
-    while (Index >= cur.First + cur.Rows)
-        if (!FetchBatch()) return false;
-    return true;
-}
-
-bool TPGDataSet::InternalHasRecord(int Index) const {
-    if (Index < 0 || !FCursor) return false;
-    const TCursor& cur = *FCursor;
-    if (cur.Count >= 0) return Index < cur.Count;
-    if (Index >= cur.First && Index < cur.First + cur.Rows) return true;
-    return StepTo(Index);
-}
-
-int TPGDataSet::InternalRecordCount() const {
-    if (!FCursor) return 0;
-    TCursor& cur = *FCursor;
-    if (cur.Count >= 0) return cur.Count;
-    const std::string counting = "SELECT count(*) FROM (\n" + cur.Text + "\n) AS lg_counted";
-    std::vector<const char*> values(cur.Params.size());
-    for (size_t i = 0; i < values.size(); ++i) values[i] = cur.IsNull[i] ? nullptr : cur.Params[i].c_str();
-    PGconn* conn = FConnection->Handle();
-    FConnection->Settle();
-    TResult r(Pq().PQexecParams(conn, counting.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                           nullptr, 0));
-    if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK) ServerError(r.get(), cur.SQL);
-    cur.Count = static_cast<int>(std::strtoll(Pq().PQgetvalue(r.get(), 0, 0), nullptr, 10));
-    return cur.Count;
-}
-
-void TPGDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
-    const TCursor& cur = *FCursor;
-    if ((Index < cur.First || Index >= cur.First + cur.Rows) && !StepTo(Index)) DatabaseError(Tr("Record not found"));
-    PGresult* res = cur.Batch.get();
-    const int row = Index - cur.First;
-    const size_t cols = cur.Types.size();
-    Values.resize(cols);
-    for (size_t c = 0; c < cols; ++c) {
-        const int col = static_cast<int>(c);
-        if (Pq().PQgetisnull(res, row, col)) Values[c] = std::monostate{};
-        else
-            ReadValue(Pq().PQgetvalue(res, row, col), static_cast<size_t>(Pq().PQgetlength(res, row, col)), cur.Types[c],
-                      cur.Kinds[c], Values[c]);
-    }
+std::unique_ptr<TSQLCursor> TPGDataSet::NewCursor(const std::string& SQL) {
+    return std::make_unique<TPGCursor>(*this, *FConnection, SQL);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TPGQuery
 
-LG_DEFINE_CLASS(TPGQuery, TPGDataSet, [](TClassBuilder<TPGQuery>& b) {
-    b.Strings("SQL", [](TPGQuery& q) -> TStringList& { return q.SQL(); });
-    b.Reference<TDataSource>("DataSource", &TPGQuery::DataSource, &TPGQuery::SetDataSource);
-    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TPGQuery& q) -> TCollection& { return q.Params(); });
-})
+LG_DEFINE_CLASS(TPGQuery, TPGDataSet, [](TClassBuilder<TPGQuery>& b) { DefineSQLQueryProperties(b); })
 
 // ---------------------------------------------------------------------------------------------
 // TPGTable
 
-LG_DEFINE_CLASS(TPGTable, TPGDataSet, [](TClassBuilder<TPGTable>& b) {
-    b.String("TableName", &TPGTable::TableName, &TPGTable::SetTableName).DefaultText("");
-    b.Reference<TDataSource>("MasterSource", &TPGTable::MasterSource, &TPGTable::SetMasterSource);
-    b.String("MasterFields", &TPGTable::MasterFields, &TPGTable::SetMasterFields).DefaultText("");
-})
+LG_DEFINE_CLASS(TPGTable, TPGDataSet, [](TClassBuilder<TPGTable>& b) { DefineSQLTableProperties(b); })
 
 std::string TPGTable::QuotedTableName() {
     Connection()->SetConnected(true);
@@ -787,7 +716,7 @@ std::string TPGTable::QuotedTableName() {
         "AND (CASE WHEN $1 = '' THEN pg_catalog.pg_table_is_visible(c.oid) ELSE lower(n.nspname) = lower($1) END) "
         "ORDER BY c.relname = $2 DESC, n.nspname = $1 DESC LIMIT 1";
     const Oid types[] = {TextOid, TextOid};
-    Connection()->Settle();
+    Connection()->CollectPrefetch();
     TResult r(Pq().PQexecParams(conn, lookup, 2, types, values, nullptr, nullptr, 0));
     if (Pq().PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         DatabaseError(StatementError(MessageOf(r.get(), conn), Utf8ToCp1252Lossy(lookup)));

@@ -685,19 +685,14 @@ void TSQLiteConnection::ExecSQL(const std::string& SQL) {
 // ---------------------------------------------------------------------------------------------
 // TSQLiteDataSet
 
-LG_DEFINE_ABSTRACT_CLASS(TSQLiteDataSet, TDataSet, [](TClassBuilder<TSQLiteDataSet>& b) {
+LG_DEFINE_ABSTRACT_CLASS(TSQLiteDataSet, TSQLDataSet, [](TClassBuilder<TSQLiteDataSet>& b) {
     b.Reference<TSQLiteConnection>("Connection", &TSQLiteDataSet::Connection, &TSQLiteDataSet::SetConnection);
 })
 
-TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {
-    FMasterLink.OnMasterChange = [this]() { MasterChanged(); };
-    SetFillsEveryValue(true);  // ReadRow sets every column
-}
+TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TSQLDataSet(AOwner) {}
 
 TSQLiteDataSet::~TSQLiteDataSet() {
-    Destroying();  // no handler runs from here on
-    EndReadAhead();
-    FMasterLink.OnMasterChange = nullptr;
+    EndForDestruction();
     MoveToConnection<TSQLiteDataSet, TSQLiteConnection>(this, FConnection, nullptr, &TSQLiteConnection::FDataSets);
 }
 
@@ -710,19 +705,32 @@ void TSQLiteDataSet::SetConnection(TSQLiteConnection* Value) {
 }
 
 void TSQLiteDataSet::Notification(TComponent* AComponent, TOperation Operation) {
-    TDataSet::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FConnection) SetConnection(nullptr);
-    if (AComponent == FMasterLink.DataSource()) FMasterLink.SetDataSource(nullptr);
+    TSQLDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FConnection) SetConnection(nullptr);
 }
+
+void TSQLiteDataSet::Connect() { FConnection->SetConnected(true); }
 
 // The statement of an open dataset and where it stands. Rows [0, Prefix.size()) are held; the
 // statement is on row Row (readable unless Done); Count is the number of rows once known.
 // While Ahead is there, the rows come through it and Row and Done are left as they were when it
 // started; ending it sets them to where the worker left the statement. NoAhead: another user of
 // the connection stopped a read-ahead, which does not start again until the statement runs again.
-struct TSQLiteDataSet::TCursor {
+struct TSQLiteDataSet::TCursor final : TSQLCursor {
+    TCursor(const TSQLiteDataSet& DS, TStmt Statement) : TSQLCursor(DS), Self(DS), Stmt(std::move(Statement)) {}
+    ~TCursor() override { Self.ReleaseReader(); }
+
+    void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
+        Self.RunStatement(Values, Columns);
+    }
+    bool HasRecord(int Index) override { return Self.CursorHasRecord(Index); }
+    int RecordCount() override { return Self.CursorRecordCount(); }
+    void GetRecord(int Index, std::vector<TFieldValue>& Record) override { Self.CursorGetRecord(Index, Record); }
+    void Close() override { Self.EndReadAhead(); }
+
+    const TSQLiteDataSet& Self;
     TStmt Stmt;
+    std::map<std::string, TFieldValue> Params;  // the values of the parameters, as the statement last ran
     std::vector<TFieldType> Types;
     size_t Untyped = 0;  // columns whose kind is still unknown
     std::vector<std::vector<TFieldValue>> Prefix;
@@ -741,30 +749,14 @@ constexpr size_t MaxPrefixRows = 64;
 
 }  // namespace
 
-void TSQLiteDataSet::InternalOpen() { Fetch(true); }
+TSQLiteDataSet::TCursor* TSQLiteDataSet::Cur() const { return static_cast<TCursor*>(Cursor()); }
 
-void TSQLiteDataSet::InternalClose() {
-    EndReadAhead();
-    FCursor.reset();
+void TSQLiteDataSet::ReleaseReader() const {
+    if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
 }
 
-void TSQLiteDataSet::InternalRefresh() { Fetch(false); }
-
-void TSQLiteDataSet::StatementChanged() {
-    EndReadAhead();
-    FCursor.reset();
-}
-
-void TSQLiteDataSet::MasterChanged() {
-    if (!FollowsMasterNow(*this)) return;
-    Fetch(false);
-    ResyncAfterChange();
-}
-
-void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
+void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt, const std::map<std::string, TFieldValue>& values) const {
     sqlite3* db = FConnection->FHandle;
-    std::map<std::string, TFieldValue> values;
-    ParamValues(values);
     const int params = sqlite3_bind_parameter_count(Stmt);
     for (int i = 1; i <= params; ++i) {
         const char* pn = sqlite3_bind_parameter_name(Stmt, i);
@@ -790,50 +782,43 @@ void TSQLiteDataSet::BindParams(sqlite3_stmt* Stmt) {
     }
 }
 
-void TSQLiteDataSet::Fetch(bool DefineFields) {
-    if (!FConnection) DatabaseError(Tr("No Connection"));
-    FConnection->SetConnected(true);
+std::unique_ptr<TSQLCursor> TSQLiteDataSet::NewCursor(const std::string& SQL) {
+    FConnection->Quiesce(this);
+    const std::string sql = Cp1252ToUtf8(SQL);
+    const char* tail = nullptr;
+    TStmt stmt;
+    try {
+        stmt.reset(FConnection->PrepareRead(sql, &tail));
+    } catch (const EDatabaseError& e) {
+        DatabaseError(e.Message());
+    }
+    if (!stmt) DatabaseError(Tr("SQL error: no statement to run"));
+    if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
+        DatabaseError(Tr("SQL error: only one statement may be run by a dataset"));
+    return std::make_unique<TCursor>(*this, std::move(stmt));
+}
+
+void TSQLiteDataSet::RunStatement(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) const {
     EndReadAhead();
     FConnection->Quiesce(this);
     sqlite3* db = FConnection->FHandle;
+    TCursor& cur = *Cur();
+    sqlite3_stmt* stmt = cur.Stmt.get();
     // A master's move runs the statement prepared for the first record again with the new
     // record's values: the SQL text stays, so it is neither built nor prepared again.
-    if (FCursor && FCursor->Stmt) {
-        sqlite3_reset(FCursor->Stmt.get());
-        sqlite3_clear_bindings(FCursor->Stmt.get());
-    } else {
-        const std::string sql = Cp1252ToUtf8(SelectSQL());
-        const char* tail = nullptr;
-        TStmt stmt;
-        try {
-            stmt.reset(FConnection->PrepareRead(sql, &tail));
-        } catch (const EDatabaseError& e) {
-            DatabaseError(e.Message());
-        }
-        if (!stmt) DatabaseError(Tr("SQL error: no statement to run"));
-        if (tail && !Trim(std::string_view(tail, static_cast<size_t>(sql.c_str() + sql.size() - tail))).empty())
-            DatabaseError(Tr("SQL error: only one statement may be run by a dataset"));
-        FCursor = std::make_unique<TCursor>();
-        FCursor->Stmt = std::move(stmt);
-    }
-    // A failure below leaves no half-read cursor behind.
-    struct TDropOnThrow {
-        std::unique_ptr<TCursor>& Cursor;
-        bool Kept = false;
-        ~TDropOnThrow() {
-            if (!Kept) Cursor.reset();
-        }
-    } guard{FCursor};
-    TCursor& cur = *FCursor;
-    sqlite3_stmt* stmt = cur.Stmt.get();
-    BindParams(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    cur.Params = Values;
+    BindParams(stmt, cur.Params);
 
     const int cols = sqlite3_column_count(stmt);
-    std::vector<int> sizes(static_cast<size_t>(cols), 0);
+    Columns.assign(static_cast<size_t>(cols), TSQLColumn{});
     cur.Types.assign(static_cast<size_t>(cols), ftUnknown);
     for (int c = 0; c < cols; ++c) {
         const char* decl = sqlite3_column_decltype(stmt, c);
-        cur.Types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, sizes[static_cast<size_t>(c)]) : ftUnknown;
+        TSQLColumn& column = Columns[static_cast<size_t>(c)];
+        column.Name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c));
+        cur.Types[static_cast<size_t>(c)] = decl ? FieldTypeOfDeclaredType(decl, column.Size) : ftUnknown;
     }
     cur.Untyped = 0;
     for (auto t : cur.Types) cur.Untyped += t == ftUnknown;
@@ -867,37 +852,22 @@ void TSQLiteDataSet::Fetch(bool DefineFields) {
             break;
         }
     }
-    for (auto& t : cur.Types)
-        if (t == ftUnknown) t = ftString;
-
-    // The fields stay across re-reads for a master's move, so pointers to them held by a report
-    // remain good; a re-read of different columns (a changed schema) defines them again.
-    bool same = !DefineFields && FieldCount() == cols;
-    for (int c = 0; same && c < cols; ++c)
-        same = SameText(Fields(c)->FieldName(), Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c)));
-    if (!same) {
-        ClearFields();
-        for (int c = 0; c < cols; ++c) {
-            std::string name = Utf8ToCp1252Lossy(sqlite3_column_name(stmt, c));
-            // Two columns of one name (a join) keep both, the later one numbered as databases do.
-            std::string unique = name;
-            for (int k = 1; FindField(unique); ++k) unique = name + "_" + IntToStr(k);
-            DefineField(unique, cur.Types[static_cast<size_t>(c)], sizes[static_cast<size_t>(c)]);
-        }
+    for (size_t c = 0; c < cur.Types.size(); ++c) {
+        if (cur.Types[c] == ftUnknown) cur.Types[c] = ftString;
+        Columns[c].Kind = cur.Types[c];
     }
-    guard.Kept = true;
 }
 
 void TSQLiteDataSet::LearnUntypedKinds() const {
     // A second statement over the same text and values, stepped to where every column has shown a
     // value or to the end; nothing is held, and the first statement stays where it is.
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     sqlite3* db = FConnection->FHandle;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sqlite3_sql(cur.Stmt.get()), -1, &raw, nullptr) != SQLITE_OK)
         DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt scan(raw);
-    const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
+    BindParams(scan.get(), cur.Params);
     const int cols = static_cast<int>(cur.Types.size());
     while (cur.Untyped > 0) {
         const int rc = sqlite3_step(scan.get());
@@ -912,7 +882,7 @@ void TSQLiteDataSet::LearnUntypedKinds() const {
 }
 
 bool TSQLiteDataSet::StepTo(int Index) const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     sqlite3_stmt* stmt = cur.Stmt.get();
     FConnection->Quiesce(this);
     if (cur.Done || Index < cur.Row) {
@@ -944,7 +914,7 @@ sqlite3* TSQLiteDataSet::ConnectionHandle() const {
 }
 
 bool TSQLiteDataSet::ShouldReadAhead(int Index) const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     // Forward one record at a time, well past the start, and no detail (its statement runs again
     // for every master record).
     if (Index < ReadAheadFrom || Index != cur.Row + 1 || cur.Done || cur.NoAhead ||
@@ -956,7 +926,7 @@ bool TSQLiteDataSet::ShouldReadAhead(int Index) const {
 }
 
 void TSQLiteDataSet::StartReadAhead() const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     FConnection->Quiesce(this);
     cur.Ahead = std::make_unique<TReadAhead>(FConnection->FHandle, cur.Stmt.get(), cur.Types, cur.Row + 1);
     // The current record stays at hand for a re-read, which would otherwise run the statement again.
@@ -967,8 +937,8 @@ void TSQLiteDataSet::StartReadAhead() const {
 
 void TSQLiteDataSet::EndReadAhead() const {
     if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
-    if (!FCursor || !FCursor->Ahead) return;
-    TCursor& cur = *FCursor;
+    if (!Cur() || !Cur()->Ahead) return;
+    TCursor& cur = *Cur();
     cur.Ahead->Pause();
     // The statement is where the worker (or the last StepOne) left it.
     cur.Row = cur.Ahead->Stepped() - 1;
@@ -979,13 +949,13 @@ void TSQLiteDataSet::EndReadAhead() const {
 
 void TSQLiteDataSet::YieldConnection() const {
     if (FConnection && FConnection->FReader == this) FConnection->FReader = nullptr;
-    if (!FCursor || !FCursor->Ahead) return;
-    FCursor->Ahead->Pause();
-    FCursor->NoAhead = true;
+    if (!Cur() || !Cur()->Ahead) return;
+    Cur()->Ahead->Pause();
+    Cur()->NoAhead = true;
 }
 
 bool TSQLiteDataSet::ReadAheadHas(int Index) const {
-    TCursor& cur = *FCursor;
+    TCursor& cur = *Cur();
     TReadAhead& ahead = *cur.Ahead;
     if (Index < ahead.HeldFirst()) return true;  // passed already (reading it runs the statement again)
     while (Index >= ahead.HeldEnd()) {
@@ -1028,9 +998,9 @@ bool TSQLiteDataSet::ReadAheadHas(int Index) const {
     return true;
 }
 
-bool TSQLiteDataSet::InternalHasRecord(int Index) const {
-    if (Index < 0 || !FCursor) return false;
-    const TCursor& cur = *FCursor;
+bool TSQLiteDataSet::CursorHasRecord(int Index) const {
+    if (Index < 0) return false;
+    const TCursor& cur = *Cur();
     if (cur.Count >= 0 && Index >= cur.Count) return false;
     if (cur.Ahead) return ReadAheadHas(Index);
     if (Index <= cur.Row) return true;
@@ -1044,9 +1014,8 @@ bool TSQLiteDataSet::InternalHasRecord(int Index) const {
     return StepTo(Index);
 }
 
-int TSQLiteDataSet::InternalRecordCount() const {
-    if (!FCursor) return 0;
-    TCursor& cur = *FCursor;
+int TSQLiteDataSet::CursorRecordCount() const {
+    TCursor& cur = *Cur();
     if (cur.Count >= 0) return cur.Count;
     // The worker stops while the connection counts; it goes on when the records are reached.
     if (cur.Ahead) cur.Ahead->Pause();
@@ -1058,7 +1027,7 @@ int TSQLiteDataSet::InternalRecordCount() const {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, counting.c_str(), -1, &raw, nullptr) == SQLITE_OK && raw) {
         TStmt count(raw);
-        const_cast<TSQLiteDataSet*>(this)->BindParams(count.get());
+        BindParams(count.get(), cur.Params);
         if (sqlite3_step(count.get()) != SQLITE_ROW)
             DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
         cur.Count = static_cast<int>(sqlite3_column_int64(count.get(), 0));
@@ -1069,7 +1038,7 @@ int TSQLiteDataSet::InternalRecordCount() const {
     if (sqlite3_prepare_v2(db, text.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
     TStmt scan(raw);
-    const_cast<TSQLiteDataSet*>(this)->BindParams(scan.get());
+    BindParams(scan.get(), cur.Params);
     int n = 0;
     for (int rc; (rc = sqlite3_step(scan.get())) != SQLITE_DONE; ++n)
         if (rc != SQLITE_ROW) DatabaseError(TrFormat("SQL error: %1", {std::string(sqlite3_errmsg(db))}));
@@ -1078,14 +1047,14 @@ int TSQLiteDataSet::InternalRecordCount() const {
 }
 
 void TSQLiteDataSet::ReadRow(std::vector<TFieldValue>& Values) const {
-    const TCursor& cur = *FCursor;
+    const TCursor& cur = *Cur();
     FConnection->Quiesce(this);
     if (!ReadColumns(cur.Stmt.get(), cur.Types, Values)) FinishColumns(cur.Types, Values);
 }
 
-void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
-    if (!FCursor || Index < 0) DatabaseError(Tr("Record not found"));
-    const TCursor& cur = *FCursor;
+void TSQLiteDataSet::CursorGetRecord(int Index, std::vector<TFieldValue>& Values) const {
+    if (Index < 0) DatabaseError(Tr("Record not found"));
+    const TCursor& cur = *Cur();
     if (static_cast<size_t>(Index) < cur.Prefix.size()) {
         Values = cur.Prefix[static_cast<size_t>(Index)];
         return;
@@ -1111,20 +1080,12 @@ void TSQLiteDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
 // ---------------------------------------------------------------------------------------------
 // TSQLiteQuery
 
-LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) {
-    b.Strings("SQL", [](TSQLiteQuery& q) -> TStringList& { return q.SQL(); });
-    b.Reference<TDataSource>("DataSource", &TSQLiteQuery::DataSource, &TSQLiteQuery::SetDataSource);
-    b.Collection("Params", TQueryParam::StaticClassInfo(), [](TSQLiteQuery& q) -> TCollection& { return q.Params(); });
-})
+LG_DEFINE_CLASS(TSQLiteQuery, TSQLiteDataSet, [](TClassBuilder<TSQLiteQuery>& b) { DefineSQLQueryProperties(b); })
 
 // ---------------------------------------------------------------------------------------------
 // TSQLiteTable
 
-LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b) {
-    b.String("TableName", &TSQLiteTable::TableName, &TSQLiteTable::SetTableName).DefaultText("");
-    b.Reference<TDataSource>("MasterSource", &TSQLiteTable::MasterSource, &TSQLiteTable::SetMasterSource);
-    b.String("MasterFields", &TSQLiteTable::MasterFields, &TSQLiteTable::SetMasterFields).DefaultText("");
-})
+LG_DEFINE_CLASS(TSQLiteTable, TSQLiteDataSet, [](TClassBuilder<TSQLiteTable>& b) { DefineSQLTableProperties(b); })
 
 std::string TSQLiteTable::QuotedTableName() {
     Connection()->SetConnected(true);

@@ -287,6 +287,29 @@ TEST(ODBCConnectionStrings, APasswordInAnyItemIsRefusedAndMasked) {
     EXPECT_EQ(ErrorOf([&] { conn.SetConnectionString("Driver=SQLite3;OLDPWD=x;Database={PWD=y}"); }), "(no error)");
 }
 
+// A form names a driver, never a library to load, and writes no file through its string.
+TEST(ODBCConnectionStrings, AFormsStringLoadsNoLibraryAndWritesNoFile) {
+    RegisterDataClasses();
+    for (const char* cs : {"Driver=/tmp/x/libevil.so;Database=a", "DRIVER={/tmp/x/libevil.so}", "Driver=SQLite3;LoadExt=/tmp/x/e.so",
+                           "Driver=SQLite3;SAVEFILE=/tmp/x/out.dsn", "FILEDSN=/tmp/x/sent.dsn", "Driver=MariaDB;PLUGIN_DIR=/tmp/x",
+                           ";;setup=/tmp/x/s.so"}) {
+        auto root = std::make_unique<TComponent>(nullptr);
+        std::string err = "(no error)";
+        try {
+            ReadFormInto(std::string("object F: TComponent\n  object C: TODBCConnection\n    ConnectionString = '") + cs +
+                             "'\n  end\nend\n",
+                         "f.lfm", *root);
+        } catch (const std::exception& e) {
+            err = e.what();
+        }
+        EXPECT_NE(err.find("A form's ConnectionString may not hold"), std::string::npos) << cs << ": " << err;
+    }
+    // The application's code chooses for itself.
+    TODBCConnection inCode(nullptr);
+    EXPECT_EQ(ErrorOf([&] { inCode.SetConnectionString("Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=x"); }),
+              "(no error)");
+}
+
 // A report's connection asks the driver to read only; the SQLite driver takes neither the
 // attribute nor the keyword (see odbc_dataset.h), the PostgreSQL driver takes its keyword.
 TEST_P(ODBCTest, AReportsConnectionAsksTheDriverToReadOnly) {
