@@ -46,10 +46,13 @@ int Run(const std::vector<std::string>& Words) {
     TRunOutput output(choice);
     auto form = LoadRunForm(formFile);
     auto& direct = FindFormComponent<TLNDirectPrint>(*form, args.Get("--component"), formFile);
+    // Output goes only where the command line says: a form (someone else's file) that names a
+    // file of its own (PrintToFile, FileName) does not write it.
     if (!file.empty()) {
         direct.SetFileName(file);
         direct.SetPrintToFile(true);
-    } else if (!direct.PrintToFile() || direct.FileName().empty()) {
+    } else {
+        direct.SetPrintToFile(false);
         output.RequirePrinter();
     }
     if (!direct.Open()) throw Exception(OpenFailure(*direct.Channel()));

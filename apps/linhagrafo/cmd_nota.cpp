@@ -122,10 +122,12 @@ int Run(const std::vector<std::string>& Words) {
                      {name, Cp1252ToUtf8(nota.ArquivoModelo())}));
     }
     PrintWarnings(CheckModelFile(nota.ModelPath()));
+    // Output goes only where the command line says: the form's own FileName is not written.
     if (!file.empty()) {
         nota.SetFileName(file);
         nota.SetPrintToFile(true);
     } else {
+        nota.SetPrintToFile(false);
         output.RequirePrinter();
     }
     if (nota.NTFIdent()->DataEmissao() == 0) nota.NTFIdent()->SetDataEmissao(Date());

@@ -5,6 +5,7 @@
 #include "form_runner.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/printer/driver_manager.h"
 
 namespace linhagrafo::cli {
@@ -12,15 +13,57 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo printers\n"
+    "       linhagrafo printers set NAME LineOffset=N ColumnOffset=N\n"
     "\n"
     "Lists the printers a report can print to: the system's printers (the queues of the CUPS\n"
     "server when one answers, else the fixed list kept in the settings under\n"
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Linhagrafo\\Printers) and the file entry \"Arquivo\", whose port\n"
     "is the output file. One line per printer: index, name, port, and whether the port is usable\n"
     "(a port other than LPTn, \\\\host\\queue or FILE is listed as NUL: and is not). The current\n"
-    "printer is marked with *.\n"
+    "printer is marked with *, and a printer's offsets follow its line.\n"
+    "\n"
+    "set stores the offsets of printer NAME (its name as listed): every page sent to it (report,\n"
+    "direct print, fiscal document) starts LineOffset lines lower (0 or more) and every line\n"
+    "ColumnOffset columns to the right (negative: to the left, leaving out leading blanks), so a\n"
+    "form set up on one printer prints in place on another. 0 and 0 remove them.\n"
     "\n"
     "Settings are read from $LINHAGRAFO_CONFIG_DIR, else $XDG_CONFIG_HOME/linhagrafo.\n");
+
+// printers set NAME LineOffset=N ColumnOffset=N: a field left out keeps its value.
+int Set(TPrinterDriverManager& M, const std::vector<std::string>& Words) {
+    if (Words.size() < 3) throw TUsageError{Tr("set needs a printer name and LineOffset=N or ColumnOffset=N")};
+    const std::string wanted = Utf8ToCp1252(Words[1]);
+    std::string name;
+    for (int i = 0; i < M.PrinterCount(); ++i)
+        if (SameText(M.PrinterDisplayName(i), wanted)) name = M.PrinterDisplayName(i);
+    if (name.empty()) throw Exception(TrFormat("no printer called '%1' (see 'linhagrafo printers')", {Words[1]}));
+    TPrinterOffsets o = M.GetPrinterOffsets(name);
+    for (size_t i = 2; i < Words.size(); ++i) {
+        const std::string& a = Words[i];
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos) throw TUsageError{TrFormat("'%1' is not FIELD=VALUE", {a})};
+        const std::string field = a.substr(0, eq), value = a.substr(eq + 1);
+        int n = 0;
+        size_t used = 0;
+        try {
+            n = std::stoi(value, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (value.empty() || used != value.size()) throw Exception(TrFormat("%1: '%2' is not a whole number", {field, value}));
+        if (SameText(field, "LineOffset"))
+            o.Line = n;
+        else if (SameText(field, "ColumnOffset"))
+            o.Column = n;
+        else
+            throw TUsageError{TrFormat("unknown field '%1' (LineOffset or ColumnOffset)", {field})};
+    }
+    M.SetPrinterOffsets(name, o);
+    Status() << TrFormat("printer %1: LineOffset=%2 ColumnOffset=%3",
+                         {Cp1252ToUtf8(name), std::to_string(o.Line), std::to_string(o.Column)})
+             << '\n';
+    return 0;
+}
 
 int Run(const std::vector<std::string>& Args) {
     if (WantsHelp(Args)) {
@@ -28,8 +71,9 @@ int Run(const std::vector<std::string>& Args) {
         return 0;
     }
     const TParsedArgs args = ParseArgs(Args, {}, {});
-    if (!args.Positional.empty()) throw TUsageError{TrFormat("unexpected argument '%1'", {args.Positional[0]})};
     TPrinterDriverManager& m = PrnManager();
+    if (!args.Positional.empty() && args.Positional[0] == "set") return Set(m, args.Positional);
+    if (!args.Positional.empty()) throw TUsageError{TrFormat("unexpected argument '%1'", {args.Positional[0]})};
     if (!m.PrinterListError().empty())
         std::cerr << "linhagrafo printers: "
                   << TrFormat("%1 (only the file entry is listed)", {TerminalText(m.PrinterListError())}) << '\n';
@@ -37,7 +81,11 @@ int Run(const std::vector<std::string>& Args) {
     for (int i = 0; i < m.PrinterCount(); ++i) {
         const TOxPrinterInfo* p = m.PrinterInfo(i);
         std::cout << (i == m.PrinterIndex() ? "* " : "  ") << i << '\t' << Cp1252ToUtf8(m.PrinterDisplayName(i)) << '\t'
-                  << Cp1252ToUtf8(p->PortName) << '\t' << Tr(p->IsValid ? TrMark("valid") : TrMark("invalid")) << '\n';
+                  << Cp1252ToUtf8(p->PortName) << '\t' << Tr(p->IsValid ? TrMark("valid") : TrMark("invalid"));
+        if (const TPrinterOffsets o = m.GetPrinterOffsets(m.PrinterDisplayName(i)); !o.Empty())
+            std::cout << '\t'
+                      << TrFormat("LineOffset=%1 ColumnOffset=%2", {std::to_string(o.Line), std::to_string(o.Column)});
+        std::cout << '\n';
     }
     return 0;
 }

@@ -29,12 +29,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "about_form.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/fields.h"
 #include "linhagrafo/design/design_data.h"
 #include "linhagrafo/design/form_patch.h"
 #include "linhagrafo/design/palette.h"
@@ -110,6 +112,13 @@ std::unique_ptr<TComponent> TDesignDocument::Read(const std::string& Text) const
     RegisterGenericHandlers(Text);
     auto form = ReadForm(Text, FFileName.empty() ? "(sem nome)" : FFileName);
     SetDesigningAll(form.get());
+    // A form that stores no layout of its own (written by hand) is laid out as the designer shows
+    // it: the bands as wide as the page.
+    if (auto* r = dynamic_cast<TLinhagrafo*>(form.get())) {
+        bool unlaid = r->Width() <= 0;
+        for (TLNCustomBand* b : r->Bands()) unlaid = unlaid || b->Width() <= 0;
+        if (unlaid) r->AlignBands();
+    }
     return form;
 }
 
@@ -149,6 +158,8 @@ void TDesignDocument::New() {
     auto report = std::make_unique<TLinhagrafo>(nullptr);
     report->SetName("Linhagrafo1");
     SetDesigningAll(report.get());
+    // Laid out at once, so that its sheet shows the page's width before anything is added.
+    report->AlignBands();
     FFileName.clear();
     FUndo.clear();
     FRedo.clear();
@@ -298,6 +309,62 @@ TComponent* TDesignDocument::Add(const std::string& ClassName, std::string& Why)
     Modified();
     emit SelectionChanged();
     return comp;
+}
+
+namespace {
+
+const char* FieldClassFor(TFieldType Type) {
+    switch (Type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc: return "TIntegerField";
+        case ftLargeint: return "TLargeintField";
+        case ftFloat: return "TFloatField";
+        case ftCurrency: return "TCurrencyField";
+        case ftBCD: return "TBCDField";
+        case ftDate: return "TDateField";
+        case ftTime: return "TTimeField";
+        case ftDateTime: return "TDateTimeField";
+        case ftBoolean: return "TBooleanField";
+        default: return "TStringField";
+    }
+}
+
+}  // namespace
+
+TComponent* TDesignDocument::AddField(TDataSet* Data, const std::string& FieldName, int Type) {
+    if (!Data || FieldName.empty()) return nullptr;
+    for (TFieldComponent* f : Data->FieldComponents())
+        if (SameText(f->FieldName(), FieldName)) {
+            Select({f, -1});
+            return f;
+        }
+    const TClassInfo* cls = TClassRegistry::Instance().Find(FieldClassFor(static_cast<TFieldType>(Type)));
+    if (!cls || !cls->Create) return nullptr;
+    auto* field = dynamic_cast<TFieldComponent*>(cls->Create(FForm.get()));
+    if (!field) return nullptr;
+    // "QPedidos" and "total" give "QPedidosTotal"; what is not a letter or a digit is left out.
+    std::string base = Data->Name();
+    bool upper = true;
+    for (char c : FieldName) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            upper = true;
+            continue;
+        }
+        base += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    std::string name = base;
+    for (int i = 2; NameTaken(FForm.get(), name); ++i) name = base + std::to_string(i);
+    field->SetName(name);
+    field->SetFieldName(FieldName);
+    field->SetDesigning(true);
+    field->SetDataSet(Data);
+    FSelection = {field, -1};
+    Modified();
+    emit SelectionChanged();
+    return field;
 }
 
 bool TDesignDocument::AddCell() {

@@ -65,6 +65,11 @@ public:
     // band (or the band of the selected line or cell), anything else to the form. Returns it, or
     // null with Why set when it cannot be placed.
     TComponent* Add(const std::string& ClassName, std::string& Why);
+    // A persistent field of Data for its field FieldName, of the field class that fits Type
+    // (named after the dataset and the field, "QPedidosTotal"), which then takes a DisplayFormat
+    // and a DisplayLabel in the inspector. Returns the field already there when Data has one for
+    // FieldName. Selects it.
+    TComponent* AddField(TDataSet* Data, const std::string& FieldName, int Type);
     // Cells of the selected line (or of the selected cell's line).
     bool AddCell();
     bool RemoveCell();

@@ -35,6 +35,7 @@
 
 #include "about_form.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/fields.h"
 #include "linhagrafo/design/design_data.h"
 #include "linhagrafo/design/form_patch.h"
 #include "linhagrafo/design/palette.h"
@@ -120,6 +121,91 @@ private:
 
 }  // namespace
 
+// ---------------------------------------------------------------- fields editor
+
+namespace {
+
+// The fields of a dataset, opened for the look-up: those checked are persistent fields of the
+// form; "Adicionar" makes one for every field selected, which the inspector then gives a
+// DisplayFormat and a DisplayLabel.
+class TFieldsEditor : public QDialog {
+public:
+    TFieldsEditor(TDesignDocument& Doc, TDataSet* Data, QWidget* Parent) : QDialog(Parent), FDoc(Doc), FData(Data) {
+        setObjectName("FieldsEditor");
+        setWindowTitle(QString::fromUtf8("Campos de ") + Cp1252ToQString(Data->Name()));
+        auto* lay = new QVBoxLayout(this);
+        auto* hint = new QLabel(QString::fromUtf8("Campos marcados s\xc3\xa3o campos persistentes do formul\xc3\xa1rio:"), this);
+        hint->setWordWrap(true);
+        lay->addWidget(hint);
+        FList = new QListWidget(this);
+        FList->setObjectName("FieldsList");
+        FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        lay->addWidget(FList, 1);
+        FWhy = new QLabel(this);
+        FWhy->setObjectName("FieldsMessage");
+        FWhy->setWordWrap(true);
+        FWhy->hide();
+        lay->addWidget(FWhy);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QString::fromUtf8("&Adicionar selecionados"), this);
+        add->setObjectName("BtAddFields");
+        auto* close = new QPushButton("Fechar", this);
+        close->setObjectName("BtClose");
+        buttons->addWidget(add);
+        buttons->addStretch();
+        buttons->addWidget(close);
+        lay->addLayout(buttons);
+        connect(add, &QPushButton::clicked, this, [this] { AddSelected(); });
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        Fill();
+        resize(340, 380);
+    }
+
+    void AddSelected() {
+        TComponent* last = nullptr;
+        for (QListWidgetItem* item : FList->selectedItems())
+            if (item->checkState() != Qt::Checked)
+                last = FDoc.AddField(FData, QStringToCp1252(item->text()), item->data(Qt::UserRole).toInt());
+        Fill();
+        if (last) FDoc.Select({last, -1});
+    }
+
+private:
+    void Fill() {
+        FList->clear();
+        std::vector<std::pair<std::string, int>> fields;
+        try {
+            TDesignTimeData open;
+            open.Open(FData);
+            for (int i = 0; i < FData->FieldCount(); ++i)
+                fields.emplace_back(FData->Fields(i)->FieldName(), static_cast<int>(FData->Fields(i)->DataType()));
+        } catch (const std::exception& e) {
+            FWhy->setText(QString::fromUtf8(e.what()));
+            FWhy->show();
+        }
+        for (TFieldComponent* f : FData->FieldComponents()) {
+            bool listed = false;
+            for (const auto& [name, type] : fields) listed = listed || SameText(name, f->FieldName());
+            if (!listed) fields.emplace_back(f->FieldName(), static_cast<int>(ftUnknown));
+        }
+        for (const auto& [name, type] : fields) {
+            auto* item = new QListWidgetItem(Cp1252ToQString(name), FList);
+            item->setData(Qt::UserRole, type);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            bool persistent = false;
+            for (TFieldComponent* f : FData->FieldComponents()) persistent = persistent || SameText(f->FieldName(), name);
+            item->setCheckState(persistent ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+
+    TDesignDocument& FDoc;
+    TDataSet* FData;
+    QListWidget* FList;
+    QLabel* FWhy;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- TDesignerWindow
 
 
@@ -152,7 +238,23 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     FInspector->OnError = [this](const std::string& Text) { ShowError(Text); };
     auto* inspDock = new QDockWidget("Inspetor de objetos", this);
     inspDock->setObjectName("InspectorDock");
-    inspDock->setWidget(FInspector);
+    // The rows, and under them why the last value typed was refused.
+    auto* inspPane = new QWidget;
+    auto* inspLayout = new QVBoxLayout(inspPane);
+    inspLayout->setContentsMargins(0, 0, 0, 0);
+    inspLayout->addWidget(FInspector, 1);
+    FInspectorMessage = new QLabel;
+    FInspectorMessage->setObjectName("InspectorMessage");
+    FInspectorMessage->setWordWrap(true);
+    FInspectorMessage->setStyleSheet("QLabel { color: #b00000; padding: 3px; }");
+    FInspectorMessage->hide();
+    inspLayout->addWidget(FInspectorMessage);
+    connect(FInspector, &TObjectInspector::MessageChanged, this, [this](const QString& Text) {
+        FInspectorMessage->setText(Text);
+        FInspectorMessage->setVisible(!Text.isEmpty());
+        if (!Text.isEmpty()) statusBar()->showMessage(Text, 8000);
+    });
+    inspDock->setWidget(inspPane);
     inspDock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::RightDockWidgetArea, inspDock);
 
@@ -201,6 +303,16 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     });
     connect(FPalette, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { AddFromPalette(item->data(Qt::UserRole).toString().toStdString()); });
+    FComponents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FComponents, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        menu.setObjectName("ComponentsMenu");
+        FillContextMenu(menu);
+        menu.exec(FComponents->viewport()->mapToGlobal(at));
+    });
+    connect(FComponents, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
+        if (dynamic_cast<TDataSet*>(FDoc.Selection().Component)) ShowFieldsEditor();
+    });
     connect(FComponents, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (FRebuilding || !item) return;
         if (TComponent* c = FindDeep(FDoc.Root(), QStringToCp1252(item->data(Qt::UserRole).toString())))
@@ -251,6 +363,9 @@ void TDesignerWindow::BuildActions() {
     for (QAction* a : {FActAddCell, FActRemoveCell, FActCellLeft, FActCellRight}) edit->addAction(a);
     edit->addSeparator();
     edit->addAction(FActDelete);
+    edit->addSeparator();
+    FActFields = make("ActFields", "&Campos do dataset...", QKeySequence(), [this] { ShowFieldsEditor(); });
+    edit->addAction(FActFields);
 
     auto* help = menuBar()->addMenu("Aj&uda");
     help->addAction(make("ActAbout", "&Sobre o Linhagrafo", QKeySequence(), [] { ShowAboutLinhagrafo(); }));
@@ -355,7 +470,6 @@ void TDesignerWindow::UpdateTitle() {
                                                  : QFileInfo(QString::fromStdString(FDoc.FileName())).fileName();
     setWindowTitle(name + (FDoc.IsModified() ? "*" : "") + QString::fromUtf8(" \xe2\x80\x94 lndesigner"));
     setWindowFilePath(QString::fromStdString(FDoc.FileName()));
-    setWindowModified(FDoc.IsModified());
     // The status line: what is selected, in the units the report counts in.
     const TDesignSelection& s = FDoc.Selection();
     QString text;
@@ -382,6 +496,7 @@ void TDesignerWindow::UpdateActions() {
     FActCellLeft->setEnabled(onLine && s.Cell > 0);
     FActCellRight->setEnabled(onLine && s.Cell >= 0 && s.Cell + 1 < CellsOf(s.Component)->Count());
     FActDelete->setEnabled(s.Cell >= 0 || (s.Component && s.Component != FDoc.Root()));
+    FActFields->setEnabled(dynamic_cast<TDataSet*>(s.Component) != nullptr);
     UpdateTitle();
 }
 
@@ -446,7 +561,17 @@ void TDesignerWindow::FillContextMenu(QMenu& Menu) {
         for (QAction* a : {FActAddCell, FActRemoveCell, FActCellLeft, FActCellRight}) Menu.addAction(a);
         Menu.addSeparator();
     }
+    if (dynamic_cast<TDataSet*>(FDoc.Selection().Component)) Menu.addAction(FActFields);
     Menu.addAction(FActDelete);
+}
+
+QDialog* TDesignerWindow::ShowFieldsEditor() {
+    auto* dataSet = dynamic_cast<TDataSet*>(FDoc.Selection().Component);
+    if (!dataSet) return nullptr;
+    auto* dlg = new TFieldsEditor(FDoc, dataSet, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->show();
+    return dlg;
 }
 
 void TDesignerWindow::ShowCollectionEditor(TPersistent* Owner, const TPropInfo*) {

@@ -85,6 +85,11 @@ private:
     void UpdateActions();
     void ShowError(const std::string& Utf8Text);
     void ShowCollectionEditor(TPersistent* Owner, const TPropInfo* Prop);
+public:
+    // The fields editor of the selected dataset ("FieldsEditor"), shown; null when the selection
+    // is no dataset.
+    class QDialog* ShowFieldsEditor();
+private:
 
     TDesignDocument FDoc;
     TDesignSurface* FSurface = nullptr;
@@ -93,7 +98,9 @@ private:
     QListWidget* FPalette = nullptr;
     QListWidget* FComponents = nullptr;
     QLabel* FStatus = nullptr;
+    QLabel* FInspectorMessage = nullptr;
     QAction *FActUndo = nullptr, *FActRedo = nullptr, *FActDelete = nullptr, *FActSave = nullptr;
+    QAction* FActFields = nullptr;
     QAction *FActAddCell = nullptr, *FActRemoveCell = nullptr, *FActCellLeft = nullptr, *FActCellRight = nullptr;
     bool FRebuilding = false;
 };

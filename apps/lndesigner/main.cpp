@@ -6,6 +6,7 @@
 #include <string>
 
 #include "designer_window.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/qt/application.h"
 
@@ -24,6 +25,27 @@ const char* const Help =
     "\n"
     "The designer needs a display (DISPLAY or WAYLAND_DISPLAY). Dates and numbers on the sheet\n"
     "follow LINHAGRAFO_LOCALE (pt_BR is built in) or the user's locale.\n";
+
+// The window speaks Portuguese; the library's messages in it (a value refused, a file that does
+// not read) follow the environment's language, and are Portuguese too when the environment names
+// none (unset, C or POSIX).
+void UseDesignerLanguage() {
+    const char* named = nullptr;
+    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* s = std::getenv(v); s && *s) {
+            named = s;
+            break;
+        }
+    const bool none = !named || std::strcmp(named, "C") == 0 || std::strncmp(named, "C.", 2) == 0 ||
+                      std::strcmp(named, "POSIX") == 0;
+    if (none) {
+        setenv("LANGUAGE", "pt_BR", 1);
+        // gettext reads LANGUAGE under any locale but C itself.
+        if (const char* all = std::getenv("LC_ALL"); !all || !*all || std::strcmp(all, "C") == 0 || std::strcmp(all, "POSIX") == 0)
+            setenv("LC_ALL", "C.UTF-8", 1);
+    }
+    linhagrafo::UseEnvironmentLanguage();
+}
 
 // The window lives in here, so that it is gone before the application ends.
 int RunWindow(const std::string& form) {
@@ -89,6 +111,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    UseDesignerLanguage();
     QApplication::setApplicationName("lndesigner");
     linhagrafo::InstallDesigner();
     const int status = RunWindow(form);

@@ -84,10 +84,39 @@ TObjectInspector::TObjectInspector(TDesignDocument& Doc, QWidget* Parent) : QTre
     setHeaderLabels({"Propriedade", "Valor"});
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setAlternatingRowColors(true);
+    // A click on a row edits its value at once: the row's field takes the focus.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current) {
+        if (FRebuilding || !Current) return;
+        QWidget* w = itemWidget(Current, 1);
+        if (!w) return;
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->isEditable()) w = box->lineEdit();
+        w->setFocus(Qt::MouseFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+    });
 }
 
 TObjectInspector::~TObjectInspector() {
     FEditors.clear();
+}
+
+void TObjectInspector::SetMessage(const QString& Text) {
+    if (Text == FMessage) return;
+    FMessage = Text;
+    emit MessageChanged(Text);
+}
+
+void TObjectInspector::QueueRebuild() {
+    // After the editor's own signal handlers have finished with its widget; once however many
+    // changes come before it runs.
+    if (FRebuildQueued) return;
+    FRebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRebuildQueued = false;
+            Rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void TObjectInspector::Error(const std::string& Utf8Text) {
@@ -123,7 +152,7 @@ void TObjectInspector::AddEditorRows(QTreeWidgetItem* Parent, std::vector<std::u
         if (a & paValueList) {
             // A field list opens the dataset: it is asked for when the list is opened, so that
             // selecting a cell stays quick whatever the query costs.
-            const bool lazy = dynamic_cast<TLNDataFieldNameProperty*>(e) != nullptr;
+            const bool lazy = dynamic_cast<TLNDataFieldNameProperty*>(e) != nullptr || dynamic_cast<TLNEventProperty*>(e) != nullptr;
             auto* box = new TValueBox(lazy ? std::function<std::vector<std::string>()>([e] { return e->Values(); })
                                            : std::function<std::vector<std::string>()>());
             box->setObjectName(QString::fromStdString("Edit_" + path));
@@ -226,12 +255,15 @@ bool TObjectInspector::SetValue(const std::string& Path, const std::string& Utf8
         FRebuilding = false;
     } catch (const std::exception& e) {
         FRebuilding = false;
-        Error(e.what());
-        Rebuild();
+        // Told beside the rows, not in a message box: a box would take the focus from the field
+        // (which then finishes its editing again) and swallow the click that left it. The row
+        // shows the value the object kept once it is made again.
+        SetMessage(QString::fromUtf8(e.what()));
+        QueueRebuild();
         return false;
     }
-    // Rebuilt after the editor's own signal handlers have finished with its widget.
-    QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+    SetMessage({});
+    QueueRebuild();
     return true;
 }
 

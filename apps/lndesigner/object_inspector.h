@@ -28,9 +28,17 @@ public:
     // rows alone).
     bool Busy() const { return FRebuilding; }
 
+    // Errors of the editors' dialogs (a value refused is a message instead).
     std::function<void(const std::string&)> OnError;
+    // Why the last value typed was refused (UTF-8), empty after a value taken.
+    const QString& Message() const { return FMessage; }
+
+signals:
+    void MessageChanged(const QString& Text);
 
 private:
+    void SetMessage(const QString& Text);
+    void QueueRebuild();
     void Error(const std::string& Utf8Text);
     void AddEditorRows(QTreeWidgetItem* Parent, std::vector<std::unique_ptr<TPropertyEditor>> Editors,
                        const std::string& Prefix);
@@ -40,6 +48,8 @@ private:
     TDesignDocument& FDoc;
     std::vector<std::unique_ptr<TPropertyEditor>> FEditors;  // alive while their rows are shown
     bool FRebuilding = false;
+    bool FRebuildQueued = false;
+    QString FMessage;
 };
 
 }  // namespace linhagrafo

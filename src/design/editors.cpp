@@ -6,6 +6,7 @@
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/design/design_data.h"
 #include "linhagrafo/platform/graphics.h"
 #include "linhagrafo/platform/i18n.h"
@@ -15,7 +16,11 @@
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/font_dialog_data.h"
 #include "linhagrafo/printer/printer_font.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/generic_handlers.h"
+#include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
+#include "linhagrafo/report/totals.h"
 
 namespace linhagrafo {
 
@@ -383,6 +388,76 @@ void TLNDataFieldNameProperty::GetValues(const std::function<void(const std::str
     TStringList list;
     GetValueList(list);
     for (const auto& n : list.Lines()) Proc(n);
+}
+
+// ---------------------------------------------------------------- TLNEventProperty
+
+namespace {
+
+// The generic handler prefixes that fit an event, by the object that has it.
+std::vector<std::string> GenericPrefixesFor(const TPersistent* Object, const std::string& Event) {
+    std::vector<std::string> r;
+    if (dynamic_cast<const TTextCell*>(Object) && SameText(Event, "OnPrint")) {
+        for (std::string_view p : TotalHandlerPrefixes()) r.emplace_back(p);
+    } else if (dynamic_cast<const TLNCustomBand*>(Object)) {
+        if (SameText(Event, "OnEvaluateExpression")) r.emplace_back(NewGroupOnPrefix);
+        if (SameText(Event, "BeforePrint")) r.emplace_back(PrintWhenFilledPrefix);
+    }
+    return r;
+}
+
+// The dataset whose fields the generic handlers of Object name.
+TDataSet* DataSetFor(const TPersistent* Object) {
+    if (const auto* band = dynamic_cast<const TLNCustomBand*>(Object)) return band->GetDataSet();
+    const TPropInfo* p = Object->ClassInfo().FindProp("DataSet");
+    if (p && p->Kind == TPropKind::Reference && p->GetObj)
+        if (auto* d = dynamic_cast<TDataSet*>(p->GetObj(Object))) return d;
+    return nullptr;
+}
+
+}  // namespace
+
+void TLNEventProperty::SetValue(const std::string& Text) {
+    const std::string name = Trim(Text);
+    // A generic name is made the first time it is bound; the programs that read the form make it
+    // from the form's text the same way.
+    if (!name.empty() && !TEventRegistry::Instance().Find(name)) RegisterGenericHandlers(name);
+    TPropertyEditor::SetValue(Text);
+}
+
+void TLNEventProperty::GetValues(const std::function<void(const std::string&)>& Proc) const {
+    const TPersistent* first = GetComponent(0);
+    std::vector<std::string> names;
+    for (const auto& n : TEventRegistry::Instance().Names()) {
+        const std::any* h = TEventRegistry::Instance().Find(n);
+        if (h && (!Prop().FitsHandler || Prop().FitsHandler(*h))) names.push_back(n);
+    }
+    const std::vector<std::string> prefixes = GenericPrefixesFor(first, Prop().Name);
+    if (!prefixes.empty()) {
+        if (dynamic_cast<const TTextCell*>(first)) {
+            names.emplace_back(PageCountHandlerName);
+            if (const TComponent* root = Designer().Root())
+                for (const TFormParam& p : FormParams(*root)) names.push_back(std::string(ParamPrefix) + p.Name);
+        }
+        TStringList fields;
+        if (TDataSet* data = DataSetFor(first)) {
+            TDesignTimeData open;
+            try {
+                open.Open(data);
+            } catch (const std::exception&) {
+            }
+            data->GetFieldNames(fields);
+        }
+        for (const auto& prefix : prefixes)
+            for (const auto& f : fields.Lines()) names.push_back(prefix + f);
+    }
+    std::vector<std::string> seen;
+    for (const auto& n : names) {
+        if (std::find_if(seen.begin(), seen.end(), [&](const std::string& x) { return SameText(x, n); }) != seen.end())
+            continue;
+        seen.push_back(n);
+        Proc(n);
+    }
 }
 
 // ---------------------------------------------------------------- registry of property editors

@@ -31,6 +31,7 @@ void RegisterLNDesign() {
                            PropertyEditorFactory<TPrnNameProperty>());
     RegisterPropertyEditor(TPrinterFont::StaticClassInfo().Name, nullptr, "", PropertyEditorFactory<PRinterFontProperty>());
     RegisterPropertyEditor("string", nullptr, "", PropertyEditorFactory<TLNDataFieldNameProperty>());
+    RegisterPropertyEditor("event", nullptr, "", PropertyEditorFactory<TLNEventProperty>());
     RegisterPropertyEditor("string", &TFontListItem::StaticClassInfo(), "HtmFontName",
                            PropertyEditorFactory<TLNHTMFontNameProperty>());
     RegisterComponentEditor(TLinhagrafo::StaticClassInfo(), ComponentEditorFactory<TLinhagrafoEditor>());

@@ -112,7 +112,7 @@ TEventRegistry& TEventRegistry::Instance() {
 void TEventRegistry::Register(const std::string& Name, std::any Handler) {
     std::string key = UpperCase(Name);
     std::unique_lock lock(FMutex);
-    FHandlers[std::move(key)] = std::move(Handler);
+    FHandlers[std::move(key)] = {Name, std::move(Handler)};
 }
 
 void TEventRegistry::Unregister(const std::string& Name) {
@@ -126,7 +126,15 @@ const std::any* TEventRegistry::Find(const std::string& Name) const {
     std::shared_lock lock(FMutex);
     auto it = FHandlers.find(key);
     // Map nodes stay where they are while other names come and go.
-    return it == FHandlers.end() ? nullptr : &it->second;
+    return it == FHandlers.end() ? nullptr : &it->second.Handler;
+}
+
+std::vector<std::string> TEventRegistry::Names() const {
+    std::shared_lock lock(FMutex);
+    std::vector<std::string> r;
+    r.reserve(FHandlers.size());
+    for (const auto& [key, entry] : FHandlers) r.push_back(entry.Name);
+    return r;
 }
 
 }  // namespace linhagrafo

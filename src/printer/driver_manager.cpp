@@ -1,9 +1,12 @@
 #include "linhagrafo/printer/driver_manager.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "linhagrafo/core/text_utils.h"
@@ -218,6 +221,47 @@ bool TPrinterDriverManager::ValidPort() const {
     if (FileChosenUnread()) return true;
     const TOxPrinterInfo* i = PrinterInfo(PrinterIndex());
     return i && i->IsValid;
+}
+
+// --- printer offsets -----------------------------------------------------------------------------
+
+TPrinterOffsets TPrinterDriverManager::GetPrinterOffsets(const std::string& Printer) const {
+    TSettingsFile file(FConfigFolder, srMachine);
+    const TRegKey* key = file.Read().FindKey(PrinterOffsetsKey);
+    const TRegValue* v = key ? key->FindValue(Printer) : nullptr;
+    TPrinterOffsets o;
+    if (!v || v->Type != rvString) return o;
+    // "LINE;COLUMN"; a value that does not read so is no offset.
+    int line = 0, column = 0;
+    char rest = 0;
+    if (std::sscanf(v->Data.c_str(), "%d;%d%c", &line, &column, &rest) != 2 || line < 0 || line > 99 ||
+        column < -99 || column > 99)
+        return o;
+    o.Line = line;
+    o.Column = column;
+    return o;
+}
+
+void TPrinterDriverManager::SetPrinterOffsets(const std::string& Printer, const TPrinterOffsets& Offsets) {
+    if (Offsets.Line < 0)
+        throw EPrinterError(Tr("a line offset cannot be negative: paper is not fed backwards (move the form up, "
+                               "or give the other printers the offset)"));
+    if (Offsets.Line > 99 || Offsets.Column < -99 || Offsets.Column > 99)
+        throw EPrinterError(Tr("an offset is at most 99 lines or columns"));
+    TSettingsFile file(FConfigFolder, srMachine);
+    file.Modify([&](TSettingsTree& t) {
+        if (Offsets.Empty()) {
+            if (TRegKey* k = t.FindKey(PrinterOffsetsKey)) k->DeleteValue(Printer);
+            return;
+        }
+        t.EnsureKey(PrinterOffsetsKey)
+            .SetValue({Printer, rvString, std::to_string(Offsets.Line) + ";" + std::to_string(Offsets.Column), false});
+    });
+}
+
+TPrinterOffsets TPrinterDriverManager::SelectedPrinterOffsets() const {
+    if (!HasSelectedPrinter()) return {};
+    return GetPrinterOffsets(SelectedDisplayName());
 }
 
 // --- drivers -------------------------------------------------------------------------------------

@@ -74,8 +74,20 @@ bool TLNCustomDirectPrint::Open() {
         if (const std::string select = FDriverCharTable.SelectCmd(); !select.empty()) FChannel->Write(select);
     }
     WriteCommand(FDriverValues.Commands(TDriverValueWhen::AfterStart, FPageLines));
+    // A document written to its own file goes where the file entry's documents go.
+    const TPrinterDriverManager& m = PrnManager();
+    const TPrinterOffsets o = !FFileName.empty() && FPrintToFile ? m.GetPrinterOffsets(FileEntryName)
+                              : m.HasSelectedPrinter()            ? m.SelectedPrinterOffsets()
+                                                                  : TPrinterOffsets{};
+    FLineOffset = o.Line;
+    FColumnOffset = o.Column;
+    FeedLineOffset();
     OnStartPage(this);
     return true;
+}
+
+void TLNCustomDirectPrint::FeedLineOffset() {
+    for (int i = 0; i < FLineOffset; ++i) FChannel->Write("\r\n");
 }
 
 void TLNCustomDirectPrint::WriteCommand(const std::string& Bytes) {
@@ -122,6 +134,13 @@ void TLNCustomDirectPrint::PrintLine(const std::string& Text) {
     if (!FChannel->Active()) return;
     FLineBuffer.assign(Text);
     ConvertLine(FLineBuffer);
+    if (FColumnOffset > 0) {
+        FLineBuffer.insert(0, static_cast<size_t>(FColumnOffset), ' ');
+    } else if (FColumnOffset < 0) {
+        // Leftwards: the leading blanks go, as many as the offset asks (never a character).
+        const size_t blanks = std::min(FLineBuffer.find_first_not_of(' '), static_cast<size_t>(-FColumnOffset));
+        FLineBuffer.erase(0, std::min(blanks, FLineBuffer.size()));
+    }
     if (!FLineBuffer.empty() && FLineBuffer.back() == '\f') {
         // A line that ends its page (a fiscal document's last line) ends with the form feed:
         // a CR LF after it would start the next form one line low.
@@ -139,6 +158,7 @@ void TLNCustomDirectPrint::Eject() {
     try {
         OnEndPage(this);
         FChannel->Write("\f");
+        FeedLineOffset();
     } catch (...) {
         FInEject = false;
         throw;

@@ -326,6 +326,14 @@ void TLinhagrafo::Prepare() {
             FPrinter->SetPrnDriver(manager.DriverName());
         }
     }
+    // The offsets of the printer (the counting first run lays its pages out with them too). On
+    // continuous paper there is no page top to move from: only the columns move.
+    FOffsets = {};
+    if (FState == stPrinting && PrnManager().HasSelectedPrinter()) {
+        const TPrinterOffsets o = PrnManager().SelectedPrinterOffsets();
+        FOffsets = {o.Line, o.Column};
+        if (FPageLines == 0 || FOffsets.Line >= FPageLines) FOffsets.Line = 0;
+    }
     FCharTableConverter.reset();
     if (FState == stPrinting && !FPrinter->CharTable().Empty())
         FCharTableConverter = std::make_unique<TCharTableConverter>(FPrinter->CharTable().Name);
@@ -350,9 +358,9 @@ void TLinhagrafo::Prepare() {
     // Without footer bands the footer line is the last line of the page, so the run ends the last
     // page exactly when it is still open (a page with body lines on it).
     if (!FFooterBands.empty())
-        FFooterLineNo = FPageLines - FFooterBands.front()->NeedLines() + 1;
+        FFooterLineNo = LaidOutLines() - FFooterBands.front()->NeedLines() + 1;
     else
-        FFooterLineNo = FPageLines != 0 ? FPageLines : 60;
+        FFooterLineNo = FPageLines != 0 ? LaidOutLines() : 60;
     FLineNumber = 0;
     FPageNumber = 0;
     FLineState = lsNormal;
@@ -433,6 +441,11 @@ void TLinhagrafo::StartPage() {
     OnStartPage(this);
     ++FPageNumber;
     FLineNumber = 1;
+    // The printer's line offset: blank lines the page keeps before its first line.
+    if (FState == stPrinting && FOffsets.Line > 0 && ValidPage() && !FFirstRun) {
+        SendPendingLineFeed();
+        for (int i = 0; i < FOffsets.Line; ++i) FChannel->Write("\r\n");
+    }
     if (FState == stHtmExporting && ValidPage()) FHtmExport->NewPage();
     if (FState == stPreviewing && ValidPage() && !FFirstRun) {
         // The page file is made afresh (never a leftover or a planted link), then written
@@ -487,7 +500,7 @@ void TLinhagrafo::TopBandsDoNotFit() const {
 }
 
 bool TLinhagrafo::PageBreakDue() const {
-    if (FPageLines > 0) return FLineNumber >= FPageLines - FFooterReserve + 1;
+    if (FPageLines > 0) return FLineNumber >= LaidOutLines() - FFooterReserve + 1;
     return FState == stPreviewing && FLineNumber >= 61 - FFooterReserve;
 }
 
@@ -512,7 +525,14 @@ void TLinhagrafo::SendPendingLineFeed() {
 
 void TLinhagrafo::WriteLine(std::string& Line) {
     SendPendingLineFeed();
-    if (FState == stPrinting && FPageLines > 0 && FLineNumber == FPageLines) {
+    if (FOffsets.Column > 0) {
+        Line.insert(0, static_cast<size_t>(FOffsets.Column), ' ');
+    } else if (FOffsets.Column < 0) {
+        // Leftwards: the leading blanks go, as many as the offset asks (never a character).
+        const size_t blanks = std::min(Line.find_first_not_of(' '), static_cast<size_t>(-FOffsets.Column));
+        Line.erase(0, std::min(blanks, Line.size()));
+    }
+    if (FState == stPrinting && FPageLines > 0 && FLineNumber == LaidOutLines()) {
         // The page's last line: its line feed waits for what comes next (FLineFeedPending).
         Line.push_back('\r');
         FChannel->Write(Line);
@@ -532,15 +552,11 @@ void TLinhagrafo::PrintLineInPlace(std::string& Line) {
     if (FState == stHtmExporting) {
         FHtmExport->WriteData(Line);
     } else if (FState == stPrinting && ValidPage() && !FFirstRun &&
-               (FLineFeedPending || (FPageLines > 0 && FLineNumber == FPageLines))) {
-        const size_t size = Line.size();
-        try {
-            WriteLine(Line);
-        } catch (...) {
-            Line.resize(size);
-            throw;
-        }
-        Line.resize(size);
+               (FLineFeedPending || !FOffsets.Empty() || (FPageLines > 0 && FLineNumber == LaidOutLines()))) {
+        // Rare lines (a page's last, or any through offsets) go through a copy; the others
+        // below are written in place.
+        FLineBuffer.assign(Line);
+        WriteLine(FLineBuffer);
     } else if (ValidPage() && !FFirstRun && !FChannel->AppendLine(Line)) {
         // A buffered output with room takes the line and its end as they are (above); else the
         // line end goes on the caller's text for the one write and comes off again, so the

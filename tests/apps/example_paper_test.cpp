@@ -155,10 +155,64 @@ TEST_F(ExamplePaper, TheDemoPrintsBrazilianDatesWhateverTheLocale) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "");
     EXPECT_NE(r.Err.find("The demo produced"), std::string::npos) << r.Err;
+    // One account, after the last step: the fiscal documents and the HTML pages are in it.
+    const size_t account = r.Err.find("The demo produced");
+    EXPECT_EQ(r.Err.find("The demo produced", account + 1), std::string::npos) << r.Err;
+    EXPECT_LT(r.Err.rfind("$ linhagrafo "), account) << r.Err;
+    for (const char* f : {"nota-fiscal.prn", "duplicata-203-1.prn", "grupos.prn", "html/vendas.htm"}) {
+        EXPECT_TRUE(fs::exists(dir / "demo" / f)) << f;
+        EXPECT_NE(r.Err.find(fs::path(f).filename().string(), account), std::string::npos) << f << "\n" << r.Err;
+    }
     for (const char* f : {"vendas.prn", "itens132.prn"}) {
         const std::string got = Slurp(dir / "demo" / f), want = Expected(f);
         EXPECT_TRUE(got == want) << f << ": " << FirstDifference(got, want);
     }
+}
+
+// The offsets of a printer (printers set) move every page of a report and of a fiscal document
+// sent to it: one line down (the page keeps that line for itself, so a full page still fits its
+// sheet) and two columns right; the sheets are the same under either reading of a form feed at
+// the top of form, and the stored settings of other printers are untouched.
+TEST_F(ExamplePaper, PrinterOffsetsMoveReportsAndInvoicesOnTheirSheets) {
+    const escp::TDocument plainReport = Printed({"print", Form("vendas.lfm")});
+    const escp::TDocument plainNote = Printed({"nota", (ex / "fiscal" / "nota.lfm").string(), "--component", "Cob1"});
+    const TCliRun set = Run({"printers", "set", "arquivo", "LineOffset=1", "ColumnOffset=2"});
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_NE(Run({"printers"}).Out.find("LineOffset=1 ColumnOffset=2"), std::string::npos);
+    const escp::TDocument report = Printed({"print", Form("vendas.lfm")});
+    const escp::TDocument note = Printed({"nota", (ex / "fiscal" / "nota.lfm").string(), "--component", "Cob1"});
+    ASSERT_FALSE(report.Pages.empty());
+    for (const auto& page : report.Pages) {
+        EXPECT_EQ(page.Lines.size(), 66u) << "every sheet full, none longer";
+        EXPECT_EQ(page.Lines.at(0).Width(), 0) << "the offset line";
+        EXPECT_TRUE(page.EndedByFormFeed);
+    }
+    // The first line of the report, two columns to the right, on the second line of the sheet.
+    EXPECT_EQ(report.Pages[0].Lines[1].Text(), "  " + plainReport.Pages[0].Lines[0].Text());
+    // The billing note: every line one lower and two columns right.
+    ASSERT_EQ(note.Pages.size(), plainNote.Pages.size());
+    const auto& a = plainNote.Pages[0].Lines;
+    const auto& b = note.Pages[0].Lines;
+    ASSERT_EQ(b.size(), a.size() + 1);
+    EXPECT_EQ(b[0].Width(), 0);
+    for (size_t l = 0; l < a.size(); ++l)
+        if (a[l].Width() > 0) {
+            EXPECT_EQ(b[l + 1].Text(), "  " + a[l].Text()) << "line " << l + 1;
+        }
+    // A negative line offset cannot be printed: refused, nothing stored.
+    const TCliRun up = Run({"printers", "set", "Arquivo", "LineOffset=-1"});
+    EXPECT_EQ(up.Status, 1);
+    EXPECT_NE(up.Err.find("a line offset cannot be negative"), std::string::npos) << up.Err;
+    // Leftwards, a column offset takes leading blanks only; 0 and 0 remove the offsets.
+    ASSERT_EQ(Run({"printers", "set", "Arquivo", "LineOffset=0", "ColumnOffset=-2"}).Status, 0);
+    const escp::TDocument left = Printed({"nota", (ex / "fiscal" / "nota.lfm").string(), "--component", "Cob1"});
+    for (size_t l = 0; l < a.size(); ++l) {
+        const std::string t = a[l].Text();
+        const size_t blanks = std::min<size_t>(t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '), 2);
+        EXPECT_EQ(left.Pages[0].Lines.at(l).Text(), t.substr(blanks)) << "line " << l + 1;
+    }
+    ASSERT_EQ(Run({"printers", "set", "Arquivo", "ColumnOffset=0"}).Status, 0);
+    EXPECT_EQ(Run({"printers"}).Out.find("Offset="), std::string::npos);
 }
 
 }  // namespace

@@ -65,5 +65,24 @@ TEST_F(FormTrust, HostileQueriesUnderCheckAndPrintChangeNothing) {
     }
 }
 
+// A direct print's form that names a file of its own (PrintToFile, FileName) does not write it:
+// output goes only where the command line says.
+TEST_F(FormTrust, ADirectPrintFormWritesNoFileOfItsOwn) {
+    const std::string victim = Out("victim.txt");
+    std::ofstream(victim) << "kept";
+    std::ofstream(ex / "d.lfm", std::ios::binary) << "object Impressao: TLNDirectPrint\n"
+                                                      "  PrintToFile = True\n"
+                                                      "  FileName = '"
+                                                   << victim << "'\n"
+                                                                "end\n";
+    std::ofstream(Out("in.txt")) << "linha\n";
+    const TCliRun r = Run({"direct", (ex / "d.lfm").string(), "--driver", "PADRAO"}, Out("in.txt"));
+    EXPECT_EQ(Slurp(victim), "kept") << r.Err;
+    const TCliRun named = Run({"direct", (ex / "d.lfm").string(), "--driver", "PADRAO", "--file", Out("named.prn")}, Out("in.txt"));
+    EXPECT_EQ(named.Status, 0) << named.Err;
+    EXPECT_NE(Slurp(Out("named.prn")).find("linha"), std::string::npos);
+    EXPECT_EQ(Slurp(victim), "kept");
+}
+
 }  // namespace
 }  // namespace linhagrafo::testing

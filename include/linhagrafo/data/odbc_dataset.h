@@ -11,6 +11,9 @@
 // as the driver manager reads it: items split at ';', empty ones skipped, keys in any case, values
 // in braces) is refused when set, and the password comes from the DSN's entry in odbc.ini or the
 // driver's own means (for PostgreSQL, ~/.pgpass and PGPASSWORD). No message shows a password.
+// A string read from a form may not name a library by its path (Driver=/..., Setup=/...), load
+// a driver's extension (LoadExt=, PLUGIN_DIR=), read a data source file (FILEDSN=) or write one
+// (SAVEFILE=): it is refused when the form is read. The application's code may set any.
 //
 // Reading only: unless the application sets AllowWrites in code (never taken from a form), the
 // connection asks the driver for read-only access: the attribute SQL_ATTR_ACCESS_MODE =
@@ -133,6 +136,10 @@ public:
 
 protected:
     std::string QuotedTableName() override;
+    char IdentifierQuote() const override { return FQuote; }
+
+private:
+    char FQuote = '"';  // the driver's, found by QuotedTableName
 };
 
 }  // namespace linhagrafo

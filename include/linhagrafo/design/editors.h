@@ -172,6 +172,22 @@ public:
     void GetValues(const std::function<void(const std::string&)>& Proc) const override;
 };
 
+// Events: the handlers that fit the event. Those registered by the program and, built from the
+// fields of the object's dataset (its "DataSet", else the band's, else the report's), the generic
+// handlers a stored form binds without code (report/generic_handlers.h): a cell's OnPrint the
+// totals (Sum_<FIELD>, Count_, Avg_, Min_, Max_, RunningSum_, LastPrinted_, Group...),
+// PageCount and Param_<NAME> of the form's query parameters; a group band's OnEvaluateExpression NewGroupOn_<FIELD>; a band's BeforePrint
+// PrintWhenFilled_<FIELD>. A generic name typed in is registered when it is set, as the
+// programs that load the form register it.
+class LINHAGRAFO_EXPORT TLNEventProperty : public TPropertyEditor {
+public:
+    using TPropertyEditor::TPropertyEditor;
+    TPropertyAttributes GetAttributes() const override { return paValueList | paSortList; }
+    void SetValue(const std::string& Text) override;
+    // Opens the dataset for its fields as TLNDataFieldNameProperty does.
+    void GetValues(const std::function<void(const std::string&)>& Proc) const override;
+};
+
 // Who runs the printer font dialog on a font: true when the person confirmed (Font then holds the
 // choice). Without one, ExecutePrinterFontDialog asks the interaction provider for the form
 // "TPrnFontFormDlg" (the non-interactive provider answers Cancel). Returns the previous one.

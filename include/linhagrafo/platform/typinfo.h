@@ -61,6 +61,8 @@ struct LINHAGRAFO_EXPORT TPropInfo {
     std::function<std::string(const TPersistent*)> GetEventName;
     std::function<void(TPersistent*, const std::string& Name, const std::any& Handler)> BindEvent;
     std::function<void(TPersistent*)> ClearEvent;
+    // Event: whether a handler (as registered) is of the event's signature.
+    std::function<bool(const std::any& Handler)> FitsHandler;
 
     std::optional<int64_t> DefaultOrd;   // ordinal kinds: not stored when equal
     std::optional<std::string> DefaultStr;  // String: not stored when equal (empty when unset)
@@ -118,10 +120,16 @@ public:
     void Register(const std::string& Name, std::any Handler);
     void Unregister(const std::string& Name);
     const std::any* Find(const std::string& Name) const;
+    // The names registered, as registered, in the order of their upper-cased names.
+    std::vector<std::string> Names() const;
 
 private:
+    struct TEntry {
+        std::string Name;
+        std::any Handler;
+    };
     mutable std::shared_mutex FMutex;
-    std::map<std::string, std::any> FHandlers;
+    std::map<std::string, TEntry> FHandlers;  // by upper-cased name
 };
 
 // Builds the property table of class C. Getters and setters are member functions or any callables
@@ -220,6 +228,7 @@ public:
             (Obj(o).*Member).Bind(*fn, HandlerName);
         };
         p.ClearEvent = [Member](TPersistent* o) { (Obj(o).*Member).Clear(); };
+        p.FitsHandler = [](const std::any& Handler) { return std::any_cast<std::function<Sig>>(&Handler) != nullptr; };
         return p;
     }
 

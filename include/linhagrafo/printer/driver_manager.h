@@ -73,6 +73,21 @@ inline constexpr const char* CharTableCommandsKey = "\\SOFTWARE\\KRV\\Enum\\Char
 // The optional values of the drivers (driver_values.h): one subkey per value, named by the value
 // ("...\\DriverValues\\PageLengthText"), holding a string value per model that has it.
 inline constexpr const char* DriverValuesKey = "\\SOFTWARE\\KRV\\Enum\\DriverValues";
+// The line and column offsets of the printers that have them: a string value per printer, named
+// by its display name, holding "LINE;COLUMN" ("1;-2").
+inline constexpr const char* PrinterOffsetsKey = "\\SOFTWARE\\KRV\\Enum\\PrinterOffsets";
+
+// Where a printer puts the first character of a form, against where the form wants it: every
+// page (report, direct print, fiscal document) sent to it starts Line lines lower (0 or more:
+// paper is not fed backwards) and every line Column columns to the right (or, negative, to the
+// left: that many leading blanks are left out).
+struct LINHAGRAFO_EXPORT TPrinterOffsets {
+    int Line = 0;
+    int Column = 0;
+    bool operator==(const TPrinterOffsets&) const = default;
+    bool Empty() const { return Line == 0 && Column == 0; }
+};
+
 // Device name of the file entry of the printer list, and its display name.
 inline constexpr const char* FileDeviceName = "FILE:";
 inline constexpr const char* FileEntryName = "Arquivo";
@@ -161,6 +176,14 @@ public:
     std::string GetDeviceName() const { return PrinterName(); }
     std::string PrinterPort() const;
     bool ValidPort() const;
+
+    // The offsets of printer Printer (a display name, letter case ignored); none when it has none.
+    TPrinterOffsets GetPrinterOffsets(const std::string& Printer) const;
+    // Stores them at once (none removes the value). Raises Exception for a negative line offset
+    // or an offset of more than 99.
+    void SetPrinterOffsets(const std::string& Printer, const TPrinterOffsets& Offsets);
+    // Those of the selected printer.
+    TPrinterOffsets SelectedPrinterOffsets() const;
 
     // --- drivers
     void LoadDriverList();

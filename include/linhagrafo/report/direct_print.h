@@ -77,6 +77,8 @@ protected:
     void ConvertLine(std::string& Line) const;
     // Sends driver command bytes as they are; nothing for none.
     void WriteCommand(const std::string& Bytes);
+    // The printer's line offset: blank lines at the top of every page.
+    void FeedLineOffset();
 
 private:
     std::unique_ptr<TLNCom> FChannel;
@@ -97,6 +99,9 @@ private:
     int FPageNumber = 0;
     int FLineNumber = 0;
     bool FInEject = false;
+    // The offsets of the printer the document goes to (TPrinterOffsets), taken at Open.
+    int FLineOffset = 0;
+    int FColumnOffset = 0;
     std::string FLineBuffer;
 };
 

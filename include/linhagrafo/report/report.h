@@ -241,6 +241,14 @@ private:
     // stand at the next top of form, where some printers take the form feed that follows for a
     // whole blank sheet. The form feed goes in its place; anything else sends it first.
     bool FLineFeedPending = false;
+    // The offsets of the printer a print run sends to (none in other runs): each page begins
+    // with Line blank lines, which it keeps for itself, and each line moves by Column.
+    struct TOffsets {
+        int Line = 0, Column = 0;
+        bool Empty() const { return Line == 0 && Column == 0; }
+    } FOffsets;
+    // The lines of a page the report lays out: PageLines less the line offset.
+    int LaidOutLines() const { return FPageLines - FOffsets.Line; }
     void SendPendingLineFeed();
     void StartPage();
     // Writes a line of a print run with its line end (a full page's last line without its LF).

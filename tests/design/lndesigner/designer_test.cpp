@@ -8,13 +8,18 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -80,6 +85,17 @@ protected:
         QTreeWidgetItem* item = window->InspectorItem(Path);
         EXPECT_NE(item, nullptr) << Path;
         return item ? qobject_cast<QComboBox*>(window->Inspector()->itemWidget(item, 1)) : nullptr;
+    }
+    // The field of a row that is typed into.
+    QLineEdit* Field(const std::string& Path) {
+        QTreeWidgetItem* item = window->InspectorItem(Path);
+        EXPECT_NE(item, nullptr) << Path;
+        return item ? qobject_cast<QLineEdit*>(window->Inspector()->itemWidget(item, 1)) : nullptr;
+    }
+    void ShowActive() {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // The list as the person sees it when they open it.
     QStringList Items(QComboBox* Box) {
@@ -623,6 +639,175 @@ TEST_F(Designer, EachShippedExampleSavesAsItWasReadAndPatchesAWidth) {
         ASSERT_EQ(diff.size(), 2u) << ::testing::PrintToString(diff);
         EXPECT_EQ(diff[1].substr(diff[1].find_first_not_of("+ ")), "Width = " + std::to_string(width + 1));
     }
+}
+
+TEST_F(Designer, RefusedValueIsToldBesideTheRowsAndTheNextClickStillLands) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    ShowActive();
+    Select("LinPedido", 2);
+    auto* cell = static_cast<TTextCell*>(Doc().Selection().Object());
+    QLineEdit* width = Field("Width");
+    QLineEdit* text = Field("ModuleSize");
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(text, nullptr);
+    auto* message = window->findChild<QLabel*>("InspectorMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isHidden());
+    // A width below one column, typed, then a click on another row's field, which gets the focus.
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "-5");
+    QPointer<QLineEdit> widthAlive(width);
+    QTest::mouseClick(text, Qt::LeftButton);
+    // No message box (it would take the focus and the click); the reason beside the rows.
+    EXPECT_TRUE(ui->Shown.empty());
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_NE(message->text().indexOf("-5"), -1) << message->text().toStdString();
+    EXPECT_EQ(cell->Width(), 44);
+    EXPECT_FALSE(Doc().IsModified());
+    // The field whose signal refused the value is made again only after its handlers are done.
+    EXPECT_FALSE(widthAlive.isNull());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widthAlive.isNull());
+    ASSERT_NE(Field("Width"), nullptr);
+    EXPECT_EQ(Field("Width")->text(), "44");
+    // The value taken next clears the message.
+    ASSERT_TRUE(window->SetInspectorValue("Width", "40"));
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_EQ(cell->Width(), 40);
+}
+
+TEST_F(Designer, OneClickOnARowEditsItsValue) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    ShowActive();
+    Select("LinPedido", 2);
+    QTreeWidgetItem* row = window->InspectorItem("Width");
+    ASSERT_NE(row, nullptr);
+    QTreeWidget* tree = window->Inspector();
+    const QRect name = tree->visualItemRect(row);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(name.left() + 10, name.center().y()));
+    QLineEdit* width = Field("Width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(width->hasFocus());
+    EXPECT_EQ(width->selectedText(), "44");
+    QTest::keyClicks(width, "12");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(static_cast<TTextCell*>(Doc().Selection().Object())->Width(), 12);
+}
+
+TEST_F(Designer, EventListsOfferTheGenericHandlersThatFitWithTheDataSetsFields) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    struct TCase {
+        const char* Object;
+        int Cell;
+        const char* Event;
+        std::vector<QString> Offered, NotOffered;
+    };
+    const std::vector<TCase> cases = {
+        {"LinPedido", 3, "OnPrint",
+         {"Sum_total", "Count_pedido", "Avg_total", "Min_emissao", "Max_total", "RunningSum_total", "LastPrinted_nome",
+          "GroupSum_total", "PageCount"},
+         {"NewGroupOn_nome", "PrintWhenFilled_nome"}},
+        {"BandCliente", -1, "OnEvaluateExpression", {"NewGroupOn_cliente_id", "NewGroupOn_cidade"}, {"Sum_total"}},
+        {"BandPedidos", -1, "BeforePrint", {"PrintWhenFilled_observacao"}, {"Sum_total", "NewGroupOn_nome"}},
+        {"RelVendas", -1, "OnStartPage", {}, {"Sum_total", "NewGroupOn_nome", "PrintWhenFilled_nome", "PageCount"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Object) + "." + c.Event);
+        Select(c.Object, c.Cell);
+        const QStringList items = Items(Combo(c.Event));
+        for (const auto& o : c.Offered) EXPECT_TRUE(items.contains(o)) << o.toStdString() << " in " << items.join(' ').toStdString();
+        for (const auto& o : c.NotOffered) EXPECT_FALSE(items.contains(o)) << o.toStdString();
+    }
+    // A generic name typed in binds, registered as the tool registers it when it reads the form.
+    Select("LinPedido", 0);
+    ASSERT_TRUE(window->SetInspectorValue("OnPrint", "Max_pedido")) << window->Inspector()->objectName().toStdString();
+    EXPECT_NE(Doc().StoredText().find("OnPrint = Max_pedido"), std::string::npos);
+    // A name that is neither registered nor generic is still refused.
+    EXPECT_FALSE(window->SetInspectorValue("OnPrint", "Nada_total"));
+}
+
+TEST_F(Designer, FieldsEditorAddsAPersistentFieldThatTakesADisplayFormat) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("QItens");
+    QDialog* dlg = window->ShowFieldsEditor();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->objectName(), "FieldsEditor");
+    auto* list = dlg->findChild<QListWidget*>("FieldsList");
+    ASSERT_NE(list, nullptr);
+    QStringList names, checked;
+    for (int i = 0; i < list->count(); ++i) {
+        names << list->item(i)->text();
+        if (list->item(i)->checkState() == Qt::Checked) checked << list->item(i)->text();
+    }
+    EXPECT_EQ(names, QStringList({"seq", "descricao", "quantidade", "preco", "subtotal"}));
+    EXPECT_EQ(checked, QStringList({"preco", "subtotal"}));  // the form's persistent fields
+    list->item(2)->setSelected(true);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("BtAddFields"), Qt::LeftButton);
+    // The new field is selected, and the inspector gives it its format and label.
+    TComponent* field = Doc().Selection().Component;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Name(), "QItensQuantidade");
+    EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
+    ASSERT_TRUE(window->SetInspectorValue("DisplayFormat", "#,##0.000"));
+    ASSERT_TRUE(window->SetInspectorValue("DisplayLabel", "Qtde."));
+    dlg->close();
+    ASSERT_TRUE(window->SaveFile((dir / "vendas.lfm").string()));
+    const std::string saved = Slurp(dir / "vendas.lfm");
+    const size_t at = saved.find("    object QItensQuantidade: T");
+    ASSERT_NE(at, std::string::npos) << saved;
+    // Inside the dataset it belongs to: after its header, before the next object of the form.
+    const size_t query = saved.find("  object QItens: TSQLiteQuery\n");
+    ASSERT_NE(query, std::string::npos);
+    EXPECT_GT(at, query);
+    EXPECT_LT(at, saved.find("\n  object ", query + 1));
+    EXPECT_NE(saved.find("      DisplayFormat = '#,##0.000'\n      DisplayLabel = 'Qtde.'\n", at), std::string::npos);
+    // The quantities print in that format.
+    const auto run = Print(dir / "vendas.lfm", dir / "vendas.prn");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+}
+
+TEST_F(Designer, BandsAreDrawnInPrintOrderUnderTheirCaptions) {
+    // Bands in the file in an order no page prints them.
+    std::ofstream(dir / "ordem.lfm") << "object R: TLinhagrafo\n"
+                                        "  object Rodape: TLNTextBand\n    BandType = btPageFooter\n  end\n"
+                                        "  object Resumo: TLNTextBand\n    BandType = btSumary\n  end\n"
+                                        "  object Detalhe: TLNDetailBand\n  end\n"
+                                        "  object Cabecalho: TLNTextBand\n    BandType = btPageHeader\n  end\n"
+                                        "  object Titulo: TLNTextBand\n    BandType = btTitle\n  end\n"
+                                        "  object Colunas: TLNTextBand\n    BandType = btColumnHeader\n  end\n"
+                                        "end\n";
+    ASSERT_TRUE(window->OpenFile((dir / "ordem.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    std::vector<std::pair<int, std::string>> drawn;
+    for (TLNCustomBand* b : Doc().Report()->Bands()) drawn.emplace_back(s->RectOf({b, -1}).top(), b->Name());
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<std::string> order;
+    for (const auto& d : drawn) order.push_back(d.second);
+    EXPECT_EQ(order, (std::vector<std::string>{"Titulo", "Cabecalho", "Colunas", "Detalhe", "Resumo", "Rodape"}));
+    // Each band clear of the next, its caption strip between them; a click there selects no band.
+    for (size_t i = 1; i < drawn.size(); ++i) EXPECT_GE(drawn[i].first - drawn[i - 1].first, 15);
+    auto* title = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("Titulo"));
+    ASSERT_NE(title, nullptr);
+    const QRect tr = s->RectOf({title, -1});
+    EXPECT_EQ(s->HitTest(tr.center()).Component, title);
+    EXPECT_NE(s->HitTest(QPoint(tr.left() + 5, tr.top() - 5)).Component, title);
+    // The file keeps its own order: nothing changed.
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(Designer, ANewReportShowsItsSheetAtThePagesWidth) {
+    TDesignSurface* s = window->Surface();
+    ASSERT_NE(Doc().Report(), nullptr);
+    EXPECT_GT(Doc().Report()->Width(), 0);
+    EXPECT_GE(s->SheetSize().width(), Doc().Report()->Width());
+    EXPECT_GE(s->size().width(), s->SheetSize().width());
+    // Painted: the sheet is white where it will take the bands.
+    const QImage shot = s->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(s->SheetSize().width() / 2, 40), QColor(Qt::white));
+    EXPECT_FALSE(Doc().IsModified());
 }
 }  // namespace
 }  // namespace linhagrafo
