@@ -532,7 +532,12 @@ int RunPreview(TLinhagrafo& Report) {
     }
     Report.OnShowPreview = showPreview;
     Report.OnEndPage = endPage;
-    if (!finished) throw Exception(TrFormat("the preview of %1 was cancelled", {Cp1252ToUtf8(Report.Name())}));
+    if (!finished) {
+        // A page that could not be made cancels the run: its reason is the one to say.
+        if (const std::string& why = Report.PageStore()->TempDirTrouble(); !why.empty())
+            throw Exception(TrFormat("the preview of %1 was cancelled: %2", {Cp1252ToUtf8(Report.Name()), why}));
+        throw Exception(TrFormat("the preview of %1 was cancelled", {Cp1252ToUtf8(Report.Name())}));
+    }
     return pages;
 }
 

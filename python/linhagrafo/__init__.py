@@ -84,6 +84,8 @@ _declare("lg_form_load", _I, _S, ctypes.POINTER(_P))
 _declare("lg_form_free", None, _P)
 _declare("lg_form_dataset_count", _I, _P)
 _declare("lg_form_dataset_name", _S, _P, _I)
+_declare("lg_form_param_count", _I, _P)
+_declare("lg_form_param_name", _S, _P, _I)
 _declare("lg_form_set_param", _I, _P, _S, _S)
 _declare("lg_dataset_define", _I, _P, _S, _I, ctypes.POINTER(_S), ctypes.POINTER(_I))
 _declare("lg_dataset_set_master_fields", _I, _P, _S, _S)
@@ -368,6 +370,11 @@ class Report:
                 raise Error("the form has no dataset called '%s'" % name)
             self._datasets[name.upper()] = DataSet(self, name)
         return self._datasets[name.upper()]
+
+    @property
+    def params(self) -> List[str]:
+        """The :NAME parameters of the form's queries that no master field gives."""
+        return [_lib.lg_form_param_name(self._h, i).decode() for i in range(_lib.lg_form_param_count(self._h))]
 
     def param(self, name: str, value: Any) -> "Report":
         """The value of the :NAME parameter of the form's queries."""

@@ -200,22 +200,12 @@ TDataSet* FindDataSet(lg_form& Form, const std::string& Name) {
     return found;
 }
 
-// The names of the :NAME parameters of a query's statement (its SQL property).
-std::string ParamNamesOf(TDataSet& Query) {
-    const TPropInfo* sql = Query.ClassInfo().FindProp("SQL");
-    auto* lines = sql && sql->Kind == TPropKind::Strings ? dynamic_cast<TStringList*>(sql->GetObj(&Query)) : nullptr;
-    if (!lines) return {};
-    const std::string text = lines->Text();
+// The names of the :NAME parameters of a query's statement, "A;B" (none for another dataset).
+std::string ParamNamesOf(const TDataSet& Query) {
+    const auto* q = dynamic_cast<const TQueryParamsAccess*>(&Query);
     std::string names;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != ':' || (i > 0 && text[i - 1] == ':')) continue;
-        size_t j = i + 1;
-        while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
-        if (j == i + 1) continue;
-        if (!names.empty()) names += ';';
-        names += text.substr(i + 1, j - i - 1);
-        i = j - 1;
-    }
+    if (q)
+        for (const std::string& n : q->ParamNames()) names += (names.empty() ? "" : ";") + n;
     return names;
 }
 
@@ -405,9 +395,10 @@ public:
 private:
     void Restore() noexcept {
         try {
-            // A dataset the program streams is read from its first record at the next run.
+            // Each run reads its datasets anew: a query with the parameters given since, the rows a
+            // program streams from their first record.
             ForEachComponent(*FForm.Root, [](TComponent& c) {
-                if (auto* d = dynamic_cast<TStreamDataSet*>(&c)) d->Close();
+                if (auto* d = dynamic_cast<TDataSet*>(&c)) d->Close();
             });
             TPrinterDriverManager& m = PrnManager();
             m.SetOutFileName(FOutFile);
@@ -600,17 +591,36 @@ const char* lg_form_dataset_name(lg_form* form, int index) {
     return found;
 }
 
+int lg_form_param_count(lg_form* form) {
+    if (!form) return 0;
+    try {
+        return static_cast<int>(FormParams(*form->Root).size());
+    } catch (const std::exception& e) {
+        tLastError = e.what();
+        return 0;
+    }
+}
+
+const char* lg_form_param_name(lg_form* form, int index) {
+    if (!form || index < 0) return nullptr;
+    try {
+        const std::vector<TFormParam> params = FormParams(*form->Root);
+        if (static_cast<size_t>(index) >= params.size()) return nullptr;
+        form->Returned = Cp1252ToUtf8(params[static_cast<size_t>(index)].Name);
+        return form->Returned.c_str();
+    } catch (const std::exception& e) {
+        tLastError = e.what();
+        return nullptr;
+    }
+}
+
 lg_status lg_form_set_param(lg_form* form, const char* name, const char* value) {
     if (!form || !name) return Fail(LG_INVALID_ARGUMENT, "lg_form_set_param: a form and a parameter name are needed");
     return Guarded([&] {
-        bool used = false;
-        ForEachComponent(*form->Root, [&](TComponent& c) {
-            auto* d = dynamic_cast<TDataSet*>(&c);
-            if (!d) return;
-            for (const std::string& p : SplitFieldList(ParamNamesOf(*d)))
-                if (SameText(p, name)) used = SetQueryParam(*d, name, Utf8ToCp1252(Text(value))) || used;
-        });
-        if (!used) throw TNotFound(form->FileName + ": no query has a parameter :" + std::string(name));
+        bool named = false;
+        for (const TFormParam& p : FormParams(*form->Root)) named = named || SameText(p.Name, name);
+        if (!named) throw TNotFound(form->FileName + ": no query has a parameter :" + std::string(name));
+        SetFormParam(*form->Root, Utf8ToCp1252(name), Utf8ToCp1252(Text(value)));
     });
 }
 

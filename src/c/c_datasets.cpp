@@ -3,15 +3,6 @@
 #include <limits>
 
 #include "linhagrafo/config.h"
-#ifdef LINHAGRAFO_HAVE_SQLITE
-#include "linhagrafo/data/sqlite_dataset.h"
-#endif
-#ifdef LINHAGRAFO_HAVE_PG
-#include "linhagrafo/data/pg_dataset.h"
-#endif
-#ifdef LINHAGRAFO_HAVE_ODBC
-#include "linhagrafo/data/odbc_dataset.h"
-#endif
 
 namespace lg_capi {
 
@@ -85,31 +76,6 @@ void TStreamDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Valu
             Values = values;
             return;
         }
-}
-
-bool SetQueryParam(TDataSet& Query, const std::string& Name, const std::string& Value) {
-#ifdef LINHAGRAFO_HAVE_SQLITE
-    if (auto* q = dynamic_cast<TSQLiteQuery*>(&Query)) {
-        q->SetParamValue(Name, Value);
-        return true;
-    }
-#endif
-#ifdef LINHAGRAFO_HAVE_PG
-    if (auto* q = dynamic_cast<TPGQuery*>(&Query)) {
-        q->SetParamValue(Name, Value);
-        return true;
-    }
-#endif
-#ifdef LINHAGRAFO_HAVE_ODBC
-    if (auto* q = dynamic_cast<TODBCQuery*>(&Query)) {
-        q->SetParamValue(Name, Value);
-        return true;
-    }
-#endif
-    (void)Query;
-    (void)Name;
-    (void)Value;
-    return false;
 }
 
 }  // namespace lg_capi

@@ -78,8 +78,4 @@ private:
     mutable int64_t FTotal = -1;  // known once Next said there are no more
 };
 
-// Sets the parameter Name of Query, when Query is a query of one of the SQL backends; false when
-// it is no such query.
-LINHAGRAFO_EXPORT bool SetQueryParam(linhagrafo::TDataSet& Query, const std::string& Name, const std::string& Value);
-
 }  // namespace lg_capi

@@ -162,10 +162,19 @@ void AddMasterParamValues(const TDataSet* Master, std::map<std::string, TFieldVa
     }
 }
 
-std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys) {
+std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys, char Quote) {
     std::string sql = "SELECT * FROM " + QuotedTable;
-    for (size_t i = 0; i < Keys.size(); ++i)
-        sql += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(Keys[i]) + " = :K" + IntToStr(static_cast<int64_t>(i));
+    for (size_t i = 0; i < Keys.size(); ++i) {
+        std::string key;
+        if (Quote == '"') {
+            key = QuoteIdentifier(Keys[i]);
+        } else {
+            key += Quote;
+            for (char c : Keys[i]) (c == Quote ? key.append(2, Quote) : key.append(1, c));
+            key += Quote;
+        }
+        sql += (i == 0 ? " WHERE " : " AND ") + key + " = :K" + IntToStr(static_cast<int64_t>(i));
+    }
     return sql;
 }
 

@@ -296,6 +296,53 @@ TEST_F(CInterface, HandlersNamedByTheFormReachTheirCallbacks) {
     EXPECT_NE(std::string(lg_last_error()).find("o nome 5 foi recusado"), std::string::npos) << lg_last_error();
 }
 
+// A query's own parameter, listed and given by the program, is bound as a value: a quote in it
+// stays text.
+TEST_F(CInterface, ParametersOfTheQueriesAreListedAndBoundAsValues) {
+    std::ofstream(Home / "quem.lfm") << "object RelQuem: TLinhagrafo\n"
+                                        "  DataSet = Q\n"
+                                        "  object Conexao: TSQLiteConnection\n"
+                                        "    DatabaseName = 'data/vendas.db'\n"
+                                        "  end\n"
+                                        "  object Q: TSQLiteQuery\n"
+                                        "    Connection = Conexao\n"
+                                        "    SQL.Strings = ('SELECT id, cidade FROM clientes WHERE cidade = :cidade ORDER BY id')\n"
+                                        "  end\n"
+                                        "  object Det: TLNDetailBand\n"
+                                        "    DataSet = Q\n"
+                                        "    object L: TLNDataLine\n"
+                                        "      DataCells = <\n"
+                                        "        item\n"
+                                        "          DataSet = Q\n"
+                                        "          DataType = ctData\n"
+                                        "          FieldName = 'cidade'\n"
+                                        "          Width = 30\n"
+                                        "        end>\n"
+                                        "    end\n"
+                                        "  end\n"
+                                        "end\n";
+    Load(Home / "quem.lfm");
+    ASSERT_EQ(lg_form_param_count(form), 1);
+    EXPECT_STREQ(lg_form_param_name(form, 0), "CIDADE");
+    EXPECT_EQ(lg_form_param_name(form, 1), nullptr);
+    EXPECT_EQ(lg_form_set_output_file(form, (Home / "quem.prn").c_str()), LG_OK);
+    EXPECT_EQ(lg_form_print(form, nullptr, nullptr), LG_ERROR) << "a parameter without a value";
+    EXPECT_NE(std::string(lg_last_error()).find("cidade"), std::string::npos) << lg_last_error();
+
+    ASSERT_EQ(lg_form_set_param(form, "cidade", "S\xC3\xA3o Paulo"), LG_OK) << lg_last_error();
+    std::vector<std::string> lines = TextLines(Print("sp.prn"));
+    ASSERT_FALSE(lines.empty());
+    for (const auto& l : lines) {
+        if (!l.empty()) {
+            EXPECT_EQ(l.substr(0, 9), "Sao Paulo") << l;
+        }
+    }
+    ASSERT_EQ(lg_form_set_param(form, "cidade", "x' OR '1'='1"), LG_OK);
+    lines = TextLines(Print("aspas.prn"));
+    EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }))
+        << "no city is called so: the quote was bound, not spliced into the statement";
+}
+
 TEST_F(CInterface, PreviewPagesAndHtml) {
     Load(Home / "vendas.lfm");
     int pages = 0;

@@ -85,8 +85,12 @@ LINHAGRAFO_EXPORT void lg_form_free(lg_form* form);
 /* The form's datasets (queries, tables, datasets fed by the program), in form order. */
 LINHAGRAFO_EXPORT int lg_form_dataset_count(lg_form* form);
 LINHAGRAFO_EXPORT const char* lg_form_dataset_name(lg_form* form, int index);
-/* The value of the parameter :NAME of every query of the form that has it (a text, typed as
-   the database reads it). A name no query uses is LG_NOT_FOUND. */
+/* The parameters the form's queries name (:NAME) and no master field gives, upper-cased. */
+LINHAGRAFO_EXPORT int lg_form_param_count(lg_form* form);
+LINHAGRAFO_EXPORT const char* lg_form_param_name(lg_form* form, int index);
+/* The value of the parameter :NAME of every query of the form that has it: a text read as the
+   type the query declares for it (a date as ISO 8601 or the locale's short form), bound as a
+   value. A name no query uses is LG_NOT_FOUND; a text that is no value of the type, LG_ERROR. */
 LINHAGRAFO_EXPORT lg_status lg_form_set_param(lg_form* form, const char* name, const char* value);
 
 /* ---- rows from the program ----

@@ -136,6 +136,10 @@ public:
 
 protected:
     std::string QuotedTableName() override;
+    char IdentifierQuote() const override { return FQuote; }
+
+private:
+    char FQuote = '"';  // the driver's, found by QuotedTableName
 };
 
 }  // namespace linhagrafo

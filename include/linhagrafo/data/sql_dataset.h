@@ -153,9 +153,11 @@ LINHAGRAFO_EXPORT void LinkMasterSource(TComponent* Self, TMasterDataLink& Link,
 // take them (null when the master has no current record, a date of a date kind as its ISO text);
 // names already in Values keep their value.
 LINHAGRAFO_EXPORT void AddMasterParamValues(const TDataSet* Master, std::map<std::string, TFieldValue>& Values);
-// "SELECT * FROM <table>" with " WHERE k = :K0 AND ..." for the key fields (quoted), and their
-// values in Values (K0, K1, ...) from the master's fields of those names.
-LINHAGRAFO_EXPORT std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys);
+// "SELECT * FROM <table>" with " WHERE k = :K0 AND ..." for the key fields (quoted with Quote, the
+// database's quote of identifiers), and their values in Values (K0, K1, ...) from the master's
+// fields of those names.
+LINHAGRAFO_EXPORT std::string KeyedSelectSQL(const std::string& QuotedTable, const std::vector<std::string>& Keys,
+                                             char Quote = '"');
 LINHAGRAFO_EXPORT void KeyParamValues(const TDataSet* Master, const std::vector<std::string>& Keys,
                     std::map<std::string, TFieldValue>& Values);
 // The names of a field list such as "CustId;Year", blanks trimmed, empty names dropped.
@@ -328,11 +330,15 @@ protected:
     // The table of TableName as the catalogue has it, quoted as an identifier; a name that is no
     // table is an EDatabaseError naming it. Called with a Connection and a TableName.
     virtual std::string QuotedTableName() = 0;
+    // The quote of identifiers of the database (asked after QuotedTableName): '"' as the
+    // standard has it; a backend whose databases differ (MariaDB's '`') says so.
+    virtual char IdentifierQuote() const { return '"'; }
 
     std::string SelectSQL() override {
         if (FTableName.empty()) this->DatabaseError(Tr("No TableName"));
         if (!this->Connection()) this->DatabaseError(Tr("No Connection"));
-        return KeyedSelectSQL(QuotedTableName(), KeyFields());
+        const std::string table = QuotedTableName();
+        return KeyedSelectSQL(table, KeyFields(), IdentifierQuote());
     }
     void ParamValues(std::map<std::string, TFieldValue>& Values) override {
         KeyParamValues(this->FMasterLink.DataSet(), KeyFields(), Values);

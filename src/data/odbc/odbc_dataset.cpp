@@ -362,7 +362,7 @@ public:
         if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection.Handle(), &raw)))
             Fail(DiagnosticsOf(SQL_HANDLE_DBC, FConnection.Handle()));
         FStmt.reset(raw);
-        Execute(raw, FText);
+        Execute(raw, FText, true);
         SQLSMALLINT cols = 0;
         Odbc().SQLNumResultCols(raw, &cols);
         if (cols <= 0) Fail(StatementError("the statement returns no records", FSQL));
@@ -382,6 +382,8 @@ public:
             TSQLColumn& column = Columns[c];
             column.Name = Utf8ToCp1252Lossy(reinterpret_cast<char*>(name));
             FKinds[c] = FieldTypeOfDeclaredType(TypeNameOf(type), column.Size);
+            // BOOLEAN of MariaDB and MySQL, kept as TINYINT(1): a boolean, as their connectors read it.
+            if (c < FBooleans.size() && FBooleans[c]) FKinds[c] = ftBoolean;
             if (FKinds[c] == ftFloat) {
                 // A driver that hands a NUMERIC column over as a double (SQLite's) still names its
                 // declared type: read as a decimal, every digit of its text is kept.
@@ -526,6 +528,11 @@ protected:
                 s->assign(text);
                 continue;
             }
+            // A BIT(1) of MariaDB comes as its one byte, 0 or 1, not as a digit.
+            if (FKinds[c] == ftBoolean && text.size() == 1 && (text[0] == '\0' || text[0] == '\1')) {
+                v = text[0] == '\1';
+                continue;
+            }
             AppendUtf8ToCp1252Lossy(*s, text);
             // Numbers, dates and booleans come as the driver's text of them: read into their kind
             // (decimals exact through TDecimal).
@@ -538,9 +545,58 @@ private:
         Fail(StatementError(DiagnosticsOf(SQL_HANDLE_STMT, Stmt), FSQL));
     }
 
-    // Binds the parameter values to Stmt and runs Text on it.
-    void Execute(void* Stmt, const std::string& Text) {
+    // For MariaDB and MySQL: which columns of the prepared Stmt are TINYINT(1), what these
+    // databases make of BOOLEAN, looked up in the catalogue by their base columns.
+    std::vector<bool> BooleanTinyints(void* Stmt) const {
+        std::vector<bool> r;
+        char dbms[64] = {};
+        SQLSMALLINT len = 0;
+        Odbc().SQLGetInfo(FConnection.Handle(), SQL_DBMS_NAME, dbms, sizeof dbms, &len);
+        if (!SameText(dbms, "MariaDB") && !SameText(dbms, "MySQL")) return r;
+        SQLSMALLINT cols = 0;
+        if (!SQL_SUCCEEDED(Odbc().SQLNumResultCols(Stmt, &cols)) || cols <= 0) return r;
+        r.assign(static_cast<size_t>(cols), false);
+        for (SQLSMALLINT c = 1; c <= cols; ++c) {
+            SQLLEN type = 0;
+            Odbc().SQLColAttribute(Stmt, static_cast<SQLUSMALLINT>(c), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+            if (type != SQL_TINYINT) continue;
+            // The column's own declaration, by the names of its table and column, bound as values.
+            char parts[3][256] = {};
+            const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_BASE_TABLE_NAME, SQL_DESC_BASE_COLUMN_NAME};
+            SQLLEN lens[3] = {};
+            bool named = true;
+            for (int k = 0; k < 3; ++k) {
+                SQLSMALLINT l = 0;
+                named = SQL_SUCCEEDED(Odbc().SQLColAttribute(Stmt, static_cast<SQLUSMALLINT>(c), fields[k], parts[k],
+                                                             sizeof parts[k], &l, nullptr)) &&
+                        l > 0 && named;
+                lens[k] = l;
+            }
+            if (!named) continue;  // an expression: no declaration to read
+            SQLHSTMT raw = nullptr;
+            if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection.Handle(), &raw))) continue;
+            TStmt look(raw);
+            std::string sql = "SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+                              "TABLE_NAME = ? AND COLUMN_NAME = ?";
+            if (!SQL_SUCCEEDED(Odbc().SQLPrepare(raw, Sql(sql), SQL_NTS))) continue;
+            for (int k = 0; k < 3; ++k)
+                Odbc().SQLBindParameter(raw, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                        static_cast<SQLULEN>(lens[k]), 0, parts[k], lens[k], &lens[k]);
+            char decl[64] = {};
+            SQLLEN dl = 0;
+            if (SQL_SUCCEEDED(Odbc().SQLExecute(raw)) && SQL_SUCCEEDED(Odbc().SQLFetch(raw)) &&
+                SQL_SUCCEEDED(Odbc().SQLGetData(raw, 1, SQL_C_CHAR, decl, sizeof decl, &dl)) && dl != SQL_NULL_DATA)
+                r[static_cast<size_t>(c - 1)] = SameText(std::string(decl).substr(0, 10), "tinyint(1)");
+        }
+        return r;
+    }
+
+    // Binds the parameter values to Stmt and runs Text on it. Describe: the statement is the
+    // dataset's own, whose columns are looked at before it runs, while the connection has no
+    // other result to read.
+    void Execute(void* Stmt, const std::string& Text, bool Describe = false) {
         if (!SQL_SUCCEEDED(Odbc().SQLPrepare(Stmt, Sql(Text), SQL_NTS))) StatementFailed(Stmt);
+        if (Describe) FBooleans = BooleanTinyints(Stmt);
         for (size_t i = 0; i < FNames.size(); ++i) {
             const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
             SQLRETURN rc;
@@ -570,6 +626,7 @@ private:
     std::vector<unsigned char> FParamBit;
     std::vector<SQLLEN> FParamInd;
     TStmt FStmt;
+    std::vector<bool> FBooleans;  // TINYINT(1) columns of MariaDB and MySQL
     std::vector<TFieldType> FKinds;
     // Block reading: Width bytes per row and column, the column-wise buffers and their lengths.
     bool FBlock = false;
@@ -660,6 +717,7 @@ std::string TODBCTable::QuotedTableName() {
     char quote[8] = {};
     SQLSMALLINT ql = 0;
     Odbc().SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &ql);
+    FQuote = quote[0] == ' ' || quote[0] == 0 ? '"' : quote[0];
     auto quoted = [&](const std::string& Name) {
         if (quote[0] == '"' || quote[0] == ' ' || quote[0] == 0) return QuoteIdentifier(Name);
         const std::string q(1, quote[0]);

@@ -18,6 +18,7 @@
 #include "linhagrafo/data/registration.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/sysutils.h"
+#include "mariadb_test_server.h"
 #include "pg_test_server.h"
 #include "data/dataset_test_util.h"
 
@@ -109,8 +110,31 @@ std::string PrepareSQLite(std::string& Skip) {
     return conn;
 }
 
+std::string PrepareMariaDB(std::string& Skip) {
+    static std::string conn, skip;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        lgtest::TMariaDBTestServer* server = lgtest::TMariaDBTestServer::Get(skip);
+        if (server) {
+            // The tables' script quotes names as the standard does.
+            std::string script = "CREATE DATABASE odbcshop CHARACTER SET utf8mb4;\nUSE odbcshop;\nSET sql_mode = 'ANSI_QUOTES';\n";
+            for (const char* s : TablesSQL) script += std::string(s) + ";\n";
+            std::string err;
+            if (server->Sql("", script, &err))
+                // Rows streamed from the server as they are fetched, not held by the driver.
+                conn = server->OdbcConnection("odbcshop") + ";NO_CACHE=1";
+            else
+                skip = "the test database could not be made: " + err;
+        }
+    }
+    Skip = skip.empty() ? "" : "no MariaDB server for the tests: " + skip;
+    return conn;
+}
+
 const TDriver Drivers[] = {
     {"PostgreSQL", PreparePG, [](int N) { return "SELECT g FROM generate_series(1, " + std::to_string(N) + ") g ORDER BY g"; }},
+    {"MariaDB", PrepareMariaDB, [](int N) { return "SELECT seq AS g FROM seq_1_to_" + std::to_string(N); }},
     {"SQLite", PrepareSQLite,
      [](int N) {
          return "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < " + std::to_string(N) +
@@ -341,6 +365,26 @@ TEST_P(ODBCTest, ManyRowsComeInBlocksAndMoveAsADatasetDoes) {
     q->Last();
     q->GotoBookmark(mark);
     EXPECT_EQ(q->FieldByName("g")->AsInteger(), 701);
+}
+
+// A detail runs its statement on the master's connection while the master is between rows of a
+// long result (MariaDB's driver with NO_CACHE=1 streams it).
+TEST_P(ODBCTest, ADetailRunsBetweenTheRowsOfALongMaster) {
+    auto master = OpenQuery(GetParam().Series(600));
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TODBCQuery detail(nullptr);
+    detail.SetConnection(&Db);
+    detail.SQL().SetText("SELECT cust_id FROM customers WHERE cust_id = :g");
+    detail.SetDataSource(&src);
+    detail.Open();
+    int64_t rows = 0, found = 0;
+    for (master->First(); !master->Eof(); master->Next()) {
+        ++rows;
+        found += detail.IsEmpty() ? 0 : detail.FieldByName("cust_id")->AsInteger();
+    }
+    EXPECT_EQ(rows, 600);
+    EXPECT_EQ(found, 1 + 2 + 3);
 }
 
 TEST_P(ODBCTest, AFormStoresTheConnection) {
