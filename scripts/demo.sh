@@ -38,3 +38,17 @@ echo "  nota-fiscal-203.prn, duplicata-203-1.prn to -3.prn: order 203 in three i
 LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
   "$BUILD_DIR/apps/linhagrafo/linhagrafo" html "$OUT/examples/vendas.lfm" --out "$OUT/html/vendas.htm"
 echo "  html/:           the sales report as linked HTML pages (html/vendas.htm first)"
+
+# A receipt (cupom) of order 101 for a receipt printer on 80 mm paper: the shipped ESC/POS table
+# imported into the demo's settings, the receipt printed through it (its QR code and barcode in
+# the printer's own commands, the paper cut at the end) and its preview as a PNG picture.
+cp "$ROOT/examples/cupom.lfm" "$OUT/examples/"
+LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" \
+  "$BUILD_DIR/apps/linhagrafo/linhagrafo" drivers import "$ROOT/examples/drivers/escpos-80mm.reg"
+LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
+  "$BUILD_DIR/apps/linhagrafo/linhagrafo" print "$OUT/examples/cupom.lfm" --driver "TERMICA 80MM" \
+  --file "$OUT/cupom.prn" --no-spool
+LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
+  "$BUILD_DIR/apps/linhagrafo/linhagrafo" preview "$OUT/examples/cupom.lfm" --png "$OUT/cupom-previa"
+echo "  cupom.prn:       a receipt of order 101 through the ESC/POS table TERMICA 80MM (QR code, barcode, cut)"
+echo "  cupom-previa/:   its preview as a PNG picture"
