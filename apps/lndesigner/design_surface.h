@@ -3,12 +3,24 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <vector>
 
 #include "design_document.h"
 
 namespace linhagrafo {
 
+class TLNCustomBand;
 class TLNCustomPrintable;
+class TLinhagrafo;
+
+// The report's bands in the order a page prints them: title, page header, column header, group
+// headers, detail, sub-detail, group footers, column footer, summary, page footer (each type in
+// the report's band order), a child band after the band it continues.
+std::vector<TLNCustomBand*> DesignPrintOrder(const TLinhagrafo& Report);
+
+// What the palette and the field list drag: a class name; "DATASET.FIELD" (UTF-8).
+inline constexpr const char* ClassMimeType = "application/x-linhagrafo-class";
+inline constexpr const char* FieldMimeType = "application/x-linhagrafo-field";
 
 // The white sheet of the report with its bands and lines, painted by the components themselves.
 // Click selects a band, a line or a cell; dragging a band's bottom edge sets its height, a cell's
@@ -23,11 +35,17 @@ public:
     // Where a component or a cell is drawn, in surface pixels.
     QRect RectOf(const TDesignSelection& S) const;
     void Relayout();
+    // The white sheet: the report's width and the bands stacked in print order.
+    QSize SheetSize() const;
+    // Where Band is drawn, from the sheet's top (its caption strip just above).
+    int BandTop(const TLNCustomBand* Band) const;
 
 signals:
     void ContextMenuAt(QPoint GlobalPos);
     // A component editor's double click failed (UTF-8 text): the window shows it.
     void ErrorRaised(QString Text);
+    // A palette entry dropped on the sheet; what it was dropped on is selected already.
+    void ClassDropped(QString ClassName);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -36,6 +54,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
 
 private:
     enum class TDrag { None, BandHeight, CellWidth, MoveBand, MoveLine };

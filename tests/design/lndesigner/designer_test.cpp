@@ -9,15 +9,19 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -765,6 +769,120 @@ TEST_F(Designer, FieldsEditorAddsAPersistentFieldThatTakesADisplayFormat) {
     // The quantities print in that format.
     const auto run = Print(dir / "vendas.lfm", dir / "vendas.prn");
     ASSERT_EQ(run.Status, 0) << run.Err;
+}
+
+TEST_F(Designer, BandsAreDrawnInPrintOrderUnderTheirCaptions) {
+    // Bands in the file in an order no page prints them.
+    std::ofstream(dir / "ordem.lfm") << "object R: TLinhagrafo\n"
+                                        "  object Rodape: TLNTextBand\n    BandType = btPageFooter\n  end\n"
+                                        "  object Resumo: TLNTextBand\n    BandType = btSumary\n  end\n"
+                                        "  object Detalhe: TLNDetailBand\n  end\n"
+                                        "  object Cabecalho: TLNTextBand\n    BandType = btPageHeader\n  end\n"
+                                        "  object Titulo: TLNTextBand\n    BandType = btTitle\n  end\n"
+                                        "  object Colunas: TLNTextBand\n    BandType = btColumnHeader\n  end\n"
+                                        "end\n";
+    ASSERT_TRUE(window->OpenFile((dir / "ordem.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    std::vector<std::pair<int, std::string>> drawn;
+    for (TLNCustomBand* b : Doc().Report()->Bands()) drawn.emplace_back(s->RectOf({b, -1}).top(), b->Name());
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<std::string> order;
+    for (const auto& d : drawn) order.push_back(d.second);
+    EXPECT_EQ(order, (std::vector<std::string>{"Titulo", "Cabecalho", "Colunas", "Detalhe", "Resumo", "Rodape"}));
+    // Each band clear of the next, its caption strip between them; a click there selects no band.
+    for (size_t i = 1; i < drawn.size(); ++i) EXPECT_GE(drawn[i].first - drawn[i - 1].first, 15);
+    auto* title = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("Titulo"));
+    ASSERT_NE(title, nullptr);
+    const QRect tr = s->RectOf({title, -1});
+    EXPECT_EQ(s->HitTest(tr.center()).Component, title);
+    EXPECT_NE(s->HitTest(QPoint(tr.left() + 5, tr.top() - 5)).Component, title);
+    // The file keeps its own order: nothing changed.
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(Designer, ANewReportShowsItsSheetAtThePagesWidth) {
+    TDesignSurface* s = window->Surface();
+    ASSERT_NE(Doc().Report(), nullptr);
+    EXPECT_GT(Doc().Report()->Width(), 0);
+    EXPECT_GE(s->SheetSize().width(), Doc().Report()->Width());
+    EXPECT_GE(s->size().width(), s->SheetSize().width());
+    // Painted: the sheet is white where it will take the bands.
+    const QImage shot = s->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(s->SheetSize().width() / 2, 40), QColor(Qt::white));
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+// What a drop of Format/Data on the sheet at Pos does, as the person's mouse gives it.
+void DropOn(TDesignSurface* S, QPoint Pos, const char* Format, const QString& Data, Qt::KeyboardModifiers Keys = {}) {
+    QMimeData mime;
+    mime.setData(Format, Data.toUtf8());
+    QDragEnterEvent enter(Pos, Qt::CopyAction, &mime, Qt::LeftButton, Keys);
+    QApplication::sendEvent(S, &enter);
+    QDragMoveEvent move(Pos, Qt::CopyAction, &mime, Qt::LeftButton, Keys);
+    QApplication::sendEvent(S, &move);
+    QDropEvent drop(QPointF(Pos), Qt::CopyAction, &mime, Qt::LeftButton, Keys);
+    QApplication::sendEvent(S, &drop);
+}
+
+TEST_F(Designer, AFieldDraggedOntoABandBecomesADataCellAndWithCtrlItsLabelTheColumnsHeader) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    // The field list shows the fields of the dataset the selection reads.
+    Select("LinPedido", 0);
+    auto* fields = window->findChild<QListWidget*>("FieldList");
+    ASSERT_NE(fields, nullptr);
+    QStringList names;
+    for (int i = 0; i < fields->count(); ++i) names << fields->item(i)->text();
+    EXPECT_TRUE(names.contains("cidade")) << names.join(' ').toStdString();
+    EXPECT_EQ(fields->item(static_cast<int>(names.indexOf("cidade")))->data(Qt::UserRole).toString(), "QPedidos.cidade");
+    auto* line = dynamic_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinPedido"));
+    auto* header = dynamic_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinColunas"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(header, nullptr);
+    const int cells = line->Cells()->Count(), heads = header->Cells()->Count();
+    TDesignSurface* s = window->Surface();
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandPedidos"));
+    const QRect br = s->RectOf({band, -1});
+    // Dropped plain: a data cell at the end of the band's data line, selected.
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), FieldMimeType, "QPedidos.cidade");
+    ASSERT_EQ(line->Cells()->Count(), cells + 1);
+    auto* cell = static_cast<TTextCell*>(line->Cells()->Items(cells));
+    EXPECT_EQ(cell->FieldName(), "cidade");
+    EXPECT_EQ(cell->DataType(), ctData);
+    EXPECT_EQ(cell->DataSet(), Doc().Root()->FindComponent("QPedidos"));
+    EXPECT_EQ(cell->Width(), 20);  // a text column of no declared size
+    EXPECT_EQ(Doc().Selection(), (TDesignSelection{line, cells}));
+    EXPECT_EQ(header->Cells()->Count(), heads);
+    // With Ctrl: its label in the column header band the detail names, as wide.
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), FieldMimeType, "QPedidos.total", Qt::ControlModifier);
+    ASSERT_EQ(header->Cells()->Count(), heads + 1);
+    auto* label = static_cast<TTextCell*>(header->Cells()->Items(heads));
+    EXPECT_EQ(label->DataType(), ctLabel);
+    EXPECT_EQ(label->Text(), "Total R$");  // the persistent field's DisplayLabel
+    EXPECT_EQ(label->Width(), static_cast<TTextCell*>(line->Cells()->Items(cells + 1))->Width());
+    // Each drop is one step.
+    Doc().Undo();
+    Doc().Undo();
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+    // A field dropped off every band does nothing.
+    const std::string before = Doc().StoredText();
+    DropOn(s, QPoint(2, 2), FieldMimeType, "QPedidos.cidade");
+    EXPECT_EQ(Doc().StoredText(), before);
+}
+
+TEST_F(Designer, APaletteEntryDraggedOntoTheSheetIsMadeWhereItWasDropped) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandResumo"));
+    ASSERT_NE(band, nullptr);
+    const size_t lines = band->CompoList().size();
+    const QRect br = s->RectOf({band, -1});
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), ClassMimeType, "TLNTextLine");
+    ASSERT_EQ(band->CompoList().size(), lines + 1);
+    EXPECT_EQ(Doc().Selection().Component, band->CompoList().back());
+    // A band dropped anywhere on the sheet joins the report.
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), ClassMimeType, "TLNTextBand");
+    EXPECT_NE(dynamic_cast<TLNCustomBand*>(Doc().Selection().Component), nullptr);
+    EXPECT_TRUE(window->ShownErrors.empty());
 }
 }  // namespace
 }  // namespace linhagrafo
