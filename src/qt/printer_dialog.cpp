@@ -109,11 +109,11 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
 
     connect(CbPrinters, &QComboBox::currentIndexChanged, this, [this] { CbPrintersChange(); });
     connect(CbDrivers, &QComboBox::currentIndexChanged, this, [this] { CbDriversChange(); });
-    connect(BtProp, &QPushButton::clicked, this, [this] { Guarded([this] { BtPropClick(); }); });
-    connect(BtInsert, &QPushButton::clicked, this, [this] { Guarded([this] { BtInsertClick(); }); });
-    connect(BtEdit, &QPushButton::clicked, this, [this] { Guarded([this] { BtEditClick(); }); });
-    connect(BtDelete, &QPushButton::clicked, this, [this] { Guarded([this] { BtDeleteClick(); }); });
-    connect(BtOk, &QPushButton::clicked, this, [this] { Guarded([this] { BtOkClick(); }); });
+    connect(BtProp, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtPropClick(); }); });
+    connect(BtInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtInsertClick(); }); });
+    connect(BtEdit, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtEditClick(); }); });
+    connect(BtDelete, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtDeleteClick(); }); });
+    connect(BtOk, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtOkClick(); }); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
     connect(Rb1, &QRadioButton::clicked, this, [this] { Rb1Click(); });
     connect(Rb2, &QRadioButton::clicked, this, [this] { Rb1Click(); });
@@ -141,7 +141,7 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
 TFOxPrinterDialog::~TFOxPrinterDialog() = default;
 
 template <class F>
-void TFOxPrinterDialog::Guarded(F Action) {
+void TFOxPrinterDialog::RunShowingErrors(F Action) {
     try {
         Action();
     } catch (const std::exception& e) {
