@@ -108,6 +108,15 @@ const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
     return Args.Positional.front();
 }
 
+int CopiesFrom(const TParsedArgs& Args) {
+    if (!Args.Has("--copies")) return 1;
+    const std::string& text = Args.Get("--copies");
+    const bool digits = !text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(text) < 1)
+        throw TUsageError{TrFormat("--copies %1: a number of copies from 1 to 999", {text})};
+    return std::stoi(text);
+}
+
 TPageRange ParsePageRange(const std::string& Text) {
     const auto bad = [&] {
         return TUsageError{TrFormat("bad page range '%1': expected FROM-TO or N, pages from 1", {Text})};
@@ -546,7 +555,7 @@ std::string OpenFailure(const TLNCom& Channel) {
     return why.empty() ? TrFormat("cannot open %1", {Channel.Device()}) : why;
 }
 
-std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {
+std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir, bool Move) {
     std::error_code ec;
     // A folder made here is the user's alone (0700), as the pages' own folder is; one that
     // exists keeps its mode.
@@ -568,6 +577,16 @@ std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::stri
         const std::string page = Store.GetPage(n);
         if (page.empty()) continue;  // a page outside the range has no file
         const fs::path to = fs::path(Dir) / fs::path(page).filename();
+        // Moved, a page is renamed into place (the store's file is already the user's alone, and
+        // a page of its own): no second writing of every page. Never over whatever appeared
+        // under the name since (a link); on another file system, or where the system cannot
+        // refuse to replace, it is copied.
+        if (Move && ::renameat2(AT_FDCWD, page.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            copies.push_back(to.string());
+            continue;
+        }
+        if (Move && errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+            throw Exception(TrFormat("cannot move page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
         // A new file of its own: whatever appeared under the name since (a link) is refused.
         const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)

@@ -163,6 +163,22 @@ TEST_F(NotaFiscal, DocumentsInARowEachStartAtTheTopOfTheirOwnForm) {
         }
 }
 
+// The alignment test: the form with a pattern of each key's width in place of its value (9 for
+// numbers, X for text), every item line of the block, the reserved lines blank; nothing of the
+// document's data; as often as asked, each ending with its form feed.
+TEST_F(NotaFiscal, TheAlignmentTestPrintsPatternsToEachKeysWidth) {
+    Load(Model(""));
+    AddItems(2);
+    ASSERT_TRUE(nota->PrintAlignment(2));
+    const std::string item = "  XXXX XXXXXXXXXX 99999999\r\n";
+    std::string one = "  NOTA 999999\r\n";
+    for (int i = 0; i < 5; ++i) one += item;
+    one += kBlank + kBlank + "  TOTAL 9999999999\r\f";
+    EXPECT_EQ(Bytes(Printed()), Bytes(one + one));
+    // The document itself prints as before, values and all.
+    EXPECT_NE(Print().find("PARAFUSO"), std::string::npos);
+}
+
 TEST_F(NotaFiscal, ItemsBeyondTheMaximumAreNotPrinted) {
     Load(Model(""));
     AddItems(6);
@@ -412,6 +428,25 @@ TEST_F(NotaFiscalSpool, CancelAtTheFirstLineClosesTheChannelWithoutCommit) {
     EXPECT_FALSE(nota->Active());
     EXPECT_EQ(Bytes(testing::ReadFile(dir + "/entry.prn")), Bytes(kHead));
     EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "CancelEntry 77"}));
+}
+
+// Two copies: one spool entry holding the whole document twice, committed once; the second copy
+// starts at the top of its own form (the first ends with its form feed).
+TEST_F(NotaFiscalSpool, CopiesAreOneEntryWithTheDocumentOnceForEachCopy) {
+    EXPECT_TRUE(nota->PrintNota());
+    const std::string one = testing::ReadFile(dir + "/entry.prn");
+    spool->Calls.clear();
+    nota->SetCopies(2);
+    std::vector<int> percents;
+    nota->OnPrint = [&](TPersistent*, int Percent, bool&) { percents.push_back(Percent); };
+    EXPECT_TRUE(nota->PrintNota());
+    EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "ConfirmEntry 77"}));
+    EXPECT_EQ(Bytes(testing::ReadFile(dir + "/entry.prn")), Bytes(one + one));
+    ASSERT_EQ(percents.size(), 18u);
+    EXPECT_EQ(percents[8], 50);
+    EXPECT_EQ(percents.back(), 100);
+    nota->SetCopies(0);
+    EXPECT_EQ(nota->Copies(), 1);
 }
 
 TEST_F(NotaFiscalSpool, AWholeDocumentIsCommitted) {
