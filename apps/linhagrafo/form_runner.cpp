@@ -108,6 +108,15 @@ const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
     return Args.Positional.front();
 }
 
+int CopiesFrom(const TParsedArgs& Args) {
+    if (!Args.Has("--copies")) return 1;
+    const std::string& text = Args.Get("--copies");
+    const bool digits = !text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(text) < 1)
+        throw TUsageError{TrFormat("--copies %1: a number of copies from 1 to 999", {text})};
+    return std::stoi(text);
+}
+
 TPageRange ParsePageRange(const std::string& Text) {
     const auto bad = [&] {
         return TUsageError{TrFormat("bad page range '%1': expected FROM-TO or N, pages from 1", {Text})};
@@ -523,7 +532,12 @@ int RunPreview(TLinhagrafo& Report) {
     }
     Report.OnShowPreview = showPreview;
     Report.OnEndPage = endPage;
-    if (!finished) throw Exception(TrFormat("the preview of %1 was cancelled", {Cp1252ToUtf8(Report.Name())}));
+    if (!finished) {
+        // A page that could not be made cancels the run: its reason is the one to say.
+        if (const std::string& why = Report.PageStore()->TempDirTrouble(); !why.empty())
+            throw Exception(TrFormat("the preview of %1 was cancelled: %2", {Cp1252ToUtf8(Report.Name()), why}));
+        throw Exception(TrFormat("the preview of %1 was cancelled", {Cp1252ToUtf8(Report.Name())}));
+    }
     return pages;
 }
 

@@ -112,6 +112,13 @@ std::unique_ptr<TComponent> TDesignDocument::Read(const std::string& Text) const
     RegisterGenericHandlers(Text);
     auto form = ReadForm(Text, FFileName.empty() ? "(sem nome)" : FFileName);
     SetDesigningAll(form.get());
+    // A form that stores no layout of its own (written by hand) is laid out as the designer shows
+    // it: the bands as wide as the page.
+    if (auto* r = dynamic_cast<TLinhagrafo*>(form.get())) {
+        bool unlaid = r->Width() <= 0;
+        for (TLNCustomBand* b : r->Bands()) unlaid = unlaid || b->Width() <= 0;
+        if (unlaid) r->AlignBands();
+    }
     return form;
 }
 
@@ -151,6 +158,8 @@ void TDesignDocument::New() {
     auto report = std::make_unique<TLinhagrafo>(nullptr);
     report->SetName("Linhagrafo1");
     SetDesigningAll(report.get());
+    // Laid out at once, so that its sheet shows the page's width before anything is added.
+    report->AlignBands();
     FFileName.clear();
     FUndo.clear();
     FRedo.clear();

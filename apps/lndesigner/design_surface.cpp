@@ -1,6 +1,8 @@
 #include "design_surface.h"
 
 #include <QAction>
+#include <algorithm>
+#include <functional>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -56,8 +58,47 @@ namespace linhagrafo {
 namespace {
 
 constexpr int SurfaceMargin = 8;
+// The strip above each band that names it and its type.
+constexpr int CaptionHeight = 15;
+constexpr int BandGap = 3;
+
+// Where a band comes in a printed page: the rank of its type.
+int PrintRank(TLNBandType T) {
+    switch (T) {
+        case btTitle: return 0;
+        case btPageHeader: return 1;
+        case btColumnHeader: return 2;
+        case btGroup: return 3;
+        case btDetail: return 4;
+        case btSubDetail: return 5;
+        case btGroupFooter: return 6;
+        case btColumnFooter: return 7;
+        case btSumary: return 8;
+        case btPageFooter: return 9;
+        case btChildBand: return 10;
+    }
+    return 10;
+}
 
 }  // namespace
+
+std::vector<TLNCustomBand*> DesignPrintOrder(const TLinhagrafo& Report) {
+    std::vector<TLNCustomBand*> bands = Report.Bands();
+    std::stable_sort(bands.begin(), bands.end(), [](const TLNCustomBand* a, const TLNCustomBand* b) {
+        return PrintRank(a->BandType()) < PrintRank(b->BandType());
+    });
+    // A child band follows the band it continues.
+    std::vector<TLNCustomBand*> r;
+    std::function<void(TLNCustomBand*)> put = [&](TLNCustomBand* b) {
+        if (std::find(r.begin(), r.end(), b) != r.end()) return;
+        r.push_back(b);
+        if (TLNCustomBand* child = b->ChildBand(); child && child != b) put(child);
+    };
+    for (TLNCustomBand* b : bands)
+        if (b->BandType() != btChildBand) put(b);
+    for (TLNCustomBand* b : bands) put(b);
+    return r;
+}
 
 TDesignSurface::TDesignSurface(TDesignDocument& Doc, QWidget* Parent) : QWidget(Parent), FDoc(Doc) {
     setObjectName("DesignSurface");
@@ -69,9 +110,37 @@ TDesignSurface::TDesignSurface(TDesignDocument& Doc, QWidget* Parent) : QWidget(
     setFocusPolicy(Qt::StrongFocus);
 }
 
+QSize TDesignSurface::SheetSize() const {
+    TLinhagrafo* r = FDoc.Report();
+    if (!r) return {};
+    // As wide as the report lays itself out, and as long as the bands stacked in print order;
+    // a new report without bands still shows its sheet.
+    int width = std::max(r->Width(), 400);
+    int bottom = 0;
+    for (TLNCustomBand* b : DesignPrintOrder(*r)) {
+        bottom = std::max(bottom, BandTop(b) + b->Height());
+        width = std::max(width, b->Left() + b->Width());
+    }
+    return {width, std::max(bottom + 20, std::max(r->Height(), 300))};
+}
+
 QSize TDesignSurface::sizeHint() const {
-    if (TLinhagrafo* r = FDoc.Report()) return {r->Width() + 2 * SurfaceMargin, r->Height() + 2 * SurfaceMargin};
+    if (FDoc.Report()) return SheetSize() + QSize(2 * SurfaceMargin, 2 * SurfaceMargin);
     return {400, 300};
+}
+
+int TDesignSurface::BandTop(const TLNCustomBand* Band) const {
+    TLinhagrafo* r = FDoc.Report();
+    if (!r) return 0;
+    // The first band keeps the report's own top margin; each band is drawn under a caption strip.
+    int y = 20;
+    for (TLNCustomBand* b : r->Bands()) y = std::min(y, b->Top());
+    for (TLNCustomBand* b : DesignPrintOrder(*r)) {
+        y += CaptionHeight;
+        if (b == Band) return y;
+        y += b->Height() + BandGap;
+    }
+    return Band->Top();
 }
 
 void TDesignSurface::Relayout() {
@@ -82,8 +151,15 @@ void TDesignSurface::Relayout() {
 
 QPoint TDesignSurface::Origin(const TComponent* C) const {
     QPoint p(SurfaceMargin, SurfaceMargin);
-    for (auto* ctl = dynamic_cast<const TControl*>(C); ctl && ctl->Parent(); ctl = ctl->Parent())
+    // Bands stand where the print order puts them, whatever their order in the file; a line
+    // keeps its place in its band.
+    for (auto* ctl = dynamic_cast<const TControl*>(C); ctl && ctl->Parent(); ctl = ctl->Parent()) {
+        if (auto* band = dynamic_cast<const TLNCustomBand*>(ctl)) {
+            p += QPoint(band->Left(), BandTop(band));
+            break;
+        }
         p += QPoint(ctl->Left(), ctl->Top());
+    }
     return p;
 }
 
@@ -115,7 +191,7 @@ QRect TDesignSurface::RectOf(const TDesignSelection& S) const {
 TDesignSelection TDesignSurface::HitTest(QPoint Pos) const {
     TLinhagrafo* report = FDoc.Report();
     if (!report) return {};
-    for (TLNCustomBand* band : report->Bands()) {
+    for (TLNCustomBand* band : DesignPrintOrder(*report)) {
         const QRect br = RectOf({band, -1});
         if (!br.contains(Pos)) continue;
         for (TLNCustomPrintable* line : band->CompoList()) {
@@ -127,8 +203,7 @@ TDesignSelection TDesignSurface::HitTest(QPoint Pos) const {
         }
         return {band, -1};
     }
-    if (QRect(QPoint(SurfaceMargin, SurfaceMargin), QSize(report->Width(), report->Height())).contains(Pos))
-        return {report, -1};
+    if (QRect(QPoint(SurfaceMargin, SurfaceMargin), SheetSize()).contains(Pos)) return {report, -1};
     return {};
 }
 
@@ -136,7 +211,7 @@ void TDesignSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     TLinhagrafo* report = FDoc.Report();
     if (!report) return;
-    p.fillRect(QRect(QPoint(SurfaceMargin, SurfaceMargin), QSize(report->Width(), report->Height())), Qt::white);
+    p.fillRect(QRect(QPoint(SurfaceMargin, SurfaceMargin), SheetSize()), Qt::white);
     // Every control paints itself in its own coordinates, as on a form designer's sheet.
     auto paintAt = [&](TControl* c) {
         p.save();
@@ -146,8 +221,17 @@ void TDesignSurface::paintEvent(QPaintEvent*) {
         c->Paint(canvas);
         p.restore();
     };
-    paintAt(report);
-    for (TLNCustomBand* band : report->Bands()) {
+    QFont small = font();
+    small.setPointSize(std::max(7, small.pointSize() - 1));
+    for (TLNCustomBand* band : DesignPrintOrder(*report)) {
+        // The band's caption at its top left, on a strip of its own above the band.
+        const QPoint o = Origin(band);
+        const QRect strip(o.x(), o.y() - CaptionHeight, band->Width(), CaptionHeight - 1);
+        p.fillRect(strip, QColor(0xE8, 0xEC, 0xF2));
+        p.setPen(QColor(0x40, 0x48, 0x58));
+        p.setFont(small);
+        p.drawText(strip.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   Cp1252ToQString(band->Name()) + "  [" + QString::fromStdString(BandTypeString(band->BandType())) + "]");
         paintAt(band);
         for (TLNCustomPrintable* line : band->CompoList()) paintAt(line);
     }

@@ -3,12 +3,20 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <vector>
 
 #include "design_document.h"
 
 namespace linhagrafo {
 
+class TLNCustomBand;
 class TLNCustomPrintable;
+class TLinhagrafo;
+
+// The report's bands in the order a page prints them: title, page header, column header, group
+// headers, detail, sub-detail, group footers, column footer, summary, page footer (each type in
+// the report's band order), a child band after the band it continues.
+std::vector<TLNCustomBand*> DesignPrintOrder(const TLinhagrafo& Report);
 
 // The white sheet of the report with its bands and lines, painted by the components themselves.
 // Click selects a band, a line or a cell; dragging a band's bottom edge sets its height, a cell's
@@ -23,6 +31,10 @@ public:
     // Where a component or a cell is drawn, in surface pixels.
     QRect RectOf(const TDesignSelection& S) const;
     void Relayout();
+    // The white sheet: the report's width and the bands stacked in print order.
+    QSize SheetSize() const;
+    // Where Band is drawn, from the sheet's top (its caption strip just above).
+    int BandTop(const TLNCustomBand* Band) const;
 
 signals:
     void ContextMenuAt(QPoint GlobalPos);

@@ -21,12 +21,17 @@ i128 Pow10(int N) {
     return r;
 }
 
-i128 Abs(i128 V) { return V < 0 ? -V : V; }
+// |V|; the one value whose magnitude has no i128 (its minimum) is out of range, never wrapped.
+i128 Abs(i128 V) {
+    if (V == std::numeric_limits<i128>::min()) Overflow();
+    return V < 0 ? -V : V;
+}
 
-// Q / D rounded half away from zero (D > 0).
+// Q / D rounded half away from zero (D > 0). The remainder is compared with what is left of D,
+// not doubled: twice a remainder near 10^38 is beyond what an i128 holds.
 i128 DivRound(i128 Q, i128 D) {
-    const i128 q = Q / D, r = Q % D;
-    if (Abs(r) * 2 >= D) return Q < 0 ? q - 1 : q + 1;
+    const i128 q = Q / D, r = Abs(Q % D);
+    if (r >= D - r) return Q < 0 ? q - 1 : q + 1;
     return q;
 }
 

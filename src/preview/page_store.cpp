@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,23 @@ std::string Env(const char* Name) {
     return v ? std::string(v) : std::string();
 }
 
+// Why Path is not a real folder (not a link) of this user in which no one else can rename or
+// remove entries (writable by others only with the sticky bit, as /tmp is), or empty when it is.
+std::string FolderTrouble(const std::string& Path) {
+    struct stat st {};
+    if (lstat(Path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return Tr("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return Tr("it is not a folder");
+    if (st.st_uid != geteuid())
+        return TrFormat("it belongs to user %1, not to user %2", {std::to_string(st.st_uid), std::to_string(geteuid())});
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return TrFormat("its mode %1 lets other users change it", {std::string(mode)});
+    }
+    return {};
+}
+
 // Makes every missing folder of Path with mode 0700; existing ones are left as they are.
 bool ForceDirectories(const std::string& Path) {
     if (Path.empty()) return false;
@@ -40,13 +58,6 @@ bool ForceDirectories(const std::string& Path) {
     return mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// A folder entry that is a real folder (not a link) of this user, in which no one else can rename or
-// remove entries: writable by others only with the sticky bit, as /tmp is.
-bool IsOwnFolder(const std::string& Path) {
-    struct stat st {};
-    if (lstat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
-}
 
 // A decimal integer of 32 bits: optional sign and digits, nothing else.
 bool ParseDecimal(const std::string& S, int& Out) {
@@ -227,9 +238,20 @@ TLNViewCtrl::TLNViewCtrl() : FBaseName(MakeFileName()) {
     // The system folder and Temp are this user's own; a Temp that is a link, someone else's or open to
     // others' writes without the sticky bit is not used, since another user could then put a folder of
     // theirs in place of the store's, or place page names inside it.
-    if (!ForceDirectories(temp) || !IsOwnFolder(temp)) return;
+    // Why it is not used is kept, for the page that then cannot be made to say.
+    if (!ForceDirectories(temp)) {
+        FTrouble = TrFormat("cannot make the preview folder %1: %2", {temp, std::string(std::strerror(errno))});
+        return;
+    }
+    if (const std::string why = FolderTrouble(temp); !why.empty()) {
+        FTrouble = TrFormat("the preview folder %1 is refused: %2", {temp, why});
+        return;
+    }
     std::string tmpl = temp + "/" + FBaseName + ".XXXXXX";
-    if (!mkdtemp(tmpl.data())) return;
+    if (!mkdtemp(tmpl.data())) {
+        FTrouble = TrFormat("cannot make a folder in %1: %2", {temp, std::string(std::strerror(errno))});
+        return;
+    }
     FTempDir = tmpl;
     FPagePrefix = FTempDir + "/" + FBaseName + ".";
 }
@@ -308,7 +330,8 @@ std::string TLNViewCtrl::GetNewPage() const { return PageFileName(FPageCount + 1
 
 int TLNViewCtrl::CreateNewPage() const {
     const std::string name = GetNewPage();
-    if (name.empty()) throw EPageFileError(TrFormat("Cannot create the preview folder under \"%1/Temp\"", {FWinDir()}));
+    if (name.empty())
+        throw EPageFileError(FTrouble.empty() ? TrFormat("Cannot create the preview folder under \"%1/Temp\"", {FWinDir()}) : FTrouble);
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = open(name.c_str(), kFlags, 0600);
     if (fd < 0 && errno == EEXIST) {

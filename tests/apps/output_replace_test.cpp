@@ -82,5 +82,23 @@ TEST_F(OutputReplace, APngTheDiskRefusesNamesTheFileAndTheReason) {
     for (const auto& e : fs::directory_iterator(png)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+// A preview folder that is refused names the folder and the reason, instead of a bare
+// "cancelled".
+TEST_F(OutputReplace, ARefusedPreviewFolderIsNamedWithItsReason) {
+    const fs::path temp = dir / "sys" / "Temp";
+    fs::create_directories(temp);
+    ASSERT_EQ(::chmod(temp.c_str(), 0777), 0);
+    const TCliRun open = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("pages")});
+    EXPECT_EQ(open.Status, 1);
+    EXPECT_NE(open.Err.find("the preview folder " + temp.string() + " is refused: its mode 0777 lets other users change it"),
+              std::string::npos)
+        << open.Err;
+    ASSERT_EQ(::chmod(temp.c_str(), 0700), 0);
+    fs::remove(temp);
+    ASSERT_EQ(::symlink(dir.c_str(), temp.c_str()), 0);
+    const TCliRun link = Run({"preview", Form("vendas.lfm"), "--pages-dir", Out("pages")});
+    EXPECT_NE(link.Err.find("is refused: it is a symbolic link"), std::string::npos) << link.Err;
+}
+
 }  // namespace
 }  // namespace linhagrafo::testing

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/preview/symbol_image.h"
 
 namespace linhagrafo {
 namespace {
@@ -90,6 +92,58 @@ TEST(PageRenderer, AFontStaysInForceAcrossLinesAndEveryPageStartsWithTheDefault)
                                                Text(30, 3 * L - 13, " ", "Courier New,-13,1")};
     EXPECT_EQ(DrawPageText(draw, page), expected);
     EXPECT_EQ(DrawPageText(draw, kHeader66x136 + "\r\nD\r\n"), std::vector<std::string>{Text(30, L - h, "D")});
+}
+
+// A symbol marker draws its symbol's modules black with the top at its line's text top, centred
+// in its cell's width, at 12 printer dots to the 10-pixel reference character; the lines after it
+// move down below it by whole line pitches; its cell's blanks are not drawn over it.
+TEST(PageRenderer, ASymbolIsDrawnInItsCellAndTheLinesAfterItGoBelowIt) {
+    TSymbolSpec spec;
+    spec.Kind = syQRCode;
+    spec.ModuleSize = 6;  // 6 dots: 5 pixels
+    TSymbolModules modules;
+    std::string error;
+    ASSERT_TRUE(EncodeSymbol(spec, "https://x.example/1", modules, error)) << error;
+    const TSymbolSize size = SymbolPictureSize(spec, modules, 10.0 / 12, h);
+    ASSERT_EQ(size.Width, modules.Columns * 5);
+    const std::string marker = SymbolMarker(spec, taCenter, 40, "https://x.example/1");
+    TLNViewDraw draw;
+    const std::vector<std::string> text =
+        DrawPageText(draw, kHeader66x136 + "\r\nA\r\n" + marker + std::string(40, ' ') + "|\r\nB\r\n");
+    const int top = 2 * L - h;
+    const int left = 30 + (40 * w - size.Width) / 2;
+    const int below = top + size.Height - 2 * L;
+    const int next = 3 * L + (below + L - 1) / L * L;
+    EXPECT_EQ(text, (std::vector<std::string>{Text(30, L - h, "A"), Text(30 + 40 * w, 2 * L - h, "|"),
+                                              Text(30, next - h, "B")}));
+    // The white box of the picture, then its dark modules inside it, row by row.
+    const std::vector<std::string> fills = Calls(draw.PageBitmap(), "FillRect");
+    const std::string box = "FillRect " + std::to_string(left) + "," + std::to_string(top) + "," +
+                            std::to_string(left + size.Width) + "," + std::to_string(top + size.Height) + " brush=#FFFFFF";
+    const auto at = std::find(fills.begin(), fills.end(), box);
+    ASSERT_NE(at, fills.end()) << box;
+    int dark = 0;
+    for (auto it = at + 1; it != fills.end(); ++it) {
+        ASSERT_NE(it->find("brush=#000000"), std::string::npos) << *it;
+        int x1, y1, x2, y2;
+        ASSERT_EQ(std::sscanf(it->c_str(), "FillRect %d,%d,%d,%d", &x1, &y1, &x2, &y2), 4);
+        EXPECT_GE(x1, left);
+        EXPECT_LE(x2, left + size.Width);
+        EXPECT_GE(y1, top + 2 * 5);  // under the quiet zone of two modules
+        EXPECT_LE(y2, top + size.Height - 2 * 5);
+        dark += (x2 - x1) / 5;
+    }
+    int expected = 0;
+    for (unsigned char m : modules.Cells) expected += m;
+    EXPECT_EQ(dark, expected);
+    EXPECT_EQ(draw.LineBelow(), 0);  // of the last line drawn, B
+
+    // A marker that does not read draws nothing, and its blanks print as text.
+    TLNViewDraw damaged;
+    const std::vector<std::string> plain =
+        DrawPageText(damaged, kHeader66x136 + "\r\n#!Symbol(1,1,4,80,1,2,3,4G)!#   x\r\n");
+    EXPECT_EQ(plain, std::vector<std::string>{Text(30, L - h, "   x")});
+    for (const auto& f : Calls(damaged.PageBitmap(), "FillRect")) EXPECT_EQ(f.find("#000000"), std::string::npos) << f;
 }
 
 TEST(PageRenderer, SheetOf66By136Is68LinePitchesBy142Cells) {

@@ -104,6 +104,9 @@ public:
     // Number of the last page posted (a page number: StartPage 5 with three pages posted is 7).
     int PageCount() const { return FPageCount; }
     const std::string& TempDir() const { return FTempDir; }
+    // Why TempDir is empty (the Temp folder refused or not made: its path and the reason), or
+    // empty when it is not.
+    const std::string& TempDirTrouble() const { return FTrouble; }
     bool Active() const { return FActive; }
     const std::string& BaseName() const { return FBaseName; }
 
@@ -145,6 +148,7 @@ private:
     int FStartPage = 0;
     int FPageCount = 0;
     std::string FTempDir;
+    std::string FTrouble;  // why FTempDir could not be made
     bool FActive = false;
     std::string FBaseName;
     std::string FPagePrefix;   // "<TempDir>/<BaseName>.", the part every page name shares

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -765,6 +767,47 @@ TEST_F(Designer, FieldsEditorAddsAPersistentFieldThatTakesADisplayFormat) {
     // The quantities print in that format.
     const auto run = Print(dir / "vendas.lfm", dir / "vendas.prn");
     ASSERT_EQ(run.Status, 0) << run.Err;
+}
+
+TEST_F(Designer, BandsAreDrawnInPrintOrderUnderTheirCaptions) {
+    // Bands in the file in an order no page prints them.
+    std::ofstream(dir / "ordem.lfm") << "object R: TLinhagrafo\n"
+                                        "  object Rodape: TLNTextBand\n    BandType = btPageFooter\n  end\n"
+                                        "  object Resumo: TLNTextBand\n    BandType = btSumary\n  end\n"
+                                        "  object Detalhe: TLNDetailBand\n  end\n"
+                                        "  object Cabecalho: TLNTextBand\n    BandType = btPageHeader\n  end\n"
+                                        "  object Titulo: TLNTextBand\n    BandType = btTitle\n  end\n"
+                                        "  object Colunas: TLNTextBand\n    BandType = btColumnHeader\n  end\n"
+                                        "end\n";
+    ASSERT_TRUE(window->OpenFile((dir / "ordem.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    std::vector<std::pair<int, std::string>> drawn;
+    for (TLNCustomBand* b : Doc().Report()->Bands()) drawn.emplace_back(s->RectOf({b, -1}).top(), b->Name());
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<std::string> order;
+    for (const auto& d : drawn) order.push_back(d.second);
+    EXPECT_EQ(order, (std::vector<std::string>{"Titulo", "Cabecalho", "Colunas", "Detalhe", "Resumo", "Rodape"}));
+    // Each band clear of the next, its caption strip between them; a click there selects no band.
+    for (size_t i = 1; i < drawn.size(); ++i) EXPECT_GE(drawn[i].first - drawn[i - 1].first, 15);
+    auto* title = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("Titulo"));
+    ASSERT_NE(title, nullptr);
+    const QRect tr = s->RectOf({title, -1});
+    EXPECT_EQ(s->HitTest(tr.center()).Component, title);
+    EXPECT_NE(s->HitTest(QPoint(tr.left() + 5, tr.top() - 5)).Component, title);
+    // The file keeps its own order: nothing changed.
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(Designer, ANewReportShowsItsSheetAtThePagesWidth) {
+    TDesignSurface* s = window->Surface();
+    ASSERT_NE(Doc().Report(), nullptr);
+    EXPECT_GT(Doc().Report()->Width(), 0);
+    EXPECT_GE(s->SheetSize().width(), Doc().Report()->Width());
+    EXPECT_GE(s->size().width(), s->SheetSize().width());
+    // Painted: the sheet is white where it will take the bands.
+    const QImage shot = s->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(s->SheetSize().width() / 2, 40), QColor(Qt::white));
+    EXPECT_FALSE(Doc().IsModified());
 }
 }  // namespace
 }  // namespace linhagrafo
