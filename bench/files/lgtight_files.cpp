@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     char tmp[256];
     std::string rule_eq, footer, gfoot;
     { char* p = Cell(tmp, std::string(80, '=').c_str(), 80, 80, 0); rule_eq.assign(tmp, p); rule_eq += "\r\n"; }
-    { char* p = Cell(tmp, std::string(80, '-').c_str(), 80, 80, 0); footer.assign(tmp, p); footer += "\r\n"; }
+    // The page footer's line ends at the form feed: CR, then FF, no line feed between (the
+    // engine's page end, which moves the paper to the next form once).
+    { char* p = Cell(tmp, std::string(80, '-').c_str(), 80, 80, 0); footer.assign(tmp, p); footer += "\r\f"; }
     { const char* t = "*** fim dos pedidos do cliente ***"; char* p = Cell(tmp, t, std::strlen(t), 80, 2); gfoot.assign(tmp, p); gfoot += "\r\n"; }
     const char* title = "RELATORIO DE PEDIDOS POR CLIENTE";
     auto header = [&] {
@@ -124,7 +126,6 @@ int main(int argc, char** argv) {
     auto endLine = [&] {
         if (++line >= 65) {
             Put(footer);
-            Put("\f", 1);
             ++page;
             header();
         }
@@ -209,7 +210,6 @@ int main(int argc, char** argv) {
     if (any) { Put(gfoot); endLine(); }
     while (line < 65) { Put(" \r\n", 3); ++line; }
     Put(footer);
-    Put("\f", 1);
     Flush();
     if (::close(Fd) != 0) Die("close");
     return 0;
