@@ -89,6 +89,8 @@ private:
     friend class TODBCDataSet;
     // The diagnostics of a handle, joined.
     std::string Diagnostics(short HandleType, void* Handle) const;
+    // Frees the handles (the datasets closed first).
+    void Disconnect() noexcept;
     std::string FDSN;
     std::string FConnectionString;
     bool FAllowWrites = false;
