@@ -240,6 +240,41 @@ TEST_F(RunLoop, GroupsWithAndWithoutFooters) {
     }
 }
 
+TEST_F(RunLoop, NestedGroupsBreakOuterFirstAndAnOuterChangeStartsTheInnerGroupAgain) {
+    // Region and seller of three records; the seller "y" of record 3 is the one record 2 ended
+    // with, but in another region: a group of its own. The handlers are an application's, which
+    // know nothing of closing: they only compare each record with the one before.
+    auto* data = new TMemDataSet(form.get());
+    data->AddFieldDef("R", ftString);
+    data->AddFieldDef("S", ftString);
+    data->AddFieldDef("N", ftInteger);
+    data->AppendRecord({std::string("a"), std::string("x"), int64_t{1}});
+    data->AppendRecord({std::string("a"), std::string("y"), int64_t{2}});
+    data->AppendRecord({std::string("b"), std::string("y"), int64_t{3}});
+    data->Open();
+    report->SetDataSet(data);
+    auto* detail = AddDetailField(data, "N", 1);
+    auto* seller = AddGroup(detail, {"S"});
+    auto* region = AddGroup(seller, {"R"});
+    ASSERT_EQ(region->DataBand(), seller) << "a group band takes another group band as its DataBand";
+    AddGroupFooter(seller, {"FS"});
+    AddGroupFooter(region, {"FR"});
+    auto changes = [&](const char* Field) {
+        return [&, Field, last = std::string()](TPersistent*, bool& Accept) mutable {
+            const std::string v = data->FieldByName(Field)->AsString();
+            Accept = v != last;
+            last = v;
+        };
+    };
+    seller->OnEvaluateExpression = changes("S");
+    region->OnEvaluateExpression = changes("R");
+    report->Print();
+    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nS\r\n1\r\nFS\r\nS\r\n2\r\nFS\r\nFR\r\nR\r\nS\r\n3\r\nFS\r\nFR\r\n\f"));
+    // A group band cannot be its own data band through others.
+    seller->SetDataBand(region);
+    EXPECT_EQ(seller->DataBand(), detail);
+}
+
 TEST_F(RunLoop, TwoPageFootersReserveBothButOnlyTheFirstPrints) {
     report->SetPageLines(8);
     auto* data = Rows(3);
