@@ -150,19 +150,17 @@ TEST_F(RunLoop, PageRangeWritesOnlyItsPagesAndStopsAfterIt) {
     report->SetPageRange(3, 5);
     report->Print();
     // Five-line pages: the header and four records each. Pages 1 and 2 are laid out, not
-    // written; page 6 starts (unwritten) and the data stops at the next record; the last page end
-    // still feeds, as ForceEject ignores the range. Each written page is full: its last line
-    // ends CR, the form feed in place of its line feed.
+    // written; page 6 starts (unwritten) and the data stops at the next record; its end sends no
+    // form feed, which would feed a blank sheet. Each written page is full: its last line ends
+    // CR, the form feed in place of its line feed.
     std::string expected;
     for (int p = 3; p <= 5; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
-    expected += "\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(expected));
 
     report->SetPageRange(4, 0);  // becomes 0 to 4
     report->Print();
     expected.clear();
     for (int p = 1; p <= 4; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
-    expected += "\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(expected));
     EXPECT_EQ(report->FromPage(), 0);
     EXPECT_EQ(report->ToPage(), 4);
