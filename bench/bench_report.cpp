@@ -303,7 +303,14 @@ void ProduceLines(int N, const std::string& Start, const std::string& End, TSink
     // The footer line: the page's last line (one footer line).
     const int footerLine = PageLines;
     header();
+    bool pageDue = false;  // a page ended; the next one starts with the next line, if one comes
     for (int i = 0; i < N; ++i) {
+        if (pageDue) {
+            ++page;
+            Out.NewPage();
+            header();
+            pageDue = false;
+        }
         char* p = TTightOut::Copy(Out.At(), beforeNumber);
         p = RightDigits(p, RecordNumber(i), WNumber);
         p = TTightOut::Copy(p, afterNumber);
@@ -324,15 +331,14 @@ void ProduceLines(int N, const std::string& Start, const std::string& End, TSink
         p[11] = ' ';
         Out.Done(TTightOut::Copy(p + WDate, afterDate));
         if (++lineNo >= footerLine) {
-            // The body is full: the footer closes the page and the next one starts at once (the
-            // run still has the record just printed as its current one).
+            // The body is full: the footer closes the page; the next one starts when a line
+            // comes for it (a report whose last record fills its page ends there).
             Out.Put(footer);
             Out.EndPage();
-            ++page;
-            Out.NewPage();
-            header();
+            pageDue = true;
         }
     }
+    if (pageDue) return;
     while (lineNo < footerLine) {
         Out.Put(blank);
         ++lineNo;

@@ -167,9 +167,7 @@ function(linhagrafo_module_tests name)
   target_compile_definitions(test_${name} PRIVATE
     LG_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden"
     LG_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # A test that skips (a server program missing) shows as skipped, not as passed.
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  linhagrafo_gtests(test_${name})
 endfunction()
 
 # A tool of the package: installed with its manual page, which is made from the tool's own --help

@@ -5,6 +5,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD_DIR="${LINHAGRAFO_BUILD_DIR:-$ROOT/build-bench}"
 lg_install_packages
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINHAGRAFO_BENCH=ON -DLINHAGRAFO_TESTS=OFF >/dev/null
+# At -O3 g++ 12 warns of overlapping copies inside libstdc++'s own std::string code (-Wrestrict, a
+# known false alarm of that compiler), which -Werror would make errors: that one is left out here.
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINHAGRAFO_BENCH=ON -DLINHAGRAFO_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="-Wno-restrict" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target bench_linhagrafo
 "$BUILD_DIR/bench/bench_linhagrafo" --benchmark_counters_tabular=true "$@"

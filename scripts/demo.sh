@@ -13,28 +13,3 @@ fi
 # The sample reports are Brazilian: dates and numbers in Brazilian form unless told otherwise.
 export LINHAGRAFO_LOCALE="${LINHAGRAFO_LOCALE:-pt_BR}"
 "$BUILD_DIR/apps/linhagrafo/linhagrafo" demo --examples "$ROOT/examples" --out "$OUT"
-
-# Fiscal documents: the invoice of order 202 from the sample database (its items from the order's
-# items) and its billing note, printed on their preprinted-form models through the driver PADRAO.
-cp -r "$ROOT/examples/fiscal" "$OUT/examples/"
-for doc in Nota1:nota-fiscal.prn Cob1:duplicata.prn; do
-  LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
-    "$BUILD_DIR/apps/linhagrafo/linhagrafo" nota "$OUT/examples/fiscal/nota.lfm" --component "${doc%%:*}" \
-    --file "$OUT/${doc#*:}" --driver PADRAO --no-spool
-done
-# Order 203 sold in three instalments, read from the sample database: its invoice and its three
-# billing notes.
-for doc in NotaPrazo:nota-fiscal-203.prn Dup1:duplicata-203-1.prn Dup2:duplicata-203-2.prn \
-           Dup3:duplicata-203-3.prn; do
-  LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
-    "$BUILD_DIR/apps/linhagrafo/linhagrafo" nota "$OUT/examples/fiscal/parcelas.lfm" --component "${doc%%:*}" \
-    --file "$OUT/${doc#*:}" --driver PADRAO --no-spool
-done
-echo "  nota-fiscal.prn: the invoice of order 202 on examples/fiscal/NOTA.NTF (132 columns)"
-echo "  duplicata.prn:   its billing note on examples/fiscal/DUPLICATA.DUP (80 columns)"
-echo "  nota-fiscal-203.prn, duplicata-203-1.prn to -3.prn: order 203 in three instalments"
-
-# HTML export of the sales report: one linked page per report page.
-LINHAGRAFO_CONFIG_DIR="$OUT/config" LINHAGRAFO_SYSDIR="$OUT/sys" LINHAGRAFO_LOCALE=pt_BR \
-  "$BUILD_DIR/apps/linhagrafo/linhagrafo" html "$OUT/examples/vendas.lfm" --out "$OUT/html/vendas.htm"
-echo "  html/:           the sales report as linked HTML pages (html/vendas.htm first)"

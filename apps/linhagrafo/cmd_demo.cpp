@@ -41,7 +41,12 @@ const char* const kUsage = TrMark(
     "     ~/.pgpass), loads examples/pg/sample.sql into its database linhagrafo_demo (made when\n"
     "     missing; the script replaces the sample tables there) and prints the sales report over\n"
     "     PostgreSQL (examples/pg/vendas.lfm); without a server this step is left out\n"
-    "and ends with an account of what it produced. The demo keeps its printer settings and its\n"
+    "  6. prints the invoice of order 202 and its billing note (examples/fiscal/nota.lfm), and\n"
+    "     order 203's invoice and its three billing notes (examples/fiscal/parcelas.lfm), on\n"
+    "     their preprinted-form models\n"
+    "  7. prints the report of three nested groups (grupos.lfm) and exports the sales report as\n"
+    "     linked HTML pages\n"
+    "and ends with one account of everything it produced. The demo keeps its printer settings and its\n"
     "system folder inside --out, so the user's own settings are not touched, and prints dates\n"
     "and numbers with the Brazilian settings (LINHAGRAFO_LOCALE=pt_BR), as the examples are.\n"
     "\n"
@@ -117,7 +122,9 @@ bool LoadPostgreSQLSample(const fs::path& Script) {
     TPGConnection conn(nullptr);
     conn.SetAllowWrites(true);
     conn.SetConnectionString("dbname=" + database);
-    conn.ExecSQL(Utf8ToCp1252(ReadAll(Script)));
+    // The script drops its tables first: the server's notices of tables that were not there are
+    // nothing the person running the demo needs to read.
+    conn.ExecSQL("SET client_min_messages = warning;\n" + Utf8ToCp1252(ReadAll(Script)));
     Status() << TrFormat("loaded %1 into the PostgreSQL database %2", {Script.string(), database}) << "\n\n";
     return true;
 }
@@ -148,8 +155,11 @@ int RunDemo(const std::vector<std::string>& Args) {
     setenv("LINHAGRAFO_LOCALE", "pt_BR", 1);
 
     // 2. A fresh copy of the examples and the database built from the script.
-    for (const char* f : {"vendas.lfm", "itens132.lfm", "direto.lfm"})
+    for (const char* f : {"vendas.lfm", "itens132.lfm", "grupos.lfm", "direto.lfm"})
         fs::copy_file(examples / f, ex / f, fs::copy_options::overwrite_existing);
+    fs::create_directories(ex / "fiscal");
+    for (const char* f : {"nota.lfm", "parcelas.lfm", "NOTA.NTF", "NOTA.DNF", "DUPLICATA.DUP", "DUPLICATA.DNF"})
+        fs::copy_file(examples / "fiscal" / f, ex / "fiscal" / f, fs::copy_options::overwrite_existing);
     for (const char* f : {"sample.sql", "direto.txt"})
         fs::copy_file(examples / "data" / f, ex / "data" / f, fs::copy_options::overwrite_existing);
     const fs::path db = ex / "data" / "vendas.db";
@@ -189,6 +199,22 @@ int RunDemo(const std::vector<std::string>& Args) {
                         "--driver", "PADRAO", "--no-spool"});
     }
 #endif
+    // Fiscal documents on their preprinted-form models: order 202's invoice (its items from the
+    // order's items) and billing note; order 203 sold in three instalments, its invoice and the
+    // three billing notes.
+    const std::pair<const char*, const char*> documents[] = {
+        {"nota.lfm", "Nota1:nota-fiscal.prn"},        {"nota.lfm", "Cob1:duplicata.prn"},
+        {"parcelas.lfm", "NotaPrazo:nota-fiscal-203.prn"}, {"parcelas.lfm", "Dup1:duplicata-203-1.prn"},
+        {"parcelas.lfm", "Dup2:duplicata-203-2.prn"}, {"parcelas.lfm", "Dup3:duplicata-203-3.prn"},
+    };
+    for (const auto& [form, doc] : documents) {
+        const std::string d = doc;
+        RunCommand({"nota", (ex / "fiscal" / form).string(), "--component", d.substr(0, d.find(':')), "--file",
+                    (out / d.substr(d.find(':') + 1)).string(), "--driver", "PADRAO", "--no-spool"});
+    }
+    RunCommand({"print", (ex / "grupos.lfm").string(), "--file", (out / "grupos.prn").string(), "--driver", "PADRAO",
+                "--no-spool"});
+    RunCommand({"html", (ex / "vendas.lfm").string(), "--out", (out / "html" / "vendas.htm").string()});
 
     // 4. The account.
     auto size = [](const fs::path& P) {
@@ -211,17 +237,24 @@ int RunDemo(const std::vector<std::string>& Args) {
             "  previa/       the sales report's preview pages as PNG pictures (%1 first)\n"
             "  vendas.pdf    %2: the same pages as one PDF, its text searchable\n",
             {PagePngName(1), size(pdf)});
+    if (overPostgreSQL)
+        Status() << TrFormat(
+            "  vendas-pg.prn %1: the sales report over PostgreSQL (examples/pg/vendas.lfm), the same\n"
+            "                bytes as vendas.prn from the same data\n",
+            {size(out / "vendas-pg.prn")});
+    Status() << TrFormat(
+        "  nota-fiscal.prn %1: the invoice of order 202 on examples/fiscal/NOTA.NTF (132 columns)\n"
+        "  duplicata.prn   %2: its billing note on examples/fiscal/DUPLICATA.DUP (80 columns)\n"
+        "  nota-fiscal-203.prn, duplicata-203-1.prn to -3.prn: order 203 in three instalments\n"
+        "  grupos.prn      %3: sales by city, customer and order, each group with its own total\n"
+        "  html/           the sales report as linked HTML pages (html/vendas.htm first)\n",
+        {size(out / "nota-fiscal.prn"), size(out / "duplicata.prn"), size(out / "grupos.prn")});
     Status() << TrFormat(
         "  direto.prn    %1: examples/data/direto.txt through the direct-print example, a page\n"
         "                fed every 9 lines\n"
         "  examples/     the forms and the sample database they ran against\n"
         "Look at a printout with: cat -v %2 | less\n",
         {size(out / "direto.prn"), (out / "vendas.prn").string()});
-    if (overPostgreSQL)
-        Status() << TrFormat(
-            "  vendas-pg.prn %1: the sales report over PostgreSQL (examples/pg/vendas.lfm), the same\n"
-            "                bytes as vendas.prn from the same data\n",
-            {size(out / "vendas-pg.prn")});
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // linhagrafo direct: the lines of standard input printed through a direct-print component.
 #include <iostream>
+#include <vector>
 #include <string>
 
 #include "cli.h"
@@ -15,7 +16,7 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo direct FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
-    "                         [--driver NAME] [--no-spool] [--cp1252]\n"
+    "                         [--driver NAME] [--no-spool] [--cp1252] [--copies N]\n"
     "\n"
     "Prints the lines of standard input through a direct-print component (TLNDirectPrint) of\n"
     "the form file FORM: each line in the component's font, with the driver's commands, pages\n"
@@ -28,7 +29,8 @@ const char* const kHelp = TrMark(
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
-    "  --cp1252          standard input is Windows-1252 already (default: UTF-8)\n");
+    "  --cp1252          standard input is Windows-1252 already (default: UTF-8)\n"
+    "  --copies N        print the input N times (1 to 999), each copy from a new page, in one job\n");
 
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
@@ -36,8 +38,9 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--component", "--file", "--printer", "--driver"}, {"--no-spool", "--cp1252"});
+        ParseArgs(Words, {"--component", "--file", "--printer", "--driver", "--copies"}, {"--no-spool", "--cp1252"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
+    const int copies = CopiesFrom(args);
     ApplyRunEnvironment();
     // The component takes its driver when it is made, so the driver choice comes before loading.
     TOutputChoice choice = OutputChoiceFrom(args);
@@ -60,6 +63,8 @@ int Run(const std::vector<std::string>& Words) {
     try {
         const bool utf8 = args.Flags.count("--cp1252") == 0;
         std::string line;
+        // The input is kept only when it is printed more than once.
+        std::vector<std::string> kept;
         while (std::getline(std::cin, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (utf8) {
@@ -71,10 +76,15 @@ int Run(const std::vector<std::string>& Words) {
                 }
             }
             direct.InsertFont(line);
+            if (copies > 1) kept.push_back(line);
             direct.PrintLine(line);
             ++lines;
         }
         if (direct.CurrentLine() > 1) direct.Eject();
+        for (int copy = 2; copy <= copies; ++copy) {
+            for (const auto& l : kept) direct.PrintLine(l);
+            if (direct.CurrentLine() > 1) direct.Eject();
+        }
         const int pages = direct.CurrentPage() - 1;
         direct.Close(true);
         // The count of lines and the count of pages each take their own plural.

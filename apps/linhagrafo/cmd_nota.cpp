@@ -21,7 +21,7 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo nota FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
-    "                       [--driver NAME] [--no-spool] [--param NAME=VALUE]...\n"
+    "                       [--driver NAME] [--no-spool] [--param NAME=VALUE]... [--copies N]\n"
     "       linhagrafo nota --check MODEL [--columns N]\n"
     "\n"
     "Prints one fiscal document of the form file FORM: an invoice (TLNNotaFiscal) or a billing\n"
@@ -42,6 +42,7 @@ const char* const kHelp = TrMark(
     "  --printer WHICH   index in 'linhagrafo printers' or a printer's name\n"
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
+    "  --copies N        print N copies (1 to 999) of the document, one after the other, in one job\n"
     "  --check MODEL     check the model file MODEL and its dictionary; prints nothing\n"
     "  --columns N       the form's width for --check (default: the widest line of the model)\n");
 
@@ -98,11 +99,12 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns"},
+    const TParsedArgs args = ParseArgs(Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns", "--copies"},
                                        {"--no-spool"}, {"--param"});
     if (args.Has("--check")) return RunCheck(args);
     if (args.Has("--columns")) throw TUsageError{Tr("--columns goes with --check")};
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
+    const int copies = CopiesFrom(args);
     ApplyRunEnvironment();
     RegisterFiscalClasses();
     // The component takes its driver when it is made, so the driver choice comes before loading.
@@ -131,6 +133,7 @@ int Run(const std::vector<std::string>& Words) {
         output.RequirePrinter();
     }
     if (nota.NTFIdent()->DataEmissao() == 0) nota.NTFIdent()->SetDataEmissao(Date());
+    nota.SetCopies(copies);
     int lines = 0;
     if (!nota.OnPrint) nota.OnPrint = [&lines](TPersistent*, int, bool&) { ++lines; };
     if (!nota.PrintNota()) {

@@ -15,7 +15,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
-    "                        [--param NAME=VALUE]... [--drawer]\n"
+    "                        [--param NAME=VALUE]... [--drawer] [--copies N]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -29,6 +29,7 @@ const char* const kHelp = TrMark(
     "                    - writes the printer stream to standard output (without the spool)\n"
     "  --driver NAME     printer driver model (see 'linhagrafo drivers list'), e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
+    "  --copies N        print N copies (1 to 999), each the whole document, in one job\n"
     "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
     "                    have are an error, found before anything is printed\n"
     "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
@@ -48,10 +49,11 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages"}, {"--no-spool", "--drawer"},
+        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages", "--copies"}, {"--no-spool", "--drawer"},
                   {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
+    const int copies = CopiesFrom(args);
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
     // The form first: a form that does not load, or whose check finds an error, is what to mend
@@ -63,6 +65,7 @@ int Run(const std::vector<std::string>& Words) {
     if (InstallTerminalProgress()) report.SetShowProgres(true);
     report.SetPageRange(pages.From, pages.To);
     if (args.Flags.count("--drawer")) report.SetOpenDrawer(true);
+    report.SetCopies(copies);
     // A range beyond the report's end would print nothing but the run's form feed: the pages
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());

@@ -108,6 +108,15 @@ const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
     return Args.Positional.front();
 }
 
+int CopiesFrom(const TParsedArgs& Args) {
+    if (!Args.Has("--copies")) return 1;
+    const std::string& text = Args.Get("--copies");
+    const bool digits = !text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(text) < 1)
+        throw TUsageError{TrFormat("--copies %1: a number of copies from 1 to 999", {text})};
+    return std::stoi(text);
+}
+
 TPageRange ParsePageRange(const std::string& Text) {
     const auto bad = [&] {
         return TUsageError{TrFormat("bad page range '%1': expected FROM-TO or N, pages from 1", {Text})};

@@ -61,6 +61,8 @@ struct TPageRange {
 };
 // "3-5" or "4"; TUsageError for anything else, for 0 and for FROM above TO.
 TPageRange ParsePageRange(const std::string& Text);
+// The number of copies of --copies N (1 to 999); 1 without it. Raises TUsageError for another text.
+int CopiesFrom(const TParsedArgs& Args);
 
 // Raises Exception when Range asks for pages a report of Pages pages does not have, naming the
 // count ("--pages 5-9: RelVendas has 4 pages").

@@ -367,6 +367,127 @@ TComponent* TDesignDocument::AddField(TDataSet* Data, const std::string& FieldNa
     return field;
 }
 
+namespace {
+
+// How many columns a field shows in: its persistent field's DisplayWidth, else by its type.
+int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName) {
+    for (TFieldComponent* f : Data->FieldComponents())
+        if (SameText(f->FieldName(), FieldName) && f->DisplayWidth() > 0) return f->DisplayWidth();
+    TField* field = Data->FindField(FieldName);
+    if (!field) return 10;
+    switch (field->DataType()) {
+        case ftString: return field->Size() > 0 && field->Size() <= 60 ? field->Size() : 20;
+        case ftMemo:
+        case ftFmtMemo: return 40;
+        case ftSmallint:
+        case ftWord: return 6;
+        case ftInteger:
+        case ftAutoInc: return 8;
+        case ftLargeint: return 12;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: return 14;
+        case ftDate: return 10;
+        case ftTime: return 8;
+        case ftDateTime: return 19;
+        case ftBoolean: return 5;
+        default: return 10;
+    }
+}
+
+std::string FieldLabel(TDataSet* Data, const std::string& FieldName) {
+    for (TFieldComponent* f : Data->FieldComponents())
+        if (SameText(f->FieldName(), FieldName) && !f->DisplayLabel().empty()) return f->DisplayLabel();
+    if (TField* field = Data->FindField(FieldName)) return field->DisplayLabel();
+    return FieldName;
+}
+
+}  // namespace
+
+TComponent* TDesignDocument::DropField(TComponent* Target, TDataSet* Data, const std::string& FieldName, bool Label,
+                                       std::string& Why) {
+    TLinhagrafo* report = Report();
+    TLNCustomBand* band = dynamic_cast<TLNCustomBand*>(Target);
+    auto* line = dynamic_cast<TLNDataLine*>(Target);
+    if (auto* l = dynamic_cast<TLNCustomPrintable*>(Target); l && !line) band = l->Band();
+    if (line) band = line->Band();
+    if (!report || !band || !Data || FieldName.empty()) {
+        Why = "Solte o campo sobre uma banda";
+        return nullptr;
+    }
+    // The field's width and label, from the dataset opened for the look-up.
+    int width = 10;
+    std::string label = FieldName;
+    {
+        TDesignTimeData open;
+        try {
+            open.Open(Data);
+        } catch (const std::exception&) {
+        }
+        width = FieldDisplayWidth(Data, FieldName);
+        label = FieldLabel(Data, FieldName);
+    }
+    auto makeLine = [&](const char* ClassName, TLNCustomBand* In) -> TLNCustomPrintable* {
+        const TClassInfo* cls = TClassRegistry::Instance().Find(ClassName);
+        auto* made = dynamic_cast<TLNCustomPrintable*>(cls ? cls->Create(FForm.get()) : nullptr);
+        if (!made) return nullptr;
+        made->SetName(NewName(ClassName));
+        made->SetDesigning(true);
+        made->SetParent(In);
+        return made;
+    };
+    if (!line)
+        for (TLNCustomPrintable* p : band->CompoList())
+            if ((line = dynamic_cast<TLNDataLine*>(p))) break;
+    if (!line) line = static_cast<TLNDataLine*>(makeLine("TLNDataLine", band));
+    if (!line) {
+        Why = "TLNDataLine n\xc3\xa3o est\xc3\xa1 dispon\xc3\xadvel neste programa";
+        return nullptr;
+    }
+    TTextCells* cells = line->Cells();
+    auto* cell = static_cast<TTextCell*>(cells->Insert(cells->Count()));
+    cell->SetDataType(ctData);
+    cell->SetDataSet(Data);
+    cell->SetFieldName(FieldName);
+    cell->SetWidth(std::max(1, width));
+    const int cellIndex = cells->Count() - 1;
+    if (Label) {
+        TLNCustomBand* header = band->HeaderBand();
+        if (!header)
+            for (TLNCustomBand* b : report->Bands())
+                if (b->BandType() == btColumnHeader) {
+                    header = b;
+                    break;
+                }
+        if (!header) {
+            const TClassInfo* cls = TClassRegistry::Instance().Find("TLNTextBand");
+            header = dynamic_cast<TLNCustomBand*>(cls ? cls->Create(FForm.get()) : nullptr);
+            if (header) {
+                header->SetName(NewName("TLNTextBand"));
+                header->SetDesigning(true);
+                header->SetBandType(btColumnHeader);
+                header->SetParent(report);
+            }
+        }
+        TLNCustomPrintable* text = nullptr;
+        if (header) {
+            for (TLNCustomPrintable* p : header->CompoList())
+                if ((text = dynamic_cast<TLNTextLine*>(p))) break;
+            if (!text) text = makeLine("TLNTextLine", header);
+        }
+        if (text) {
+            auto* head = static_cast<TTextCell*>(text->Cells()->Insert(text->Cells()->Count()));
+            head->SetDataType(ctLabel);
+            head->SetText(label);
+            head->SetWidth(std::max(1, width));
+        }
+    }
+    FSelection = {line, cellIndex};
+    Modified();
+    emit SelectionChanged();
+    return line;
+}
+
 bool TDesignDocument::AddCell() {
     TTextCells* cells = CellsOf(FSelection.Component);
     if (!cells) return false;

@@ -70,6 +70,14 @@ public:
     // and a DisplayLabel in the inspector. Returns the field already there when Data has one for
     // FieldName. Selects it.
     TComponent* AddField(TDataSet* Data, const std::string& FieldName, int Type);
+    // A field dropped on the sheet: a data cell bound to field FieldName of Data, as wide as the
+    // field displays, at the end of Target's data line (Target a data line, a cell's line, or a
+    // band, whose first data line takes it; a band without one gets one). With Label, a label cell
+    // with the field's display label, as wide, goes at the end of the text line of the column
+    // header above (the band's HeaderBand, else the report's column header band; made when
+    // there is none). One step of the history; the new data cell is selected. Null with Why set
+    // when the drop has no band.
+    TComponent* DropField(TComponent* Target, TDataSet* Data, const std::string& FieldName, bool Label, std::string& Why);
     // Cells of the selected line (or of the selected cell's line).
     bool AddCell();
     bool RemoveCell();

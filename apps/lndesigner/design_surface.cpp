@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDrag>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -108,6 +110,7 @@ TDesignSurface::TDesignSurface(TDesignDocument& Doc, QWidget* Parent) : QWidget(
     setPalette(pal);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
 }
 
 QSize TDesignSurface::SheetSize() const {
@@ -362,6 +365,39 @@ void TDesignSurface::mouseDoubleClickEvent(QMouseEvent* E) {
     } catch (const std::exception& e) {
         emit ErrorRaised(QString::fromUtf8(e.what()));
     }
+}
+
+void TDesignSurface::dragEnterEvent(QDragEnterEvent* E) {
+    if (E->mimeData()->hasFormat(ClassMimeType) || E->mimeData()->hasFormat(FieldMimeType)) E->acceptProposedAction();
+}
+
+void TDesignSurface::dragMoveEvent(QDragMoveEvent* E) {
+    // A field needs a band under it; a component goes anywhere on the sheet.
+    const TDesignSelection hit = HitTest(E->position().toPoint());
+    const bool onBand = dynamic_cast<TLNCustomBand*>(hit.Component) || dynamic_cast<TLNCustomPrintable*>(hit.Component);
+    if (E->mimeData()->hasFormat(FieldMimeType) && !onBand) E->ignore();
+    else E->acceptProposedAction();
+}
+
+void TDesignSurface::dropEvent(QDropEvent* E) {
+    const TDesignSelection hit = HitTest(E->position().toPoint());
+    if (E->mimeData()->hasFormat(ClassMimeType)) {
+        // The component goes where it was dropped: a line into that band, a band into the report.
+        if (hit.Component) FDoc.Select({hit.Component, -1});
+        emit ClassDropped(QString::fromUtf8(E->mimeData()->data(ClassMimeType)));
+        E->acceptProposedAction();
+        return;
+    }
+    if (!E->mimeData()->hasFormat(FieldMimeType)) return;
+    const std::string what = QStringToCp1252(QString::fromUtf8(E->mimeData()->data(FieldMimeType)));
+    const size_t dot = what.find('.');
+    TDataSet* dataSet = dot == std::string::npos ? nullptr : dynamic_cast<TDataSet*>(FindDeep(FDoc.Root(), what.substr(0, dot)));
+    std::string why;
+    if (!dataSet || !FDoc.DropField(hit.Component, dataSet, what.substr(dot + 1), (E->modifiers() & Qt::ControlModifier) != 0, why)) {
+        if (!why.empty()) emit ErrorRaised(QString::fromUtf8(why.c_str()));
+        return;
+    }
+    E->acceptProposedAction();
 }
 
 void TDesignSurface::contextMenuEvent(QContextMenuEvent* E) {

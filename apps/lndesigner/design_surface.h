@@ -18,6 +18,10 @@ class TLinhagrafo;
 // the report's band order), a child band after the band it continues.
 std::vector<TLNCustomBand*> DesignPrintOrder(const TLinhagrafo& Report);
 
+// What the palette and the field list drag: a class name; "DATASET.FIELD" (UTF-8).
+inline constexpr const char* ClassMimeType = "application/x-linhagrafo-class";
+inline constexpr const char* FieldMimeType = "application/x-linhagrafo-field";
+
 // The white sheet of the report with its bands and lines, painted by the components themselves.
 // Click selects a band, a line or a cell; dragging a band's bottom edge sets its height, a cell's
 // right edge its width in columns, and a band or line body moves it up or down the stack.
@@ -40,6 +44,8 @@ signals:
     void ContextMenuAt(QPoint GlobalPos);
     // A component editor's double click failed (UTF-8 text): the window shows it.
     void ErrorRaised(QString Text);
+    // A palette entry dropped on the sheet; what it was dropped on is selected already.
+    void ClassDropped(QString ClassName);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -48,6 +54,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
 
 private:
     enum class TDrag { None, BandHeight, CellWidth, MoveBand, MoveLine };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -121,6 +122,34 @@ private:
 
 }  // namespace
 
+// ---------------------------------------------------------------- lists that drag onto the sheet
+
+namespace {
+
+// A list whose items drag as what they stand for: the palette's classes, the field list's fields.
+class TDragList : public QListWidget {
+public:
+    explicit TDragList(const char* Format) : FFormat(Format) {
+        setDragEnabled(true);
+        setDragDropMode(QAbstractItemView::DragOnly);
+        setDefaultDropAction(Qt::CopyAction);
+    }
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& Items) const override {
+        if (Items.isEmpty()) return nullptr;
+        auto* m = new QMimeData;
+        m->setData(FFormat, Items.front()->data(Qt::UserRole).toString().toUtf8());
+        return m;
+    }
+    QStringList mimeTypes() const override { return {FFormat}; }
+
+private:
+    QString FFormat;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- fields editor
 
 namespace {
@@ -218,7 +247,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     FScroll->setBackgroundRole(QPalette::Dark);
     setCentralWidget(FScroll);
 
-    FPalette = new QListWidget;
+    FPalette = new TDragList(ClassMimeType);
     FPalette->setObjectName("Palette");
     auto* paletteDock = new QDockWidget("Linhagrafo", this);
     paletteDock->setObjectName("PaletteDock");
@@ -233,6 +262,16 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     compDock->setWidget(FComponents);
     compDock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, compDock);
+
+    // The fields of the dataset the selection reads, to drag onto a band.
+    FFieldList = new TDragList(FieldMimeType);
+    FFieldList->setObjectName("FieldList");
+    FFieldList->setToolTip(QString::fromUtf8("Arraste um campo para uma banda; com Ctrl, o seu r\xc3\xb3tulo vai tamb\xc3\xa9m para o cabe\xc3\xa7" "alho de colunas"));
+    FFieldDock = new QDockWidget("Campos", this);
+    FFieldDock->setObjectName("FieldDock");
+    FFieldDock->setWidget(FFieldList);
+    FFieldDock->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::LeftDockWidgetArea, FFieldDock);
 
     FInspector = new TObjectInspector(FDoc);
     FInspector->OnError = [this](const std::string& Text) { ShowError(Text); };
@@ -267,6 +306,8 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
 
     connect(&FDoc, &TDesignDocument::FormReplaced, this, [this] {
         FSurface->Relayout();
+        FFieldListOf = nullptr;
+        RebuildFieldList();
         RebuildComponents();
         FInspector->Rebuild();
         UpdateTitle();
@@ -283,6 +324,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         FSurface->update();
         FInspector->Rebuild();
         RebuildComponents();
+        RebuildFieldList();
         UpdateActions();
     });
     connect(&FDoc, &TDesignDocument::CollectionEditRequested, this,
@@ -293,6 +335,9 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
             FInspector->scrollToItem(item);
             if (QWidget* w = FInspector->itemWidget(item, 1)) w->setFocus();
         }
+    });
+    connect(FSurface, &TDesignSurface::ClassDropped, this, [this](const QString& ClassName) {
+        AddFromPalette(ClassName.toStdString());
     });
     connect(FSurface, &TDesignSurface::ErrorRaised, this, [this](const QString& Text) { ShowError(Text.toStdString()); });
     connect(FSurface, &TDesignSurface::ContextMenuAt, this, [this](QPoint at) {
@@ -498,6 +543,47 @@ void TDesignerWindow::UpdateActions() {
     FActDelete->setEnabled(s.Cell >= 0 || (s.Component && s.Component != FDoc.Root()));
     FActFields->setEnabled(dynamic_cast<TDataSet*>(s.Component) != nullptr);
     UpdateTitle();
+}
+
+TDataSet* TDesignerWindow::FieldListDataSet() const {
+    const TDesignSelection& s = FDoc.Selection();
+    if (auto* d = dynamic_cast<TDataSet*>(s.Component)) return d;
+    if (auto* f = dynamic_cast<TFieldComponent*>(s.Component)) return f->DataSet();
+    if (TPersistent* o = s.Object())
+        if (const TPropInfo* p = o->ClassInfo().FindProp("DataSet"); p && p->Kind == TPropKind::Reference && p->GetObj)
+            if (auto* d = dynamic_cast<TDataSet*>(p->GetObj(o))) return d;
+    if (auto* line = dynamic_cast<TLNCustomPrintable*>(s.Component); line && line->Band()) return line->Band()->GetDataSet();
+    if (auto* band = dynamic_cast<TLNCustomBand*>(s.Component)) return band->GetDataSet();
+    if (TLinhagrafo* r = FDoc.Report()) return r->DataSet();
+    return nullptr;
+}
+
+void TDesignerWindow::RebuildFieldList() {
+    TDataSet* dataSet = FieldListDataSet();
+    // The dataset is opened for the look-up only when the list shows another one.
+    if (dataSet == FFieldListOf && FFieldList->count() > 0) return;
+    FFieldListOf = dataSet;
+    FFieldList->clear();
+    if (!dataSet) {
+        FFieldDock->setWindowTitle("Campos");
+        return;
+    }
+    FFieldDock->setWindowTitle(QString::fromUtf8("Campos \xe2\x80\x94 ") + Cp1252ToQString(dataSet->Name()));
+    TStringList names;
+    {
+        TDesignTimeData open;
+        try {
+            open.Open(dataSet);
+        } catch (const std::exception& e) {
+            auto* item = new QListWidgetItem(QString::fromUtf8(e.what()), FFieldList);
+            item->setFlags(Qt::NoItemFlags);
+        }
+        dataSet->GetFieldNames(names);
+    }
+    for (const auto& n : names.Lines()) {
+        auto* item = new QListWidgetItem(Cp1252ToQString(n), FFieldList);
+        item->setData(Qt::UserRole, Cp1252ToQString(dataSet->Name() + "." + n));
+    }
 }
 
 void TDesignerWindow::RebuildComponents() {

@@ -5,7 +5,7 @@
 // component editors' verbs, form files, and undo and redo of every change.
 //
 // Objects carry these names, for tests and for the person's scripts:
-//   window "DesignerWindow"; palette list "Palette"; design surface "DesignSurface" (in the scroll
+//   window "DesignerWindow"; palette list "Palette"; field list "FieldList" (in "FieldDock"); design surface "DesignSurface" (in the scroll
 //   area "SurfaceScroll"); inspector tree "Inspector"; component list "Components"; actions
 //   "ActOpen", "ActSave", "ActSaveAs", "ActUndo", "ActRedo", "ActDelete", "ActAddCell",
 //   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActAbout"; the collection editor
@@ -32,6 +32,7 @@ class QLabel;
 
 namespace linhagrafo {
 
+class TDataSet;
 class TLinhagrafo;
 class TLNCustomBand;
 class TLNCustomPrintable;
@@ -81,6 +82,9 @@ private:
     void BuildActions();
     void BuildPalette();
     void RebuildComponents();
+    // The field list: the fields of the dataset the selection reads (FieldListDataSet).
+    void RebuildFieldList();
+    TDataSet* FieldListDataSet() const;
     void UpdateTitle();
     void UpdateActions();
     void ShowError(const std::string& Utf8Text);
@@ -97,6 +101,9 @@ private:
     TObjectInspector* FInspector = nullptr;
     QListWidget* FPalette = nullptr;
     QListWidget* FComponents = nullptr;
+    QListWidget* FFieldList = nullptr;
+    class QDockWidget* FFieldDock = nullptr;
+    TDataSet* FFieldListOf = nullptr;  // the dataset the field list shows
     QLabel* FStatus = nullptr;
     QLabel* FInspectorMessage = nullptr;
     QAction *FActUndo = nullptr, *FActRedo = nullptr, *FActDelete = nullptr, *FActSave = nullptr;

@@ -135,8 +135,7 @@ std::array<char32_t, 256> DecodeTable(const char* IconvName) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof buf - ol == 4;
         out[static_cast<size_t>(i)] =
-            ok ? static_cast<char32_t>(uint32_t{buf[0]} | uint32_t{buf[1]} << 8 | uint32_t{buf[2]} << 16 |
-                                       uint32_t{buf[3]} << 24)
+            ok ? static_cast<char32_t>(uint32_t{buf[0]} | uint32_t{buf[1]} << 8 | uint32_t{buf[2]} << 16 | uint32_t{buf[3]} << 24)
                : U'\uFFFD';
     }
     iconv_close(cd);

@@ -368,12 +368,13 @@ bool TLNCustomNotaFiscal::PrintNota() {
     if (!Open()) return false;
     bool cancel = false;
     try {
-        const int total = lines.Count();
-        for (int i = 0; i < total; ++i) {
-            PrintLine(lines[i]);
+        // Each copy is the whole document again, in the one job; the percentage is of them all.
+        const int count = lines.Count();
+        const int total = count * FCopies;
+        for (int i = 0; i < total && !cancel; ++i) {
+            PrintLine(lines[i % count]);
             UI().ProcessMessages();
             if (OnPrint) OnPrint(this, (i + 1) * 100 / total, cancel);
-            if (cancel) break;
         }
     } catch (...) {
         // A half-sent document must not reach the printer queue as if it were whole, nor take

@@ -590,9 +590,12 @@ private:
                 // A component renamed by a stored Name must stay the only one of that name, as
                 // its object line would have had to be: else the form reads but cannot be read
                 // back once written.
-                if (auto* comp = dynamic_cast<TComponent*>(target); comp && SameText(prop->Name, "Name") &&
-                                                                    NameUsedByAnother(*comp))
-                    Fail(P.Line, TrFormat("duplicate component name '%1'", {comp->Name()}));
+                if (auto* comp = dynamic_cast<TComponent*>(target); comp && SameText(prop->Name, "Name")) {
+                    // What the reader takes the writer writes: a name is one an object line holds.
+                    if (!comp->Name().empty() && !IsIdentifier(comp->Name()))
+                        Fail(P.Line, TrFormat("component name \"%1\" is not a name a form can hold", {comp->Name()}));
+                    if (NameUsedByAnother(*comp)) Fail(P.Line, TrFormat("duplicate component name '%1'", {comp->Name()}));
+                }
                 return;
             }
             rest = rest.substr(dot + 1);

@@ -1,6 +1,7 @@
 #include "linhagrafo/printer/driver_transfer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/platform/i18n.h"
@@ -108,8 +109,18 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
             continue;
         }
         sawKey = true;
-        for (const auto& v : k.Values) {
-            const std::string shown = v.Name.empty() ? std::string("@") : "\"" + v.Name + "\"";
+        for (auto v : k.Values) {
+            // A name is shown with its control bytes as \xNN: a file's value name never writes
+            // into the terminal by itself.
+            std::string printable;
+            for (const char ch : v.Name) {
+                const auto c = static_cast<unsigned char>(ch);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+                printable += c < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, ch);
+            }
+            const bool control = printable.size() != v.Name.size();
+            const std::string shown = v.Name.empty() ? std::string("@") : "\"" + printable + "\"";
             if (v.Deleted)
                 result.Skipped.push_back(shown + ": deletions are not imported");
             else if (v.Name.empty())
@@ -121,8 +132,21 @@ TDriverImportResult ImportDrivers(const std::string& Bytes, const std::string& F
                                          std::to_string(TPrinterPage::RecordSize));
             else if (SameText(v.Name, PreviewDriverName))
                 result.Skipped.push_back(shown + ": the preview driver is built in");
-            else
+            else if (control)
+                result.Skipped.push_back(shown + ": a driver's name holds no control characters");
+            else if (v.Name.size() > TPrinterPage::NameCapacity)
+                result.Skipped.push_back(shown + ": longer than the " + std::to_string(TPrinterPage::NameCapacity) +
+                                         " characters of a driver's name");
+            else {
+                // One name for both: the record's own name (what an export writes) becomes the
+                // value's, so import, export and import elsewhere keep the driver's name.
+                TPrinterPage page;
+                if (page.FromBytes(v.Data) && page.Name.Get() != v.Name) {
+                    page.Name.Set(v.Name);
+                    v.Data = page.ToBytes();
+                }
                 taken.push_back(v);
+            }
         }
     }
     if (!sawKey)

@@ -170,22 +170,28 @@ void TLinhagrafo::Print() {
             AbortRun();
             throw EReportError("Linhagrafo Erro: o driver " + driver + " não tem o comando da gaveta (DrawerText) !");
         }
-        StartCounting();
-        // The driver's initialise comes first, so that the form's own start command still holds.
-        const TDriverValues& values = FPrinter->Values();
-        PrintCommand(values.Commands(TDriverValueWhen::BeforeStart, FPageLines));
-        if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
-        // After the start command, which may reset the printer (ESC @) and so its table, its line
-        // spacing and its page length.
-        if (const std::string select = FPrinter->CharTable().SelectCmd(); !select.empty()) PrintCommand(select);
-        PrintCommand(values.Commands(TDriverValueWhen::AfterStart, FPageLines));
-        RunBody();
-        if (!FPagePending && FooterLine() >= FLineNumber) EndPage();
-        PrintCommand(values.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
-        if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
-        if (FEjectAfter) ForceEject();
+        // Each copy is the whole document, one after the other in the one job (collated).
+        for (int copy = 1;; ++copy) {
+            StartCounting();
+            // The driver's initialise comes first, so that the form's own start command still holds.
+            const TDriverValues& values = FPrinter->Values();
+            PrintCommand(values.Commands(TDriverValueWhen::BeforeStart, FPageLines));
+            if (!FStartPrnCommand.empty()) PrintCommand(StrToPrnCommand(FStartPrnCommand));
+            // After the start command, which may reset the printer (ESC @) and so its table, its
+            // line spacing and its page length.
+            if (const std::string select = FPrinter->CharTable().SelectCmd(); !select.empty()) PrintCommand(select);
+            PrintCommand(values.Commands(TDriverValueWhen::AfterStart, FPageLines));
+            RunBody();
+            if (!FPagePending && FooterLine() >= FLineNumber) EndPage();
+            PrintCommand(values.Commands(TDriverValueWhen::EndOfDocument, FPageLines));
+            if (!FEndPrnCommand.empty()) PrintCommand(StrToPrnCommand(FEndPrnCommand));
+            if (FEjectAfter) ForceEject();
+            if (copy >= FCopies || FState == stCanceled) break;
+            EndCopy();
+            Prepare();
+        }
         // After the whole document, and only when it printed to its end.
-        if (FOpenDrawer && FState != stCanceled) PrintCommand(values.DrawerKick());
+        if (FOpenDrawer && FState != stCanceled) PrintCommand(FPrinter->Values().DrawerKick());
         EndReport(FState != stCanceled);
     } catch (...) {
         AbortRun();
@@ -319,7 +325,7 @@ void TLinhagrafo::Prepare() {
     ++FRunSerial;
     // 1. A print run opens its device and takes the driver chosen in the printer dialog (not the
     // first run, which sends nothing).
-    if (FState == stPrinting && !FFirstRun) {
+    if (FState == stPrinting && !FFirstRun && !FChannel->Active()) {
         auto& manager = PrnManager();
         if (manager.HasSelectedPrinter() && manager.ValidPort()) {
             FChannel->Open(FReportTitle);
@@ -744,6 +750,29 @@ void TLinhagrafo::ClearRelation(TDataSet* DataSet) {
         UI().ProcessMessages();
     }
 }
+
+void TLinhagrafo::EndCopy() {
+    // As EndReport, but the channel stays open for the next copy and the run goes on.
+    SendPendingLineFeed();
+    if (FDataSet) {
+        FDataSet->GotoBookmark(FBookmark);
+        FDataSet->FreeBookmark(FBookmark);
+        FBookmark = TBookmark();
+        if (FControlsDisabled) FDataSet->EnableControls();
+        FControlsDisabled = false;
+    }
+    FHeaderBands.clear();
+    FDetailBands.clear();
+    FFooterBands.clear();
+    FPagePending = false;
+    if (FProgressWindow) {
+        if (!FProgressWindow->Canceled()) FProgressWindow->Close();
+        FProgressWindow.reset();
+    }
+    FRunTotals.reset();
+}
+
+void TLinhagrafo::SetCopies(int N) { FCopies = std::clamp(N, 1, 999); }
 
 void TLinhagrafo::EndReport(bool Commit) {
     const TLNState ending = FState;

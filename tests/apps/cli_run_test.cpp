@@ -79,6 +79,27 @@ TEST_F(CliRun, DirectPrintsStandardInput) {
     EXPECT_TRUE(got == want) << FirstDifference(got, want);
 }
 
+// --copies: each copy is the whole document again in the one output, for a report and for direct
+// print (each copy from a new page); a count that is no number from 1 to 999 is refused.
+TEST_F(CliRun, CopiesAreWholeDocumentsInOneOutput) {
+    const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("two.prn"), "--driver", "PADRAO", "--no-spool",
+                           "--copies", "2"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("printed 8 pages"), std::string::npos) << r.Err;
+    EXPECT_TRUE(Slurp(Out("two.prn")) == Expected("vendas.prn") + Expected("vendas.prn"));
+    const TCliRun d = Run({"direct", Form("direto.lfm"), "--file", Out("d.prn"), "--driver", "PADRAO", "--no-spool",
+                           "--copies", "3"},
+                          (ex / "data" / "direto.txt").string());
+    ASSERT_EQ(d.Status, 0) << d.Err;
+    const std::string one = Expected("direto.prn"), three = Slurp(Out("d.prn"));
+    EXPECT_TRUE(three == one + one + one) << three.size() << " bytes, one copy " << one.size();
+    for (const char* bad : {"0", "x", "1000", ""}) {
+        const TCliRun b = Run({"print", Form("vendas.lfm"), "--file", Out("b.prn"), "--copies", bad});
+        EXPECT_EQ(b.Status, 2) << bad;
+        EXPECT_NE(b.Err.find("a number of copies from 1 to 999"), std::string::npos) << b.Err;
+    }
+}
+
 // vendas_preview.004, checked by eye: the page header line "#!LinhagrafoFile!##!Page(66,80)!#",
 // then page 4's lines with a font marker before each cell (the same texts as page 4 printed), blank
 // lines padding to the footer, CR LF line ends.

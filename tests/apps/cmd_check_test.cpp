@@ -176,6 +176,21 @@ TEST_F(CmdCheck, ACellWidthBelowOneIsAnErrorWithItsLine) {
     EXPECT_FALSE(fs::exists(Out("f.prn")));
 }
 
+// The form is looked at before the printer: a missing form is what the message says, whatever
+// printer is (not) selected, and so is a form whose check finds an error.
+TEST_F(CmdCheck, TheFormIsLookedAtBeforeThePrinter) {
+    const TCliRun missing = Run({"print", (ex / "nada.lfm").string()});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Err.find("nada.lfm"), std::string::npos) << missing.Err;
+    EXPECT_EQ(missing.Err.find("printer"), std::string::npos) << missing.Err;
+    std::ofstream(ex / "f.lfm", std::ios::binary)
+        << FormText(Cells(Cell("          DataSet = Q\n          FieldName = 'nme'\n")));
+    const TCliRun faulty = Run({"print", (ex / "f.lfm").string()});
+    EXPECT_EQ(faulty.Status, 1);
+    EXPECT_NE(faulty.Err.find("dataset Q has no field 'nme'"), std::string::npos) << faulty.Err;
+    EXPECT_EQ(faulty.Err.find("printer"), std::string::npos) << faulty.Err;
+}
+
 // Every finding at once, not only the first: two unknown handlers, a dataset that fails, a bad
 // field. The findings of a run that goes on are also printed by print before it prints.
 TEST_F(CmdCheck, ReportsEveryFindingAndPrintSaysThemToo) {

@@ -155,6 +155,14 @@ TEST_F(ExamplePaper, TheDemoPrintsBrazilianDatesWhateverTheLocale) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "");
     EXPECT_NE(r.Err.find("The demo produced"), std::string::npos) << r.Err;
+    // One account, after the last step: the fiscal documents and the HTML pages are in it.
+    const size_t account = r.Err.find("The demo produced");
+    EXPECT_EQ(r.Err.find("The demo produced", account + 1), std::string::npos) << r.Err;
+    EXPECT_LT(r.Err.rfind("$ linhagrafo "), account) << r.Err;
+    for (const char* f : {"nota-fiscal.prn", "duplicata-203-1.prn", "grupos.prn", "html/vendas.htm"}) {
+        EXPECT_TRUE(fs::exists(dir / "demo" / f)) << f;
+        EXPECT_NE(r.Err.find(fs::path(f).filename().string(), account), std::string::npos) << f << "\n" << r.Err;
+    }
     for (const char* f : {"vendas.prn", "itens132.prn"}) {
         const std::string got = Slurp(dir / "demo" / f), want = Expected(f);
         EXPECT_TRUE(got == want) << f << ": " << FirstDifference(got, want);

@@ -414,6 +414,25 @@ TEST_F(NotaFiscalSpool, CancelAtTheFirstLineClosesTheChannelWithoutCommit) {
     EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "CancelEntry 77"}));
 }
 
+// Two copies: one spool entry holding the whole document twice, committed once; the second copy
+// starts at the top of its own form (the first ends with its form feed).
+TEST_F(NotaFiscalSpool, CopiesAreOneEntryWithTheDocumentOnceForEachCopy) {
+    EXPECT_TRUE(nota->PrintNota());
+    const std::string one = testing::ReadFile(dir + "/entry.prn");
+    spool->Calls.clear();
+    nota->SetCopies(2);
+    std::vector<int> percents;
+    nota->OnPrint = [&](TPersistent*, int Percent, bool&) { percents.push_back(Percent); };
+    EXPECT_TRUE(nota->PrintNota());
+    EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "ConfirmEntry 77"}));
+    EXPECT_EQ(Bytes(testing::ReadFile(dir + "/entry.prn")), Bytes(one + one));
+    ASSERT_EQ(percents.size(), 18u);
+    EXPECT_EQ(percents[8], 50);
+    EXPECT_EQ(percents.back(), 100);
+    nota->SetCopies(0);
+    EXPECT_EQ(nota->Copies(), 1);
+}
+
 TEST_F(NotaFiscalSpool, AWholeDocumentIsCommitted) {
     EXPECT_TRUE(nota->PrintNota());
     EXPECT_EQ(spool->Calls, (std::vector<std::string>{"GetEntry Nota Fiscal N\xBA 123 LPT1", "ConfirmEntry 77"}));

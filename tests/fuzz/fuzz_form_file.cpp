@@ -28,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } catch (const EFormError&) {
         return 0;
     }
+    // What the reader takes, the writer writes.
     std::string written;
     try {
         written = WriteForm(*form);
-    } catch (const EFormError&) {
-        return 0;  // names a form cannot hold again (a reference outside it, say)
+    } catch (const EFormError& e) {
+        Broken(std::string("a form that was read cannot be written: ") + e.what());
     }
     std::unique_ptr<TComponent> again;
     try {

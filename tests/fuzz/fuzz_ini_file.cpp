@@ -7,6 +7,7 @@
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/ini_file.h"
+#include "linhagrafo/platform/strutils.h"
 
 using namespace linhagrafo;
 using namespace linhagrafo::fuzz;
@@ -44,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     TIniFile again(path);
     LG_FUZZ_CHECK(again.ReadString("Fuzz Added", "Key", "") == "Value", "a written value reads back");
-    for (const auto& e : before)
+    // Every other value stays; the one written (which the input may hold already, in any letter
+    // case, as INI names are) is the new one.
+    for (const auto& e : before) {
+        if (SameText(e.Section, "Fuzz Added") && SameText(e.Key, "Key")) continue;
         LG_FUZZ_CHECK(again.ReadString(e.Section, e.Key, "\x01") == e.Value,
                       "writing one value changed [" + e.Section + "] " + e.Key);
+    }
     return 0;
 }

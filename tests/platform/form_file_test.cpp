@@ -492,6 +492,11 @@ const TErrorCase ErrorCases[] = {
      "form.lfm:5: duplicate component name 'g'"},
     {"RenamedToTheRootsName", "object F: TFfBox\n  object G: TFfBox\n    Name = 'f'\n  end\nend\n", 3,
      "form.lfm:3: duplicate component name 'f'"},
+    // A stored Name must be a name an object line can hold, as the writer writes it.
+    {"RenamedToNoIdentifier", "object F: TFfBox\n  object G: TFfBox\n    Name = 'ie = a'\n  end\nend\n", 3,
+     "form.lfm:3: component name \"ie = a\" is not a name a form can hold"},
+    {"RootRenamedToNoIdentifier", "object F: TFfBox\n  Name = '1x'\nend\n", 2,
+     "form.lfm:2: component name \"1x\" is not a name a form can hold"},
     // The root's own properties are set before its objects are made: the child is the duplicate.
     {"RootRenamedToAChildsName", "object F: TFfBox\n  object G: TFfBox\n  end\n  Name = 'G'\nend\n", 2,
      "form.lfm:2: duplicate component name 'G'"},

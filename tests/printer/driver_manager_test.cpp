@@ -611,6 +611,40 @@ TEST_F(DriverManagerTest, UnicodeRegeditExportImportsItsDriversAndReportsTheRest
     EXPECT_EQ(p.ToBytes(), page);
 }
 
+// A driver has one name: the value's, which the record takes too, so that an export of the
+// imported driver and an import elsewhere keep it; a name with control bytes is refused and
+// shown with them escaped.
+TEST_F(DriverManagerTest, AnImportedDriverKeepsOneNameThroughExportAndImport) {
+    auto reg = [](const std::string& Name, const std::string& Page) {
+        std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Enum\\Printers]\r\n\"" + Name + "\"=hex:";
+        for (size_t i = 0; i < Page.size(); ++i) {
+            char b[4];
+            std::snprintf(b, sizeof b, "%02x", static_cast<unsigned>(static_cast<unsigned char>(Page[i])));
+            text += std::string(i ? "," : "") + b;
+        }
+        return text + "\r\n";
+    };
+    // The record calls itself OUTRO; the value names it MINHA.
+    TDriverImportResult r = ImportDrivers(reg("MINHA", Page("OUTRO", "27;5").ToBytes()), "a.reg", Folder);
+    EXPECT_EQ(r.Imported, std::vector<std::string>{"MINHA"});
+    auto m = Make();
+    const std::string exported = ExportDrivers(*m, {"MINHA"});
+    EXPECT_NE(exported.find("\"MINHA\"=hex:"), std::string::npos) << exported;
+    char tmpl[] = "/tmp/lg-import-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string other = tmpl;
+    EXPECT_EQ(ImportDrivers(exported, "b.reg", other).Imported, std::vector<std::string>{"MINHA"});
+    fs::remove_all(other);
+
+    TDriverImportResult bad = ImportDrivers(reg(std::string("A\x1b[2J\0", 6), Page("A").ToBytes()) +
+                                                "\"" + std::string(41, 'N') + "\"=hex:00\r\n",
+                                            "c.reg", Folder);
+    EXPECT_TRUE(bad.Imported.empty());
+    ASSERT_EQ(bad.Skipped.size(), 2u);
+    EXPECT_EQ(bad.Skipped[0], "\"A\\x1B[2J\\x00\": a driver's name holds no control characters");
+    EXPECT_NE(bad.Skipped[1].find("bytes, a driver has"), std::string::npos) << bad.Skipped[1];
+}
+
 TEST_F(DriverManagerTest, CharacterTablesAreKeptBesideThePagesAndFollowTheList) {
     StoreDriver("EPSON", Page("EPSON").ToBytes());
     StoreDriver("LQ", Page("LQ").ToBytes());

@@ -83,5 +83,30 @@ TEST_F(Paper, AFullPageEndsWithCarriageReturnAndFormFeed) {
     EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nR\r\nR\r\fR\r\n\f"));
 }
 
+// Copies: the whole document once for each, in the one run and the one output (collated), each
+// starting on a page of its own with its start and end commands, the dataset walked again.
+TEST_F(Paper, CopiesPrintTheWholeDocumentOnceEachInOneRun) {
+    report->SetPageLines(3);
+    auto* data = Rows(4);
+    report->SetDataSet(data);
+    AddTextBand(btPageHeader, {"H"});
+    AddDetailField(data, "N", 1);
+    report->SetStartCmd("27;64");
+    report->SetEndCmd("18");
+    int after = 0;
+    report->AfterPrint = [&](TPersistent*) { ++after; };
+    report->Print();
+    const std::string one = Printed();
+    ASSERT_EQ(Bytes(one), Bytes("\x1b@H\r\n1\r\n2\r\fH\r\n3\r\n4\r\f\x12"));
+    report->SetCopies(2);
+    report->Print();
+    EXPECT_EQ(Bytes(Printed()), Bytes(one + one));
+    EXPECT_EQ(after, 2) << "AfterPrint once a run";
+    for (const auto reading : escp::FormFeedReadings)
+        EXPECT_EQ(Sheets(reading), (std::vector<std::string>{"H|1|2", "H|3|4", "H|1|2", "H|3|4"}));
+    report->SetCopies(0);
+    EXPECT_EQ(report->Copies(), 1);
+}
+
 }  // namespace
 }  // namespace linhagrafo

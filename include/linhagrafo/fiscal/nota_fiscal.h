@@ -136,6 +136,9 @@ public:
     // closed without commit. Raises the channel's EOutputError (no printer selected, a device
     // refusing a write); the channel is then closed without commit.
     bool PrintNota();
+    // How many copies PrintNota prints, each the whole document, in the one job: 1 to 999.
+    int Copies() const { return FCopies; }
+    void SetCopies(int N) { FCopies = N < 1 ? 1 : N > 999 ? 999 : N; }
 
     // Replaces the built-in totals; called with the item list as the sender.
     TNotifyEvent OnCalcNota;
@@ -173,6 +176,7 @@ private:
     int FItensPorNota = 0;
     int FLinhasReservadas = 0;
     bool FSaltarAposImpressao = false;
+    int FCopies = 1;
     int FMargemEsquerda = 0;
     int FSeqTop = 1;
     int FSeqItens = 2;

@@ -92,6 +92,11 @@ public:
     TLNViewCtrl* PageStore() const { return FPageStore.get(); }
 
     // ---- called by bands and lines during a run ----
+    // How many copies a print run prints: each the whole document, collated, all in the one job
+    // (one spool entry). 1 to 999; not stored with the form.
+    int Copies() const { return FCopies; }
+    void SetCopies(int N);
+
     void NewPage();
     // A page break starts the next page only when something is printed on it: the first line of
     // a band or the record counted for it starts it (bands and lines call this before they
@@ -241,6 +246,9 @@ private:
     // stand at the next top of form, where some printers take the form feed that follows for a
     // whole blank sheet. The form feed goes in its place; anything else sends it first.
     bool FLineFeedPending = false;
+    int FCopies = 1;
+    // Between two copies of a print run: what EndReport gives back, but the channel and the run.
+    void EndCopy();
     // The offsets of the printer a print run sends to (none in other runs): each page begins
     // with Line blank lines, which it keeps for itself, and each line moves by Column.
     struct TOffsets {

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -808,6 +810,79 @@ TEST_F(Designer, ANewReportShowsItsSheetAtThePagesWidth) {
     const QImage shot = s->grab().toImage();
     EXPECT_EQ(shot.pixelColor(s->SheetSize().width() / 2, 40), QColor(Qt::white));
     EXPECT_FALSE(Doc().IsModified());
+}
+
+// What a drop of Format/Data on the sheet at Pos does, as the person's mouse gives it.
+void DropOn(TDesignSurface* S, QPoint Pos, const char* Format, const QString& Data, Qt::KeyboardModifiers Keys = {}) {
+    QMimeData mime;
+    mime.setData(Format, Data.toUtf8());
+    QDragEnterEvent enter(Pos, Qt::CopyAction, &mime, Qt::LeftButton, Keys);
+    QApplication::sendEvent(S, &enter);
+    QDragMoveEvent move(Pos, Qt::CopyAction, &mime, Qt::LeftButton, Keys);
+    QApplication::sendEvent(S, &move);
+    QDropEvent drop(QPointF(Pos), Qt::CopyAction, &mime, Qt::LeftButton, Keys);
+    QApplication::sendEvent(S, &drop);
+}
+
+TEST_F(Designer, AFieldDraggedOntoABandBecomesADataCellAndWithCtrlItsLabelTheColumnsHeader) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    // The field list shows the fields of the dataset the selection reads.
+    Select("LinPedido", 0);
+    auto* fields = window->findChild<QListWidget*>("FieldList");
+    ASSERT_NE(fields, nullptr);
+    QStringList names;
+    for (int i = 0; i < fields->count(); ++i) names << fields->item(i)->text();
+    EXPECT_TRUE(names.contains("cidade")) << names.join(' ').toStdString();
+    EXPECT_EQ(fields->item(static_cast<int>(names.indexOf("cidade")))->data(Qt::UserRole).toString(), "QPedidos.cidade");
+    auto* line = dynamic_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinPedido"));
+    auto* header = dynamic_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinColunas"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(header, nullptr);
+    const int cells = line->Cells()->Count(), heads = header->Cells()->Count();
+    TDesignSurface* s = window->Surface();
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandPedidos"));
+    const QRect br = s->RectOf({band, -1});
+    // Dropped plain: a data cell at the end of the band's data line, selected.
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), FieldMimeType, "QPedidos.cidade");
+    ASSERT_EQ(line->Cells()->Count(), cells + 1);
+    auto* cell = static_cast<TTextCell*>(line->Cells()->Items(cells));
+    EXPECT_EQ(cell->FieldName(), "cidade");
+    EXPECT_EQ(cell->DataType(), ctData);
+    EXPECT_EQ(cell->DataSet(), Doc().Root()->FindComponent("QPedidos"));
+    EXPECT_EQ(cell->Width(), 20);  // a text column of no declared size
+    EXPECT_EQ(Doc().Selection(), (TDesignSelection{line, cells}));
+    EXPECT_EQ(header->Cells()->Count(), heads);
+    // With Ctrl: its label in the column header band the detail names, as wide.
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), FieldMimeType, "QPedidos.total", Qt::ControlModifier);
+    ASSERT_EQ(header->Cells()->Count(), heads + 1);
+    auto* label = static_cast<TTextCell*>(header->Cells()->Items(heads));
+    EXPECT_EQ(label->DataType(), ctLabel);
+    EXPECT_EQ(label->Text(), "Total R$");  // the persistent field's DisplayLabel
+    EXPECT_EQ(label->Width(), static_cast<TTextCell*>(line->Cells()->Items(cells + 1))->Width());
+    // Each drop is one step.
+    Doc().Undo();
+    Doc().Undo();
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+    // A field dropped off every band does nothing.
+    const std::string before = Doc().StoredText();
+    DropOn(s, QPoint(2, 2), FieldMimeType, "QPedidos.cidade");
+    EXPECT_EQ(Doc().StoredText(), before);
+}
+
+TEST_F(Designer, APaletteEntryDraggedOntoTheSheetIsMadeWhereItWasDropped) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandResumo"));
+    ASSERT_NE(band, nullptr);
+    const size_t lines = band->CompoList().size();
+    const QRect br = s->RectOf({band, -1});
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), ClassMimeType, "TLNTextLine");
+    ASSERT_EQ(band->CompoList().size(), lines + 1);
+    EXPECT_EQ(Doc().Selection().Component, band->CompoList().back());
+    // A band dropped anywhere on the sheet joins the report.
+    DropOn(s, QPoint(br.center().x(), br.bottom() - 3), ClassMimeType, "TLNTextBand");
+    EXPECT_NE(dynamic_cast<TLNCustomBand*>(Doc().Selection().Component), nullptr);
+    EXPECT_TRUE(window->ShownErrors.empty());
 }
 }  // namespace
 }  // namespace linhagrafo
