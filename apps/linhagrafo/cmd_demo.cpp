@@ -19,6 +19,7 @@
 #include "linhagrafo/data/pg_dataset.h"
 #endif
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/printer/driver_manager.h"
 
 namespace linhagrafo::cli {
 namespace {
@@ -46,6 +47,9 @@ const char* const kUsage = TrMark(
     "     their preprinted-form models\n"
     "  7. prints the report of three nested groups (grupos.lfm) and exports the sales report as\n"
     "     linked HTML pages\n"
+    "  8. prints a receipt of order 101 (cupom.lfm) through the ESC/POS table of 80 mm receipt\n"
+    "     printers (examples/drivers/escpos-80mm.reg, imported into the demo's settings), with its\n"
+    "     QR code and barcode and the paper cut, and writes its preview as a PNG picture\n"
     "and ends with one account of everything it produced. The demo keeps its printer settings and its\n"
     "system folder inside --out, so the user's own settings are not touched, and prints dates\n"
     "and numbers with the Brazilian settings (LINHAGRAFO_LOCALE=pt_BR), as the examples are.\n"
@@ -101,7 +105,7 @@ bool LoadPostgreSQLSample(const fs::path& Script) {
     try {
         server.Open();
     } catch (const EDatabaseError& e) {
-        Status() << TrFormat("no PostgreSQL server answered (%1): the sales report over PostgreSQL is left out",
+        Status() << TrFormat("cannot connect to PostgreSQL (%1): the sales report over PostgreSQL is left out",
                              {e.what()})
                  << "\n\n";
         return false;
@@ -155,7 +159,7 @@ int RunDemo(const std::vector<std::string>& Args) {
     setenv("LINHAGRAFO_LOCALE", "pt_BR", 1);
 
     // 2. A fresh copy of the examples and the database built from the script.
-    for (const char* f : {"vendas.lfm", "itens132.lfm", "grupos.lfm", "direto.lfm"})
+    for (const char* f : {"vendas.lfm", "itens132.lfm", "grupos.lfm", "direto.lfm", "cupom.lfm"})
         fs::copy_file(examples / f, ex / f, fs::copy_options::overwrite_existing);
     fs::create_directories(ex / "fiscal");
     for (const char* f : {"nota.lfm", "parcelas.lfm", "NOTA.NTF", "NOTA.DNF", "DUPLICATA.DUP", "DUPLICATA.DNF"})
@@ -215,6 +219,17 @@ int RunDemo(const std::vector<std::string>& Args) {
     RunCommand({"print", (ex / "grupos.lfm").string(), "--file", (out / "grupos.prn").string(), "--driver", "PADRAO",
                 "--no-spool"});
     RunCommand({"html", (ex / "vendas.lfm").string(), "--out", (out / "html" / "vendas.htm").string()});
+    // A receipt through the table of receipt printers on 80 mm paper, and its preview drawn as that
+    // printer prints it (its driver the current one of the demo's settings from here on).
+    RunCommand({"drivers", "import", (examples / "drivers" / "escpos-80mm.reg").string()});
+    PrnManager().LoadDriverList();  // the import wrote the settings file; the tool's list reads it again
+    RunCommand({"print", (ex / "cupom.lfm").string(), "--file", (out / "cupom.prn").string(), "--driver",
+                "TERMICA 80MM", "--no-spool"});
+    const std::string receiptPictures = (out / "cupom-previa").string();
+    if (CanDrawPages()) {
+        PrnManager().SetDriverName("TERMICA 80MM");
+        RunCommand({"preview", (ex / "cupom.lfm").string(), "--png", receiptPictures});
+    }
 
     // 4. The account.
     auto size = [](const fs::path& P) {
@@ -249,6 +264,11 @@ int RunDemo(const std::vector<std::string>& Args) {
         "  grupos.prn      %3: sales by city, customer and order, each group with its own total\n"
         "  html/           the sales report as linked HTML pages (html/vendas.htm first)\n",
         {size(out / "nota-fiscal.prn"), size(out / "duplicata.prn"), size(out / "grupos.prn")});
+    Status() << TrFormat("  cupom.prn       %1: a receipt of order 101 through the ESC/POS table TERMICA 80MM (QR code,\n"
+                         "                  barcode, the paper cut at the end)\n",
+                         {size(out / "cupom.prn")});
+    if (CanDrawPages())
+        Status() << TrFormat("  cupom-previa/   its preview as a PNG picture (%1)\n", {PagePngName(1)});
     Status() << TrFormat(
         "  direto.prn    %1: examples/data/direto.txt through the direct-print example, a page\n"
         "                fed every 9 lines\n"

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "cli.h"
 #include "form_check.h"
 #include "form_runner.h"
@@ -22,6 +24,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo nota FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
     "                       [--driver NAME] [--no-spool] [--param NAME=VALUE]... [--copies N]\n"
+    "                       [--align [N]]\n"
     "       linhagrafo nota --check MODEL [--columns N]\n"
     "\n"
     "Prints one fiscal document of the form file FORM: an invoice (TLNNotaFiscal) or a billing\n"
@@ -43,6 +46,10 @@ const char* const kHelp = TrMark(
     "  --driver NAME     printer driver model, e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --copies N        print N copies (1 to 999) of the document, one after the other, in one job\n"
+    "  --align [N]       the alignment test instead of the document: the form with X (text) and 9\n"
+    "                    (numbers, dates) to each key's width in place of its value, and every\n"
+    "                    item line; N times, or, without N on a terminal, again until the answer\n"
+    "                    to \"Aligned? [y/N]\" is y. Nothing of the data is printed\n"
     "  --check MODEL     check the model file MODEL and its dictionary; prints nothing\n"
     "  --columns N       the form's width for --check (default: the widest line of the model)\n");
 
@@ -99,7 +106,23 @@ int Run(const std::vector<std::string>& Words) {
         std::cout << Tr(kHelp);
         return 0;
     }
-    const TParsedArgs args = ParseArgs(Words, {"--component", "--file", "--printer", "--driver", "--check", "--columns", "--copies"},
+    // --align takes an optional count: "--align 3", or "--align" alone (ask on a terminal).
+    std::vector<std::string> words;
+    int align = -1;  // -1 no alignment test; 0 ask; N that many
+    for (size_t i = 0; i < Words.size(); ++i) {
+        if (Words[i] != "--align") {
+            words.push_back(Words[i]);
+            continue;
+        }
+        align = 0;
+        const std::string next = i + 1 < Words.size() ? Words[i + 1] : std::string();
+        if (!next.empty() && next.size() <= 3 && next.find_first_not_of("0123456789") == std::string::npos) {
+            align = std::stoi(next);
+            if (align < 1) throw TUsageError{TrFormat("--align %1: a number of test prints from 1 to 999", {next})};
+            ++i;
+        }
+    }
+    const TParsedArgs args = ParseArgs(words, {"--component", "--file", "--printer", "--driver", "--check", "--columns", "--copies"},
                                        {"--no-spool"}, {"--param"});
     if (args.Has("--check")) return RunCheck(args);
     if (args.Has("--columns")) throw TUsageError{Tr("--columns goes with --check")};
@@ -131,6 +154,24 @@ int Run(const std::vector<std::string>& Words) {
     } else {
         nota.SetPrintToFile(false);
         output.RequirePrinter();
+    }
+    if (align >= 0) {
+        // The alignment test: the form with patterns in place of the values, as often as asked.
+        int printed = 0;
+        const bool ask = align == 0 && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+        for (;;) {
+            if (!nota.PrintAlignment(ask || align == 0 ? 1 : align)) throw Exception(OpenFailure(*nota.Channel()));
+            printed += ask || align == 0 ? 1 : align;
+            if (!ask) break;
+            std::cerr << Tr("Aligned? [y/N] ") << std::flush;
+            std::string answer;
+            if (!std::getline(std::cin, answer)) break;
+            if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 's' || answer[0] == 'S')) break;
+        }
+        Status() << TrFormatPlural("printed %1 alignment test of %2", "printed %1 alignment tests of %2",
+                                   static_cast<unsigned long>(printed), {std::to_string(printed), name})
+                 << '\n';
+        return 0;
     }
     if (nota.NTFIdent()->DataEmissao() == 0) nota.NTFIdent()->SetDataEmissao(Date());
     nota.SetCopies(copies);

@@ -94,13 +94,7 @@ int Run(const std::vector<std::string>& Words) {
     CheckPageRange(pages, RunPreview(report), report.Name());
     const TLNViewCtrl& store = *report.PageStore();
     const std::string name = Cp1252ToUtf8(report.Name());
-    if (args.Has("--pages-dir")) {
-        const std::string dir = args.Get("--pages-dir");
-        const auto copies = CopyPageFiles(store, dir);
-        Status() << TrFormatPlural("wrote %1 page file of %2 to %3", "wrote %1 page files of %2 to %3", copies.size(),
-                                   {std::to_string(copies.size()), name, dir})
-                 << '\n';
-    }
+    // The pages as the run left them, in page order.
     std::vector<TPageImage> images;
     std::vector<std::string> files;
     for (int n = store.StartPage(); n <= store.PageCount(); ++n) {
@@ -108,6 +102,19 @@ int Run(const std::vector<std::string>& Words) {
         if (file.empty()) continue;
         images.push_back({file, n});
         files.push_back(file);
+    }
+    if (args.Has("--pages-dir")) {
+        const std::string dir = args.Get("--pages-dir");
+        // Without the window (which reads the store's files) the pages are moved into the folder,
+        // and the pictures and the PDF are made from them there.
+        const auto copies = CopyPageFiles(store, dir, !window);
+        if (!window && copies.size() == files.size()) {
+            files = copies;
+            for (size_t i = 0; i < images.size(); ++i) images[i].PageFile = copies[i];
+        }
+        Status() << TrFormatPlural("wrote %1 page file of %2 to %3", "wrote %1 page files of %2 to %3", copies.size(),
+                                   {std::to_string(copies.size()), name, dir})
+                 << '\n';
     }
     if (args.Has("--png")) {
         const std::string dir = args.Get("--png");

@@ -39,7 +39,12 @@ public:
         : FOut(Findings), FDriver(Driver ? &Driver->Page : nullptr), FItem(Driver) {
         if (Driver) {
             FGlyphs = std::make_unique<TPrintedGlyphs>(Driver->CharTable);
-            FDialect = CheckDriver(Driver->Page, Driver->CharTable).Dialect;
+            // A driver that names its printer language is read in it.
+            const TPrinterLanguage language = Driver->Values.Language();
+            FDialect = language != plNone ? DialectOf(language) : CheckDriver(Driver->Page, Driver->CharTable).Dialect;
+            // What every document sends before its first cell: the state a font must leave.
+            FPrologue = Driver->Values.Commands(TDriverValueWhen::BeforeStart, 0) + Driver->CharTable.SelectCmd() +
+                        Driver->Values.Commands(TDriverValueWhen::AfterStart, 0);
         }
     }
 
@@ -341,13 +346,23 @@ private:
 
     // A font's start command must be undone by its end command before the next cell: what one of
     // its commands leaves on prints the rest of the line (and page) in it.
+    // What Commands leave changed on a printer of the driver's dialect after the document's
+    // prologue; empty when nothing.
+    std::string LeftOver(const std::string& Commands) const {
+        escp::TOptions o;
+        o.Dialect = FDialect;
+        escp::TPrinter printer(o);
+        printer.Feed(FPrologue);
+        const escp::TState before = printer.State();
+        printer.Feed(Commands);
+        return escp::Difference(before, printer.Finish().Final);
+    }
+
     void CheckFontEnds(const TPrinterFont& Font, const std::string& Where) {
         if (!FDriver) return;
         const TPrinterPage& p = *FDriver;
-        escp::TOptions o;
-        o.Dialect = FDialect;
         const std::string end = Font.GetEndCmd(p);
-        const std::string left = escp::StateChange(Font.GetStartCmd(p) + end, o);
+        const std::string left = LeftOver(Font.GetStartCmd(p) + end);
         if (left.empty()) return;
         // The command of the start that leaves it so, by the field the user would mend.
         struct TPart {
@@ -373,7 +388,7 @@ private:
         };
         std::string culprit;
         for (const TPart& part : parts)
-            if (part.Used && !part.Cmd.Empty() && !escp::StateChange(std::string(part.Cmd.View()) + end, o).empty())
+            if (part.Used && !part.Cmd.Empty() && !LeftOver(std::string(part.Cmd.View()) + end).empty())
                 culprit += (culprit.empty() ? "" : ", ") + std::string(part.Field) + " " + std::string(part.Text.View());
         const std::string text =
             TrFormat("%1: driver %2 does not switch off what the cell's font turns on (%3) before the next cell, so "
@@ -388,6 +403,7 @@ private:
     const TDrvItem* FItem = nullptr;
     std::unique_ptr<TPrintedGlyphs> FGlyphs;
     escp::TDialect FDialect = escp::TDialect::EscP2;
+    std::string FPrologue;
     TLNCharSet FCharPage = csASCII;
     std::string FReport;
     std::set<std::string> FSeen;

@@ -555,7 +555,7 @@ std::string OpenFailure(const TLNCom& Channel) {
     return why.empty() ? TrFormat("cannot open %1", {Channel.Device()}) : why;
 }
 
-std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir) {
+std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir, bool Move) {
     std::error_code ec;
     // A folder made here is the user's alone (0700), as the pages' own folder is; one that
     // exists keeps its mode.
@@ -577,6 +577,16 @@ std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::stri
         const std::string page = Store.GetPage(n);
         if (page.empty()) continue;  // a page outside the range has no file
         const fs::path to = fs::path(Dir) / fs::path(page).filename();
+        // Moved, a page is renamed into place (the store's file is already the user's alone, and
+        // a page of its own): no second writing of every page. Never over whatever appeared
+        // under the name since (a link); on another file system, or where the system cannot
+        // refuse to replace, it is copied.
+        if (Move && ::renameat2(AT_FDCWD, page.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            copies.push_back(to.string());
+            continue;
+        }
+        if (Move && errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+            throw Exception(TrFormat("cannot move page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
         // A new file of its own: whatever appeared under the name since (a link) is refused.
         const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)

@@ -188,8 +188,10 @@ int RunPreview(TLinhagrafo& Report);
 // Copies the page files of the report's last preview run into Dir (created when missing) under
 // their own names; returns the copies' paths in page order. Page files of earlier runs in Dir
 // (IsPageFileName) are removed first, so Dir holds this run's pages only; other files stay.
-// Raises Exception naming a file that cannot be copied or removed.
-std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir);
+// Move: the store's files are renamed into Dir where they can be (the same file system), so the
+// store no longer has them; the caller reads the pages from the returned paths afterwards.
+// Raises Exception naming a file that cannot be copied, moved or removed.
+std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::string& Dir, bool Move = false);
 
 // True for the name of a page file of the page store: "LNP", the digits of a time of day, a
 // point and a page number of three digits or more ("LNP102030.004").

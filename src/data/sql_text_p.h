@@ -55,6 +55,24 @@ LINHAGRAFO_EXPORT std::string StatementError(const std::string& ServerMessage, c
 // its statement against what is half gone).
 LINHAGRAFO_EXPORT bool FollowsMasterNow(const TDataSet& DS);
 
+// Closes DS and takes it off its connection, which is going: what the server says of the closing
+// (a dropped connection refusing the COMMIT) cannot stop that, nor leave DS open on a connection
+// that is no more. The first Close takes the cursor whatever it raises, so a second one ends the
+// rest; no handler runs while a component is destroyed, so nothing else raises.
+template <class TDS>
+void DetachFromGoingConnection(TDS* DS) noexcept {
+    for (int attempt = 0; attempt < 2 && DS->Active(); ++attempt) {
+        try {
+            DS->Close();
+        } catch (...) {
+        }
+    }
+    try {
+        DS->SetConnection(nullptr);
+    } catch (...) {
+    }
+}
+
 // Self moved from the dataset list of one connection to another's, with free notification.
 template <class TDS, class TConn>
 void MoveToConnection(TDS* Self, TConn*& Current, TConn* Value, std::vector<TDS*> TConn::*List) {

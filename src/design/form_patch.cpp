@@ -182,18 +182,28 @@ struct TEdit {
     int Order;
 };
 
-class TPatcher {
+// The three texts of a patch, named where they are given so that they cannot be swapped: the form
+// as stored, as the writer gave it when it was read, and as the writer gives it now.
+struct TFormTexts {
+    const std::string& Original;
+    const std::string& Before;
+    const std::string& After;
+};
+
+// Carries the writer's changes from Before to After over to Original, keeping what Original says
+// that the writer did not change (comments, its order, its layout).
+class TFormPatcher {
 public:
-    TPatcher(const std::string& O, const std::string& B, const std::string& A, const TComputedProperty& C)
-        : FO(O), FB(B), FA(A), FComputed(C) {}
+    TFormPatcher(const TFormTexts& Texts, const TComputedProperty& Computed)
+        : FOriginal(Texts.Original), FBefore(Texts.Before), FAfter(Texts.After), FComputed(Computed) {}
 
     void Node(const TNode& O, const TNode& B, const TNode& A, const std::string& ClassName, bool Item) {
         const int delta = O.Indent - A.Indent;
         const size_t propsEnd = PropsEnd(O);
         // The header names the object and its class: a rename (a change of letter case too) or
         // another class rewrites that line only.
-        if (!Item && Span(FB, B.Begin, B.BodyBegin) != Span(FA, A.Begin, A.BodyBegin))
-            Add(O.Begin, O.BodyBegin, Reindent(Span(FA, A.Begin, A.BodyBegin), delta));
+        if (!Item && Span(FBefore, B.Begin, B.BodyBegin) != Span(FAfter, A.Begin, A.BodyBegin))
+            Add(O.Begin, O.BodyBegin, Reindent(Span(FAfter, A.Begin, A.BodyBegin), delta));
         // Properties, in the order the writer gives them now.
         std::vector<std::string> names;
         for (const auto& p : A.Props) names.push_back(p.Name);
@@ -203,7 +213,7 @@ public:
             const TProp* bp = Find(B.Props, name);
             const TProp* ap = Find(A.Props, name);
             const TProp* op = Find(O.Props, name);
-            if (bp && ap && Span(FB, bp->Begin, bp->End) == Span(FA, ap->Begin, ap->End)) continue;
+            if (bp && ap && Span(FBefore, bp->Begin, bp->End) == Span(FAfter, ap->Begin, ap->End)) continue;
             if (FComputed && FComputed(ClassName, name)) continue;
             if (bp && ap && op && bp->Collection && ap->Collection && op->Collection && !op->Items.empty() &&
                 !ap->Items.empty() && op->Items.size() == bp->Items.size()) {
@@ -211,7 +221,7 @@ public:
                 continue;
             }
             if (ap) {
-                std::string text = Reindent(Span(FA, ap->Begin, ap->End), delta);
+                std::string text = Reindent(Span(FAfter, ap->Begin, ap->End), delta);
                 if (op) Add(op->Begin, op->End, std::move(text));
                 else Add(Item ? O.EndLine : propsEnd, Item ? O.EndLine : propsEnd, std::move(text));
             } else if (op) {
@@ -221,7 +231,7 @@ public:
         Children(O, B, A, delta);
     }
 
-    std::string Result() { return Apply(0, FO.size()); }
+    std::string Result() { return Apply(0, FOriginal.size()); }
 
 private:
     // A nested object now and what it was: the original's and the writer's before (both null for
@@ -299,7 +309,7 @@ private:
             size_t from = PropsEnd(O);
             for (size_t i = 1; i < O.Children.size(); ++i)
                 if (&O.Children[i] == m.O) from = O.Children[i - 1].End;
-            TPatcher sub(FO, FB, FA, FComputed);
+            TFormPatcher sub({.Original = FOriginal, .Before = FBefore, .After = FAfter}, FComputed);
             sub.Node(*m.O, *m.B, *m.A, m.A->ClassName, false);
             text += sub.Apply(from, m.O->End);
         }
@@ -321,8 +331,8 @@ private:
         const size_t nb = B.Items.size(), na = A.Items.size();
         auto body = [](const std::string& T, const TNode& N) { return T.substr(N.BodyBegin, N.EndLine - N.BodyBegin); };
         std::vector<std::string> bb(nb), ab(na);
-        for (size_t i = 0; i < nb; ++i) bb[i] = body(FB, B.Items[i]);
-        for (size_t i = 0; i < na; ++i) ab[i] = body(FA, A.Items[i]);
+        for (size_t i = 0; i < nb; ++i) bb[i] = body(FBefore, B.Items[i]);
+        for (size_t i = 0; i < na; ++i) ab[i] = body(FAfter, A.Items[i]);
         // Longest common subsequence of equal items.
         std::vector<std::vector<int>> l(nb + 1, std::vector<int>(na + 1, 0));
         for (size_t i = nb; i-- > 0;)
@@ -384,11 +394,11 @@ private:
             if (j > 0) text += std::string(static_cast<size_t>(itemIndent), ' ') + "end\n";
             if (match[j] >= 0) {
                 const auto i = static_cast<size_t>(match[j]);
-                TPatcher sub(FO, FB, FA, FComputed);
+                TFormPatcher sub({.Original = FOriginal, .Before = FBefore, .After = FAfter}, FComputed);
                 sub.Node(O.Items[i], B.Items[i], A.Items[j], {}, true);
                 text += sub.Apply(O.Items[i].Begin, O.Items[i].EndLine);
             } else {
-                text += Reindent(FA.substr(A.Items[j].Begin, A.Items[j].EndLine - A.Items[j].Begin), delta);
+                text += Reindent(FAfter.substr(A.Items[j].Begin, A.Items[j].EndLine - A.Items[j].Begin), delta);
             }
         }
         Add(O.Items.front().Begin, O.Items.back().EndLine, std::move(text));
@@ -397,11 +407,11 @@ private:
     // A new object as the writer gives it, without the layout the component computes again when
     // the form is read.
     std::string Fresh(const TNode& A) const {
-        std::string r = Span(FA, A.Begin, A.BodyBegin);
+        std::string r = Span(FAfter, A.Begin, A.BodyBegin);
         for (const auto& p : A.Props)
-            if (!FComputed || !FComputed(A.ClassName, p.Name)) r += Span(FA, p.Begin, p.End);
+            if (!FComputed || !FComputed(A.ClassName, p.Name)) r += Span(FAfter, p.Begin, p.End);
         for (const auto& c : A.Children) r += Fresh(c);
-        return r + Span(FA, A.EndLine, A.End);
+        return r + Span(FAfter, A.EndLine, A.End);
     }
 
     // The original between Begin and End with the edits that fall inside it.
@@ -412,7 +422,7 @@ private:
         std::stable_sort(edits.begin(), edits.end(), [](const TEdit& x, const TEdit& y) {
             return x.Begin != y.Begin ? x.Begin > y.Begin : x.Order > y.Order;
         });
-        std::string r = FO.substr(Begin, End - Begin);
+        std::string r = FOriginal.substr(Begin, End - Begin);
         for (const auto& e : edits) r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
         return r;
     }
@@ -450,9 +460,9 @@ private:
     }
     void Add(size_t B, size_t E, std::string Text) { FEdits.push_back({B, E, std::move(Text), static_cast<int>(FEdits.size())}); }
 
-    const std::string& FO;
-    const std::string& FB;
-    const std::string& FA;
+    const std::string& FOriginal;
+    const std::string& FBefore;
+    const std::string& FAfter;
     const TComputedProperty& FComputed;
     std::vector<TEdit> FEdits;
 };
@@ -467,7 +477,7 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     const auto b = pb.Root();
     const auto a = pa.Root();
     if (!o || !b || !a || o->Key != b->Key) return After;
-    TPatcher patch(Original, Before, After, Computed);
+    TFormPatcher patch({.Original = Original, .Before = Before, .After = After}, Computed);
     patch.Node(*o, *b, *a, a->ClassName, false);
     return patch.Result();
 }

@@ -258,8 +258,10 @@ void TLNCustomNotaFiscal::TranslateItens(TStringList& Lines) {
         TNtfItensList* List;
         ~TResetIndex() { List->SetCurrentIndex(-1); }
     } reset{FItens.get()};
-    for (int j = 0; j < FItens->GetItemsCount() && j + 1 <= FItensPorNota; ++j) {
-        FItens->SetCurrentIndex(j);
+    // The alignment test fills the block: every item line of the form shows where it prints.
+    const int items = FAligning ? FItensPorNota : FItens->GetItemsCount();
+    for (int j = 0; j < items && j + 1 <= FItensPorNota; ++j) {
+        if (!FAligning) FItens->SetCurrentIndex(j);
         for (int i = 0; i < model.Count(); ++i) {
             const std::string& line = model[i];
             if (Contains(line, discountToken) || isReturnLine(line)) continue;
@@ -268,13 +270,13 @@ void TLNCustomNotaFiscal::TranslateItens(TStringList& Lines) {
         }
     }
     FItens->SetCurrentIndex(-1);
-    if (discount)
+    if (discount && !FAligning)
         for (int i = 0; i < model.Count(); ++i)
             if (Contains(model[i], discountToken)) {
                 AppendTranslated(model[i], Lines);
                 ++count;
             }
-    if (returns)
+    if (returns && !FAligning)
         for (int i = 0; i < model.Count(); ++i)
             if (isReturnLine(model[i])) {
                 AppendTranslated(model[i], Lines);
@@ -387,6 +389,35 @@ bool TLNCustomNotaFiscal::PrintNota() {
     }
     Close(!cancel);
     return !cancel;
+}
+
+bool TLNCustomNotaFiscal::PrintAlignment(int Times) {
+    CheckModel();
+    TStringList lines;
+    struct TAligning {
+        TLNCustomNotaFiscal& N;
+        ~TAligning() {
+            N.FAligning = false;
+            N.FTranslator->AlignPattern = false;
+        }
+    } aligning{*this};
+    FAligning = true;
+    FTranslator->AlignPattern = true;
+    GetDataToPrint(lines);
+    Title = "Teste de alinhamento";
+    if (!Open()) return false;
+    try {
+        for (int copy = 0; copy < std::max(Times, 1); ++copy)
+            for (int i = 0; i < lines.Count(); ++i) PrintLine(lines[i]);
+    } catch (...) {
+        try {
+            Close(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    Close(true);
+    return true;
 }
 
 void TLNCustomNotaFiscal::WatchDataSet() {

@@ -423,6 +423,17 @@ std::string TNTFTranslator::Traduza(const std::string& Token) {
     const auto& table = KeyTable();
     const auto fn = table.find(UpperCase(key));
     if (fn == table.end()) return Token;
+    if (AlignPattern) {
+        const std::string format = KeyFormat(key);
+        if (format == "empty" || format == "X") {
+            TKeyContext context{*FOwner, len->Len, key, *this};
+            return fn->second(context);
+        }
+        // A date prints in 8 columns, or 10 for a key wider than 8, as the document's would.
+        const int width = format == "D" ? (len->Len > 8 ? 10 : 8) : std::max(len->Len, 1);
+        const bool digits = format == "D" || format.rfind("N", 0) == 0 || format == "R whole";
+        return std::string(static_cast<size_t>(width), digits ? '9' : 'X');
+    }
     TKeyContext context{*FOwner, len->Len, key, *this};
     return fn->second(context);
 }

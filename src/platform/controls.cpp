@@ -19,7 +19,12 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 TControl::~TControl() {
     Destroying();
     while (!FControls.empty()) delete FControls.back();
-    AttachTo(nullptr);
+    // Off its parent's list, without AttachTo's check for a cycle, which cannot be one here.
+    if (FParent) {
+        auto& v = FParent->FControls;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        FParent = nullptr;
+    }
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { UpdateBounds(ALeft, ATop, AWidth, AHeight); }

@@ -25,7 +25,9 @@ namespace linhagrafo {
 namespace {
 
 constexpr int kZooms[] = {20, 30, 40, 50, 75, 100, 150, 200};
-constexpr int kItem100 = 5;
+// The item of kZooms that shows pages at their own size.
+constexpr int kZoom100Item = 5;
+static_assert(kZooms[kZoom100Item] == 100);
 
 // Bits of the full-screen item's tag: which bars full screen hid.
 constexpr int kHidToolbar = 2, kHidStatusBar = 8;
@@ -65,7 +67,7 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     CbZoom->setEditable(true);
     CbZoom->setInsertPolicy(QComboBox::NoInsert);
     for (int z : kZooms) CbZoom->addItem(QString::number(z) + QStringLiteral(" %"));
-    CbZoom->setCurrentIndex(kItem100);
+    CbZoom->setCurrentIndex(kZoom100Item);
     CbZoom->setToolTip(QStringLiteral("Zoom"));
     CbZoom->setGeometry(180, 8, 66, 21);
     BtExit = Button("BtExit", QStringLiteral("Fechar"), 263, Glyph(TGlyph::Exit));
@@ -189,7 +191,7 @@ QToolButton* TLNPreviewForm::Button(const char* Name, const QString& Hint, int X
 }
 
 template <class F>
-void TLNPreviewForm::Guarded(F Action) {
+void TLNPreviewForm::RunShowingErrors(F Action) {
     try {
         Action();
     } catch (const std::exception& e) {
@@ -216,7 +218,7 @@ int TLNPreviewForm::ExecutePages(TLNViewCtrl* Store, const std::string& Title) {
 
 void TLNPreviewForm::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
-    CbZoom->setCurrentIndex(kItem100);
+    CbZoom->setCurrentIndex(kZoom100Item);
     UpdateButtons();
 }
 
@@ -233,22 +235,22 @@ void TLNPreviewForm::UpdateButtons() {
 }
 
 void TLNPreviewForm::BtFirstClick() {
-    Guarded([this] { LNPreview1->FirstPage(); });
+    RunShowingErrors([this] { LNPreview1->FirstPage(); });
     UpdateButtons();
 }
 
 void TLNPreviewForm::BtPriorClick() {
-    Guarded([this] { LNPreview1->PriorPage(); });
+    RunShowingErrors([this] { LNPreview1->PriorPage(); });
     UpdateButtons();
 }
 
 void TLNPreviewForm::BtNextClick() {
-    Guarded([this] { LNPreview1->NextPage(); });
+    RunShowingErrors([this] { LNPreview1->NextPage(); });
     UpdateButtons();
 }
 
 void TLNPreviewForm::BtLastClick() {
-    Guarded([this] { LNPreview1->LastPage(); });
+    RunShowingErrors([this] { LNPreview1->LastPage(); });
     UpdateButtons();
 }
 
@@ -258,11 +260,11 @@ void TLNPreviewForm::BtExitClick() {
 }
 
 void TLNPreviewForm::Imprimir1Click() {
-    Guarded([this] { LNPreview1->Print(); });
+    RunShowingErrors([this] { LNPreview1->Print(); });
 }
 
 void TLNPreviewForm::SelecionarImpressora1Click() {
-    Guarded([this] { LNPreview1->PrinterSetup(); });
+    RunShowingErrors([this] { LNPreview1->PrinterSetup(); });
 }
 
 void TLNPreviewForm::CbZoomChange(bool ItemChosen) {
@@ -277,7 +279,7 @@ void TLNPreviewForm::CbZoomChange(bool ItemChosen) {
         bool ok = false;
         const int zoom = digits.toInt(&ok);
         if (!ok || zoom <= 20) {
-            CbZoom->setCurrentIndex(kItem100);
+            CbZoom->setCurrentIndex(kZoom100Item);
             LNPreview1->SetZoom(100);
         } else {
             LNPreview1->SetZoom(zoom);
@@ -298,7 +300,7 @@ void TLNPreviewForm::Zoom3Click() {
 
 void TLNPreviewForm::Zoom4Click() {
     LNPreview1->SetZoom(100);
-    CbZoom->setCurrentIndex(kItem100);
+    CbZoom->setCurrentIndex(kZoom100Item);
 }
 
 void TLNPreviewForm::Botes1Click() { Panel1->setVisible(Botes1->isChecked()); }

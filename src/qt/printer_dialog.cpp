@@ -109,11 +109,11 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
 
     connect(CbPrinters, &QComboBox::currentIndexChanged, this, [this] { CbPrintersChange(); });
     connect(CbDrivers, &QComboBox::currentIndexChanged, this, [this] { CbDriversChange(); });
-    connect(BtProp, &QPushButton::clicked, this, [this] { Guarded([this] { BtPropClick(); }); });
-    connect(BtInsert, &QPushButton::clicked, this, [this] { Guarded([this] { BtInsertClick(); }); });
-    connect(BtEdit, &QPushButton::clicked, this, [this] { Guarded([this] { BtEditClick(); }); });
-    connect(BtDelete, &QPushButton::clicked, this, [this] { Guarded([this] { BtDeleteClick(); }); });
-    connect(BtOk, &QPushButton::clicked, this, [this] { Guarded([this] { BtOkClick(); }); });
+    connect(BtProp, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtPropClick(); }); });
+    connect(BtInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtInsertClick(); }); });
+    connect(BtEdit, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtEditClick(); }); });
+    connect(BtDelete, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtDeleteClick(); }); });
+    connect(BtOk, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BtOkClick(); }); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
     connect(Rb1, &QRadioButton::clicked, this, [this] { Rb1Click(); });
     connect(Rb2, &QRadioButton::clicked, this, [this] { Rb1Click(); });
@@ -125,7 +125,15 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
     LoadDrivers(m.DriverName(), 0);
     Cb1->setChecked(!m.UseSpool());
     for (int i = 0; i < m.PrinterCount(); ++i) CbPrinters->addItem(Cp1252ToQString(m.PrinterDisplayName(i)), i);
-    CbPrinters->setCurrentIndex(m.PrinterIndex());
+    // Without a current printer (a system with queues but no default one) the first printer that
+    // can take the stream is offered, the file entry last: "Ok" never confirms an empty choice.
+    int current = m.PrinterIndex();
+    for (int pass = 0; current < 0 && pass < 2; ++pass)
+        for (int i = 0; i < m.PrinterCount() && current < 0; ++i) {
+            const TOxPrinterInfo* info = m.PrinterInfo(i);
+            if (info && info->IsValid && (pass == 1 || info->DeviceName != FileDeviceName)) current = i;
+        }
+    CbPrinters->setCurrentIndex(current);
     CbPrintersChange();
     CbDriversChange();
 }
@@ -133,7 +141,7 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
 TFOxPrinterDialog::~TFOxPrinterDialog() = default;
 
 template <class F>
-void TFOxPrinterDialog::Guarded(F Action) {
+void TFOxPrinterDialog::RunShowingErrors(F Action) {
     try {
         Action();
     } catch (const std::exception& e) {
@@ -276,7 +284,11 @@ void TFOxPrinterDialog::BtOkClick() {
     TPrinterDriverManager& m = PrnManager();
     const int index = CbPrinters->currentIndex() < 0 ? -1 : CbPrinters->currentData().toInt();
     const TOxPrinterInfo* info = m.PrinterInfo(index);
-    if (info && !info->IsValid) {
+    if (!info) {
+        UI().MessageBox("Escolha a impressora.", QStringToUtf8(windowTitle()), MB_OK);
+        return;
+    }
+    if (!info->IsValid) {
         // A port the manager could not use ("NUL:") cannot print: the person chooses again.
         UI().MessageBox("O dispositovo ao qual está conectada a impressora\n" + Cp1252ToUtf8(m.PrinterDisplayName(index)) +
                             " não é válido para este tipo\nde impressão.",

@@ -27,6 +27,11 @@ void TLNBarForm::SetCanceled(bool Value) {
     hide();
 }
 
+void TLNBarForm::reject() {
+    if (!FCanceled) SetCanceled(true);
+    QDialog::reject();
+}
+
 TLNBarFormN::TLNBarFormN(QWidget* Parent) : TLNBarForm(Parent) {
     setObjectName(QStringLiteral("LNBarFormN"));
     // A dialog border that does not size, always above the windows of the run.

@@ -57,6 +57,11 @@ TEST_F(Receipt, TheShippedTablesCheckCleanAsReceiptPrinters) {
         // Read as ESC/P, their commands are not understood: the language decides the reading.
         const TCliRun escp = Run({"drivers", "check", t.Model, "--dialect", "escp2"});
         EXPECT_EQ(escp.Status, 1) << escp.Out;
+        // The receipt through it: nothing to mend, its fonts read in the table's language from the
+        // state the table's own start commands leave (Font B on 58 mm).
+        const TCliRun form = Run({"check", Form("cupom.lfm"), "--driver", t.Model});
+        EXPECT_EQ(form.Status, 0) << form.Out << form.Err;
+        EXPECT_NE((form.Out + form.Err).find("0 errors, 0 warnings"), std::string::npos) << form.Out << form.Err;
         const TCliRun show = Run({"drivers", "show", t.Model});
         for (const char* value : {"Language", "EndText", "DrawerText", "InitText"})
             EXPECT_NE(show.Out.find(value), std::string::npos) << value << "\n" << show.Out;

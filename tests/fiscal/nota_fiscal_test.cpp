@@ -163,6 +163,22 @@ TEST_F(NotaFiscal, DocumentsInARowEachStartAtTheTopOfTheirOwnForm) {
         }
 }
 
+// The alignment test: the form with a pattern of each key's width in place of its value (9 for
+// numbers, X for text), every item line of the block, the reserved lines blank; nothing of the
+// document's data; as often as asked, each ending with its form feed.
+TEST_F(NotaFiscal, TheAlignmentTestPrintsPatternsToEachKeysWidth) {
+    Load(Model(""));
+    AddItems(2);
+    ASSERT_TRUE(nota->PrintAlignment(2));
+    const std::string item = "  XXXX XXXXXXXXXX 99999999\r\n";
+    std::string one = "  NOTA 999999\r\n";
+    for (int i = 0; i < 5; ++i) one += item;
+    one += kBlank + kBlank + "  TOTAL 9999999999\r\f";
+    EXPECT_EQ(Bytes(Printed()), Bytes(one + one));
+    // The document itself prints as before, values and all.
+    EXPECT_NE(Print().find("PARAFUSO"), std::string::npos);
+}
+
 TEST_F(NotaFiscal, ItemsBeyondTheMaximumAreNotPrinted) {
     Load(Model(""));
     AddItems(6);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "linhagrafo/platform/controls.h"
@@ -240,6 +241,22 @@ TEST(Controls, AParentDeletesItsChildren) {
     EXPECT_EQ(parent->ControlCount(), 1);
     EXPECT_THROW(parent->SetParent(child), Exception);
     delete parent;  // deletes child too (leak checkers would tell otherwise)
+}
+
+// A control that goes leaves its parent's list from its destructor, which raises nothing (the
+// check against a control being its own parent does not run there).
+TEST(Controls, AChildThatGoesLeavesItsParent) {
+    TControl parent(nullptr);
+    auto* first = new TControl(nullptr);
+    auto* second = new TControl(nullptr);
+    first->SetParent(&parent);
+    second->SetParent(&parent);
+    static_assert(std::is_nothrow_destructible_v<TControl>);
+    delete first;
+    EXPECT_EQ(parent.ControlCount(), 1);
+    EXPECT_EQ(second->Parent(), &parent);
+    delete second;
+    EXPECT_EQ(parent.ControlCount(), 0);
 }
 
 }  // namespace

@@ -171,5 +171,21 @@ TEST(QtProgressForm, CancelarMarksHidesAndTellsTheOwner) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(QtProgressForm, EscAndTheCloseBoxCancelAsCancelarDoes) {
+    for (const char* how : {"Esc", "close box"}) {
+        SCOPED_TRACE(how);
+        TLNBarFormN form;
+        int calls = 0;
+        form.OnCancel = [&](TLNBarForm*) { ++calls; };
+        form.show();
+        if (std::string(how) == "Esc") QTest::keyClick(&form, Qt::Key_Escape);
+        else form.close();
+        EXPECT_TRUE(form.Canceled());
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_EQ(calls, 1);  // told once, not again by the dialog's own rejection
+    }
+}
+
 }  // namespace
 }  // namespace linhagrafo

@@ -169,6 +169,36 @@ TEST(PrinterDialog, OkWithoutChangesKeepsTheManagersSettings) {
     EXPECT_TRUE(f.Person->Shown.empty());
 }
 
+TEST(PrinterDialog, WithoutACurrentPrinterTheFirstUsableOneIsOffered) {
+    struct TCase {
+        const char* Why;
+        TSystemPrinterList Printers;
+        QString Offered;
+    };
+    TSystemPrinterList one;
+    one.Printers = {{"Epson LX-300", "LPT1:"}};
+    one.Current = -1;  // a queue, confirmed, but no default destination
+    TSystemPrinterList serialFirst;
+    serialFirst.Printers = {{"Serial", "COM1:"}, {"Rede", "\\\\localhost\\rede"}};
+    serialFirst.Current = -1;
+    const TCase cases[] = {
+        {"the only printer", one, "Epson LX-300"},
+        {"the first that can take the stream", serialFirst, "Rede"},
+        {"no printer at all: the file", TSystemPrinterList{}, "Arquivo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        lgqt::TDialogFixture f(c.Printers);
+        ASSERT_EQ(f.M().PrinterIndex(), -1);
+        TFOxPrinterDialog d;
+        EXPECT_EQ(d.CbPrinters->currentText(), c.Offered);
+        const auto watch = lgqt::WhenModalShows([&](QWidget*) { QTest::mouseClick(d.BtOk, Qt::LeftButton); });
+        EXPECT_TRUE(d.Execute());
+        EXPECT_EQ(f.M().SelectedDisplayName(), c.Offered.toStdString());
+        EXPECT_TRUE(f.Person->Shown.empty());
+    }
+}
+
 TEST(PrinterDialog, OkStoresSpoolAndDriverCancelLeavesThem) {
     for (bool ok : {true, false}) {
         TPrinterDialogFixture f;

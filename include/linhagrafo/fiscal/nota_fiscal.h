@@ -136,6 +136,11 @@ public:
     // closed without commit. Raises the channel's EOutputError (no printer selected, a device
     // refusing a write); the channel is then closed without commit.
     bool PrintNota();
+    // The alignment test: the form's lines with a pattern in place of every key's value (see
+    // TNTFTranslator::AlignPattern) and every item line of the block, printed Times times in one
+    // job, each ending as a document does. Nothing of the data is printed. False when the output
+    // does not open.
+    bool PrintAlignment(int Times = 1);
     // How many copies PrintNota prints, each the whole document, in the one job: 1 to 999.
     int Copies() const { return FCopies; }
     void SetCopies(int N) { FCopies = N < 1 ? 1 : N > 999 ? 999 : N; }
@@ -177,6 +182,7 @@ private:
     int FLinhasReservadas = 0;
     bool FSaltarAposImpressao = false;
     int FCopies = 1;
+    bool FAligning = false;
     int FMargemEsquerda = 0;
     int FSeqTop = 1;
     int FSeqItens = 2;

@@ -87,6 +87,12 @@ public:
     // and the dates never are: one wider than its key raises ENtfModelError.
     std::string Traduza(const std::string& Token);
 
+    // The alignment test: while set, every fixed key prints a pattern of its width in place of
+    // its value, "9" for numbers and dates, "X" for everything else (a marker its "X", the blank
+    // line its blank), so the paper can be positioned before a real document is spent. Nothing of
+    // the document's data is read.
+    bool AlignPattern = false;
+
     // How a fixed key prints, for model checks: "L", "R", "A L" (accents removed), "N2 R",
     // "Nq R", "Ni R", "Np R", "Ns R" (numbers, never cut), "L whole" / "R whole" (never cut),
     // "D" (date: 8 or 10 columns), "X" (marker), "A words" (an amount in words pair), "empty"

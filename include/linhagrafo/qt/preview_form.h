@@ -78,7 +78,7 @@ private:
     QToolButton* Button(const char* Name, const QString& Hint, int X, const QIcon& Glyph);
     // Runs Action; an error is shown to the person instead of escaping the window's event loop.
     template <class F>
-    void Guarded(F Action);
+    void RunShowingErrors(F Action);
     QLabel* FPanels[2];
     int FFullScreenTag = 0;
 };

@@ -82,7 +82,7 @@ private:
     void LoadDrivers(const std::string& Name, int Index);
     // Runs Action; an error is shown to the person instead of escaping the dialog's event loop.
     template <class F>
-    void Guarded(F Action);
+    void RunShowingErrors(F Action);
 
     bool FApplied = false;
     std::string FSystemPrinter;

@@ -32,6 +32,8 @@ public:
     // window hides.
     void SetCanceled(bool Value);
     std::function<void(TLNBarForm* Sender)> OnCancel;
+    // Esc and the window's close box cancel the run, as "Cancelar" does.
+    void reject() override;
 
 private:
     bool FCanceled = false;

@@ -213,8 +213,8 @@ TODBCConnection::TODBCConnection(TComponent* AOwner) : TComponent(AOwner) {}
 TODBCConnection::~TODBCConnection() {
     Destroying();  // the queries it closes run no handler from here on
     auto sets = FDataSets;
-    for (TODBCDataSet* ds : sets) ds->SetConnection(nullptr);
-    SetConnected(false);
+    for (TODBCDataSet* ds : sets) DetachFromGoingConnection(ds);
+    Disconnect();
 }
 
 void TODBCConnection::SetDSN(const std::string& Value) {
@@ -252,6 +252,14 @@ void TODBCConnection::Loaded() {
 
 std::string TODBCConnection::Diagnostics(short HandleType, void* Handle) const { return DiagnosticsOf(HandleType, Handle); }
 
+void TODBCConnection::Disconnect() noexcept {
+    if (!FDbc) return;
+    Odbc().SQLDisconnect(FDbc);
+    Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+    Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+    FDbc = FEnv = nullptr;
+}
+
 void TODBCConnection::SetConnected(bool Value) {
     if (HasState(csLoading)) {
         FStreamedConnected = Value;
@@ -261,10 +269,7 @@ void TODBCConnection::SetConnected(bool Value) {
     if (!Value) {
         auto sets = FDataSets;
         for (TODBCDataSet* ds : sets) ds->Close();
-        Odbc().SQLDisconnect(FDbc);
-        Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
-        Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
-        FDbc = FEnv = nullptr;
+        Disconnect();
         return;
     }
     std::string conn;

@@ -291,7 +291,7 @@ TPGConnection::TPGConnection(TComponent* AOwner) : TComponent(AOwner) {}
 TPGConnection::~TPGConnection() {
     Destroying();  // the queries it closes run no handler from here on
     auto sets = FDataSets;
-    for (TPGDataSet* ds : sets) ds->SetConnection(nullptr);
+    for (TPGDataSet* ds : sets) DetachFromGoingConnection(ds);
     if (FHandle) Pq().PQfinish(FHandle);
 }
 

@@ -513,7 +513,7 @@ TSQLiteConnection::TSQLiteConnection(TComponent* AOwner) : TComponent(AOwner) {}
 TSQLiteConnection::~TSQLiteConnection() {
     Destroying();  // no handler runs from here on
     auto sets = FDataSets;
-    for (TSQLiteDataSet* ds : sets) ds->SetConnection(nullptr);
+    for (TSQLiteDataSet* ds : sets) DetachFromGoingConnection(ds);
     if (FHandle) sqlite3_close_v2(FHandle);
 }
 

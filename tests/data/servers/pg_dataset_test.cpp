@@ -414,6 +414,64 @@ TEST_F(PGTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
     lgtest::ExpectFreeingTheConnectionRunsNoHandler(std::move(db), orders);
 }
 
+// A server that refuses to end the datasets' transaction (a check deferred to the COMMIT fails):
+// closing says so, and neither a dataset nor its connection lets it out of a destructor, which
+// would end the program. Each case leaves the connection usable and the query closed.
+TEST_F(PGTest, ACommitTheServerRefusesEndsNoDestructor) {
+    std::string err;
+    ASSERT_TRUE(Server->Psql("shop",
+                             "CREATE TABLE refused (n integer);\n"
+                             "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                             "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$;\n"
+                             "CREATE CONSTRAINT TRIGGER refuse AFTER INSERT ON refused DEFERRABLE INITIALLY DEFERRED "
+                             "FOR EACH ROW EXECUTE FUNCTION refuse();",
+                             &err))
+        << err;
+    struct TCase {
+        const char* Name;
+        // Ends the query or the connection; Query or Connection is reset when it destroys one.
+        std::function<void(std::unique_ptr<TPGQuery>& Query, std::unique_ptr<TPGConnection>& Connection)> End;
+    };
+    const TCase cases[] = {
+        {"the query is closed: the server's refusal is the error of Close",
+         [](auto& Query, auto&) {
+             EXPECT_NE(ErrorOf([&] { Query->Close(); }).find("refused at commit"), std::string::npos);
+             Query->Close();  // what is left of it
+             EXPECT_FALSE(Query->Active());
+         }},
+        {"the query is destroyed", [](auto& Query, auto&) { Query.reset(); }},
+        {"the connection is destroyed under the open query",
+         [](auto& Query, auto& Connection) {
+             Connection.reset();
+             EXPECT_FALSE(Query->Active());
+             EXPECT_EQ(Query->Connection(), nullptr);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto connection = std::make_unique<TPGConnection>(nullptr);
+        connection->SetConnectionString(Server->ConnInfo("shop"));
+        connection->SetAllowWrites(true);
+        auto query = std::make_unique<TPGQuery>(nullptr);
+        query->SetName("Q");
+        query->SetConnection(connection.get());
+        query->SQL().SetText("SELECT g FROM generate_series(1, 3) g");
+        query->Open();
+        // Inside the query's transaction: the deferred check runs at its COMMIT.
+        connection->ExecSQL("INSERT INTO refused VALUES (1)");
+        c.End(query, connection);
+        if (connection) {
+            TPGQuery again(nullptr);
+            again.SetConnection(connection.get());
+            again.SQL().SetText("SELECT count(*) AS n FROM refused");
+            again.Open();
+            EXPECT_EQ(again.FieldByName("n")->AsInteger(), 0) << "the refused transaction left nothing";
+        }
+    }
+    Db.SetAllowWrites(true);
+    Db.ExecSQL("DROP TABLE refused; DROP FUNCTION refuse()");
+}
+
 TEST_F(PGTest, AFormStoresTheConnectionAndRunsItsQueries) {
     const std::string form =
         "object F: TComponent\n"
