@@ -19,9 +19,9 @@
 // connection asks the driver for read-only access: the attribute SQL_ATTR_ACCESS_MODE =
 // SQL_MODE_READ_ONLY, and "ReadOnly=1" at the end of the connection string, the PostgreSQL
 // driver's own switch (it then refuses statements that are no SELECT; a function called by a
-// SELECT still runs as the server allows). The attribute is a hint that drivers may ignore, and
-// the SQLite driver has no read-only mode at all: it writes under both. With such a driver, give
-// the database a file mode or a role that only reads.
+// SELECT still runs as the server allows). The attribute is a hint that drivers may ignore: the
+// SQLite and MariaDB drivers write under both. With such a driver, give the database a file mode
+// or a role that only reads.
 //
 // Text: the driver's text is taken as UTF-8 (what the PostgreSQL and SQLite drivers give; set a
 // driver of another database to UTF-8 in its DSN) and reaches the engine as Windows-1252, a

@@ -334,14 +334,14 @@ TEST(ODBCConnectionStrings, AFormsStringLoadsNoLibraryAndWritesNoFile) {
               "(no error)");
 }
 
-// A report's connection asks the driver to read only; the SQLite driver takes neither the
-// attribute nor the keyword (see odbc_dataset.h), the PostgreSQL driver takes its keyword.
+// A report's connection asks the driver to read only; the SQLite and MariaDB drivers take neither
+// the attribute nor the keyword (see odbc_dataset.h), the PostgreSQL driver takes its keyword.
 TEST_P(ODBCTest, AReportsConnectionAsksTheDriverToReadOnly) {
     const std::string err = ErrorOf([&] { Db.ExecSQL("UPDATE customers SET name = name WHERE cust_id = 0"); });
     if (std::string_view(GetParam().Name) == "PostgreSQL") {
         EXPECT_NE(err.find("readonly"), std::string::npos) << err;
     } else {
-        EXPECT_EQ(err, "(no error)") << "the SQLite driver now honours read-only: say so in odbc_dataset.h";
+        EXPECT_EQ(err, "(no error)") << "the " << GetParam().Name << " driver now honours read-only: say so in odbc_dataset.h";
     }
     TODBCConnection writer(nullptr);
     writer.SetConnectionString(Db.ConnectionString());
