@@ -93,7 +93,13 @@ public:
     }
     // The export failed: its pages go and the earlier ones come back.
     void Restore(int Written, const TLNHtmExport& Export) {
-        for (int n = 1; n <= Written; ++n) ::unlink(Export.GetHtmSeqFileName(n).c_str());
+        // Only regular files are this export's pages: a name it refused (a FIFO, a link, a
+        // folder) stands as it stood.
+        for (int n = 1; n <= Written; ++n) {
+            const std::string name = Export.GetHtmSeqFileName(n);
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+        }
         for (const auto& [n, name, aside] : FMoved) ::rename(aside.c_str(), name.c_str());
         FMoved.clear();
     }
