@@ -88,29 +88,96 @@ lg_grab_window() {
   echo "wrote $1 ($(identify -format '%wx%h' "$1"))"
 }
 
+# lg_private_dir DIR USER: sets LG_DIR to DIR, or when USER cannot enter it (a clone under /root,
+# mode 0700) or its path is too long for a Unix socket, to a new folder under /tmp; either way
+# owned by USER when running as root. A new folder joins LG_PRIVATE_TMP, to be removed at exit.
+lg_private_dir() {
+  local dir="$1" user="$2"
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  if [ "$(id -u)" -eq 0 ] && [ "$user" != root ]; then
+    chown "$user" "$dir" && chmod 700 "$dir"
+    if ! runuser -u "$user" -- test -w "$dir" 2>/dev/null || [ ${#dir} -gt 80 ]; then
+      dir=$(mktemp -d /tmp/linhagrafo-demo.XXXXXX) && chown "$user" "$dir" || return 1
+      LG_PRIVATE_TMP+=("$dir")
+    fi
+  elif [ ${#dir} -gt 80 ]; then
+    dir=$(mktemp -d /tmp/linhagrafo-demo.XXXXXX) || return 1
+    LG_PRIVATE_TMP+=("$dir")
+  fi
+  LG_DIR="$dir"
+}
+LG_PRIVATE_TMP=()
+LG_STOPS=()
+# Runs the stops the private servers left, and removes their folders under /tmp (the private
+# servers set it as the script's exit trap).
+lg_stop_private() {
+  local s
+  for s in "${LG_STOPS[@]}"; do eval "$s" || true; done
+  [ ${#LG_PRIVATE_TMP[@]} -eq 0 ] || rm -rf "${LG_PRIVATE_TMP[@]}"
+}
+
 # lg_private_pg DIR: a PostgreSQL server of its own in DIR (made with initdb when missing), on a
 # Unix socket in DIR only (no TCP port), trusting the local user postgres; as root the server runs
-# as the user postgres, since it refuses root. Exports PGHOST, PGPORT and PGUSER for it and stops it
-# when the calling script exits. Returns 1 when the server programs are not installed.
+# as the user postgres, since it refuses root, in DIR when postgres can enter it and else in a
+# folder under /tmp. Exports PGHOST, PGPORT and PGUSER for it and stops it when the calling
+# script exits. Returns 1 with the reason in LG_WHY when it cannot.
 lg_private_pg() {
   local dir="$1" bin
   bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-  [ -n "$bin" ] && [ -x "$bin/pg_ctl" ] || return 1
-  mkdir -p "$dir"
-  dir=$(cd "$dir" && pwd)
+  if [ -z "$bin" ] || [ ! -x "$bin/pg_ctl" ]; then
+    LG_WHY="PostgreSQL is not installed (apt-get install postgresql)"; return 1
+  fi
   local as=()
   if [ "$(id -u)" -eq 0 ]; then
-    chown postgres "$dir"
-    chmod 700 "$dir"
+    id postgres >/dev/null 2>&1 || { LG_WHY="there is no user postgres to run the server as"; return 1; }
     as=(runuser -u postgres --)
+    lg_private_dir "$dir" postgres || { LG_WHY="no folder the user postgres can enter"; return 1; }
+  else
+    lg_private_dir "$dir" "$(id -un)" || { LG_WHY="no folder for the server"; return 1; }
   fi
+  dir="$LG_DIR"
   if [ ! -f "$dir/data/PG_VERSION" ]; then
     "${as[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 -N >"$dir/initdb.log" 2>&1 || {
-      cat "$dir/initdb.log" >&2; return 1; }
+      LG_WHY="the demo's own PostgreSQL server could not be made in $dir: $(tail -2 "$dir/initdb.log" | tr '\n' ' ')"; return 1; }
   fi
   "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s \
-    -o "-k $dir -c listen_addresses= -p 5432" start || { cat "$dir/server.log" >&2; return 1; }
+    -o "-k $dir -c listen_addresses= -p 5432" start >/dev/null 2>&1 || {
+    LG_WHY="the demo's own PostgreSQL server did not start: $(tail -2 "$dir/server.log" | tr '\n' ' ')"; return 1; }
   export PGHOST="$dir" PGPORT=5432 PGUSER=postgres
-  LG_PG_STOP=("${as[@]}" "$bin/pg_ctl" -D "$dir/data" -s -m fast stop)
-  trap '"${LG_PG_STOP[@]}"' EXIT
+  trap lg_stop_private EXIT
+  LG_STOPS+=("$(printf '%q ' "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -s -m fast stop)")
+}
+
+# lg_private_mariadb DIR: a MariaDB server of its own in DIR (made with mariadb-install-db when
+# missing), on a Unix socket there only (no TCP port), as the calling user (root included), whose
+# login on the socket is the server's root account. Sets LG_MARIADB_SOCKET
+# and stops the server when the calling script exits. Returns 1 with the reason in LG_WHY.
+lg_private_mariadb() {
+  local dir="$1"
+  if [ ! -x /usr/sbin/mariadbd ] || ! command -v mariadb-install-db >/dev/null; then
+    LG_WHY="MariaDB is not installed (apt-get install mariadb-server)"; return 1
+  fi
+  lg_private_dir "$dir" "$(id -un)" || { LG_WHY="no folder for the server"; return 1; }
+  dir="$LG_DIR"
+  if [ ! -d "$dir/data/mysql" ]; then
+    mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" --auth-root-authentication-method=socket \
+      --auth-root-socket-user="$(id -un)" --skip-test-db >"$dir/install.log" 2>&1 || {
+      LG_WHY="the demo's own MariaDB server could not be made in $dir: $(tail -2 "$dir/install.log" | tr '\n' ' ')"; return 1; }
+  fi
+  /usr/sbin/mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/sock" --pid-file="$dir/pid" \
+    --log-error="$dir/server.log" --user="$(id -un)" --skip-networking --skip-log-bin \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci >/dev/null 2>&1 &
+  local pid=$! i
+  for i in $(seq 1 100); do
+    mariadb-admin --no-defaults -S "$dir/sock" -u root ping >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  if ! mariadb-admin --no-defaults -S "$dir/sock" -u root ping >/dev/null 2>&1; then
+    kill "$pid" 2>/dev/null
+    LG_WHY="the demo's own MariaDB server did not start: $(tail -2 "$dir/server.log" | tr '\n' ' ')"; return 1
+  fi
+  LG_MARIADB_SOCKET="$dir/sock"
+  trap lg_stop_private EXIT
+  LG_STOPS+=("$(printf '%q ' mariadb-admin --no-defaults -S "$dir/sock" -u root shutdown)")
 }

@@ -2,7 +2,8 @@
 // A MariaDB server of a test program's own: its data made by mariadb-install-db in a private
 // temporary folder, listening only on a Unix socket there (no TCP port: --skip-networking),
 // started once per process when a test first asks for it and shut down and removed when the
-// process ends. Under root (CI) it runs as root, which the server allows when told so (--user).
+// process ends. It runs as the user running the tests (root under CI, which the server allows
+// when told so with --user), whose login on the socket is the server's root account.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -87,7 +88,7 @@ private:
         const passwd* pw = getpwuid(geteuid());
         const std::string user = pw ? pw->pw_name : "root";
         if (std::system((install + " --no-defaults --datadir=" + ShellQuote(FDir + "/data") + " --user=" + ShellQuote(user) +
-                         " --auth-root-authentication-method=socket --skip-test-db >" + ShellQuote(FDir + "/install.log") +
+                         " --auth-root-authentication-method=socket --auth-root-socket-user=" + ShellQuote(user) + " --skip-test-db >" + ShellQuote(FDir + "/install.log") +
                          " 2>&1")
                             .c_str()) != 0)
             return "mariadb-install-db failed: " + SlurpFile(FDir + "/install.log");

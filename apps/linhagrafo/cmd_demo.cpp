@@ -105,7 +105,7 @@ bool LoadPostgreSQLSample(const fs::path& Script) {
     try {
         server.Open();
     } catch (const EDatabaseError& e) {
-        Status() << TrFormat("no PostgreSQL server answered (%1): the sales report over PostgreSQL is left out",
+        Status() << TrFormat("cannot connect to PostgreSQL (%1): the sales report over PostgreSQL is left out",
                              {e.what()})
                  << "\n\n";
         return false;

@@ -1,7 +1,15 @@
 // linhagrafo print: a report of a form file printed through the driver manager.
 #include <iostream>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "cli.h"
+#include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/printable.h"
 #include "form_check.h"
 #include "form_runner.h"
 #include "linhagrafo/platform/i18n.h"
@@ -15,7 +23,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
     "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
-    "                        [--param NAME=VALUE]... [--drawer] [--copies N]\n"
+    "                        [--param NAME=VALUE]... [--drawer] [--copies N] [--align [N]]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
     "commands of the driver, to the current printer or to the one chosen here.\n"
@@ -30,6 +38,10 @@ const char* const kHelp = TrMark(
     "  --driver NAME     printer driver model (see 'linhagrafo drivers list'), e.g. PADRAO\n"
     "  --no-spool        write straight to the device, without the spool server\n"
     "  --copies N        print N copies (1 to 999), each the whole document, in one job\n"
+    "  --align [N]       the alignment test instead of the report: its first page with X (text)\n"
+    "                    and 9 (numbers, dates, page numbers) to each data cell's width in place\n"
+    "                    of its value; N times, or, without N on a terminal, again until the\n"
+    "                    answer to \"Aligned? [y/N]\" is y. No value of the data is printed\n"
     "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
     "                    have are an error, found before anything is printed\n"
     "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
@@ -43,13 +55,73 @@ const char* const kHelp = TrMark(
     "LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 pins the date and time the report prints.\n"
     "See docs/cli.md for the generic event handlers a form may name.\n");
 
+// The alignment test of a report: its first page, every data cell (and page number, date and
+// time) printing a pattern of its width, 9 for numbers and dates and X for the rest, in place of
+// its value; the labels and separators as they are. Times test prints, or one at a time until
+// the person answers y.
+int PrintAlignment(TLinhagrafo& Report, int Times) {
+    for (const TLNCustomBand* band : Report.Bands())
+        for (const TLNCustomPrintable* line : band->CompoList()) {
+            TTextCells* cells = line->Cells();
+            if (!cells) continue;
+            for (int i = 0; i < cells->Count(); ++i) {
+                TTextCell* cell = cells->GetItem(i);
+                if (!cell || cell->DataType() == ctLabel || cell->DataType() == ctSeparator) continue;
+                bool digits = cell->DataType() != ctData;
+                if (!digits && cell->DataSet())
+                    if (const TField* f = cell->DataSet()->FindField(cell->FieldName()))
+                        digits = IsNumericFieldType(f->DataType()) || IsDateFieldType(f->DataType());
+                const std::string pattern(static_cast<size_t>(std::max(cell->Width(), 1)), digits ? '9' : 'X');
+                // After any handler of the form's: the value it made is not printed either.
+                const auto handler = cell->OnPrint.Handler();
+                cell->OnPrint = [handler, pattern](TPersistent* Sender, std::string& Text) {
+                    if (handler) handler(Sender, Text);
+                    Text = pattern;
+                };
+            }
+        }
+    Report.SetPageRange(1, 1);
+    const bool ask = Times == 0 && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+    Report.SetCopies(ask || Times == 0 ? 1 : Times);
+    int printed = 0;
+    for (;;) {
+        Report.Print();
+        printed += Report.Copies();
+        if (!ask) break;
+        std::cerr << Tr("Aligned? [y/N] ") << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer)) break;
+        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 's' || answer[0] == 'S')) break;
+    }
+    Status() << TrFormatPlural("printed %1 alignment test of %2", "printed %1 alignment tests of %2",
+                               static_cast<unsigned long>(printed), {std::to_string(printed), Cp1252ToUtf8(Report.Name())})
+             << '\n';
+    return 0;
+}
+
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
         std::cout << Tr(kHelp);
         return 0;
     }
+    // --align takes an optional count: "--align 3", or "--align" alone (ask on a terminal).
+    std::vector<std::string> words;
+    int align = -1;  // -1 no alignment test; 0 ask; N that many
+    for (size_t i = 0; i < Words.size(); ++i) {
+        if (Words[i] != "--align") {
+            words.push_back(Words[i]);
+            continue;
+        }
+        align = 0;
+        const std::string next = i + 1 < Words.size() ? Words[i + 1] : std::string();
+        if (!next.empty() && next.size() <= 3 && next.find_first_not_of("0123456789") == std::string::npos) {
+            align = std::stoi(next);
+            if (align < 1) throw TUsageError{TrFormat("--align %1: a number of test prints from 1 to 999", {next})};
+            ++i;
+        }
+    }
     const TParsedArgs args =
-        ParseArgs(Words, {"--report", "--printer", "--file", "--driver", "--pages", "--copies"}, {"--no-spool", "--drawer"},
+        ParseArgs(words, {"--report", "--printer", "--file", "--driver", "--pages", "--copies"}, {"--no-spool", "--drawer"},
                   {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
     const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
@@ -69,6 +141,7 @@ int Run(const std::vector<std::string>& Words) {
     // A range beyond the report's end would print nothing but the run's form feed: the pages
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());
+    if (align >= 0) return PrintAlignment(report, align);
     int printed = 0;
     const auto endPage = report.OnEndPage.Handler();
     report.OnEndPage = [&](TPersistent* Sender) {

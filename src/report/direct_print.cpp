@@ -157,7 +157,9 @@ void TLNCustomDirectPrint::Eject() {
     FInEject = true;
     try {
         OnEndPage(this);
-        FChannel->Write("\f");
+        // A receipt printer's roll has no pages, and a form feed is no command of its standard
+        // mode: the page ends without one (as a report's pages do there).
+        if (FDriverValues.Language() != plEscPos) FChannel->Write("\f");
         FeedLineOffset();
     } catch (...) {
         FInEject = false;

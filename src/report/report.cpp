@@ -616,6 +616,9 @@ void TLinhagrafo::EndPage() {
                 }
             } else if (FMoreData) {
                 Eject();
+            } else if (FState == stPrinting && !ValidPage()) {
+                // The last page lies past the requested range: none of it was written, and a
+                // form feed for it would feed a blank sheet.
             } else {
                 ForceEject();
             }

@@ -38,8 +38,8 @@ TEST_F(CliRun, PrintsTheSalesReportAsExpected) {
 
 // vendas_paginas_2-3.prn, checked by eye: only pages 2 and 3 of the full report ("Pagina 2",
 // "Pagina 3" in header and footer), the same bytes as those pages of vendas.prn; the title of page
-// 1 is not there. The run ends with one more form feed after page 3: the report's end-of-run
-// eject is written although page 4 is outside the range (reported to the engine's owner).
+// 1 is not there. The run ends with page 3's form feed: page 4, outside the range, is laid out
+// but not written, and its end feeds no blank sheet.
 TEST_F(CliRun, PrintsAPageRange) {
     const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("range.prn"), "--driver", "PADRAO",
                            "--no-spool", "--pages", "2-3"});

@@ -248,5 +248,37 @@ TEST_F(ExamplePaper, TheAlignmentTestOfABillingNote) {
     }
 }
 
+// print --align: the report's first page with X and 9 in place of every value, twice in one job,
+// each a whole sheet under either reading of a form feed at the top of form; no value of the data
+// is printed, the labels are, and a value prints where the real first page has one (until its
+// first memo, which a pattern does not continue onto a second line).
+TEST_F(ExamplePaper, TheAlignmentTestOfAReport) {
+    const escp::TDocument real = Printed({"print", Form("vendas.lfm")});
+    const TCliRun r = Run({"print", Form("vendas.lfm"), "--align", "2", "--file", "-", "--driver", "PADRAO"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("printed 2 alignment tests of RelVendas"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("Joao"), std::string::npos);
+    EXPECT_EQ(r.Out.find("158,30"), std::string::npos);
+    for (const auto reading : escp::FormFeedReadings) {
+        escp::TOptions o;
+        o.Dialect = escp::TDialect::EscP;
+        o.FormFeedAtTop = reading;
+        const escp::TDocument d = escp::Interpret(r.Out, o);
+        ASSERT_EQ(d.Pages.size(), 2u) << escp::FormFeedReadingName(reading);
+        for (const auto& page : d.Pages) {
+            ASSERT_EQ(page.Lines.size(), 66u);
+            // Up to the first memo, whose pattern takes one line where the real text took two.
+            for (size_t l = 0; l < 13; ++l)
+                if (real.Pages[0].Lines[l].Width() > 0) {
+                    EXPECT_GT(page.Lines[l].Width(), 0) << "line " << l + 1;
+                }
+        }
+        std::string all;
+        for (const auto& l : d.Pages[0].Lines) all += l.Text() + "\n";
+        EXPECT_NE(all.find("XXXXXXXX"), std::string::npos) << all;
+        EXPECT_NE(all.find("999"), std::string::npos) << all;
+    }
+}
+
 }  // namespace
 }  // namespace linhagrafo::testing

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "linhagrafo/data/memory_dataset.h"
+#include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/typinfo.h"
 
 namespace linhagrafo {
@@ -307,6 +315,159 @@ TEST_F(NtfItemTable, TextThatIsNoNumberIsADatasetError) {
     TNtfItem i;
     i.QuantFieldName = "DESCRICAO";
     EXPECT_THROW(i.LoadFromTable(&FData), EDatabaseError);
+}
+
+}  // namespace
+}  // namespace linhagrafo
+
+// Every published field of every record class, read and written through the class's property
+// table, so that a field added to the table is checked without a line here: it reads back what was
+// set and touches no other field, Assign and AssignTo copy it, and ClearData resets it to what a
+// new document has unless the record says it keeps it.
+namespace linhagrafo {
+namespace {
+
+struct TRecordClass {
+    const char* Name;
+    std::function<std::unique_ptr<TPersistent>()> Make;
+    std::function<void(TPersistent&)> Clear;
+    std::vector<std::string> KeptByClearData;  // as the class documents them
+};
+
+template <class T>
+TRecordClass RecordClass(const char* Name, std::vector<std::string> Kept = {}) {
+    return {Name, [] { return std::make_unique<T>(); }, [](TPersistent& R) { static_cast<T&>(R).ClearData(); },
+            std::move(Kept)};
+}
+
+const std::vector<TRecordClass>& RecordClasses() {
+    static const std::vector<TRecordClass> classes = {
+        RecordClass<TNTFParams>("TNTFParams", {"NtfTipo", "IcmsPadrao"}),
+        RecordClass<TNtfBaseCab>("TNtfBaseCab", {"InscST", "Cgc", "Insc", "Razao"}),
+        RecordClass<TNTFDestinatario>("TNTFDestinatario"),
+        RecordClass<TNtfValores>("TNtfValores"),
+        RecordClass<TNtfComplemento>("TNtfComplemento"),
+        RecordClass<TNtfMsgs>("TNtfMsgs"),
+        RecordClass<TNtfTransportador>("TNtfTransportador"),
+        RecordClass<TNtfTransporte>("TNtfTransporte"),
+        RecordClass<TNtfDadosCob>("TNtfDadosCob"),
+    };
+    return classes;
+}
+
+// A field's value as text, for comparing and for messages.
+std::string ValueOf(const TPropInfo& P, const TPersistent& R) {
+    switch (P.Kind) {
+        case TPropKind::Integer:
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+        case TPropKind::Char:
+        case TPropKind::Color: return std::to_string(P.GetOrd(&R));
+        case TPropKind::String: return "'" + P.GetStr(&R) + "'";
+        case TPropKind::Float: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", P.GetFloat(&R));
+            return text;
+        }
+        default: ADD_FAILURE() << P.Name << ": a kind of field this test does not know"; return {};
+    }
+}
+
+// Sets the field to a value it does not have, different for every Seed.
+void SetAnotherValue(const TPropInfo& P, TPersistent& R, int Seed) {
+    switch (P.Kind) {
+        case TPropKind::Boolean: P.SetOrd(&R, P.GetOrd(&R) ? 0 : 1); break;
+        case TPropKind::Enumeration:
+            P.SetOrd(&R, (P.GetOrd(&R) + 1) % static_cast<int64_t>(P.Enum->Names.size()));
+            break;
+        case TPropKind::Char: P.SetOrd(&R, P.GetOrd(&R) == 'A' + Seed ? 'B' + Seed : 'A' + Seed); break;
+        case TPropKind::Integer:
+        case TPropKind::Color: P.SetOrd(&R, P.GetOrd(&R) + 3 + Seed); break;
+        case TPropKind::String: P.SetStr(&R, P.GetStr(&R) + "Campo " + std::to_string(Seed)); break;
+        case TPropKind::Float: P.SetFloat(&R, P.GetFloat(&R) + 1.25 + Seed); break;
+        default: ADD_FAILURE() << P.Name << ": a kind of field this test does not know"; break;
+    }
+}
+
+std::map<std::string, std::string> Values(const TPersistent& R) {
+    std::map<std::string, std::string> values;
+    for (const TPropInfo* p : R.ClassInfo().AllProps()) values[p->Name] = ValueOf(*p, R);
+    return values;
+}
+
+// A record with every published field set to a value a new one does not have.
+std::unique_ptr<TPersistent> Filled(const TRecordClass& C) {
+    auto r = C.Make();
+    int seed = 0;
+    for (const TPropInfo* p : r->ClassInfo().AllProps()) SetAnotherValue(*p, *r, seed++);
+    return r;
+}
+
+// Every record class with published fields is in the table above; an instalment (TNtfFatura) is
+// filled in code only and publishes none (its Assign is checked with the others' above).
+TEST(NtfRecordFields, TheTableHoldsEveryRecordClassThatPublishesFields) {
+    EXPECT_TRUE(TNtfFatura::StaticClassInfo().AllProps().empty()) << "TNtfFatura publishes fields: add it to RecordClasses";
+    EXPECT_EQ(RecordClasses().size(), 9u);
+}
+
+TEST(NtfRecordFields, EachReadsBackWhatWasSetAndTouchesNoOther) {
+    for (const TRecordClass& c : RecordClasses()) {
+        SCOPED_TRACE(c.Name);
+        const auto fresh = c.Make();
+        const auto before = Values(*fresh);
+        ASSERT_FALSE(before.empty()) << "a record class without published fields";
+        int seed = 0;
+        for (const TPropInfo* p : fresh->ClassInfo().AllProps()) {
+            auto r = c.Make();
+            SetAnotherValue(*p, *r, seed++);
+            auto after = Values(*r);
+            EXPECT_NE(after[p->Name], before.at(p->Name)) << p->Name << " did not take the value set";
+            after[p->Name] = before.at(p->Name);
+            EXPECT_EQ(after, before) << "setting " << p->Name << " changed another field";
+        }
+    }
+}
+
+TEST(NtfRecordFields, AssignAndAssignToCopyEveryOne) {
+    for (const TRecordClass& c : RecordClasses()) {
+        SCOPED_TRACE(c.Name);
+        const auto source = Filled(c);
+        const auto wanted = Values(*source);
+        EXPECT_NE(wanted, Values(*c.Make()));
+        auto assigned = c.Make();
+        assigned->Assign(source.get());
+        EXPECT_EQ(Values(*assigned), wanted) << "Assign";
+        auto assignedTo = c.Make();
+        source->AssignTo(assignedTo.get());
+        EXPECT_EQ(Values(*assignedTo), wanted) << "AssignTo";
+        // And back: a copy of the copy is the same record.
+        auto back = c.Make();
+        back->Assign(assignedTo.get());
+        EXPECT_EQ(Values(*back), wanted) << "Assign of a copy";
+    }
+}
+
+TEST(NtfRecordFields, ClearDataResetsEveryOneButThoseTheRecordKeeps) {
+    // ClearData dates documents today.
+    struct TPinnedClock {
+        explicit TPinnedClock(TDateTime Moment) { SetFixedClock(Moment); }
+        ~TPinnedClock() { ClearFixedClock(); }
+    } clock(EncodeDate(2026, 5, 4) + 0.5);
+    for (const TRecordClass& c : RecordClasses()) {
+        SCOPED_TRACE(c.Name);
+        auto blank = c.Make();
+        c.Clear(*blank);
+        const auto reset = Values(*blank);
+        auto r = Filled(c);
+        const auto filled = Values(*r);
+        c.Clear(*r);
+        const auto cleared = Values(*r);
+        for (const auto& [name, value] : cleared) {
+            const bool kept = std::find(c.KeptByClearData.begin(), c.KeptByClearData.end(), name) != c.KeptByClearData.end();
+            EXPECT_EQ(value, kept ? filled.at(name) : reset.at(name)) << name << (kept ? " is to be kept" : " is to be reset");
+        }
+        for (const std::string& name : c.KeptByClearData) EXPECT_TRUE(cleared.count(name)) << name << " is no field";
+    }
 }
 
 }  // namespace

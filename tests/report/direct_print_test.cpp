@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "linhagrafo/printer/channel.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/report/report_error.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {
@@ -44,6 +46,31 @@ TEST_F(DirectPrint, FeedsAutomaticallyAfterPageLinesLessFooterLinesLessOne) {
     EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "start 3"}));
     EXPECT_EQ(p->CurrentLine(), 0);
     EXPECT_EQ(p->CurrentPage(), 0);
+}
+
+// Through a receipt printer's driver (Language ESC/POS) the pages end without a form feed, the
+// document with the driver's end (the cut) and, when asked, the drawer kick after it.
+TEST_F(DirectPrint, AReceiptPrinterGetsNoFormFeedAndItsDrawerKickLast) {
+    TDrvItem item = *manager->Manager().FindDriver("PADRAO");
+    item.Values.Set("Language", "ESC/POS");
+    item.Values.Set("EndText", "29;86;66;3");
+    item.Values.Set("DrawerText", "27;112;0;25;250");
+    manager->Manager().PutDriver(item);
+    UseDriver("PADRAO");
+    TLNDirectPrint* p = Make();
+    p->SetOpenDrawer(true);
+    ASSERT_TRUE(p->Open());
+    p->PrintLine("one");
+    p->Eject();
+    p->PrintLine("two");
+    p->Close(true);
+    EXPECT_EQ(Bytes(ReadFile(outFile)), Bytes(std::string("one\r\ntwo\r\n\x1dVB\x03\x1bp\x00\x19\xfa", 19)));
+    // A drawer that the driver cannot open is refused before anything is sent.
+    item.Values.Set("DrawerText", "");
+    manager->Manager().PutDriver(item);
+    TLNDirectPrint* q = Make();
+    q->SetOpenDrawer(true);
+    EXPECT_THROW(q->Open(), EReportError);
 }
 
 TEST_F(DirectPrint, WithoutAutoFeedCountsOnAndDropsLinesWhileClosed) {

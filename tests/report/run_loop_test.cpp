@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "linhagrafo/printer/channel.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/report/totals.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {
@@ -148,19 +150,17 @@ TEST_F(RunLoop, PageRangeWritesOnlyItsPagesAndStopsAfterIt) {
     report->SetPageRange(3, 5);
     report->Print();
     // Five-line pages: the header and four records each. Pages 1 and 2 are laid out, not
-    // written; page 6 starts (unwritten) and the data stops at the next record; the last page end
-    // still feeds, as ForceEject ignores the range. Each written page is full: its last line
-    // ends CR, the form feed in place of its line feed.
+    // written; page 6 starts (unwritten) and the data stops at the next record; its end sends no
+    // form feed, which would feed a blank sheet. Each written page is full: its last line ends
+    // CR, the form feed in place of its line feed.
     std::string expected;
     for (int p = 3; p <= 5; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
-    expected += "\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(expected));
 
     report->SetPageRange(4, 0);  // becomes 0 to 4
     report->Print();
     expected.clear();
     for (int p = 1; p <= 4; ++p) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
-    expected += "\f";
     EXPECT_EQ(Bytes(Printed()), Bytes(expected));
     EXPECT_EQ(report->FromPage(), 0);
     EXPECT_EQ(report->ToPage(), 4);
@@ -239,6 +239,73 @@ TEST_F(RunLoop, GroupsWithAndWithoutFooters) {
         report->Print();
         EXPECT_EQ(Bytes(Printed()),
                   Bytes(withFooter ? "G\r\na1\r\na2\r\nF\r\nG\r\nb1\r\nF\r\n\f" : "G\r\na1\r\na2\r\nG\r\nb1\r\n\f"));
+    }
+}
+
+TEST_F(RunLoop, NestedGroupsBreakOuterFirstAndAnOuterChangeStartsTheInnerGroupAgain) {
+    // Region and seller of three records; the seller "y" of record 3 is the one record 2 ended
+    // with, but in another region: a group of its own. The handlers are an application's, which
+    // know nothing of closing: they only compare each record with the one before.
+    auto* data = new TMemDataSet(form.get());
+    data->AddFieldDef("R", ftString);
+    data->AddFieldDef("S", ftString);
+    data->AddFieldDef("N", ftInteger);
+    data->AppendRecord({std::string("a"), std::string("x"), int64_t{1}});
+    data->AppendRecord({std::string("a"), std::string("y"), int64_t{2}});
+    data->AppendRecord({std::string("b"), std::string("y"), int64_t{3}});
+    data->Open();
+    report->SetDataSet(data);
+    auto* detail = AddDetailField(data, "N", 1);
+    auto* seller = AddGroup(detail, {"S"});
+    auto* region = AddGroup(seller, {"R"});
+    ASSERT_EQ(region->DataBand(), seller) << "a group band takes another group band as its DataBand";
+    AddGroupFooter(seller, {"FS"});
+    AddGroupFooter(region, {"FR"});
+    auto changes = [&](const char* Field) {
+        return [&, Field, last = std::string()](TPersistent*, bool& Accept) mutable {
+            const std::string v = data->FieldByName(Field)->AsString();
+            Accept = v != last;
+            last = v;
+        };
+    };
+    seller->OnEvaluateExpression = changes("S");
+    region->OnEvaluateExpression = changes("R");
+    report->Print();
+    EXPECT_EQ(Bytes(Printed()), Bytes("R\r\nS\r\n1\r\nFS\r\nS\r\n2\r\nFS\r\nFR\r\nR\r\nS\r\n3\r\nFS\r\nFR\r\n\f"));
+    // A group band cannot be its own data band through others.
+    seller->SetDataBand(region);
+    EXPECT_EQ(seller->DataBand(), detail);
+}
+
+TEST_F(RunLoop, AReportThatShowsItsPageCountIsLaidOutOnceWithoutOutputFirst) {
+    // Seven records, three body lines a page under a one-line header: 3 pages.
+    RegisterPageCountHandler();
+    const std::any* handler = TEventRegistry::Instance().Find("PageCount");
+    ASSERT_NE(handler, nullptr);
+    for (bool counts : {true, false}) {
+        SCOPED_TRACE(counts ? "with PageCount" : "without");
+        Reset();
+        report->SetPageLines(4);
+        auto* data = Rows(7);
+        report->SetDataSet(data);
+        auto* header = AddTextBand(btPageHeader, {"P {page} de {pages}"});
+        TTextCell* cell = static_cast<TLNTextLine*>(header->CompoList()[0])->TextCells()->GetItem(0);
+        if (counts)
+            cell->OnPrint.Bind(std::any_cast<std::function<void(TPersistent*, std::string&)>>(*handler), "PageCount");
+        AddDetailField(data, "N", 1);
+        std::vector<bool> firstRuns;
+        report->BeforePrint = [&](TPersistent*) { firstRuns.push_back(report->FirstRun()); };
+        report->Print();
+        if (counts) {
+            EXPECT_EQ(firstRuns, (std::vector<bool>{true, false})) << "a first run, then the real one";
+            // The cell keeps the width of its Text, "P {page} de {pages}": 19 columns.
+            auto head = [](int Page) { return "P " + std::to_string(Page) + " de 3" + std::string(11, ' ') + "\r\n"; };
+            EXPECT_EQ(Bytes(Printed()), Bytes(head(1) + "1\r\n2\r\n3\r\f" + head(2) + "4\r\n5\r\n6\r\f" + head(3) + "7\r\n\f"));
+            EXPECT_EQ(report->PageCount(), 3);
+        } else {
+            EXPECT_EQ(firstRuns, (std::vector<bool>{false})) << "one run only";
+            EXPECT_EQ(report->PageCount(), -1);
+        }
     }
 }
 

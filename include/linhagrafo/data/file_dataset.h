@@ -76,10 +76,12 @@ private:
     static constexpr int MarkEvery = 1024;
     struct TSlot {
         int Index = -1;
+        bool HasValues = false;  // false once InternalGetRecord handed the values over
         std::vector<TFieldValue> Values;
         std::string Raw;
     };
-    // Reads on until record Index is in a slot; false when the source ends before it.
+    // Reads on (or again from the place noted before it) until record Index is in a slot with
+    // its values; false when the source ends before it.
     bool Reach(int Index) const;
     std::string FFileName;
     std::string FPath;  // FFileName resolved against the folder of the form it was read from

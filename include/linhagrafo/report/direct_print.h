@@ -36,7 +36,8 @@ public:
     // bytes above 127 are converted to it; the driver's own commands inside Text (InsertFont)
     // are sent as they are.
     void PrintLine(const std::string& Text);
-    // Ends the page: OnEndPage, a form feed, then OnStartPage of the next page.
+    // Ends the page: OnEndPage, a form feed (none through a receipt printer's driver, of language
+    // ESC/POS), then OnStartPage of the next page.
     void Eject();
     // Wraps Text in the commands of Font for the driver taken at creation.
     void InsertFont(std::string& Text) const;

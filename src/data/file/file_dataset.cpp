@@ -76,9 +76,19 @@ bool PictureDate(std::string_view S, std::string_view Picture, TFieldType Kind, 
 
 }  // namespace
 
+namespace {
+
+// Text into Out, over the storage of the text Out holds when it holds one.
+void SetText(TFieldValue& Out, std::string_view Text) {
+    if (auto* s = std::get_if<std::string>(&Out)) s->assign(Text);
+    else Out.emplace<std::string>(Text);
+}
+
+}  // namespace
+
 bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions& C, TFieldValue& Out) {
     if (IsTextFieldType(Kind) || IsBinaryFieldType(Kind) || Kind == ftUnknown) {
-        Out.emplace<std::string>(Text);
+        SetText(Out, Text);
         return true;
     }
     if (IsIntegerFieldType(Kind)) {
@@ -88,6 +98,23 @@ bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions&
         const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
         if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
         Out = n;
+        return true;
+    }
+    if (Kind == ftFloat) {
+        // A float: the double the text stands for, read at once.
+        char buf[64];
+        if (Text.empty() || Text.size() >= sizeof buf) return false;
+        size_t n = 0;
+        for (char ch : Text) {
+            if (ch == C.DecimalSeparator) ch = '.';
+            else if (ch == '.' || !((ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+            buf[n++] = ch;
+        }
+        const char* from = buf[0] == '+' ? buf + 1 : buf;
+        double d = 0;
+        const auto r = std::from_chars(from, buf + n, d);
+        if (r.ec != std::errc() || r.ptr != buf + n) return false;
+        Out = static_cast<long double>(d);
         return true;
     }
     if (IsFloatFieldType(Kind)) {
@@ -115,7 +142,7 @@ bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions&
         else return false;
         return true;
     }
-    Out.emplace<std::string>(Text);
+    SetText(Out, Text);
     return true;
 }
 
@@ -126,7 +153,10 @@ LG_DEFINE_ABSTRACT_CLASS(TFileDataSet, TDataSet, [](TClassBuilder<TFileDataSet>&
     b.String("FileName", &TFileDataSet::FileName, &TFileDataSet::SetFileName).DefaultText("");
 })
 
-TFileDataSet::TFileDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+TFileDataSet::TFileDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    // InternalGetRecord hands over every value of the record.
+    SetFillsEveryValue(true);
+}
 
 TFileDataSet::~TFileDataSet() = default;
 
@@ -149,7 +179,10 @@ void TFileDataSet::OpenInput(TFileInput& Input) const {
 void TFileDataSet::ResetCursor() {
     FNext = 0;
     FCount = -1;
-    for (TSlot& s : FSlots) s.Index = -1;
+    for (TSlot& s : FSlots) {
+        s.Index = -1;
+        s.HasValues = false;
+    }
     FMarks.assign(1, Mark());
 }
 
@@ -163,6 +196,7 @@ void TFileDataSet::InternalClose() {
     CloseSource();
     for (TSlot& s : FSlots) {
         s.Index = -1;
+        s.HasValues = false;
         s.Values.clear();
         s.Raw.clear();
     }
@@ -178,10 +212,11 @@ const std::string* TFileDataSet::RawOf(int Index) const {
 bool TFileDataSet::Reach(int Index) const {
     if (Index < 0) return false;
     for (const TSlot& s : FSlots)
-        if (s.Index == Index) return true;
+        if (s.Index == Index && s.HasValues) return true;
     if (FCount >= 0 && Index >= FCount) return false;
     auto* self = const_cast<TFileDataSet*>(this);
     if (Index < FNext) {
+        // (A record handed over already, asked for again, is read again too.)
         // Behind the reader: from the nearest place noted before it.
         const size_t k = static_cast<size_t>(Index / MarkEvery);
         self->Rewind(FMarks[k]);
@@ -201,17 +236,25 @@ bool TFileDataSet::Reach(int Index) const {
     note();
     TSlot& slot = FSlots[0].Index < FSlots[1].Index ? FSlots[0] : FSlots[1];
     slot.Index = -1;
-    slot.Values.assign(static_cast<size_t>(FieldCount()), TFieldValue());
+    // The values of the record this slot held are written over, their storage kept.
+    slot.Values.resize(static_cast<size_t>(FieldCount()));
     slot.Raw.clear();
     if (!self->ReadRecord(slot.Values, slot.Raw)) {
         FCount = FNext;
         return false;
     }
     slot.Index = FNext++;
+    slot.HasValues = true;
     return true;
 }
 
-bool TFileDataSet::InternalHasRecord(int Index) const { return Reach(Index); }
+bool TFileDataSet::InternalHasRecord(int Index) const {
+    // A record the reader has passed exists: asking (IsEmpty asks for the first) moves nothing.
+    if (Index >= 0 && Index < FNext) return true;
+    for (const TSlot& s : FSlots)
+        if (s.Index == Index && Index >= 0) return true;
+    return Reach(Index);
+}
 
 int TFileDataSet::InternalRecordCount() const {
     if (FCount < 0) {
@@ -234,9 +277,12 @@ int TFileDataSet::InternalRecordCount() const {
 
 void TFileDataSet::InternalGetRecord(int Index, std::vector<TFieldValue>& Values) const {
     if (!Reach(Index)) DatabaseError(Tr("Record not found"));
-    for (const TSlot& s : FSlots)
-        if (s.Index == Index) {
-            Values = s.Values;
+    for (TSlot& s : FSlots)
+        if (s.Index == Index && s.HasValues) {
+            // Handed over, not copied: the slot takes the storage of the record before, to
+            // read a later record into (one asked for again is read again).
+            Values.swap(s.Values);
+            s.HasValues = false;
             return;
         }
 }
@@ -378,9 +424,15 @@ bool TCSVDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string&) {
     for (size_t i = 0; i < st.Kinds.size(); ++i) {
         const std::string& raw = st.Fields[i];
         const TFieldType kind = st.Kinds[i];
-        if (raw.empty() && !IsTextFieldType(kind)) continue;  // null
+        if (raw.empty() && !IsTextFieldType(kind)) {
+            Values[i] = std::monostate{};
+            continue;
+        }
         std::string_view text = raw;
-        if (st.Utf8) {
+        // ASCII is the same in both encodings: only other bytes are checked and converted.
+        bool ascii = true;
+        for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+        if (st.Utf8 && !ascii) {
             if (!IsValidUtf8(raw))
                 DatabaseError(TrFormat("%1: line %2, field '%3': bytes that are not UTF-8",
                                        {SourceName(), line, Fields(static_cast<int>(i))->FieldName()}));

@@ -31,8 +31,10 @@ struct TJSONDataSet::TState {
     od::parser Parser;
     std::string Element;
     int64_t Record = 0;  // records read before the next one
-    std::map<std::string, size_t> Index;  // field by upper-cased name
+    std::vector<std::string> Names;  // the fields' names in UTF-8, as members name them
     std::vector<TFieldType> Kinds;
+    std::vector<char> Seen;          // the fields a record's members gave
+    std::string Text;                // a string member's text, before it is read as its kind
     std::string Where;  // the source named in errors
 };
 
@@ -44,15 +46,35 @@ simdjson::padded_string_view Padded(std::string& S) {
     return simdjson::padded_string_view(S.data(), S.size(), S.capacity());
 }
 
+// The field a member names: the one at Hint first (members usually come in the fields' order),
+// then any of the same bytes, then any that differs only in the case of ASCII letters; npos for none.
+size_t FieldOfMember(const std::vector<std::string>& Names, std::string_view Key, size_t Hint) {
+    if (Hint < Names.size() && Names[Hint] == Key) return Hint;
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (Names[i] == Key) return i;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i < Names.size(); ++i) {
+        const std::string& n = Names[i];
+        if (n.size() != Key.size()) continue;
+        size_t k = 0;
+        while (k < n.size() && lower(n[k]) == lower(Key[k])) ++k;
+        if (k == n.size()) return i;
+    }
+    return std::string::npos;
+}
+
+// S (UTF-8) into Out as Windows-1252, over the storage of the text Out holds when it holds one.
+void SetUtf8Text(TFieldValue& Out, std::string_view S) {
+    std::string* t = std::get_if<std::string>(&Out);
+    if (!t) t = &Out.emplace<std::string>();
+    t->clear();
+    AppendUtf8ToCp1252Lossy(*t, S);
+}
+
 bool IsWholeNumberToken(std::string_view T) {
     for (char c : T)
         if (c == '.' || c == 'e' || c == 'E') return false;
     return true;
-}
-
-std::string Trimmed(std::string_view T) {
-    while (!T.empty() && (T.back() == ' ' || T.back() == '\n' || T.back() == '\r' || T.back() == '\t')) T.remove_suffix(1);
-    return std::string(T);
 }
 
 }  // namespace
@@ -210,11 +232,11 @@ void TJSONDataSet::OpenSource() {
             if (!seen) defs.emplace_back(c->FieldName(), c->FieldKind());
         }
         FState->Kinds.clear();
-        FState->Index.clear();
+        FState->Names.clear();
         for (const auto& [name, kind] : defs) {
             DefineField(name, kind);
             FState->Kinds.push_back(kind);
-            FState->Index[UpperCase(name)] = FState->Kinds.size() - 1;
+            FState->Names.push_back(Cp1252ToUtf8(name));
         }
         Rewind(start);
     } catch (...) {
@@ -247,27 +269,32 @@ bool TJSONDataSet::SkipRecord() {
 bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw) {
     TState& st = *FState;
     if (!SkipRecord()) return false;
-    const std::string where = TrFormat("%1: record %2 (byte %3)", {st.Where, std::to_string(st.Record),
-                                                                   std::to_string(st.Reader.ElementOffset())});
-    std::string fieldName;
+    // Said only in an error: made then.
+    auto where = [&] {
+        return TrFormat("%1: record %2 (byte %3)", {st.Where, std::to_string(st.Record), std::to_string(st.Reader.ElementOffset())});
+    };
+    size_t current = std::string::npos;  // the field whose member is being read, for the parser's errors
+    st.Seen.assign(st.Kinds.size(), 0);
     try {
         od::document doc = st.Parser.iterate(Padded(st.Element));
         od::object obj;
         if (doc.get_object().get(obj) != simdjson::SUCCESS)
-            DatabaseError(TrFormat("%1: the document is not an array of objects", {where}));
-        std::string name;
+            DatabaseError(TrFormat("%1: the document is not an array of objects", {where()}));
+        size_t hint = 0;
         for (auto member : obj) {
-            fieldName.clear();
-            name = Utf8ToCp1252Lossy(std::string_view(member.unescaped_key().value()));
-            const auto it = st.Index.find(UpperCase(name));
+            current = std::string::npos;
+            const size_t field = FieldOfMember(st.Names, std::string_view(member.unescaped_key().value()), hint);
             od::value v = member.value();
-            if (it == st.Index.end()) continue;  // not a field: a detail's member, a nested object
-            fieldName = Fields(static_cast<int>(it->second))->FieldName();
-            const TFieldType kind = st.Kinds[it->second];
-            TFieldValue& out = Values[it->second];
+            if (field == std::string::npos) continue;  // not a field: a detail's member, a nested object
+            hint = field + 1;
+            st.Seen[field] = 1;
+            const TFieldType kind = st.Kinds[field];
+            TFieldValue& out = Values[field];
             const od::json_type type = v.type();
+            auto name = [&] { return Fields(static_cast<int>(field))->FieldName(); };
+            current = field;
             auto wrong = [&](const char* What) {
-                DatabaseError(TrFormat("%1, field '%2': %3 where %4 is expected", {where, fieldName, Tr(What), KindWord(kind)}));
+                DatabaseError(TrFormat("%1, field '%2': %3 where %4 is expected", {where(), name(), Tr(What), KindWord(kind)}));
             };
             switch (type) {
                 case od::json_type::null:
@@ -279,15 +306,18 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
                     else wrong(TrMark("a boolean"));
                     break;
                 case od::json_type::number: {
-                    const std::string token = Trimmed(v.raw_json_token());
+                    const std::string_view raw = v.raw_json_token();
+                    size_t n = raw.size();
+                    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\n' || raw[n - 1] == '\r' || raw[n - 1] == '\t')) --n;
+                    const std::string_view token = raw.substr(0, n);
                     if (kind == ftBoolean && (token == "0" || token == "1")) {
                         out = token == "1";
                     } else if (IsIntegerFieldType(kind) || IsFloatFieldType(kind) || IsTextFieldType(kind)) {
-                        TTextConventions c;
+                        static const TTextConventions c;
                         if (!ValueOfText(token, kind, c, out)) {
                             if (IsDecimalFieldType(kind))
                                 DatabaseError(TrFormat("%1, field '%2': %3 has more digits than a decimal field holds (%4)",
-                                                       {where, fieldName, token, std::to_string(TDecimal::MaxDigits)}));
+                                                       {where(), name(), std::string(token), std::to_string(TDecimal::MaxDigits)}));
                             wrong(IsIntegerFieldType(kind) ? TrMark("a fraction") : TrMark("a number"));
                         }
                     } else {
@@ -296,30 +326,28 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
                     break;
                 }
                 case od::json_type::string: {
-                    std::string text = Utf8ToCp1252Lossy(std::string_view(v.get_string().value()));
+                    const std::string_view utf8 = v.get_string().value();
                     if (IsTextFieldType(kind) || IsBinaryFieldType(kind) || kind == ftUnknown) {
-                        out = std::move(text);
-                    } else if (IsDateFieldType(kind)) {
-                        // "2026-01-21T13:45:30Z", "...-03:00": the time as written, the zone dropped.
-                        std::string t = text;
-                        if (t.size() > 19 && t[10] == 'T') {
-                            if (t.back() == 'Z') t.pop_back();
-                            else if (t.size() >= 25 && (t[t.size() - 6] == '+' || t[t.size() - 6] == '-') && t[t.size() - 3] == ':')
-                                t.resize(t.size() - 6);
-                        }
-                        TTextConventions c;
-                        if (!ValueOfText(t, kind, c, out))
-                            DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where, fieldName, text, KindWord(kind)}));
-                    } else {
-                        // Numbers and booleans written as text ("12.50", "true") read as their kind.
-                        TTextConventions c;
-                        if (!ValueOfText(text, kind, c, out))
-                            DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where, fieldName, text, KindWord(kind)}));
+                        SetUtf8Text(out, utf8);
+                        break;
                     }
+                    st.Text.clear();
+                    AppendUtf8ToCp1252Lossy(st.Text, utf8);
+                    std::string_view t = st.Text;
+                    if (IsDateFieldType(kind) && t.size() > 19 && t[10] == 'T') {
+                        // "2026-01-21T13:45:30Z", "...-03:00": the time as written, the zone dropped.
+                        if (t.back() == 'Z') t.remove_suffix(1);
+                        else if (t.size() >= 25 && (t[t.size() - 6] == '+' || t[t.size() - 6] == '-') && t[t.size() - 3] == ':')
+                            t.remove_suffix(6);
+                    }
+                    // Numbers and booleans written as text ("12.50", "true") read as their kind.
+                    static const TTextConventions c;
+                    if (!ValueOfText(t, kind, c, out))
+                        DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where(), name(), st.Text, KindWord(kind)}));
                     break;
                 }
                 case od::json_type::array:
-                    if (IsTextFieldType(kind)) out = Utf8ToCp1252Lossy(std::string_view(v.get_array().value().raw_json().value()));
+                    if (IsTextFieldType(kind)) SetUtf8Text(out, v.get_array().value().raw_json().value());
                     else wrong(TrMark("an array"));
                     break;
                 case od::json_type::object:
@@ -327,10 +355,14 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
                     break;
             }
         }
+        current = std::string::npos;
     } catch (const simdjson::simdjson_error& e) {
-        if (fieldName.empty()) DatabaseError(TrFormat("%1: %2", {where, e.what()}));
-        DatabaseError(TrFormat("%1, field '%2': %3", {where, fieldName, e.what()}));
+        if (current == std::string::npos) DatabaseError(TrFormat("%1: %2", {where(), e.what()}));
+        DatabaseError(TrFormat("%1, field '%2': %3", {where(), Fields(static_cast<int>(current))->FieldName(), e.what()}));
     }
+    // A member left out is null.
+    for (size_t i = 0; i < st.Seen.size(); ++i)
+        if (!st.Seen[i]) Values[i] = std::monostate{};
     Raw = st.Element;
     return true;
 }
