@@ -1,5 +1,15 @@
 #include "linhagrafo/qt/preview_form.h"
 
+#include <algorithm>
+
+#include <QSignalBlocker>
+
+#include <QScreen>
+
+#include <QKeyEvent>
+
+#include <QSpinBox>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +25,8 @@
 #include "glyphs_p.h"
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/qt/canvas.h"
+#include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/qt/preview_widget.h"
@@ -71,6 +83,27 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     CbZoom->setToolTip(QStringLiteral("Zoom"));
     CbZoom->setGeometry(180, 8, 66, 21);
     BtExit = Button("BtExit", QStringLiteral("Fechar"), 263, Glyph(TGlyph::Exit));
+    // "Página [ 3 ] de 12": the number typed goes to that page.
+    auto* pageLabel = new QLabel(QStringLiteral("Página"), Panel1);
+    pageLabel->setGeometry(302, 8, 44, 21);
+    EdPage = new QSpinBox(Panel1);
+    EdPage->setObjectName(QStringLiteral("EdPage"));
+    EdPage->setAccessibleName(QStringLiteral("Página"));
+    EdPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    EdPage->setKeyboardTracking(false);
+    EdPage->setGeometry(346, 8, 46, 21);
+    pageLabel->setBuddy(EdPage);
+    LbPageCount = new QLabel(Panel1);
+    LbPageCount->setObjectName(QStringLiteral("LbPageCount"));
+    LbPageCount->setGeometry(396, 8, 56, 21);
+    BtFitWidth = TextButton("BtFitWidth", QStringLiteral("Largura"), QStringLiteral("Ajustar à largura"), 452, 58);
+    BtFitPage = TextButton("BtFitPage", QStringLiteral("Inteira"), QStringLiteral("Página inteira"), 512, 54);
+    EdFind = new QLineEdit(Panel1);
+    EdFind->setObjectName(QStringLiteral("EdFind"));
+    EdFind->setPlaceholderText(QStringLiteral("Procurar (F3)"));
+    EdFind->setAccessibleName(QStringLiteral("Procurar"));
+    EdFind->setClearButtonEnabled(true);
+    EdFind->setGeometry(572, 8, 130, 21);
     layout->addWidget(Panel1);
 
     LNPreview1 = new TLNPreview(this);
@@ -124,11 +157,19 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
             [this] { BtFirstClick(); });
     connect(Item(exibir, "PaginaAnterior1", QStringLiteral("Página &Anterior")), &QAction::triggered, this,
             [this] { BtPriorClick(); });
-    connect(Item(exibir, "ProximaPagina1", QStringLiteral("Pro&xima Página")), &QAction::triggered, this,
+    connect(Item(exibir, "ProximaPagina1", QStringLiteral("Pró&xima Página")), &QAction::triggered, this,
             [this] { BtNextClick(); });
-    connect(Item(exibir, "UltimaPagina1", QStringLiteral("&Ultima Página")), &QAction::triggered, this,
+    connect(Item(exibir, "UltimaPagina1", QStringLiteral("Ú&ltima Página")), &QAction::triggered, this,
             [this] { BtLastClick(); });
-    MainMenu1->addMenu(QStringLiteral("Sobre"))->setObjectName(QStringLiteral("Sobre1"));
+    exibir->addSeparator();
+    connect(Item(exibir, "AjustarLargura1", QStringLiteral("Ajustar à &largura")), &QAction::triggered, this,
+            [this] { FitWidthClick(); });
+    connect(Item(exibir, "PaginaInteira1", QStringLiteral("Página i&nteira")), &QAction::triggered, this,
+            [this] { FitPageClick(); });
+    connect(Item(exibir, "Procurar1", QStringLiteral("P&rocurar...")), &QAction::triggered, this, [this] {
+        EdFind->setFocus();
+        EdFind->selectAll();
+    });
     layout->setMenuBar(MainMenu1);
 
     // The preview's pop-up menu.
@@ -147,6 +188,11 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     connect(BtNext, &QToolButton::clicked, this, [this] { BtNextClick(); });
     connect(BtLast, &QToolButton::clicked, this, [this] { BtLastClick(); });
     connect(BtExit, &QToolButton::clicked, this, [this] { BtExitClick(); });
+    connect(BtFitWidth, &QToolButton::clicked, this, [this] { FitWidthClick(); });
+    connect(BtFitPage, &QToolButton::clicked, this, [this] { FitPageClick(); });
+    connect(EdPage, &QSpinBox::editingFinished, this, [this] { GoToPage(EdPage->value()); });
+    connect(EdFind, &QLineEdit::returnPressed, this, [this] { FindNext(); });
+    connect(EdFind, &QLineEdit::textChanged, this, [this] { FFoundPage = 0; });
     connect(CbZoom, qOverload<int>(&QComboBox::activated), this, [this](int) { CbZoomChange(true); });
     connect(CbZoom->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         // Enter on the text of an item chooses that item (activated); other text is typed zoom.
@@ -170,6 +216,12 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     key(QKeySequence(QKeySequence::ZoomIn), &TLNPreviewForm::Zoom2Click);
     key(QKeySequence(QKeySequence::ZoomOut), &TLNPreviewForm::Zoom3Click);
     key(QKeySequence(Qt::CTRL | Qt::Key_0), &TLNPreviewForm::Zoom4Click);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { FindNext(); });
+    key(QKeySequence::Find, &TLNPreviewForm::FocusFind);
+    // The paging keys page whatever has the focus: the text boxes of the toolbar leave them.
+    for (QWidget* w : {static_cast<QWidget*>(CbZoom), static_cast<QWidget*>(CbZoom->lineEdit()), static_cast<QWidget*>(EdFind),
+                       static_cast<QWidget*>(EdPage)})
+        w->installEventFilter(this);
     // F11 goes into and out of full screen through the menu item, which keeps its check.
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, TelaCheia1, &QAction::trigger);
 
@@ -177,6 +229,94 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
 }
 
 TLNPreviewForm::~TLNPreviewForm() = default;
+
+QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, const QString& Hint, int X, int Width) {
+    auto* b = new QToolButton(Panel1);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setText(Text);
+    b->setToolTip(Hint);
+    b->setAccessibleName(Hint);
+    b->setAutoRaise(true);
+    b->setGeometry(X, 6, Width, 25);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+bool TLNPreviewForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::ShortcutOverride) {
+        const int k = static_cast<QKeyEvent*>(Event)->key();
+        // Not taken by the box: the window's shortcut gets the key.
+        if (k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Home || k == Qt::Key_End) {
+            Event->ignore();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TLNPreviewForm::GoToPage(int Page) {
+    const int count = LNPreview1->GetPageCount(), start = LNPreview1->GetStartPage();
+    if (count < start) return;
+    RunShowingErrors([&] { LNPreview1->GotoPage(std::clamp(Page, start, count)); });
+    UpdateButtons();
+}
+
+void TLNPreviewForm::FitWidthClick() {
+    QWidget* sheet = LNPreview1->widget();
+    const int zoom = LNPreview1->GetZoom();
+    if (!sheet || sheet->width() <= 0 || zoom <= 0) return;
+    const int room = LNPreview1->viewport()->width() - 16;
+    SetZoomShown(room * zoom / sheet->width());
+}
+
+void TLNPreviewForm::FitPageClick() {
+    QWidget* sheet = LNPreview1->widget();
+    const int zoom = LNPreview1->GetZoom();
+    if (!sheet || sheet->width() <= 0 || sheet->height() <= 0 || zoom <= 0) return;
+    const int byWidth = (LNPreview1->viewport()->width() - 16) * zoom / sheet->width();
+    const int byHeight = (LNPreview1->viewport()->height() - 16) * zoom / sheet->height();
+    SetZoomShown(std::min(byWidth, byHeight));
+}
+
+void TLNPreviewForm::SetZoomShown(int Zoom) {
+    LNPreview1->SetZoom(std::max(20, Zoom));
+    CbZoom->setEditText(QString::number(LNPreview1->GetZoom()) + QStringLiteral(" %"));
+}
+
+void TLNPreviewForm::FocusFind() {
+    EdFind->setFocus();
+    EdFind->selectAll();
+}
+
+int TLNPreviewForm::FindNext() {
+    const QString what = EdFind->text();
+    TLNViewCtrl* store = LNPreview1->ViewDraw().GetViewControl();
+    if (what.isEmpty() || !store) {
+        FocusFind();
+        return 0;
+    }
+    const std::string needle = UpperCase(QStringToCp1252(what));
+    const int start = store->StartPage(), count = store->PageCount();
+    if (count < start || start <= 0) return 0;
+    // From the page after the last one found (or the page shown), round to the start.
+    const int from = FFoundPage > 0 ? FFoundPage + 1 : LNPreview1->GetPageNumber();
+    const int pages = count - start + 1;
+    for (int i = 0; i < pages; ++i) {
+        const int page = start + (from - start + i) % pages;
+        const auto file = ReadPageFile(store->GetPage(page));
+        if (!file) continue;
+        for (const std::string& line : file->Lines)
+            if (UpperCase(line).find(needle) != std::string::npos) {
+                FFoundPage = page;
+                GoToPage(page);
+                FPanels[1]->setText(QStringLiteral("\"%1\" na página %2").arg(what).arg(page));
+                return page;
+            }
+    }
+    FFoundPage = 0;
+    FPanels[1]->setText(QStringLiteral("\"%1\" não foi encontrado").arg(what));
+    return 0;
+}
 
 QToolButton* TLNPreviewForm::Button(const char* Name, const QString& Hint, int X, const QIcon& Glyph) {
     auto* b = new QToolButton(Panel1);
@@ -219,6 +359,21 @@ int TLNPreviewForm::ExecutePages(TLNViewCtrl* Store, const std::string& Title) {
 void TLNPreviewForm::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
     CbZoom->setCurrentIndex(kZoom100Item);
+    LNPreview1->SetZoom(100);
+    // At 100 %, as wide as a whole page wants, where the screen has the room; on a narrower
+    // screen the page is fitted to the window's width.
+    if (!FSized && !isFullScreen()) {
+        FSized = true;
+        if (QWidget* sheet = LNPreview1->widget(); sheet && sheet->width() > 0) {
+            const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+            const int chrome = width() - LNPreview1->viewport()->width() + 24;
+            const int want = sheet->width() + chrome;
+            const int w = std::min(std::max(width(), want), room.width() * 95 / 100);
+            const int h = std::min(std::max(height(), room.height() * 85 / 100), room.height() * 95 / 100);
+            resize(w, h);
+            if (want > w) FitWidthClick();
+        }
+    }
     UpdateButtons();
 }
 
@@ -232,6 +387,11 @@ void TLNPreviewForm::UpdateButtons() {
     BtPrior->setEnabled(start < page);
     BtFirst->setEnabled(BtPrior->isEnabled());
     FPanels[0]->setText(QStringLiteral("Página %1 de %2").arg(page).arg(count));
+    const QSignalBlocker block(EdPage);
+    EdPage->setRange(std::min(start, std::max(count, 0)), std::max(count, start));
+    EdPage->setValue(page);
+    EdPage->setEnabled(count >= start && count > 0);
+    LbPageCount->setText(QStringLiteral("de %1").arg(count));
 }
 
 void TLNPreviewForm::BtFirstClick() {

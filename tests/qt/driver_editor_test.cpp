@@ -175,6 +175,30 @@ TEST(DriverEditor, TheDocumentCommandsAreEditedAndAppliedWithThePage) {
     EXPECT_TRUE(f.Items[0]->Values.Empty());
 }
 
+// The printer language is a word: "/" and letters can be typed, and a word that names no
+// language is refused on "Aplicar" like a command that cannot be sent.
+TEST(DriverEditor, ThePrinterLanguageIsTypedAsItsNameAndChecked) {
+    TEditorFixture f;
+    f.State.ItemIndex = 1;
+    TFmPrnEdit e;
+    e.Prepare(f.State);
+    e.show();
+    auto* language = e.findChild<QLineEdit*>("Language");
+    ASSERT_TRUE(language);
+    language->setFocus();
+    QTest::keyClicks(language, "PCL");
+    QTest::mouseClick(e.BtAplic, Qt::LeftButton);
+    ASSERT_EQ(f.Person->Shown.size(), 1u);
+    EXPECT_NE(f.Person->Shown[0].Text.find("not a printer language"), std::string::npos) << f.Person->Shown[0].Text;
+    EXPECT_FALSE(e.Applied);
+    language->clear();
+    QTest::keyClicks(language, "ESC/POS");
+    EXPECT_EQ(language->text(), "ESC/POS");
+    QTest::mouseClick(e.BtAplic, Qt::LeftButton);
+    EXPECT_TRUE(e.Applied);
+    EXPECT_EQ(f.Items[1]->Values.Language(), plEscPos);
+}
+
 TEST(DriverEditor, KeyFiltersLetOnlyNumbersAndSemicolonsThrough) {
     TEditorFixture f;
     TFmPrnEdit e;

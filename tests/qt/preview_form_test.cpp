@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSpinBox>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -81,8 +83,10 @@ TEST_F(PreviewFormTest, ControlsCarryTheirNamesHintsAndCaptions) {
         {"TelaCheia1", "Tela &Cheia"}, {"Zoom2", "Zoom (+)"}, {"Zoom3", "Zoom (-)"}, {"Zoom4", "Zoom 1:1"},
         {"PrimeiraPagina1", QString::fromUtf8("&Primeira P\xC3\xA1gina")},
         {"PaginaAnterior1", QString::fromUtf8("P\xC3\xA1gina &Anterior")},
-        {"ProximaPagina1", QString::fromUtf8("Pro&xima P\xC3\xA1gina")},
-        {"UltimaPagina1", QString::fromUtf8("&Ultima P\xC3\xA1gina")}};
+        {"ProximaPagina1", QString::fromUtf8("Pr\xC3\xB3&xima P\xC3\xA1gina")},
+        {"UltimaPagina1", QString::fromUtf8("\xC3\x9A&ltima P\xC3\xA1gina")},
+        {"AjustarLargura1", QString::fromUtf8("Ajustar \xC3\xA0 &largura")},
+        {"PaginaInteira1", QString::fromUtf8("P\xC3\xA1gina i&nteira")}, {"Procurar1", "P&rocurar..."}};
     for (const auto& [name, caption] : items2) {
         QAction* a = Action(name);
         ASSERT_NE(a, nullptr) << name;
@@ -376,6 +380,75 @@ TEST_F(PreviewRunTest, CancelarEndsARunOfTenToTheFifthRecords) {
     for (int n = 1; n <= store->PageCount(); ++n) EXPECT_TRUE(store->ValidPage(n)) << n;
     EXPECT_FALSE(store->ValidPage(store->PageCount() + 1));
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TLNBarFormN*>(w), nullptr);
+}
+
+TEST_F(PreviewFormTest, ThePageBoxJumpsToThePageTypedAndFollowsThePages) {
+    Pages(1, 12);
+    QApplication::setActiveWindow(&Form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* box = Form.findChild<QSpinBox*>("EdPage");
+    auto* of = Form.findChild<QLabel*>("LbPageCount");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(of, nullptr);
+    Form.UpdateButtons();
+    EXPECT_EQ(box->value(), 1);
+    EXPECT_EQ(of->text(), "de 12");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "3");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 3);
+    EXPECT_EQ(Form.StatusText(0), QString::fromUtf8("P\xC3\xA1gina 3 de 12"));
+    // PageDown and End reach the window though the box has the focus.
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_PageDown);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 4);
+    EXPECT_EQ(box->value(), 4);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 12);
+    Form.CbZoom->lineEdit()->setFocus();
+    QTest::keyClick(Form.CbZoom->lineEdit(), Qt::Key_Home);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 1);
+    // A page past the last goes to the last.
+    Form.GoToPage(99);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 12);
+    EXPECT_EQ(box->value(), 12);
+}
+
+TEST_F(PreviewFormTest, FindGoesToTheNextPageWithTheTextAndF3Repeats) {
+    Pages(1, 12);
+    QApplication::setActiveWindow(&Form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* find = Form.findChild<QLineEdit*>("EdFind");
+    ASSERT_NE(find, nullptr);
+    find->setText("pagina 1");  // pages 1, 10, 11, 12; letter case aside
+    EXPECT_EQ(Form.FindNext(), 1);
+    EXPECT_EQ(Form.FindNext(), 10);
+    QTest::keyClick(&Form, Qt::Key_F3);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 11);
+    EXPECT_EQ(Form.FindNext(), 12);
+    EXPECT_EQ(Form.FindNext(), 1);  // round again from the start
+    find->setText("nada disso");
+    EXPECT_EQ(Form.FindNext(), 0);
+    EXPECT_EQ(Form.LNPreview1->GetPageNumber(), 1);
+    EXPECT_NE(Form.StatusText(1).indexOf(QString::fromUtf8("n\xC3\xA3o foi encontrado")), -1);
+}
+
+TEST_F(PreviewFormTest, FitWidthAndFitPageZoomTheSheetToTheWindow) {
+    Pages(1, 2);
+    Form.resize(900, 700);
+    QApplication::processEvents();
+    Form.FitWidthClick();
+    const int width = Form.LNPreview1->widget()->width();
+    EXPECT_LE(width, Form.LNPreview1->viewport()->width());
+    EXPECT_GE(width, Form.LNPreview1->viewport()->width() - 40);
+    Form.FitPageClick();
+    EXPECT_LE(Form.LNPreview1->widget()->height(), Form.LNPreview1->viewport()->height());
+    EXPECT_LE(Form.LNPreview1->widget()->width(), Form.LNPreview1->viewport()->width());
+    EXPECT_EQ(Form.CbZoom->currentText(), QString::number(Form.LNPreview1->GetZoom()) + " %");
+    // The text buttons say what they do to a screen reader too.
+    EXPECT_FALSE(Form.BtFitWidth->accessibleName().isEmpty());
+    EXPECT_FALSE(Form.BtFitPage->accessibleName().isEmpty());
 }
 
 }  // namespace

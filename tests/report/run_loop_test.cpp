@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "linhagrafo/printer/channel.h"
+#include "linhagrafo/platform/typinfo.h"
+#include "linhagrafo/report/totals.h"
 #include "report_fixture.h"
 
 namespace linhagrafo {
@@ -273,6 +275,38 @@ TEST_F(RunLoop, NestedGroupsBreakOuterFirstAndAnOuterChangeStartsTheInnerGroupAg
     // A group band cannot be its own data band through others.
     seller->SetDataBand(region);
     EXPECT_EQ(seller->DataBand(), detail);
+}
+
+TEST_F(RunLoop, AReportThatShowsItsPageCountIsLaidOutOnceWithoutOutputFirst) {
+    // Seven records, three body lines a page under a one-line header: 3 pages.
+    RegisterPageCountHandler();
+    const std::any* handler = TEventRegistry::Instance().Find("PageCount");
+    ASSERT_NE(handler, nullptr);
+    for (bool counts : {true, false}) {
+        SCOPED_TRACE(counts ? "with PageCount" : "without");
+        Reset();
+        report->SetPageLines(4);
+        auto* data = Rows(7);
+        report->SetDataSet(data);
+        auto* header = AddTextBand(btPageHeader, {"P {page} de {pages}"});
+        TTextCell* cell = static_cast<TLNTextLine*>(header->CompoList()[0])->TextCells()->GetItem(0);
+        if (counts)
+            cell->OnPrint.Bind(std::any_cast<std::function<void(TPersistent*, std::string&)>>(*handler), "PageCount");
+        AddDetailField(data, "N", 1);
+        std::vector<bool> firstRuns;
+        report->BeforePrint = [&](TPersistent*) { firstRuns.push_back(report->FirstRun()); };
+        report->Print();
+        if (counts) {
+            EXPECT_EQ(firstRuns, (std::vector<bool>{true, false})) << "a first run, then the real one";
+            // The cell keeps the width of its Text, "P {page} de {pages}": 19 columns.
+            auto head = [](int Page) { return "P " + std::to_string(Page) + " de 3" + std::string(11, ' ') + "\r\n"; };
+            EXPECT_EQ(Bytes(Printed()), Bytes(head(1) + "1\r\n2\r\n3\r\f" + head(2) + "4\r\n5\r\n6\r\f" + head(3) + "7\r\n\f"));
+            EXPECT_EQ(report->PageCount(), 3);
+        } else {
+            EXPECT_EQ(firstRuns, (std::vector<bool>{false})) << "one run only";
+            EXPECT_EQ(report->PageCount(), -1);
+        }
+    }
 }
 
 TEST_F(RunLoop, TwoPageFootersReserveBothButOnlyTheFirstPrints) {

@@ -24,6 +24,8 @@ TEST(TotalHandlerNames, NameAKindAndAField) {
         {"Max_x", true, tkMax, "x"},
         {"RunningSum_valor", true, tkRunningSum, "valor"},
         {"LastPrinted_nome", true, tkLastPrinted, "nome"},
+        {"GroupSum_valor", true, tkSum, "valor"},  // and the whole group's: see WholeGroup
+        {"GroupMax_x", true, tkMax, "x"},
         {"Sum_", false, tkSum, ""},       // no field
         {"sum_valor", false, tkSum, ""},  // names are written as documented
         {"NewGroupOn_nome", false, tkSum, ""},

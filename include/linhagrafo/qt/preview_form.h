@@ -5,7 +5,13 @@
 // CbZoom, BtExit, StatusBar1, LNPreview1, Panel1, MainMenu1, PopupMenu1) and menu items the names
 // of their handlers (SelecionarImpressora1, Imprimir1, Fechar1, Botes1, BarradeStatus1,
 // TelaCheia1, Zoom2, Zoom3, Zoom4, PrimeiraPagina1, PaginaAnterior1, ProximaPagina1,
-// UltimaPagina1). Keys: PageUp/PageDown, Home/End and +/- page and zoom; F11 is full screen.
+// UltimaPagina1, AjustarLargura1, PaginaInteira1, Procurar1). The page box EdPage ("Página [ 3 ]
+// de 12", LbPageCount; a number typed goes to that page), BtFitWidth and BtFitPage (zoom to the
+// window's width or to the whole page) and the search box EdFind (Enter or F3 finds the next page
+// with the text, letter case aside, round from the page shown). The window opens at 100 % as wide
+// as a page wants where the screen has the room, else fitted to the width. Keys: PageUp/PageDown,
+// Home/End (whatever has the focus) and +/- page and zoom; Ctrl+F the search box; F11 is full
+// screen.
 #include "linhagrafo/config.h"
 #include <QDialog>
 #include <string>
@@ -13,6 +19,8 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -61,6 +69,13 @@ public:
     void Botes1Click();
     void BarradeStatus1Click();
     void TelaCheia1Click();
+    void FitWidthClick();
+    void FitPageClick();
+    // To page Page (kept within the pages there are).
+    void GoToPage(int Page);
+    // The next page (after the one last found) whose text holds EdFind's, shown; 0 when none.
+    int FindNext();
+    void FocusFind();
 
     TLNPreview* LNPreview1;
     QWidget* Panel1;
@@ -70,17 +85,26 @@ public:
     QMenuBar* MainMenu1;
     QMenu* PopupMenu1;
     QAction *Botes1, *BarradeStatus1, *TelaCheia1;
+    QSpinBox* EdPage;
+    QLabel* LbPageCount;
+    QToolButton *BtFitWidth, *BtFitPage;
+    QLineEdit* EdFind;
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     QToolButton* Button(const char* Name, const QString& Hint, int X, const QIcon& Glyph);
+    QToolButton* TextButton(const char* Name, const QString& Text, const QString& Hint, int X, int Width);
+    void SetZoomShown(int Zoom);
     // Runs Action; an error is shown to the person instead of escaping the window's event loop.
     template <class F>
     void RunShowingErrors(F Action);
     QLabel* FPanels[2];
     int FFullScreenTag = 0;
+    int FFoundPage = 0;             // the page the search found last
+    bool FSized = false;            // sized for its page once
 };
 
 // Registers TLNPreviewForm as the form "TLNPreviewForm" of the Qt interaction.
