@@ -233,7 +233,11 @@ std::optional<TPageFile> ReadPageFile(const std::string& FileName) {
 
 // ---------------------------------------------------------------------------------------------
 
-TLNViewCtrl::TLNViewCtrl() : FBaseName(MakeFileName()) {
+TLNViewCtrl::TLNViewCtrl() : FBaseName(MakeFileName()) {}
+
+void TLNViewCtrl::MakeFolder() const {
+    if (FFolderTried) return;
+    FFolderTried = true;
     const std::string temp = FWinDir() + "/Temp";
     // The system folder and Temp are this user's own; a Temp that is a link, someone else's or open to
     // others' writes without the sticky bit is not used, since another user could then put a folder of
@@ -275,6 +279,7 @@ void TLNViewCtrl::SetStartPage(int n) {
 }
 
 std::string TLNViewCtrl::PageFileName(int n) const {
+    MakeFolder();
     if (FTempDir.empty()) return {};
     // The number with at least three digits after its sign ("%3.3d"), made by hand: a name is
     // made for every page of a run.

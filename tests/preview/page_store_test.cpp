@@ -113,6 +113,19 @@ TEST_F(PageStoreTest, StoreGetsAPrivateFolderUnderTemp) {
     EXPECT_EQ(store.PageCount(), 0);
 }
 
+// A store whose report only prints (no page is ever named) makes no folder: making one costs a
+// print run an inode of the file system and its removal.
+TEST_F(PageStoreTest, TheFolderIsMadeWhenAPageIsFirstNamed) {
+    TLNViewCtrl store;
+    store.ClearPreview();
+    EXPECT_EQ(store.GetPage(1), "") << "no page yet";
+    EXPECT_FALSE(fs::exists(SysDir + "/Temp")) << "nothing made before a page is named";
+    const std::string first = store.GetNewPage();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(fs::is_directory(fs::path(first).parent_path()));
+    EXPECT_EQ(fs::path(first).parent_path().string(), store.TempDir());
+}
+
 TEST_F(PageStoreTest, TwoStoresOfTheSameSecondNeverShareAPage) {
     TLNViewCtrl a, b;
     ASSERT_FALSE(a.TempDir().empty());

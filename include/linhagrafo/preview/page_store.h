@@ -88,9 +88,11 @@ LINHAGRAFO_EXPORT std::optional<TPageFile> ReadPageFile(const std::string& FileN
 // file of page n is "<TempDir>/<BaseName>.<n, at least three digits>".
 //
 // TempDir is a folder made for this store alone (mode 0700) under FWinDir()/Temp, so stores of
-// one or several processes created within the same second never share a file. When the folders
-// cannot be made (or Temp is not a real folder of this user, such as a planted link), TempDir and
-// every page name are empty, nothing is reported here, and creating the first page fails.
+// one or several processes created within the same second never share a file. It is made the
+// first time a page name or the folder is asked for (a print run, which makes no page, makes no
+// folder). When the folders cannot be made (or Temp is not a real folder of this user, such as a
+// planted link), TempDir and every page name are empty, nothing is reported here, and creating
+// the first page fails.
 class LINHAGRAFO_EXPORT TLNViewCtrl {
 public:
     TLNViewCtrl();
@@ -103,10 +105,16 @@ public:
     int StartPage() const { return FStartPage; }
     // Number of the last page posted (a page number: StartPage 5 with three pages posted is 7).
     int PageCount() const { return FPageCount; }
-    const std::string& TempDir() const { return FTempDir; }
+    const std::string& TempDir() const {
+        MakeFolder();
+        return FTempDir;
+    }
     // Why TempDir is empty (the Temp folder refused or not made: its path and the reason), or
     // empty when it is not.
-    const std::string& TempDirTrouble() const { return FTrouble; }
+    const std::string& TempDirTrouble() const {
+        MakeFolder();
+        return FTrouble;
+    }
     bool Active() const { return FActive; }
     const std::string& BaseName() const { return FBaseName; }
 
@@ -145,13 +153,17 @@ public:
     std::string PageFileName(int n) const;
 
 private:
+    // Makes the folder the first time it is needed (see above).
+    void MakeFolder() const;
+
     int FStartPage = 0;
     int FPageCount = 0;
-    std::string FTempDir;
-    std::string FTrouble;  // why FTempDir could not be made
+    mutable bool FFolderTried = false;
+    mutable std::string FTempDir;
+    mutable std::string FTrouble;  // why FTempDir could not be made
     bool FActive = false;
     std::string FBaseName;
-    std::string FPagePrefix;   // "<TempDir>/<BaseName>.", the part every page name shares
+    mutable std::string FPagePrefix;   // "<TempDir>/<BaseName>.", the part every page name shares
     mutable std::optional<int> FMadePage;  // the page CreateNewPage made, until it is posted
     std::string FHeaderLine;
     int FHeaderLines = -1, FHeaderWidth = -1;
