@@ -1,6 +1,6 @@
 # One library target per module. Sources are picked up from the module's folder and from the
 # subfolders named in FOLDERS (parts that need nothing more, such as data/memory); files of an
-# optional part live in a subfolder named for what they need (sqlite/, cups/, pg/, odbc/, json/) and are
+# optional part live in a subfolder named for what they need (sqlite/, cups/, pg/, odbc/, json/, firebird/) and are
 # added only when that dependency is enabled.
 #
 # The optional parts: subfolder, the option that enables it, the imported target it links, the
@@ -15,10 +15,18 @@ set(LINHAGRAFO_PARTS
   "cups|LINHAGRAFO_WITH_CUPS|Cups::Cups|Cups|load"
   "pg|LINHAGRAFO_WITH_PG|PostgreSQL::PostgreSQL|PostgreSQL|load"
   "odbc|LINHAGRAFO_WITH_ODBC|ODBC::ODBC|ODBC|load"
-  "json|LINHAGRAFO_WITH_JSON|simdjson::simdjson|simdjson|link")
+  "json|LINHAGRAFO_WITH_JSON|simdjson::simdjson|simdjson|link"
+  "firebird|LINHAGRAFO_WITH_FIREBIRD|Firebird::fbclient|Firebird|load")
 
 # The soname of the library of an imported target (libpq.so.5 for .../libpq.so -> libpq.so.5.15).
 function(linhagrafo_soname target out)
+  # A library whose file name does not tell its soname (libfbclient.so.3.0.11 is libfbclient.so.2)
+  # names it on its imported target.
+  get_target_property(soname ${target} IMPORTED_SONAME)
+  if(soname)
+    set(${out} ${soname} PARENT_SCOPE)
+    return()
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     # An interface target (FindCups makes one) names its library in its link libraries.

@@ -13,6 +13,9 @@
 #ifdef LINHAGRAFO_HAVE_ODBC
 #include "linhagrafo/data/odbc_dataset.h"
 #endif
+#ifdef LINHAGRAFO_HAVE_FIREBIRD
+#include "linhagrafo/data/firebird_dataset.h"
+#endif
 
 namespace linhagrafo {
 
@@ -41,6 +44,11 @@ void RegisterDataClasses() {
     TODBCConnection::StaticClassInfo();
     TODBCQuery::StaticClassInfo();
     TODBCTable::StaticClassInfo();
+#endif
+#ifdef LINHAGRAFO_HAVE_FIREBIRD
+    TFBConnection::StaticClassInfo();
+    TFBQuery::StaticClassInfo();
+    TFBTable::StaticClassInfo();
 #endif
 }
 
