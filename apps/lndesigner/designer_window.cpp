@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <fstream>
@@ -36,6 +37,7 @@
 
 #include "about_form.h"
 #include "linhagrafo/data/dataset.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/data/fields.h"
 #include "linhagrafo/design/design_data.h"
 #include "linhagrafo/design/form_patch.h"
@@ -297,6 +299,25 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     inspDock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::RightDockWidgetArea, inspDock);
 
+    // The parameters the form's queries name (":NAME"), with the values the design-time preview
+    // runs with; the values stay in the designer, the form stores none.
+    FParams = new QTableWidget(0, 3);
+    FParams->setObjectName("Params");
+    FParams->setHorizontalHeaderLabels({QString::fromUtf8("Par\xc3\xa2metro"), "Tipo", "Valor"});
+    FParams->horizontalHeader()->setStretchLastSection(true);
+    FParams->verticalHeader()->hide();
+    FParams->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    auto* paramsDock = new QDockWidget(QString::fromUtf8("Par\xc3\xa2metros"), this);
+    paramsDock->setObjectName("ParamsDock");
+    paramsDock->setWidget(FParams);
+    paramsDock->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::RightDockWidgetArea, paramsDock);
+    connect(FParams, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
+        if (FFillingParams || Item->column() != 2) return;
+        const std::string name = QStringToCp1252(FParams->item(Item->row(), 0)->text());
+        SetParamValue(name, Item->text().toStdString());
+    });
+
     FStatus = new QLabel;
     FStatus->setObjectName("StatusText");
     statusBar()->addWidget(FStatus, 1);
@@ -305,6 +326,17 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     BuildPalette();
 
     connect(&FDoc, &TDesignDocument::FormReplaced, this, [this] {
+        // Values typed for the parameters carry over to the form read again (undo, redo); another
+        // file starts without.
+        if (FDoc.FileName() != FParamsFile) FParamValues.clear();
+        FParamsFile = FDoc.FileName();
+        for (const auto& [name, value] : FParamValues) {
+            try {
+                SetFormParam(*FDoc.Root(), name, QStringToCp1252(QString::fromStdString(value)));
+            } catch (const std::exception&) {
+            }
+        }
+        RebuildParams();
         FSurface->Relayout();
         FFieldListOf = nullptr;
         RebuildFieldList();
@@ -314,6 +346,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         UpdateActions();
     });
     connect(&FDoc, &TDesignDocument::Changed, this, [this] {
+        RebuildParams();
         FSurface->Relayout();
         if (!FInspector->Busy()) FInspector->Rebuild();
         RebuildComponents();
@@ -424,6 +457,13 @@ void TDesignerWindow::BuildActions() {
     bar->addAction(FActAddCell);
     bar->addAction(FActRemoveCell);
     bar->addAction(FActDelete);
+    bar->addSeparator();
+    // The report as it prints, against its data: the report's own verb.
+    auto* preview = make("ActPreview", "&Visualizar impress\xc3\xa3o", QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
+    preview->setToolTip(QString::fromUtf8("Visualizar impress\xc3\xa3o (F9)"));
+    bar->addAction(preview);
+    edit->addSeparator();
+    edit->addAction(preview);
 }
 
 void TDesignerWindow::BuildPalette() {
@@ -600,6 +640,64 @@ void TDesignerWindow::RebuildComponents() {
     };
     add(FDoc.Root(), 0);
     FRebuilding = false;
+}
+
+void TDesignerWindow::RebuildParams() {
+    FFillingParams = true;
+    FParams->setRowCount(0);
+    if (TComponent* root = FDoc.Root()) {
+        for (const TFormParam& p : FormParams(*root)) {
+            const int row = FParams->rowCount();
+            FParams->insertRow(row);
+            auto* name = new QTableWidgetItem(Cp1252ToQString(p.Name));
+            name->setFlags(Qt::ItemIsEnabled);
+            auto* type = new QTableWidgetItem(QString::fromStdString(FieldTypeInfo().NameOf(p.Type)));
+            type->setFlags(Qt::ItemIsEnabled);
+            QString value;
+            if (p.HasValue) {
+                if (const auto* t = std::get_if<std::string>(&p.Value)) value = Cp1252ToQString(*t);
+                else if (const auto* i = std::get_if<int64_t>(&p.Value)) value = QString::number(*i);
+                else if (const auto* f = std::get_if<long double>(&p.Value)) value = QString::number(static_cast<double>(*f));
+                else if (const auto* b = std::get_if<bool>(&p.Value)) value = *b ? "True" : "False";
+            }
+            FParams->setItem(row, 0, name);
+            FParams->setItem(row, 1, type);
+            FParams->setItem(row, 2, new QTableWidgetItem(value));
+        }
+    }
+    FFillingParams = false;
+}
+
+bool TDesignerWindow::SetParamValue(const std::string& Name, const std::string& Utf8Value) {
+    TComponent* root = FDoc.Root();
+    if (!root) return false;
+    try {
+        SetFormParam(*root, Name, QStringToCp1252(QString::fromStdString(Utf8Value)));
+    } catch (const std::exception& e) {
+        statusBar()->showMessage(QString::fromUtf8(e.what()), 8000);
+        ShownErrors.push_back(e.what());
+        RebuildParams();
+        return false;
+    }
+    FParamValues[Name] = Utf8Value;
+    statusBar()->clearMessage();
+    return true;
+}
+
+bool TDesignerWindow::PreviewReport() {
+    TLinhagrafo* report = FDoc.Report();
+    if (!report) return false;
+    const TDesignSelection was = FDoc.Selection();
+    FDoc.Select({report, -1});
+    const std::vector<std::string> verbs = Verbs();
+    for (size_t i = 0; i < verbs.size(); ++i)
+        if (verbs[i].rfind("Visualizar", 0) == 0) {
+            ExecuteVerb(static_cast<int>(i));
+            FDoc.Select(was);
+            return true;
+        }
+    FDoc.Select(was);
+    return false;
 }
 
 std::vector<std::string> TDesignerWindow::Verbs() const {

@@ -8,12 +8,13 @@
 //   window "DesignerWindow"; palette list "Palette"; field list "FieldList" (in "FieldDock"); design surface "DesignSurface" (in the scroll
 //   area "SurfaceScroll"); inspector tree "Inspector"; component list "Components"; actions
 //   "ActOpen", "ActSave", "ActSaveAs", "ActUndo", "ActRedo", "ActDelete", "ActAddCell",
-//   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActAbout"; the collection editor
+//   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActFields", "ActPreview" (F9), "ActAbout"; the collection editor
 //   "CollectionEditor" with its list "CollectionItems" and buttons "BtAdd", "BtDelete", "BtUp",
 //   "BtDown".
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,10 @@
 #include "object_inspector.h"
 #include "linhagrafo/design/editors.h"
 
+class QDialog;
+class QDockWidget;
 class QListWidget;
+class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QScrollArea;
@@ -70,6 +74,12 @@ public:
     // preview's) are shown as the run reports them.
     std::vector<std::string> Verbs() const;
     void ExecuteVerb(int Index);
+    // "Visualizar impressão" (F9, on the toolbar): the report's preview verb, whatever is selected.
+    bool PreviewReport();
+    // The parameters table ("Params" in "ParamsDock"): a value for parameter Name of the form's
+    // queries (UTF-8), as typed in its row; one that does not fit the parameter is refused (in the
+    // status line and ShownErrors). Kept across undo and redo.
+    bool SetParamValue(const std::string& Name, const std::string& Utf8Value);
     // The context menu of the selection (verbs, cells, delete).
     void FillContextMenu(class QMenu& Menu);
     // The errors shown (their texts), in message boxes through UI().
@@ -84,6 +94,7 @@ private:
     void RebuildComponents();
     // The field list: the fields of the dataset the selection reads (FieldListDataSet).
     void RebuildFieldList();
+    void RebuildParams();
     TDataSet* FieldListDataSet() const;
     void UpdateTitle();
     void UpdateActions();
@@ -92,7 +103,7 @@ private:
 public:
     // The fields editor of the selected dataset ("FieldsEditor"), shown; null when the selection
     // is no dataset.
-    class QDialog* ShowFieldsEditor();
+    QDialog* ShowFieldsEditor();
 private:
 
     TDesignDocument FDoc;
@@ -102,8 +113,12 @@ private:
     QListWidget* FPalette = nullptr;
     QListWidget* FComponents = nullptr;
     QListWidget* FFieldList = nullptr;
-    class QDockWidget* FFieldDock = nullptr;
+    QDockWidget* FFieldDock = nullptr;
     TDataSet* FFieldListOf = nullptr;  // the dataset the field list shows
+    QTableWidget* FParams = nullptr;
+    bool FFillingParams = false;
+    std::map<std::string, std::string> FParamValues;  // typed, by parameter name
+    std::string FParamsFile;
     QLabel* FStatus = nullptr;
     QLabel* FInspectorMessage = nullptr;
     QAction *FActUndo = nullptr, *FActRedo = nullptr, *FActDelete = nullptr, *FActSave = nullptr;

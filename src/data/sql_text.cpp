@@ -305,6 +305,11 @@ TFieldValue ParamValueOfText(const std::string& Name, TFieldType Type, const std
         if (t == "false" || t == "0") return false;
         throw bad(Tr("true or false"));
     }
+    if (Type == ftTime) {
+        const std::optional<TDateTime> moment = ParseIsoTime(Text);
+        if (!moment) throw bad(Tr("a time of day (10:20:30)"));
+        return IsoOfDateTime(*moment, Type);
+    }
     if (IsDateFieldType(Type)) {
         std::optional<TDateTime> moment = ParseIsoDateTime(Text);
         if (!moment) moment = LocaleShortDate(Text);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -69,6 +72,50 @@ void MakeEmptyPageFile(const std::string& Name) {
     const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
 }
+
+// The pages of an earlier export, moved aside while a new one is written, so that an export
+// that fails half-way (an error of its dataset, a full disk) puts them back as they were.
+class TEarlierPages {
+public:
+    // Moves aside the regular files among the first pages' names (until one is missing).
+    explicit TEarlierPages(const TLNHtmExport& Export) {
+        for (int n = 1; n <= 100000; ++n) {
+            const std::string name = Export.GetHtmSeqFileName(n);
+            struct stat st {};
+            if (name.empty() || ::lstat(name.c_str(), &st) != 0) break;
+            if (!S_ISREG(st.st_mode)) continue;
+            const size_t slash = name.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+            const std::string aside = folder + "." + name.substr(slash == std::string::npos ? 0 : slash + 1) + ".earlier";
+            if (::lstat(aside.c_str(), &st) == 0 || ::rename(name.c_str(), aside.c_str()) != 0) continue;
+            FMoved.emplace_back(n, name, aside);
+        }
+    }
+    // The export failed: its pages go and the earlier ones come back.
+    void Restore(int Written, const TLNHtmExport& Export) {
+        // Only regular files are this export's pages: a name it refused (a FIFO, a link, a
+        // folder) stands as it stood.
+        for (int n = 1; n <= Written; ++n) {
+            const std::string name = Export.GetHtmSeqFileName(n);
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+        }
+        for (const auto& [n, name, aside] : FMoved) ::rename(aside.c_str(), name.c_str());
+        FMoved.clear();
+    }
+    // The export is whole: the earlier pages it replaced go; those past its last page come back,
+    // as they were when pages were written over in place.
+    void Drop(int Written) {
+        for (const auto& [n, name, aside] : FMoved) {
+            if (n <= Written) ::unlink(aside.c_str());
+            else ::rename(aside.c_str(), name.c_str());
+        }
+        FMoved.clear();
+    }
+
+private:
+    std::vector<std::tuple<int, std::string, std::string>> FMoved;
+};
 
 // The last path component of Name.
 std::string BareName(const std::string& Name) {
@@ -216,12 +263,15 @@ void TLNHtmExport::Execute() {
     const int savedPageLines = report->PageLines();
     // A report that is already running refuses the export; its page length is left alone.
     if (!FMultiplePages && report->State() == stNone) report->SetPageLines(0);
+    TEarlierPages earlier(*this);
     try {
         report->ExportToHTM(this);
     } catch (...) {
         // The report may have been removed during the run (its handlers may free it).
         if (!FMultiplePages && FReport) FReport->SetPageLines(savedPageLines);
         FActive = false;
+        if (FileOpen()) FChannel->Discard();
+        earlier.Restore(FPageCount, *this);
         throw;
     }
     if (!FMultiplePages && FReport) FReport->SetPageLines(savedPageLines);
@@ -237,8 +287,11 @@ void TLNHtmExport::Execute() {
         if (!FCanceled) WriteLinkPages();
     } catch (...) {
         FActive = false;
+        if (FileOpen()) FChannel->Discard();
+        earlier.Restore(FPageCount, *this);
         throw;
     }
+    earlier.Drop(FPageCount);
     FActive = false;
 }
 

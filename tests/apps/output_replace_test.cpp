@@ -1,4 +1,6 @@
 // A run that fails leaves the earlier output file whole, and no temporary beside it.
+#include <algorithm>
+
 #include "cli_fixture.h"
 
 namespace linhagrafo::testing {
@@ -80,6 +82,25 @@ TEST_F(OutputReplace, APngTheDiskRefusesNamesTheFileAndTheReason) {
     EXPECT_NE(r.Err.find("cannot write " + (png / "page-").string()), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(": File too large"), std::string::npos) << r.Err;
     for (const auto& e : fs::directory_iterator(png)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// An HTML export that fails half-way puts the earlier export's pages back as they were.
+TEST_F(OutputReplace, AFailedHtmlExportLeavesTheEarlierPages) {
+    std::ofstream(ex / "falha.lfm", std::ios::binary) << FailingForm;
+    fs::create_directories(dir / "site");
+    for (const char* page : {"r.htm", "r2.htm", "r3.htm"}) std::ofstream(dir / "site" / page) << "earlier " << page;
+    const TCliRun r = Run({"html", (ex / "falha.lfm").string(), "--out", (dir / "site" / "r.htm").string()});
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("integer overflow"), std::string::npos) << r.Err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "site")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"r.htm", "r2.htm", "r3.htm"}));
+    for (const char* page : {"r.htm", "r2.htm", "r3.htm"}) EXPECT_EQ(Slurp(dir / "site" / page), std::string("earlier ") + page);
+    // A whole export replaces them.
+    ASSERT_EQ(Run({"html", Form("vendas.lfm"), "--out", (dir / "site" / "r.htm").string()}).Status, 0);
+    EXPECT_NE(Slurp(dir / "site" / "r.htm").find("<html>"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir / "site")) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 // A preview folder that is refused names the folder and the reason, instead of a bare

@@ -106,6 +106,8 @@ TEST_F(ReportParams, AMissingOrBadValueIsAnErrorNamingTheParameterAndNothingIsPr
          "query Q has no value for parameter :QUEM (give it with --param QUEM=VALUE)"},
         {"a date that is none", {"inicio=31/02/2026", "quem=Ana"},
          "parameter inicio: '31/02/2026' is not a date (2026-01-31, or 31/01/2026 as the locale writes it)"},
+        {"a date with a day of one digit", {"inicio=2026-01-1", "quem=Ana"},
+         "parameter inicio: '2026-01-1' is not a date"},
         {"a name no query has", {"inicio=2026-01-31", "quem=Ana", "fim=2026-02-01"},
          "no query of Rel has a parameter :fim (its parameters: INICIO, QUEM)"},
     };

@@ -338,16 +338,24 @@ TEST_F(Export, ErrorDuringTheRunLeavesTheExporterUsable) {
     EXPECT_EQ(whole.substr(whole.size() - std::string(Closing).size()), Closing);
 }
 
-TEST_F(Export, ErrorOnALaterPageKeepsEarlierPagesWithoutBars) {
+// An export that fails on a later page leaves the earlier export's pages as they were, and none
+// of its own.
+TEST_F(Export, ErrorOnALaterPageLeavesTheEarlierExport) {
     EightRowsOnThreeLinePages();
+    std::ofstream(htmlDir + "/vendas.htm") << "earlier first page";
     int starts = 0;
     report->OnStartPage = [&](TPersistent*) {
         if (++starts == 2) throw std::runtime_error("falha");
     };
     EXPECT_THROW(exporter->Execute(), std::runtime_error);
     EXPECT_FALSE(exporter->Active());
-    EXPECT_EQ(Bytes(Page("vendas.htm")), Bytes(Head("Vendas") + Row("1", 10) + Row("2", 10) + Row("3", 10)));
+    EXPECT_EQ(Page("vendas.htm"), "earlier first page");
     EXPECT_FALSE(Exists("vendas2.htm"));
+    std::filesystem::remove(htmlDir + "/vendas.htm");
+    starts = 0;
+    EXPECT_THROW(exporter->Execute(), std::runtime_error);
+    EXPECT_FALSE(Exists("vendas.htm"));
+    for (const auto& e : std::filesystem::directory_iterator(htmlDir)) ADD_FAILURE() << "left behind: " << e.path();
 }
 
 TEST_F(Export, CancelSuppressesTheBars) {

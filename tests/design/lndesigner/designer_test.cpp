@@ -19,6 +19,8 @@
 #include <QDropEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTableWidget>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -30,6 +32,7 @@
 
 #include "designer_window.h"
 #include "about_form.h"
+#include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/ui.h"
@@ -883,6 +886,65 @@ TEST_F(Designer, APaletteEntryDraggedOntoTheSheetIsMadeWhereItWasDropped) {
     DropOn(s, QPoint(br.center().x(), br.bottom() - 3), ClassMimeType, "TLNTextBand");
     EXPECT_NE(dynamic_cast<TLNCustomBand*>(Doc().Selection().Component), nullptr);
     EXPECT_TRUE(window->ShownErrors.empty());
+}
+
+TEST_F(Designer, F9PreviewsTheReportWhateverIsSelected) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("LinPedido", 1);
+    int pages = 0;
+    ui->Forms["TLNPreviewForm"] = [&](TComponent* Subject) {
+        auto* report = dynamic_cast<TLinhagrafo*>(Subject);
+        pages = report ? report->PageStore()->PageCount() : -1;
+        return mrOk;
+    };
+    QAction* preview = Action("ActPreview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_TRUE(window->findChild<QToolBar*>("ToolBar")->actions().contains(preview));
+    preview->trigger();
+    EXPECT_EQ(ui->FormsShown, std::vector<std::string>{"TLNPreviewForm"});
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(Doc().Selection(), (TDesignSelection{Doc().Root()->FindComponent("LinPedido"), 1}));
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(Designer, TheParametersOfTheFormsQueriesAreShownAndTakeValues) {
+    std::ofstream(dir / "param.lfm") << "object R: TLinhagrafo\n"
+                                        "  DataSet = Q\n"
+                                        "  object C: TSQLiteConnection\n    DatabaseName = 'data/vendas.db'\n  end\n"
+                                        "  object Q: TSQLiteQuery\n    Connection = C\n"
+                                        "    SQL.Strings = (\n      'SELECT id FROM pedidos WHERE emissao >= :inicio AND cliente_id = :cliente')\n"
+                                        "    Params = <\n      item\n        DataType = ftDate\n        Name = 'inicio'\n      end>\n"
+                                        "  end\n"
+                                        "end\n";
+    ASSERT_TRUE(window->OpenFile((dir / "param.lfm").string()));
+    auto* table = window->findChild<QTableWidget*>("Params");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), "INICIO");
+    EXPECT_EQ(table->item(0, 1)->text(), "ftDate");
+    EXPECT_EQ(table->item(1, 0)->text(), "CLIENTE");
+    EXPECT_EQ(table->item(1, 1)->text(), "ftString");
+    // Typed in the row: the queries take it, and the row shows it.
+    table->item(0, 2)->setText("2026-01-31");
+    EXPECT_TRUE(window->ShownErrors.empty());
+    auto* q = dynamic_cast<TQueryParamsAccess*>(Doc().Root()->FindComponent("Q"));
+    ASSERT_NE(q, nullptr);
+    TFieldValue v;
+    ASSERT_TRUE(q->GetParamValue("inicio", v));
+    EXPECT_EQ(table->item(0, 2)->text(), "2026-01-31");
+    // Not a date: refused, the query keeps what it had.
+    EXPECT_FALSE(window->SetParamValue("INICIO", "amanh\xc3\xa3"));
+    EXPECT_EQ(window->ShownErrors.size(), 1u);
+    EXPECT_EQ(table->item(0, 2)->text(), "2026-01-31");
+    // The form stores no value: nothing to save.
+    EXPECT_FALSE(Doc().IsModified());
+    // Undo and redo read the form again; the values typed stay.
+    Select("Q");
+    ASSERT_TRUE(window->SetInspectorValue("Tag", "5"));
+    Doc().Undo();
+    q = dynamic_cast<TQueryParamsAccess*>(Doc().Root()->FindComponent("Q"));
+    ASSERT_TRUE(q && q->GetParamValue("inicio", v));
 }
 }  // namespace
 }  // namespace linhagrafo
