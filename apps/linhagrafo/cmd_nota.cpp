@@ -3,7 +3,6 @@
 #include <iostream>
 #include <string>
 
-#include <unistd.h>
 
 #include "cli.h"
 #include "form_check.h"
@@ -107,21 +106,8 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     // --align takes an optional count: "--align 3", or "--align" alone (ask on a terminal).
-    std::vector<std::string> words;
-    int align = -1;  // -1 no alignment test; 0 ask; N that many
-    for (size_t i = 0; i < Words.size(); ++i) {
-        if (Words[i] != "--align") {
-            words.push_back(Words[i]);
-            continue;
-        }
-        align = 0;
-        const std::string next = i + 1 < Words.size() ? Words[i + 1] : std::string();
-        if (!next.empty() && next.size() <= 3 && next.find_first_not_of("0123456789") == std::string::npos) {
-            align = std::stoi(next);
-            if (align < 1) throw TUsageError{TrFormat("--align %1: a number of test prints from 1 to 999", {next})};
-            ++i;
-        }
-    }
+    std::vector<std::string> words = Words;
+    const int align = TakeAlignOption(words);
     const TParsedArgs args = ParseArgs(words, {"--component", "--file", "--printer", "--driver", "--check", "--columns", "--copies"},
                                        {"--no-spool"}, {"--param"});
     if (args.Has("--check")) return RunCheck(args);
@@ -157,17 +143,9 @@ int Run(const std::vector<std::string>& Words) {
     }
     if (align >= 0) {
         // The alignment test: the form with patterns in place of the values, as often as asked.
-        int printed = 0;
-        const bool ask = align == 0 && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-        for (;;) {
-            if (!nota.PrintAlignment(ask || align == 0 ? 1 : align)) throw Exception(OpenFailure(*nota.Channel()));
-            printed += ask || align == 0 ? 1 : align;
-            if (!ask) break;
-            std::cerr << Tr("Aligned? [y/N] ") << std::flush;
-            std::string answer;
-            if (!std::getline(std::cin, answer)) break;
-            if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 's' || answer[0] == 'S')) break;
-        }
+        const int printed = RunAlignmentTests(align, [&nota](int Times) {
+            if (!nota.PrintAlignment(Times)) throw Exception(OpenFailure(*nota.Channel()));
+        });
         Status() << TrFormatPlural("printed %1 alignment test of %2", "printed %1 alignment tests of %2",
                                    static_cast<unsigned long>(printed), {std::to_string(printed), name})
                  << '\n';

@@ -1,7 +1,6 @@
 // linhagrafo print: a report of a form file printed through the driver manager.
 #include <iostream>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -81,18 +80,10 @@ int PrintAlignment(TLinhagrafo& Report, int Times) {
             }
         }
     Report.SetPageRange(1, 1);
-    const bool ask = Times == 0 && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-    Report.SetCopies(ask || Times == 0 ? 1 : Times);
-    int printed = 0;
-    for (;;) {
+    const int printed = RunAlignmentTests(Times, [&Report](int N) {
+        Report.SetCopies(N);
         Report.Print();
-        printed += Report.Copies();
-        if (!ask) break;
-        std::cerr << Tr("Aligned? [y/N] ") << std::flush;
-        std::string answer;
-        if (!std::getline(std::cin, answer)) break;
-        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 's' || answer[0] == 'S')) break;
-    }
+    });
     Status() << TrFormatPlural("printed %1 alignment test of %2", "printed %1 alignment tests of %2",
                                static_cast<unsigned long>(printed), {std::to_string(printed), Cp1252ToUtf8(Report.Name())})
              << '\n';
@@ -105,21 +96,8 @@ int Run(const std::vector<std::string>& Words) {
         return 0;
     }
     // --align takes an optional count: "--align 3", or "--align" alone (ask on a terminal).
-    std::vector<std::string> words;
-    int align = -1;  // -1 no alignment test; 0 ask; N that many
-    for (size_t i = 0; i < Words.size(); ++i) {
-        if (Words[i] != "--align") {
-            words.push_back(Words[i]);
-            continue;
-        }
-        align = 0;
-        const std::string next = i + 1 < Words.size() ? Words[i + 1] : std::string();
-        if (!next.empty() && next.size() <= 3 && next.find_first_not_of("0123456789") == std::string::npos) {
-            align = std::stoi(next);
-            if (align < 1) throw TUsageError{TrFormat("--align %1: a number of test prints from 1 to 999", {next})};
-            ++i;
-        }
-    }
+    std::vector<std::string> words = Words;
+    const int align = TakeAlignOption(words);
     const TParsedArgs args =
         ParseArgs(words, {"--report", "--printer", "--file", "--driver", "--pages", "--copies"}, {"--no-spool", "--drawer"},
                   {"--data", "--param"});

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -106,6 +107,42 @@ const std::string& SinglePositional(const TParsedArgs& Args, const char* What) {
     if (Args.Positional.empty()) throw TUsageError{TrFormat("missing %1", {Tr(What)})};
     if (Args.Positional.size() > 1) throw TUsageError{TrFormat("unexpected argument '%1'", {Args.Positional[1]})};
     return Args.Positional.front();
+}
+
+int TakeAlignOption(std::vector<std::string>& Words) {
+    int align = -1;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < Words.size(); ++i) {
+        if (Words[i] != "--align") {
+            rest.push_back(Words[i]);
+            continue;
+        }
+        align = 0;
+        const std::string next = i + 1 < Words.size() ? Words[i + 1] : std::string();
+        if (!next.empty() && next.size() <= 3 && next.find_first_not_of("0123456789") == std::string::npos) {
+            align = std::stoi(next);
+            if (align < 1) throw TUsageError{TrFormat("--align %1: a number of test prints from 1 to 999", {next})};
+            ++i;
+        }
+    }
+    Words = std::move(rest);
+    return align;
+}
+
+int RunAlignmentTests(int Align, const std::function<void(int)>& Print) {
+    const bool ask = Align == 0 && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+    const int each = Align > 0 ? Align : 1;
+    int printed = 0;
+    for (;;) {
+        Print(each);
+        printed += each;
+        if (!ask) return printed;
+        std::cerr << Tr("Aligned? [y/N] ") << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer)) return printed;
+        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 's' || answer[0] == 'S'))
+            return printed;
+    }
 }
 
 int CopiesFrom(const TParsedArgs& Args) {

@@ -3,6 +3,7 @@
 // generic handlers bound and its data opened, finding a component in it, applying the output
 // choices of the command line to the driver manager for one run, and the terminal progress bar.
 #include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +64,12 @@ struct TPageRange {
 TPageRange ParsePageRange(const std::string& Text);
 // The number of copies of --copies N (1 to 999); 1 without it. Raises TUsageError for another text.
 int CopiesFrom(const TParsedArgs& Args);
+// Takes "--align [N]" out of Words (its count is optional, so it is taken before ParseArgs):
+// -1 without it, 0 alone, N with a count (1 to 999).
+int TakeAlignOption(std::vector<std::string>& Words);
+// The alignment test's prints: Print(N) prints N tests in one job; with Align 0 on a terminal it
+// prints one at a time and asks "Aligned? [y/N]" until the answer is y (or s). Returns the count.
+int RunAlignmentTests(int Align, const std::function<void(int)>& Print);
 
 // Raises Exception when Range asks for pages a report of Pages pages does not have, naming the
 // count ("--pages 5-9: RelVendas has 4 pages").
