@@ -228,7 +228,13 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     UpdateButtons();
 }
 
-TLNPreviewForm::~TLNPreviewForm() = default;
+TLNPreviewForm::~TLNPreviewForm() {
+    // QDialog's destructor hides the window, which takes the focus out of the toolbar's text
+    // boxes: their editingFinished would then reach this form after its own part is gone.
+    for (QObject* box : {static_cast<QObject*>(CbZoom->lineEdit()), static_cast<QObject*>(EdPage),
+                         static_cast<QObject*>(EdFind)})
+        box->disconnect(this);
+}
 
 QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, const QString& Hint, int X, int Width) {
     auto* b = new QToolButton(Panel1);
