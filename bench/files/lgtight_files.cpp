@@ -1,4 +1,4 @@
-// A tight plain writer of the limits' report (../../../shared/perf/pedidos.lfm, as bench/files/
+// A tight plain writer of the limits' report (../shared/perf/pedidos.lfm, as bench/files/
 // pedidos_csv.lfm and pedidos_json.lfm have it) from the files make_files.py writes, for the
 // whole-process figure of the file datasets:
 //   lgtight_files csv pedidos.csv OUT    the print stream of the report over the CSV file
@@ -7,6 +7,10 @@
 // on-demand API, as the dataset parses it, on the same kernel), std::to_chars for numbers,
 // dates rearranged by hand, accents folded through one table, every line put straight into one
 // 1 MiB buffer written with write(2).
+// Build: g++ -O2 -std=c++20 lgtight_files.cpp -o lgtight_files -lsimdjson
+// Run (in a folder with the files of make_files.py and the forms of this folder):
+//   linhagrafo print pedidos_csv.lfm --file lg.prn --driver PADRAO --no-spool
+//   lgtight_files csv pedidos.csv tight.prn && cmp lg.prn tight.prn
 #include <fcntl.h>
 #include <simdjson.h>
 #include <sys/stat.h>

@@ -21,6 +21,7 @@
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/text_file.h"
 #include "linhagrafo/preview/page_store.h"
+#include "linhagrafo/preview/symbol_image.h"
 #include "linhagrafo/printer/printer_font.h"
 
 namespace linhagrafo {
@@ -292,15 +293,22 @@ public:
         FCurrentFace = -1;
         Content += "BT\n";
         std::string line;
+        FGraphics.clear();
+        double below = 0;  // how much lower the lines go under the symbols drawn above them
         for (int i = 0; Reader.ReadLine(line); ++i) {
-            const double baseline = top + i * FPitch + 0.78 * FPitch;
+            const double baseline = top + i * FPitch + below + 0.78 * FPitch;
             if (baseline > Height) break;  // nothing below the sheet shows
             FX = left;
             FY = Height - baseline;
+            FAdvance = 0;
             FPlaced = false;
+            FLineBelow = 0;
             Line(line);
+            if (FLineBelow > 0) below += std::ceil(FLineBelow / FPitch - 1e-9) * FPitch;
         }
         Content += "ET\n";
+        // The symbols are paths (and their texts text objects of their own), drawn over the page.
+        Content += FGraphics;
     }
 
 private:
@@ -325,8 +333,75 @@ private:
             static constexpr std::string_view kFontDef = "#!FONTDEF(";
             if (marker.size() >= kFontDef.size() && UpperCase(marker.substr(0, kFontDef.size())) == kFontDef)
                 FFont.SetFontByView(marker);
+            else if (marker.substr(0, 9) == "#!Symbol(")
+                Symbol(marker);
             pos = close + 2;
         }
+    }
+
+    // A QR code or barcode marker: its modules as filled rectangles at 12 printer dots to a
+    // ten-pitch character, its top at the line's top, aligned in its cell's width (the blanks
+    // after the marker); a barcode's text under its bars. One that does not read draws nothing.
+    void Symbol(std::string_view Marker) {
+        TSymbolSpec spec;
+        TAlignment alignment = taLeftJustify;
+        int width = 0;
+        std::string data, error;
+        TSymbolModules modules;
+        if (!ReadSymbolMarker(Marker, spec, alignment, width, data) || !EncodeSymbol(spec, data, modules, error)) return;
+        const double dot = TenPitch * FScale / SymbolDotsPerColumn;
+        const double module = spec.ModuleSize * dot;
+        const bool qr = spec.Kind == syQRCode;
+        const double textSize = FFontSize;
+        const double w = modules.Columns * module;
+        const double h = qr ? (modules.Rows + 4) * module : spec.BarHeight * dot + (spec.HumanReadable ? textSize : 0);
+        const double cell = width * TenPitch * FScale * PitchFactor(FFont.FontSizeOrd());
+        double left = FX + FAdvance;
+        if (alignment == taCenter) left += (cell - w) / 2;
+        else if (alignment == taRightJustify) left += cell - w;
+        const double top = FY + 0.78 * FPitch;  // the line's top, PDF points upwards
+        std::string& g = FGraphics;
+        g += "q 0 g\n";
+        const int rows = qr ? modules.Rows : 1;
+        const double rowTop = qr ? top - 2 * module : top;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < modules.Columns; ++x) {
+                if (!modules.Dark(x, y)) continue;
+                int end = x + 1;
+                while (end < modules.Columns && modules.Dark(end, y)) ++end;
+                const double rh = qr ? module : spec.BarHeight * dot;
+                AppendNumber(g, left + x * module);
+                g += ' ';
+                AppendNumber(g, rowTop - y * module - rh);
+                g += ' ';
+                AppendNumber(g, (end - x) * module);
+                g += ' ';
+                AppendNumber(g, rh);
+                g += " re\n";
+                x = end - 1;
+            }
+        g += "f Q\n";
+        if (!qr && spec.HumanReadable && !modules.Text.empty()) {
+            // The text centred under the bars, in the regular face at the page's pitch.
+            const double pitch = TenPitch * FScale;
+            g += "BT /F0 ";
+            AppendNumber(g, textSize);
+            g += " Tf ";
+            AppendNumber(g, pitch * 100000.0 / (FFaces[0].Metrics.Advance * textSize));
+            g += " Tz 1 0 0 1 ";
+            AppendNumber(g, left + (w - pitch * static_cast<double>(modules.Text.size())) / 2);
+            g += ' ';
+            AppendNumber(g, top - spec.BarHeight * dot - 0.78 * textSize);
+            g += " Tm (";
+            for (char c : modules.Text) {
+                if (c == '(' || c == ')' || c == '\\') g += '\\';
+                g += c;
+            }
+            g += ") Tj ET\n";
+            (*FUsed)[0] = true;
+        }
+        // A barcode's text keeps a little space from the line below it.
+        FLineBelow = std::max(FLineBelow, h + (qr ? 0 : 0.25 * FPitch) - FPitch);
     }
 
     void Run(std::string_view S) {
@@ -365,6 +440,7 @@ private:
             o += b;
         }
         o += ") Tj\n";
+        FAdvance += pitch * static_cast<double>(S.size());
     }
 
     std::vector<TFace>& FFaces;
@@ -372,6 +448,9 @@ private:
     std::string* FOut = nullptr;
     std::vector<bool>* FUsed = nullptr;
     double FPitch = LinePitch, FFontSize = LinePitch, FScale = 1, FX = 0, FY = 0;
+    double FAdvance = 0;    // of the text laid on the line so far
+    double FLineBelow = 0;  // how far the line's symbols reach below it
+    std::string FGraphics;  // the page's symbols
     int FCurrentFace = -1;
     double FCurrentPitch = 0;
     bool FPlaced = false;

@@ -30,8 +30,10 @@ protected:
         std::function<void(TPersistent*, bool&)> none = [](TPersistent*, bool&) {};
         for (const char* group : {"NewGroupOn_cliente_id", "NewGroupOn_cidade", "NewGroupOn_pedido"})
             TEventRegistry::Instance().Register(group, none);
-        for (const char* total : {"LastPrinted_nome", "Count_pedido", "Sum_total", "LastPrinted_cidade", "Sum_subtotal"})
+        for (const char* total :
+             {"LastPrinted_nome", "Count_pedido", "Sum_total", "LastPrinted_cidade", "Sum_subtotal", "GroupSum_subtotal"})
             RegisterTotalHandler(total);
+        RegisterPageCountHandler();
     }
 };
 

@@ -333,7 +333,8 @@ TEST_F(Groups, TheNestedGroupsExampleTotalsAgreeWithTheDatabase) {
         return found;
     };
     // The footers as printed, by level, in the order they come.
-    std::vector<long> cities, customers, orders, all;
+    std::vector<long> cities, cityHeaders, customers, orders, all;
+    std::vector<std::string> pageHeads;
     auto cents = [](const std::string& Line) {
         const std::string amount = Line.substr(Line.find_last_of(' ') + 1);
         std::string digits;
@@ -343,11 +344,20 @@ TEST_F(Groups, TheNestedGroupsExampleTotalsAgreeWithTheDatabase) {
     };
     for (const std::string& l : PrintedLines(Slurp(Out("grupos.prn")))) {
         if (l.rfind("Total de ", 0) == 0) cities.push_back(cents(l));
+        if (l.rfind("Cidade: ", 0) == 0) cityHeaders.push_back(cents(l));
+        // CharPage csASCII: the accented letter prints as its base letter.
+        if (l.rfind("VENDAS POR CIDADE", 0) == 0) pageHeads.push_back(l.substr(l.find("Pagina")));
         if (l.rfind("  Total de ", 0) == 0) customers.push_back(cents(l));
         if (l.rfind("    Total do pedido", 0) == 0) orders.push_back(cents(l));
         if (l.rfind("TOTAL GERAL", 0) == 0) all.push_back(cents(l));
     }
     EXPECT_EQ(cities, sums("c.cidade"));
+    // Each city's header shows its whole total before its sales, as its footer does after them.
+    EXPECT_EQ(cityHeaders, sums("c.cidade"));
+    // "Página N de M" on every page, M the pages printed.
+    ASSERT_FALSE(pageHeads.empty());
+    for (size_t p = 0; p < pageHeads.size(); ++p)
+        EXPECT_EQ(pageHeads[p], "Pagina " + std::to_string(p + 1) + " de " + std::to_string(pageHeads.size()));
     EXPECT_EQ(customers, sums("c.cidade, c.nome, c.id"));
     EXPECT_EQ(orders, sums("c.cidade, c.nome, c.id, p.id"));
     EXPECT_EQ(all, sums(""));

@@ -2,11 +2,15 @@
 // the columns at their fonts' pitch, text operators over the embedded face, and a file whose
 // cross-reference table finds every object.
 #include "linhagrafo/preview/pdf_document.h"
+#include "linhagrafo/preview/symbol_image.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -126,6 +130,53 @@ TEST_F(PdfDocument, LinesAtSixAnInchAndColumnsAtTheirPitch) {
     EXPECT_NE(pdf.find("/ToUnicode"), std::string::npos);
     EXPECT_NE(pdf.find("<E7> <00E7>"), std::string::npos) << "c cedilla copies as itself";
     EXPECT_NE(pdf.find("/Title <FEFF00520065006C0061007400F300720069006F>"), std::string::npos);
+}
+
+// A symbol marker is drawn as the symbol's modules, filled rectangles over the page: painted
+// into a picture and read by zbar they give the cell's text back; the line after a symbol goes
+// below it.
+TEST_F(PdfDocument, QRCodesAndBarcodesAreDrawnAndTheLinesAfterThemGoBelow) {
+    TSymbolSpec qr;
+    qr.Kind = syQRCode;
+    TSymbolSpec bar;
+    bar.Kind = syCode128;
+    bar.ModuleSize = 2;
+    const std::string page = Page("p.001", kHeader80 + "before\r\n" + SymbolMarker(qr, taCenter, 80, "https://x.example/?a=1") +
+                                               std::string(80, ' ') + "\r\n" + SymbolMarker(bar, taLeftJustify, 40, "PED-42") +
+                                               std::string(40, ' ') + "\r\nafter\r\n");
+    const std::string pdf = Written({page});
+    // The lines: "before" on the first, "after" far below the second line's place.
+    const std::vector<std::string> at = All(pdf, "1 0 0 1 [0-9.]+ ([0-9.]+) Tm");
+    ASSERT_GE(at.size(), 3u);
+    const double first = std::stod(at.front()), after = std::stod(at[at.size() - 1]);
+    EXPECT_LT(after, first - 3 * 12) << pdf.substr(0, 400);
+    // Every rectangle painted black at 4 pixels a point, into a PGM picture of the sheet (612 x 792).
+    const int scale = 4, W = 612 * scale, H = 792 * scale;
+    std::vector<unsigned char> px(static_cast<size_t>(W) * static_cast<size_t>(H), 255);
+    const std::regex re("([0-9.-]+) ([0-9.-]+) ([0-9.]+) ([0-9.]+) re");
+    int rects = 0;
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), re); it != std::sregex_iterator(); ++it, ++rects) {
+        const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), w = std::stod((*it)[3]), h = std::stod((*it)[4]);
+        for (int j = static_cast<int>(std::lround((792 - y - h) * scale)); j < std::lround((792 - y) * scale); ++j)
+            for (int i = static_cast<int>(std::lround(x * scale)); i < std::lround((x + w) * scale); ++i)
+                if (i >= 0 && j >= 0 && i < W && j < H) px[static_cast<size_t>(j) * static_cast<size_t>(W) + static_cast<size_t>(i)] = 0;
+    }
+    EXPECT_GT(rects, 20);
+    const std::string pgm = (Dir / "sheet.pgm").string();
+    {
+        std::ofstream out(pgm, std::ios::binary);
+        out << "P5\n" << W << " " << H << "\n255\n";
+        out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    }
+    const std::string cmd = "zbarimg --quiet --raw '" + pgm + "' > '" + (Dir / "read.txt").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<std::string> read;
+    std::istringstream lines(Slurp(Dir / "read.txt"));
+    for (std::string l; std::getline(lines, l);) read.push_back(l);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{"PED-42", "https://x.example/?a=1"}));
+    // The barcode's text is text of the document, under its bars.
+    EXPECT_NE(pdf.find("(PED-42) Tj"), std::string::npos);
 }
 
 TEST_F(PdfDocument, WhatALineHoldsShowsAsOnTheScreen) {
