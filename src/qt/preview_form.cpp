@@ -229,11 +229,9 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
 }
 
 TLNPreviewForm::~TLNPreviewForm() {
-    // QDialog's destructor hides the window, which takes the focus out of the toolbar's text
-    // boxes: their editingFinished would then reach this form after its own part is gone.
-    for (QObject* box : {static_cast<QObject*>(CbZoom->lineEdit()), static_cast<QObject*>(EdPage),
-                         static_cast<QObject*>(EdFind)})
-        box->disconnect(this);
+    // The controls outlive this part of the window (QWidget's destructor deletes them), and losing
+    // the focus then ends an edit: none of their signals may reach the window's handlers any more.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, const QString& Hint, int X, int Width) {
