@@ -156,7 +156,8 @@ int Run(const std::vector<std::string>& Words) {
     };
     // What the data holds that the printer will print otherwise, told once after the run.
     const TPrinterDriverManager& m = PrnManager();
-    if (!SameText(m.DriverName(), PreviewDriverName))
+    // Only when it can be told: a quiet run says nothing and so counts nothing.
+    if (!Quiet() && !SameText(m.DriverName(), PreviewDriverName))
         report.CountUnprintable(SharedPrintedGlyphs(m.GetCharTable(m.DriverName())));
     report.Print();
     // The driver whose commands the run sent: the report's own choice, taken from the manager's
