@@ -228,7 +228,11 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     UpdateButtons();
 }
 
-TLNPreviewForm::~TLNPreviewForm() = default;
+TLNPreviewForm::~TLNPreviewForm() {
+    // The controls outlive this part of the window (QWidget's destructor deletes them), and losing
+    // the focus then ends an edit: none of their signals may reach the window's handlers any more.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, const QString& Hint, int X, int Width) {
     auto* b = new QToolButton(Panel1);

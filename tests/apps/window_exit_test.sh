@@ -5,9 +5,9 @@
 #   window_exit_test.sh LINHAGRAFO LNDESIGNER EXAMPLES_DIR
 # Exit status 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
-CLI="$1"
-DESIGNER="$2"
-EXAMPLES="$3"
+CLI="$(realpath "$1")"
+DESIGNER="$(realpath "$2")"
+EXAMPLES="$(realpath "$3")"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool not installed"; exit 77; }
 
 WORK="$(mktemp -d)"
@@ -102,5 +102,17 @@ ends "drivers edit PADRAO after OK and Sim" 0
 APP_PID=$!
 keys "." Escape
 ends "drivers add, cancelled" 1
+
+# nota --choose: the model dialog opens for the document; Esc cancels (exit status 1, nothing
+# printed).
+mkdir -p "$WORK/ex/data"
+cp -r "$EXAMPLES/fiscal" "$WORK/ex/"
+sqlite3 "$WORK/ex/data/vendas.db" <"$EXAMPLES/data/sample.sql"
+(cd "$WORK/ex/fiscal" && exec "$CLI" nota nota.lfm --choose --file "$WORK/nota.prn") >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+keys "Abrir Modelo" Escape
+ends "nota --choose, the model dialog cancelled" 1
+grep -q "no model was chosen" "$WORK/app.log" || { echo "FAIL nota --choose did not say why"; cat "$WORK/app.log"; FAILED=1; }
+[ ! -e "$WORK/nota.prn" ] || { echo "FAIL nota --choose printed"; FAILED=1; }
 
 exit $FAILED
