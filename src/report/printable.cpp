@@ -741,6 +741,7 @@ void TTextCell::AppendPrintValue(std::string& Out) {
     }
     OnPrint(this, v);
     const std::string_view shown = label ? std::string_view(*label) : std::string_view(v);
+    if (FDataType == ctData && report->CountsUnprintable()) report->NoteValue(shown);
     const bool previewing = report->State() == stPreviewing;
     Out += previewing ? FMarker : FStartCmd;
     AppendFitted(Out, shown, report->CharPage(), report->CharTableConverter());
@@ -777,7 +778,11 @@ void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSe
 
 inline std::string_view TTextCell::PlannedValue(bool Reformat) {
     if (FDataType == ctData)
-        if (TField* field = CurrentField(); field && FDataSet->Active()) return FieldText(*field, Reformat, FValue);
+        if (TField* field = CurrentField(); field && FDataSet->Active()) {
+            const std::string_view v = FieldText(*field, Reformat, FValue);
+            if (FReport->CountsUnprintable()) FReport->NoteValue(v);
+            return v;
+        }
     // Whatever else the cell shows (a field or dataset that is missing, a page number), as the
     // general path makes it.
     TextToPrintInto(FValue);
