@@ -326,6 +326,7 @@ QToolButton* TLNPreviewForm::Button(const char* Name, const QString& Hint, int X
     auto* b = new QToolButton(Panel1);
     b->setObjectName(QString::fromLatin1(Name));
     b->setToolTip(Hint);
+    b->setAccessibleName(Hint);  // a glyph alone says nothing to a screen reader
     b->setIcon(Glyph);
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);

@@ -29,6 +29,10 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 [ -s "$WORK/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$WORK/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# Under AddressSanitizer: the X platform's keyboard library copies names of a given length from
+# the server with strndup, which need not end in a NUL; the strict string check would stop there,
+# in a library that is not ours.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR LANG=C.UTF-8
 
 FAILED=0

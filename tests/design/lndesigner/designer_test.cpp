@@ -1063,6 +1063,38 @@ TEST_F(Designer, NewcomerTaskAGroupedReportWithATotalPrintsAsTheHandWrittenOne) 
     EXPECT_NE(bytes.find("Total"), std::string::npos);
     EXPECT_NE(bytes.find(",00"), std::string::npos);
 }
+
+TEST_F(Designer, TheKeyboardResizesCellsAndBandsAndMovesLinesAndBands) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    Select("LinPedido", 2);
+    auto* cell = static_cast<TTextCell*>(Doc().Selection().Object());
+    QTest::keyClick(s, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(s, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(s, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(cell->Width(), 45);
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandCabecalho"));
+    ASSERT_NE(band, nullptr);
+    Select("BandCabecalho");
+    const int height = band->Height();
+    QTest::keyClick(s, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(band->Height(), height + 4);
+    // Alt+Down: the first line of the header band below the second.
+    auto* first = dynamic_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinCabecalho1"));
+    ASSERT_NE(first, nullptr);
+    Select("LinCabecalho1");
+    QTest::keyClick(s, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(band->CompoList().back(), first);
+    // Each key one step: undone, the file as it was.
+    for (int i = 0; i < 5; ++i) Doc().Undo();
+    EXPECT_FALSE(Doc().CanUndo());
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+    // A cell does not go below one column.
+    Select("LinPedido", 0);
+    cell = static_cast<TTextCell*>(Doc().Selection().Object());
+    for (int i = 0; i < 12; ++i) QTest::keyClick(s, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(cell->Width(), 1);
+}
 }  // namespace
 }  // namespace linhagrafo
 
