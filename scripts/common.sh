@@ -7,7 +7,7 @@ BUILD_DIR="${LINHAGRAFO_BUILD_DIR:-$ROOT/build}"
 LG_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsqlite3-dev sqlite3
              libcups2-dev cups-daemon cups-client python3 libbenchmark-dev qt6-base-dev fonts-liberation
              gettext libc-l10n libpq-dev postgresql unixodbc-dev odbc-postgresql
-             libsqliteodbc zlib1g-dev libqrencode-dev libzint-dev zbar-tools libzbar-dev
+             libsqliteodbc zlib1g-dev libqrencode-dev libzint-dev zbar-tools
              xvfb xdotool libsimdjson-dev mariadb-server odbc-mariadb
              firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils)
 

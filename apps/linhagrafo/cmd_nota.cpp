@@ -9,6 +9,8 @@
 #include "form_runner.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/fiscal/model_check.h"
+#include "linhagrafo/fiscal/layout_dialog.h"
+#include "dialogs.h"
 #include "linhagrafo/fiscal/nota_fiscal.h"
 #include "linhagrafo/fiscal/registration.h"
 #include "linhagrafo/platform/encoding.h"
@@ -23,7 +25,7 @@ namespace {
 const char* const kHelp = TrMark(
     "usage: linhagrafo nota FORM [--component NAME] [--file PATH] [--printer INDEX|NAME]\n"
     "                       [--driver NAME] [--no-spool] [--param NAME=VALUE]... [--copies N]\n"
-    "                       [--align [N]]\n"
+    "                       [--align [N]] [--choose]\n"
     "       linhagrafo nota --check MODEL [--columns N]\n"
     "\n"
     "Prints one fiscal document of the form file FORM: an invoice (TLNNotaFiscal) or a billing\n"
@@ -49,6 +51,9 @@ const char* const kHelp = TrMark(
     "                    (numbers, dates) to each key's width in place of its value, and every\n"
     "                    item line; N times, or, without N on a terminal, again until the answer\n"
     "                    to \"Aligned? [y/N]\" is y. Nothing of the data is printed\n"
+    "  --choose          open the model dialog (\"Abrir Modelo...\") on the models folder and print\n"
+    "                    with the model chosen there instead of the form's ArquivoModelo; exit\n"
+    "                    status 1 when it is cancelled. Needs a display\n"
     "  --check MODEL     check the model file MODEL and its dictionary; prints nothing\n"
     "  --columns N       the form's width for --check (default: the widest line of the model)\n");
 
@@ -109,7 +114,7 @@ int Run(const std::vector<std::string>& Words) {
     std::vector<std::string> words = Words;
     const int align = TakeAlignOption(words);
     const TParsedArgs args = ParseArgs(words, {"--component", "--file", "--printer", "--driver", "--check", "--columns", "--copies"},
-                                       {"--no-spool"}, {"--param"});
+                                       {"--no-spool", "--choose"}, {"--param"});
     if (args.Has("--check")) return RunCheck(args);
     if (args.Has("--columns")) throw TUsageError{Tr("--columns goes with --check")};
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
@@ -125,6 +130,17 @@ int Run(const std::vector<std::string>& Words) {
     RefuseOnErrors(formFile, CheckForm(*form, RunDriverPage()));
     auto& nota = FindFormComponent<TLNCustomNotaFiscal>(*form, args.Get("--component"), formFile);
     const std::string name = Cp1252ToUtf8(nota.Name());
+    if (args.Has("--choose")) {
+        // The model the person picks in the model dialog, of the kind the component prints.
+        RequireDialogs("linhagrafo nota --choose");
+        TLayOutDialog dialog(nullptr);
+        dialog.SetLayoutType(dynamic_cast<TLNCob*>(&nota) ? ltCobranca : ltNotaFiscal);
+        if (!dialog.Execute()) {
+            std::cerr << "linhagrafo nota: " << Tr("no model was chosen: nothing was printed") << '\n';
+            return 1;
+        }
+        nota.SetArquivoModelo(dialog.FileName());
+    }
     if (!nota.ActiveDriver()) {
         // An inactive model would open the printer and send nothing: say why instead.
         if (nota.ArquivoModelo().empty()) throw Exception(TrFormat("%1 has no model (ArquivoModelo)", {name}));

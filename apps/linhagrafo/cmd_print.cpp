@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "cli.h"
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/data/field_kinds.h"
+#include "linhagrafo/platform/strutils.h"
+#include "linhagrafo/preview/page_renderer.h"
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/printable.h"
 #include "form_check.h"
@@ -53,6 +56,31 @@ const char* const kHelp = TrMark(
     "Environment: LINHAGRAFO_LOCALE=pt_BR pins Brazilian dates and numbers;\n"
     "LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 pins the date and time the report prints.\n"
     "See docs/cli.md for the generic event handlers a form may name.\n");
+
+// Once, on stderr: the characters of the run's data values that the printer does not print as
+// written, how often each, and what prints instead.
+void ReportUnprintable(const TLinhagrafo& Report) {
+    const TPrintedGlyphs* g = Report.UnprintableGlyphs();
+    if (!g || Quiet()) return;
+    int total = 0;
+    std::string which;
+    for (int c = 128; c < 256; ++c) {
+        const int n = Report.UnprintableFound()[static_cast<size_t>(c)];
+        if (n == 0) continue;
+        total += n;
+        const unsigned char b = static_cast<unsigned char>(c);
+        which += (which.empty() ? "" : ", ") + TrFormat("'%1' as '%2' (%3)", {Utf8Of(g->Written(b)), Utf8Of(g->Glyph(b)),
+                                                                           std::to_string(n)});
+    }
+    if (total == 0) return;
+    std::cerr << "linhagrafo print: "
+              << TrFormatPlural("warning: %1 character of the data does not print as written through the printer's "
+                                "table %2: %3",
+                                "warning: %1 characters of the data do not print as written through the printer's "
+                                "table %2: %3",
+                                static_cast<unsigned long>(total), {std::to_string(total), g->PrinterTable(), which})
+              << '\n';
+}
 
 // The alignment test of a report: its first page, every data cell (and page number, date and
 // time) printing a pattern of its width, 9 for numbers and dates and X for the rest, in place of
@@ -126,8 +154,12 @@ int Run(const std::vector<std::string>& Words) {
         if (endPage) endPage(Sender);
         if (report.ValidPage() && !report.FirstRun()) ++printed;
     };
-    report.Print();
+    // What the data holds that the printer will print otherwise, told once after the run.
     const TPrinterDriverManager& m = PrnManager();
+    // Only when it can be told: a quiet run says nothing and so counts nothing.
+    if (!Quiet() && !SameText(m.DriverName(), PreviewDriverName))
+        report.CountUnprintable(SharedPrintedGlyphs(m.GetCharTable(m.DriverName())));
+    report.Print();
     // The driver whose commands the run sent: the report's own choice, taken from the manager's
     // when it names a driver there (a name that names none leaves the text without commands).
     const std::string used = report.Printer()->PrnDriverName();
@@ -138,6 +170,7 @@ int Run(const std::vector<std::string>& Words) {
                                 Cp1252ToUtf8(m.SelectedDisplayName()), Cp1252ToUtf8(m.PrinterPort()),
                                 driver})
              << '\n';
+    ReportUnprintable(report);
     return 0;
 }
 

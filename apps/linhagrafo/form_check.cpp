@@ -253,15 +253,15 @@ private:
     // text is known here, so a text that cannot be its symbol is found too; and a receipt
     // printer prints a symbol only at the start of a line.
     void CheckSymbol(const TTextCell& Cell, const TTextCells& Cells, const std::string& Where) {
-        const TSymbolSpec spec = Cell.SymbolSpec();
-        const std::string what = SymbolName(spec.Kind);
+        const TSymbolSettings symbol = Cell.SymbolSettings();
+        const std::string what = SymbolName(symbol.Kind);
         if (Cell.DataType() == ctLabel)
-            if (std::string p = SymbolDataProblem(spec, Cell.Text()); !p.empty())
+            if (std::string p = SymbolDataProblem(symbol, Cell.Text()); !p.empty())
                 Add(true, TrFormat("%1: the %2 cannot print its text: %3", {Where, what, p}));
         if (!FDriver) return;
         const std::string driver = FDriver->Name.Get();
         const TPrinterLanguage language = FItem ? FItem->Values.Language() : plNone;
-        if (std::string p = SymbolLanguageProblem(language, spec); !p.empty()) {
+        if (std::string p = SymbolLanguageProblem(language, symbol); !p.empty()) {
             Add(true, TrFormat("%1: driver %2 cannot print the %3: %4", {Where, Cp1252ToUtf8(driver), what, p}));
             return;
         }

@@ -176,10 +176,20 @@ void TDesignDocument::Save(const std::string& FileName) {
     if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
         !f.commit())
         throw EFormError(FileName, 0, "cannot write: " + f.errorString().toStdString());
+    const bool moved = FileName != FFileName;
     FFileName = FileName;
     FOriginal = text;
     FBase = FText;
     FSavedText = FText;
+    // In another folder, the names a form gives relative to its own folder (a database file)
+    // mean other files: the form is read again from there, as the tool will read it.
+    if (moved) {
+        try {
+            Reload(FText);
+            return;
+        } catch (const std::exception&) {
+        }
+    }
     emit Changed();
 }
 
@@ -469,6 +479,8 @@ TComponent* TDesignDocument::DropField(TComponent* Target, TDataSet* Data, const
                 header->SetParent(report);
             }
         }
+        // A column header prints for the data band that names it.
+        if (header && !band->HeaderBand() && band->BandType() == btDetail) band->SetHeaderBand(header);
         TLNCustomPrintable* text = nullptr;
         if (header) {
             for (TLNCustomPrintable* p : header->CompoList())

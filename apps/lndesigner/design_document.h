@@ -75,7 +75,7 @@ public:
     // band, whose first data line takes it; a band without one gets one). With Label, a label cell
     // with the field's display label, as wide, goes at the end of the text line of the column
     // header above (the band's HeaderBand, else the report's column header band; made when
-    // there is none). One step of the history; the new data cell is selected. Null with Why set
+    // there is none, and a detail band without a HeaderBand gets it as its own). One step of the history; the new data cell is selected. Null with Why set
     // when the drop has no band.
     TComponent* DropField(TComponent* Target, TDataSet* Data, const std::string& FieldName, bool Label, std::string& Why);
     // Cells of the selected line (or of the selected cell's line).

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QDrag>
@@ -365,6 +366,60 @@ void TDesignSurface::mouseDoubleClickEvent(QMouseEvent* E) {
     } catch (const std::exception& e) {
         emit ErrorRaised(QString::fromUtf8(e.what()));
     }
+}
+
+void TDesignSurface::keyPressEvent(QKeyEvent* E) {
+    const TDesignSelection s = FDoc.Selection();
+    const int key = E->key();
+    const bool up = key == Qt::Key_Up || key == Qt::Key_Left, down = key == Qt::Key_Down || key == Qt::Key_Right;
+    bool changed = false;
+    if (E->modifiers() == Qt::ShiftModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        // Shift+Left/Right: the selected cell one column narrower or wider.
+        if (auto* cell = dynamic_cast<TTextCell*>(s.Object()); cell && s.Cell >= 0) {
+            const int w = cell->Width() + (key == Qt::Key_Right ? 1 : -1);
+            if (w >= 1) {
+                cell->SetWidth(w);
+                changed = true;
+            }
+        }
+    } else if (E->modifiers() == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        // Shift+Up/Down: the selected band (or the band of the selection) shorter or taller.
+        TLNCustomBand* band = dynamic_cast<TLNCustomBand*>(s.Component);
+        if (auto* line = dynamic_cast<TLNCustomPrintable*>(s.Component); line && !band) band = line->Band();
+        if (band) {
+            const int h = band->Height() + (key == Qt::Key_Down ? 4 : -4);
+            if (h >= 8) {
+                band->SetBandHeight(h);
+                changed = true;
+            }
+        }
+    } else if (E->modifiers() == Qt::AltModifier && (up || down)) {
+        // Alt+arrows: the selected line up or down its band, a band up or down the report's order.
+        if (auto* line = dynamic_cast<TLNCustomPrintable*>(s.Component); line && line->Band() && s.Cell < 0) {
+            const auto& lines = line->Band()->CompoList();
+            const int at = static_cast<int>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+            const int to = at + (down ? 1 : -1);
+            if (to >= 0 && to < static_cast<int>(lines.size())) {
+                line->Band()->ChangePrintablePos(line, at, to);
+                changed = true;
+            }
+        } else if (auto* band = dynamic_cast<TLNCustomBand*>(s.Component); band && band->Report()) {
+            const auto& bands = band->Report()->Bands();
+            const int at = static_cast<int>(std::find(bands.begin(), bands.end(), band) - bands.begin());
+            const int to = at + (down ? 1 : -1);
+            if (to >= 0 && to < static_cast<int>(bands.size())) {
+                band->Report()->ChangePos(band, at, to);
+                changed = true;
+            }
+        }
+    }
+    if (!changed) {
+        QWidget::keyPressEvent(E);
+        return;
+    }
+    FDoc.Modified();
+    Relayout();
+    E->accept();
 }
 
 void TDesignSurface::dragEnterEvent(QDragEnterEvent* E) {

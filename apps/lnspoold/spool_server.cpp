@@ -411,16 +411,26 @@ void TSpoolServer::RemoveOwnTemporaries() {
     if (Removed) Log("removed " + std::to_string(Removed) + " unfinished temporary file(s) of earlier deliveries in " + FOptions.OutputDir);
 }
 
-void TSpoolServer::CheckTcpAddress() {
-    // Refused before anything is made (the socket, the folders): a start that fails leaves nothing.
-    if (FOptions.TcpPort <= 0) return;
+namespace {
+
+// The address --tcp names (numeric, for listening); the caller frees it.
+addrinfo* ResolveTcpAddress(const TOptions& Options) {
     addrinfo Hints{};
     Hints.ai_family = AF_UNSPEC;
     Hints.ai_socktype = SOCK_STREAM;
     Hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
     addrinfo* List = nullptr;
-    if (int G = ::getaddrinfo(FOptions.TcpAddress.c_str(), std::to_string(FOptions.TcpPort).c_str(), &Hints, &List); G != 0)
-        throw std::runtime_error("invalid TCP address " + FOptions.TcpAddress + ": " + ::gai_strerror(G));
+    if (int G = ::getaddrinfo(Options.TcpAddress.c_str(), std::to_string(Options.TcpPort).c_str(), &Hints, &List); G != 0)
+        throw std::runtime_error("invalid TCP address " + Options.TcpAddress + ": " + ::gai_strerror(G));
+    return List;
+}
+
+}  // namespace
+
+void TSpoolServer::CheckTcpAddress() {
+    // Refused before anything is made (the socket, the folders): a start that fails leaves nothing.
+    if (FOptions.TcpPort <= 0) return;
+    addrinfo* List = ResolveTcpAddress(FOptions);
     const bool Loopback = IsLoopback(List->ai_addr);
     ::freeaddrinfo(List);
     if (!Loopback && FSecret.empty())
@@ -538,13 +548,7 @@ void TSpoolServer::Listen() {
     }
 
     if (FOptions.TcpPort > 0) {
-        addrinfo Hints{};
-        Hints.ai_family = AF_UNSPEC;
-        Hints.ai_socktype = SOCK_STREAM;
-        Hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
-        addrinfo* List = nullptr;
-        if (int G = ::getaddrinfo(FOptions.TcpAddress.c_str(), std::to_string(FOptions.TcpPort).c_str(), &Hints, &List); G != 0)
-            throw std::runtime_error("invalid TCP address " + FOptions.TcpAddress + ": " + ::gai_strerror(G));
+        addrinfo* List = ResolveTcpAddress(FOptions);
         int T = ::socket(List->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int One = 1;
         ::setsockopt(T, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);

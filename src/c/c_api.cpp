@@ -60,7 +60,7 @@ lg_status Fail(lg_status Status, const std::string& Message) {
 
 // Runs Body, turning whatever it throws into a status and the message of lg_last_error.
 template <class F>
-lg_status Guarded(F&& Body) {
+lg_status ReturningStatus(F&& Body) {
     try {
         Body();
         tLastError.clear();
@@ -515,7 +515,7 @@ const char* lg_version(void) { return LINHAGRAFO_VERSION_STRING; }
 const char* lg_last_error(void) { return tLastError.c_str(); }
 
 lg_status lg_set_locale(const char* locale) {
-    return Guarded([&] {
+    return ReturningStatus([&] {
         const std::string name = Text(locale);
         const std::string lower = LowerCase(name);
         if (lower == "pt_br" || lower.rfind("pt_br.", 0) == 0) {
@@ -534,7 +534,7 @@ lg_status lg_set_locale(const char* locale) {
 }
 
 lg_status lg_set_fixed_clock(const char* moment) {
-    return Guarded([&] {
+    return ReturningStatus([&] {
         if (!moment) {
             ClearFixedClock();
             return;
@@ -548,7 +548,7 @@ lg_status lg_set_fixed_clock(const char* moment) {
 lg_status lg_form_load(const char* form_file, lg_form** form) {
     if (!form_file || !form) return Fail(LG_INVALID_ARGUMENT, "lg_form_load: a form file and a place for the form are needed");
     *form = nullptr;
-    return Guarded([&] {
+    return ReturningStatus([&] {
         RegisterFiscalClasses();
         const std::string text = ReadFile(form_file);
         RegisterGenericHandlers(text);
@@ -616,7 +616,7 @@ const char* lg_form_param_name(lg_form* form, int index) {
 
 lg_status lg_form_set_param(lg_form* form, const char* name, const char* value) {
     if (!form || !name) return Fail(LG_INVALID_ARGUMENT, "lg_form_set_param: a form and a parameter name are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         bool named = false;
         for (const TFormParam& p : FormParams(*form->Root)) named = named || SameText(p.Name, name);
         if (!named) throw TNotFound(form->FileName + ": no query has a parameter :" + std::string(name));
@@ -628,7 +628,7 @@ lg_status lg_dataset_define(lg_form* form, const char* dataset, int field_count,
                             const lg_kind* field_kinds) {
     if (!form || !dataset || field_count < 0 || (field_count > 0 && (!field_names || !field_kinds)))
         return Fail(LG_INVALID_ARGUMENT, "lg_dataset_define: a form, a dataset name and the fields are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TDataSet* old = FindDataSet(*form, dataset);
         auto* fed = new TProgramDataSet(form->Root.get());
         MoveFieldComponents(old, fed);
@@ -652,7 +652,7 @@ lg_status lg_dataset_define(lg_form* form, const char* dataset, int field_count,
 
 lg_status lg_dataset_set_master_fields(lg_form* form, const char* dataset, const char* master_fields) {
     if (!form || !dataset) return Fail(LG_INVALID_ARGUMENT, "lg_dataset_set_master_fields: a form and a dataset are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         auto* fed = dynamic_cast<TProgramDataSet*>(FindDataSet(*form, dataset));
         if (!fed) throw TInvalid(std::string(dataset) + " is not a dataset of the program's rows (lg_dataset_define it first)");
         fed->SetMasterFields(Utf8ToCp1252(Text(master_fields)));
@@ -662,7 +662,7 @@ lg_status lg_dataset_set_master_fields(lg_form* form, const char* dataset, const
 lg_status lg_dataset_append(lg_form* form, const char* dataset, const lg_value* values, int count) {
     if (!form || !dataset || count < 0 || (count > 0 && !values))
         return Fail(LG_INVALID_ARGUMENT, "lg_dataset_append: a form, a dataset and the values are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         auto* fed = dynamic_cast<TProgramDataSet*>(FindDataSet(*form, dataset));
         if (!fed) throw TInvalid(std::string(dataset) + " is not a dataset of the program's rows (lg_dataset_define it first)");
         const auto& names = fed->DefNames();
@@ -679,7 +679,7 @@ lg_status lg_dataset_append(lg_form* form, const char* dataset, const lg_value* 
 
 lg_status lg_dataset_clear(lg_form* form, const char* dataset) {
     if (!form || !dataset) return Fail(LG_INVALID_ARGUMENT, "lg_dataset_clear: a form and a dataset are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         auto* fed = dynamic_cast<TProgramDataSet*>(FindDataSet(*form, dataset));
         if (!fed) throw TInvalid(std::string(dataset) + " is not a dataset of the program's rows");
         fed->EmptyDataSet();
@@ -688,7 +688,7 @@ lg_status lg_dataset_clear(lg_form* form, const char* dataset) {
 
 lg_status lg_dataset_stream(lg_form* form, const char* dataset, lg_row_fn next, void* user) {
     if (!form || !dataset || !next) return Fail(LG_INVALID_ARGUMENT, "lg_dataset_stream: a form, a dataset and a callback are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TDataSet* old = FindDataSet(*form, dataset);
         const TFed defs = DefsOf(*old);
         if (defs.Names.empty())
@@ -712,7 +712,7 @@ int64_t lg_row_index(const lg_row* row) { return row ? row->Index : -1; }
 
 lg_status lg_row_set(lg_row* row, int field, const lg_value* value) {
     if (!row || !value) return Fail(LG_INVALID_ARGUMENT, "lg_row_set: a row and a value are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         const auto& types = row->DataSet->DefTypes();
         if (field < 0 || static_cast<size_t>(field) >= types.size())
             throw TInvalid(row->DataSet->Name() + ": no field number " + std::to_string(field));
@@ -734,7 +734,7 @@ void lg_row_fail(lg_row* row, const char* message) {
 
 lg_status lg_form_bind(lg_form* form, const char* handler_name, lg_event_fn callback, void* user) {
     if (!form || !handler_name) return Fail(LG_INVALID_ARGUMENT, "lg_form_bind: a form and a handler name are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         if (callback)
             form->Bindings[UpperCase(handler_name)] = {callback, user};
         else
@@ -761,7 +761,7 @@ const char* lg_event_text(const lg_event* event) {
 
 lg_status lg_event_set_text(lg_event* event, const char* text) {
     if (!event || !event->Text) return Fail(LG_INVALID_ARGUMENT, "lg_event_set_text: this event has no text");
-    return Guarded([&] { *event->Text = Utf8ToCp1252(Text(text)); });
+    return ReturningStatus([&] { *event->Text = Utf8ToCp1252(Text(text)); });
 }
 
 int lg_event_flag(const lg_event* event) { return event && event->Flag ? (*event->Flag ? 1 : 0) : -1; }
@@ -811,7 +811,7 @@ lg_status lg_form_set_output_file(lg_form* form, const char* path) {
 
 lg_status lg_form_print(lg_form* form, const char* report, int* pages) {
     if (!form) return Fail(LG_INVALID_ARGUMENT, "lg_form_print: a form is needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
         const TRunScope scope(*form);
         const int n = CountingPages(r, [&] { r.Print(); });
@@ -821,7 +821,7 @@ lg_status lg_form_print(lg_form* form, const char* report, int* pages) {
 
 lg_status lg_form_preview_pages(lg_form* form, const char* report, const char* folder, int* pages) {
     if (!form || !folder) return Fail(LG_INVALID_ARGUMENT, "lg_form_preview_pages: a form and a folder are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
         const TRunScope scope(*form);
         const std::vector<TPreviewPage> files = PreviewPages(r);
@@ -834,7 +834,7 @@ lg_status lg_form_preview_pages(lg_form* form, const char* report, const char* f
 
 lg_status lg_form_preview_png(lg_form* form, const char* report, const char* folder, int* pages) {
     if (!form || !folder) return Fail(LG_INVALID_ARGUMENT, "lg_form_preview_png: a form and a folder are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
         const TRunScope scope(*form);
         const std::vector<TPreviewPage> files = PreviewPages(r);
@@ -845,7 +845,7 @@ lg_status lg_form_preview_png(lg_form* form, const char* report, const char* fol
 
 lg_status lg_form_preview_pdf(lg_form* form, const char* report, const char* pdf_file, int* pages) {
     if (!form || !pdf_file) return Fail(LG_INVALID_ARGUMENT, "lg_form_preview_pdf: a form and a file name are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
         const TRunScope scope(*form);
         const std::vector<TPreviewPage> files = PreviewPages(r);
@@ -856,7 +856,7 @@ lg_status lg_form_preview_pdf(lg_form* form, const char* report, const char* pdf
 
 lg_status lg_form_export_html(lg_form* form, const char* report, const char* first_file, int* pages) {
     if (!form || !first_file) return Fail(LG_INVALID_ARGUMENT, "lg_form_export_html: a form and a file name are needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TLinhagrafo& r = FindComponent<TLinhagrafo>(*form, report);
         const TRunScope scope(*form);
         const fs::path folder = fs::path(first_file).parent_path();
@@ -871,7 +871,7 @@ lg_status lg_form_export_html(lg_form* form, const char* report, const char* fir
 
 lg_status lg_form_print_document(lg_form* form, const char* component) {
     if (!form) return Fail(LG_INVALID_ARGUMENT, "lg_form_print_document: a form is needed");
-    return Guarded([&] {
+    return ReturningStatus([&] {
         TLNCustomNotaFiscal& nota = FindComponent<TLNCustomNotaFiscal>(*form, component);
         const std::string name = Cp1252ToUtf8(nota.Name());
         if (!nota.ActiveDriver())

@@ -696,6 +696,14 @@ std::size_t TPrinter::Escape(std::size_t Pos, bool AtEnd) {
     }
 }
 
+std::size_t TPrinter::Incomplete(std::size_t Pos, bool AtEnd) {
+    // More bytes may still come; at the stream's end the rest is what the command had.
+    if (!AtEnd) return 0;
+    const std::size_t avail = FPending.size() - Pos;
+    Report(Pos, avail, "incomplete command at the end of the stream");
+    return avail;
+}
+
 bool TPrinter::LineHasText() {
     if (!FPageOpen) return false;
     const auto& lines = FDoc.Pages.back().Lines;
@@ -749,11 +757,7 @@ void TPrinter::SetPosMaster(unsigned char N) {
 
 std::size_t TPrinter::PosEscape(std::size_t Pos, bool AtEnd) {
     const std::size_t avail = FPending.size() - Pos;
-    auto incomplete = [&]() -> std::size_t {
-        if (!AtEnd) return 0;
-        Report(Pos, avail, "incomplete command at the end of the stream");
-        return avail;
-    };
+    auto incomplete = [&] { return Incomplete(Pos, AtEnd); };
     if (avail < 2) return incomplete();
     const unsigned char cmd = static_cast<unsigned char>(FPending[Pos + 1]);
     const std::string name = "ESC " + ByteName(cmd);
@@ -840,11 +844,7 @@ std::size_t TPrinter::PosEscape(std::size_t Pos, bool AtEnd) {
 
 std::size_t TPrinter::Group(std::size_t Pos, bool AtEnd) {
     const std::size_t avail = FPending.size() - Pos;
-    auto incomplete = [&]() -> std::size_t {
-        if (!AtEnd) return 0;
-        Report(Pos, avail, "incomplete command at the end of the stream");
-        return avail;
-    };
+    auto incomplete = [&] { return Incomplete(Pos, AtEnd); };
     if (avail < 2) return incomplete();
     const unsigned char cmd = static_cast<unsigned char>(FPending[Pos + 1]);
     const std::string name = "GS " + ByteName(cmd);
@@ -972,11 +972,7 @@ std::size_t TPrinter::PosQR(std::size_t Pos, std::size_t Total) {
 
 std::size_t TPrinter::PosBarcode(std::size_t Pos, bool AtEnd) {
     const std::size_t avail = FPending.size() - Pos;
-    auto incomplete = [&]() -> std::size_t {
-        if (!AtEnd) return 0;
-        Report(Pos, avail, "incomplete command at the end of the stream");
-        return avail;
-    };
+    auto incomplete = [&] { return Incomplete(Pos, AtEnd); };
     if (avail < 3) return incomplete();
     const unsigned char m = static_cast<unsigned char>(FPending[Pos + 2]);
     static const char* const kKinds[] = {"UPC-A",  "UPC-E",   "EAN13",  "EAN8",   "CODE39",

@@ -5,6 +5,34 @@
 
 namespace linhagrafo {
 
+namespace {
+
+// A record's AssignTo: into a record of its own class, else what TPersistent says.
+template <class T>
+void AssignToSameClass(const T& Self, TPersistent* Dest) {
+    if (!Dest) return;
+    if (dynamic_cast<T*>(Dest))
+        Dest->Assign(&Self);
+    else
+        Self.TPersistent::AssignTo(Dest);
+}
+
+// The records whose every field is a published text (the addressee, the carrier, the messages...)
+// are copied and emptied through their property tables: a text added to a table is copied and
+// emptied with no other line. A field of another kind is not theirs to copy (the tests of every
+// published field tell when one comes).
+void CopyPublishedTexts(const TPersistent& From, TPersistent& To) {
+    for (const TPropInfo* p : To.ClassInfo().AllProps())
+        if (p->Kind == TPropKind::String) p->SetStr(&To, p->GetStr(&From));
+}
+
+void ClearPublishedTexts(TPersistent& Record) {
+    for (const TPropInfo* p : Record.ClassInfo().AllProps())
+        if (p->Kind == TPropKind::String) p->SetStr(&Record, std::string());
+}
+
+}  // namespace
+
 const TEnumInfo& NtfTipoInfo() {
     static const TEnumInfo info{"TNtfTipo", {"ntfEntrada", "ntfSaida", "ntfEntDevol", "ntfSaidaDevol"}};
     return info;
@@ -45,13 +73,7 @@ void TNTFParams::Assign(const TPersistent* Source) {
     FCasasDecimaisParaISS = o->FCasasDecimaisParaISS;
 }
 
-void TNTFParams::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNTFParams*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNTFParams::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfBaseCab ----
 
@@ -87,13 +109,7 @@ void TNtfBaseCab::Assign(const TPersistent* Source) {
     FRazao = o->FRazao;
 }
 
-void TNtfBaseCab::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfBaseCab*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfBaseCab::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNTFDestinatario ----
 
@@ -111,39 +127,15 @@ LG_DEFINE_CLASS(TNTFDestinatario, TPersistent, [](auto& c) {
 
 TNTFDestinatario::TNTFDestinatario() = default;
 
-void TNTFDestinatario::ClearData() {
-    FRazao.clear();
-    FCgc.clear();
-    FInsc.clear();
-    FEndereco.clear();
-    FBairro.clear();
-    FCep.clear();
-    FCidade.clear();
-    FUf.clear();
-    FFone.clear();
-}
+void TNTFDestinatario::ClearData() { ClearPublishedTexts(*this); }
 
 void TNTFDestinatario::Assign(const TPersistent* Source) {
     const auto* o = dynamic_cast<const TNTFDestinatario*>(Source);
     if (!o) return TPersistent::Assign(Source);
-    FRazao = o->FRazao;
-    FCgc = o->FCgc;
-    FInsc = o->FInsc;
-    FEndereco = o->FEndereco;
-    FBairro = o->FBairro;
-    FCep = o->FCep;
-    FCidade = o->FCidade;
-    FUf = o->FUf;
-    FFone = o->FFone;
+    CopyPublishedTexts(*o, *this);
 }
 
-void TNTFDestinatario::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNTFDestinatario*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNTFDestinatario::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfValores ----
 
@@ -213,13 +205,7 @@ void TNtfValores::Assign(const TPersistent* Source) {
     FTotalNota = o->FTotalNota;
 }
 
-void TNtfValores::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfValores*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfValores::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfComplemento ----
 
@@ -233,31 +219,15 @@ LG_DEFINE_CLASS(TNtfComplemento, TPersistent, [](auto& c) {
 
 TNtfComplemento::TNtfComplemento() = default;
 
-void TNtfComplemento::ClearData() {
-    FVendedorCodigo.clear();
-    FVendedorNome.clear();
-    FPrazoDesc.clear();
-    FFornecRazao.clear();
-    FFornecCodigo.clear();
-}
+void TNtfComplemento::ClearData() { ClearPublishedTexts(*this); }
 
 void TNtfComplemento::Assign(const TPersistent* Source) {
     const auto* o = dynamic_cast<const TNtfComplemento*>(Source);
     if (!o) return TPersistent::Assign(Source);
-    FVendedorCodigo = o->FVendedorCodigo;
-    FVendedorNome = o->FVendedorNome;
-    FPrazoDesc = o->FPrazoDesc;
-    FFornecRazao = o->FFornecRazao;
-    FFornecCodigo = o->FFornecCodigo;
+    CopyPublishedTexts(*o, *this);
 }
 
-void TNtfComplemento::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfComplemento*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfComplemento::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfMsgs ----
 
@@ -272,33 +242,15 @@ LG_DEFINE_CLASS(TNtfMsgs, TPersistent, [](auto& c) {
 
 TNtfMsgs::TNtfMsgs() = default;
 
-void TNtfMsgs::ClearData() {
-    FMsgObs1.clear();
-    FMsgObs2.clear();
-    FMsgDevolucao1.clear();
-    FMsgDevolucao2.clear();
-    FMsgDevolucao3.clear();
-    FMsgDevolucao4.clear();
-}
+void TNtfMsgs::ClearData() { ClearPublishedTexts(*this); }
 
 void TNtfMsgs::Assign(const TPersistent* Source) {
     const auto* o = dynamic_cast<const TNtfMsgs*>(Source);
     if (!o) return TPersistent::Assign(Source);
-    FMsgObs1 = o->FMsgObs1;
-    FMsgObs2 = o->FMsgObs2;
-    FMsgDevolucao1 = o->FMsgDevolucao1;
-    FMsgDevolucao2 = o->FMsgDevolucao2;
-    FMsgDevolucao3 = o->FMsgDevolucao3;
-    FMsgDevolucao4 = o->FMsgDevolucao4;
+    CopyPublishedTexts(*o, *this);
 }
 
-void TNtfMsgs::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfMsgs*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfMsgs::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfFatura ----
 
@@ -320,13 +272,7 @@ void TNtfFatura::Assign(const TPersistent* Source) {
     FVencimento = o->FVencimento;
 }
 
-void TNtfFatura::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfFatura*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfFatura::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfTransportador ----
 
@@ -344,39 +290,15 @@ LG_DEFINE_CLASS(TNtfTransportador, TPersistent, [](auto& c) {
 
 TNtfTransportador::TNtfTransportador() = default;
 
-void TNtfTransportador::ClearData() {
-    FFlagFrete.clear();
-    FRazao.clear();
-    FEndereco.clear();
-    FCidade.clear();
-    FUf.clear();
-    FInsc.clear();
-    FCgc.clear();
-    FPlaca.clear();
-    FPlacaUf.clear();
-}
+void TNtfTransportador::ClearData() { ClearPublishedTexts(*this); }
 
 void TNtfTransportador::Assign(const TPersistent* Source) {
     const auto* o = dynamic_cast<const TNtfTransportador*>(Source);
     if (!o) return TPersistent::Assign(Source);
-    FFlagFrete = o->FFlagFrete;
-    FRazao = o->FRazao;
-    FEndereco = o->FEndereco;
-    FCidade = o->FCidade;
-    FUf = o->FUf;
-    FInsc = o->FInsc;
-    FCgc = o->FCgc;
-    FPlaca = o->FPlaca;
-    FPlacaUf = o->FPlacaUf;
+    CopyPublishedTexts(*o, *this);
 }
 
-void TNtfTransportador::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfTransportador*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfTransportador::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfTransporte ----
 
@@ -391,33 +313,15 @@ LG_DEFINE_CLASS(TNtfTransporte, TPersistent, [](auto& c) {
 
 TNtfTransporte::TNtfTransporte() = default;
 
-void TNtfTransporte::ClearData() {
-    FQuant.clear();
-    FEspecie.clear();
-    FMarca.clear();
-    FNumero.clear();
-    FPesoB.clear();
-    FPesoL.clear();
-}
+void TNtfTransporte::ClearData() { ClearPublishedTexts(*this); }
 
 void TNtfTransporte::Assign(const TPersistent* Source) {
     const auto* o = dynamic_cast<const TNtfTransporte*>(Source);
     if (!o) return TPersistent::Assign(Source);
-    FQuant = o->FQuant;
-    FEspecie = o->FEspecie;
-    FMarca = o->FMarca;
-    FNumero = o->FNumero;
-    FPesoB = o->FPesoB;
-    FPesoL = o->FPesoL;
+    CopyPublishedTexts(*o, *this);
 }
 
-void TNtfTransporte::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfTransporte*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfTransporte::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfDadosCob ----
 
@@ -446,13 +350,7 @@ void TNtfDadosCob::Assign(const TPersistent* Source) {
     FParcela = o->FParcela;
 }
 
-void TNtfDadosCob::AssignTo(TPersistent* Dest) const {
-    if (!Dest) return;
-    if (dynamic_cast<TNtfDadosCob*>(Dest))
-        Dest->Assign(this);
-    else
-        TPersistent::AssignTo(Dest);
-}
+void TNtfDadosCob::AssignTo(TPersistent* Dest) const { AssignToSameClass(*this, Dest); }
 
 // ---- TNtfItem ----
 

@@ -551,6 +551,11 @@ private:
             // register with their report or band in the order of the text.
             auto* ctl = dynamic_cast<TControl*>(comp);
             auto* parent = dynamic_cast<TControl*>(&Enclosing);
+            // A control inside a component that holds none (a band inside a query) would be
+            // written elsewhere than it was read, and read back as another form.
+            if (ctl && !parent && &Enclosing != &FRoot)
+                Fail(child.Line, TrFormat("cannot put %1 inside %2: a %3 holds no controls",
+                                          {child.Name, Enclosing.Name(), Enclosing.ClassName()}));
             if (ctl && parent)
                 Guard(child.Line, [&] { return TrFormat("cannot put %1 inside %2", {child.Name, Enclosing.Name()}); },
                       [&] { ctl->SetParent(parent); });

@@ -188,7 +188,7 @@ void TLNViewDraw::ApplyMarker(TCanvas& Canvas, std::string_view Marker, TPrinter
 
 int TLNViewDraw::DrawSymbolMarker(TCanvas& Canvas, std::string_view Marker, int X, int Y,
                                    const TPrinterFont& Font) {
-    TSymbolSpec spec;
+    TSymbolSettings symbol;
     TAlignment alignment = taLeftJustify;
     int width = 0;
     std::string data;
@@ -196,14 +196,14 @@ int TLNViewDraw::DrawSymbolMarker(TCanvas& Canvas, std::string_view Marker, int 
     std::string error;
     // A marker that does not read, or data no symbol can carry, draws nothing (the page file may
     // come from elsewhere).
-    if (!ReadSymbolMarker(Marker, spec, alignment, width, data)) return 0;
-    if (!EncodeSymbol(spec, data, modules, error)) return width;
+    if (!ReadSymbolMarker(Marker, symbol, alignment, width, data)) return 0;
+    if (!EncodeSymbol(symbol, data, modules, error)) return width;
     // The scale: 12 printer dots to the reference character, in the default font (as the page is
     // laid out); the cell's width in its own font, and the barcode's text in the default font.
     const int reference = ReferenceCell(Canvas, FDefaultFont).w;
     const double dot = static_cast<double>(reference) / SymbolDotsPerColumn;
     const int textHeight = Canvas.TextHeight("Q");
-    const TSymbolSize size = SymbolPictureSize(spec, modules, dot, textHeight);
+    const TSymbolSize size = SymbolPictureSize(symbol, modules, dot, textHeight);
     Font.AssignFont(&Canvas.Font());
     const int cellWidth = width > 0 ? Canvas.TextWidth(std::string(static_cast<size_t>(std::min(width, 1000)), ' ')) : 0;
     const int top = Y - Canvas.TextHeight("Q");
@@ -213,7 +213,7 @@ int TLNViewDraw::DrawSymbolMarker(TCanvas& Canvas, std::string_view Marker, int 
     left = std::max(left, 0);
     FDefaultFont.AssignFont(&Canvas.Font());
     Canvas.Font().SetColor(clBlack);
-    DrawSymbol(Canvas, spec, modules, left, top, dot);
+    DrawSymbol(Canvas, symbol, modules, left, top, dot);
     FLineBelow = std::max(FLineBelow, top + size.Height - Y);
     // The cell's blanks and the cells after it go on in the printer font in force.
     Font.AssignFont(&Canvas.Font());

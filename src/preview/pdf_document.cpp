@@ -343,18 +343,18 @@ private:
     // ten-pitch character, its top at the line's top, aligned in its cell's width (the blanks
     // after the marker); a barcode's text under its bars. One that does not read draws nothing.
     void Symbol(std::string_view Marker) {
-        TSymbolSpec spec;
+        TSymbolSettings symbol;
         TAlignment alignment = taLeftJustify;
         int width = 0;
         std::string data, error;
         TSymbolModules modules;
-        if (!ReadSymbolMarker(Marker, spec, alignment, width, data) || !EncodeSymbol(spec, data, modules, error)) return;
+        if (!ReadSymbolMarker(Marker, symbol, alignment, width, data) || !EncodeSymbol(symbol, data, modules, error)) return;
         const double dot = TenPitch * FScale / SymbolDotsPerColumn;
-        const double module = spec.ModuleSize * dot;
-        const bool qr = spec.Kind == syQRCode;
+        const double module = symbol.ModuleSize * dot;
+        const bool qr = symbol.Kind == syQRCode;
         const double textSize = FFontSize;
         const double w = modules.Columns * module;
-        const double h = qr ? (modules.Rows + 4) * module : spec.BarHeight * dot + (spec.HumanReadable ? textSize : 0);
+        const double h = qr ? (modules.Rows + 4) * module : symbol.BarHeight * dot + (symbol.HumanReadable ? textSize : 0);
         const double cell = width * TenPitch * FScale * PitchFactor(FFont.FontSizeOrd());
         double left = FX + FAdvance;
         if (alignment == taCenter) left += (cell - w) / 2;
@@ -369,7 +369,7 @@ private:
                 if (!modules.Dark(x, y)) continue;
                 int end = x + 1;
                 while (end < modules.Columns && modules.Dark(end, y)) ++end;
-                const double rh = qr ? module : spec.BarHeight * dot;
+                const double rh = qr ? module : symbol.BarHeight * dot;
                 AppendNumber(g, left + x * module);
                 g += ' ';
                 AppendNumber(g, rowTop - y * module - rh);
@@ -381,7 +381,7 @@ private:
                 x = end - 1;
             }
         g += "f Q\n";
-        if (!qr && spec.HumanReadable && !modules.Text.empty()) {
+        if (!qr && symbol.HumanReadable && !modules.Text.empty()) {
             // The text centred under the bars, in the regular face at the page's pitch.
             const double pitch = TenPitch * FScale;
             g += "BT /F0 ";
@@ -391,7 +391,7 @@ private:
             g += " Tz 1 0 0 1 ";
             AppendNumber(g, left + (w - pitch * static_cast<double>(modules.Text.size())) / 2);
             g += ' ';
-            AppendNumber(g, top - spec.BarHeight * dot - 0.78 * textSize);
+            AppendNumber(g, top - symbol.BarHeight * dot - 0.78 * textSize);
             g += " Tm (";
             for (char c : modules.Text) {
                 if (c == '(' || c == ')' || c == '\\') g += '\\';

@@ -12,9 +12,9 @@ namespace linhagrafo {
 
 namespace {
 
-bool EncodeQR(const TSymbolSpec& Spec, std::string_view Data, TSymbolModules& Out, std::string& Error) {
+bool EncodeQR(const TSymbolSettings& Symbol, std::string_view Data, TSymbolModules& Out, std::string& Error) {
     static constexpr QRecLevel kLevels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
-    const QRecLevel level = kLevels[std::clamp(static_cast<int>(Spec.Level), 0, 3)];
+    const QRecLevel level = kLevels[std::clamp(static_cast<int>(Symbol.Level), 0, 3)];
     // The printers store the bytes as they are (8-bit mode, the smallest version that holds them).
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeData(static_cast<int>(Data.size()), reinterpret_cast<const unsigned char*>(Data.data()), 0,
@@ -32,13 +32,13 @@ bool EncodeQR(const TSymbolSpec& Spec, std::string_view Data, TSymbolModules& Ou
     return true;
 }
 
-bool EncodeBarcode(const TSymbolSpec& Spec, std::string_view Data, TSymbolModules& Out, std::string& Error) {
+bool EncodeBarcode(const TSymbolSettings& Symbol, std::string_view Data, TSymbolModules& Out, std::string& Error) {
     std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(ZBarcode_Create(), &ZBarcode_Delete);
     if (!s) {
         Error = "out of memory";
         return false;
     }
-    s->symbology = Spec.Kind == syEAN13 ? BARCODE_EANX : Spec.Kind == syITF ? BARCODE_C25INTER : BARCODE_CODE128;
+    s->symbology = Symbol.Kind == syEAN13 ? BARCODE_EANX : Symbol.Kind == syITF ? BARCODE_C25INTER : BARCODE_CODE128;
     s->show_hrt = 0;  // the text is drawn under the bars by us, in the page's font
     const int r = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(Data.data()),
                                                     static_cast<int>(Data.size()), 0);
@@ -103,48 +103,48 @@ constexpr int kPreviewQuiet = 2;
 
 // A module is a whole number of pixels, at least one: modules of one size read as a printer
 // prints them, where a fraction would make some a pixel wider than others.
-int ModulePixels(const TSymbolSpec& Spec, double PixelsPerDot) {
-    return std::max(1, static_cast<int>(std::lround(Spec.ModuleSize * PixelsPerDot)));
+int ModulePixels(const TSymbolSettings& Symbol, double PixelsPerDot) {
+    return std::max(1, static_cast<int>(std::lround(Symbol.ModuleSize * PixelsPerDot)));
 }
 
 }  // namespace
 
-bool EncodeSymbol(const TSymbolSpec& Spec, std::string_view Data, TSymbolModules& Out, std::string& Error) {
+bool EncodeSymbol(const TSymbolSettings& Symbol, std::string_view Data, TSymbolModules& Out, std::string& Error) {
     Out = {};
-    if (std::string p = SymbolDataProblem(Spec, Data); !p.empty()) {
+    if (std::string p = SymbolDataProblem(Symbol, Data); !p.empty()) {
         Error = p;
         return false;
     }
-    if (Spec.Kind == syNone) {
+    if (Symbol.Kind == syNone) {
         Error = "no symbol";
         return false;
     }
-    return Spec.Kind == syQRCode ? EncodeQR(Spec, Data, Out, Error) : EncodeBarcode(Spec, Data, Out, Error);
+    return Symbol.Kind == syQRCode ? EncodeQR(Symbol, Data, Out, Error) : EncodeBarcode(Symbol, Data, Out, Error);
 }
 
-TSymbolSize SymbolPictureSize(const TSymbolSpec& Spec, const TSymbolModules& Modules, double PixelsPerDot,
+TSymbolSize SymbolPictureSize(const TSymbolSettings& Symbol, const TSymbolModules& Modules, double PixelsPerDot,
                               int TextHeight) {
-    const int module = ModulePixels(Spec, PixelsPerDot);
+    const int module = ModulePixels(Symbol, PixelsPerDot);
     TSymbolSize s;
     s.Width = Modules.Columns * module;
-    if (Spec.Kind == syQRCode)
+    if (Symbol.Kind == syQRCode)
         s.Height = (Modules.Rows + 2 * kPreviewQuiet) * module;
     else
-        s.Height = static_cast<int>(std::ceil(Spec.BarHeight * PixelsPerDot)) + (Spec.HumanReadable ? TextHeight : 0);
+        s.Height = static_cast<int>(std::ceil(Symbol.BarHeight * PixelsPerDot)) + (Symbol.HumanReadable ? TextHeight : 0);
     return s;
 }
 
-void DrawSymbol(TCanvas& Canvas, const TSymbolSpec& Spec, const TSymbolModules& Modules, int Left, int Top,
+void DrawSymbol(TCanvas& Canvas, const TSymbolSettings& Symbol, const TSymbolModules& Modules, int Left, int Top,
                 double PixelsPerDot) {
-    const int module = ModulePixels(Spec, PixelsPerDot);
+    const int module = ModulePixels(Symbol, PixelsPerDot);
     const int textHeight = Canvas.TextHeight("Q");
-    const TSymbolSize size = SymbolPictureSize(Spec, Modules, PixelsPerDot, textHeight);
+    const TSymbolSize size = SymbolPictureSize(Symbol, Modules, PixelsPerDot, textHeight);
     Canvas.Brush().Style = bsSolid;
     Canvas.Brush().Color = clWhite;
     Canvas.FillRect({Left, Top, Left + size.Width, Top + size.Height});
     Canvas.Brush().Color = clBlack;
     const auto edge = [&](int I) { return I * module; };
-    if (Spec.Kind == syQRCode) {
+    if (Symbol.Kind == syQRCode) {
         const int top = Top + edge(kPreviewQuiet);
         for (int y = 0; y < Modules.Rows; ++y)
             for (int x = 0; x < Modules.Columns; ++x) {
@@ -157,7 +157,7 @@ void DrawSymbol(TCanvas& Canvas, const TSymbolSpec& Spec, const TSymbolModules& 
             }
         return;
     }
-    const int bars = static_cast<int>(std::lround(Spec.BarHeight * PixelsPerDot));
+    const int bars = static_cast<int>(std::lround(Symbol.BarHeight * PixelsPerDot));
     for (int x = 0; x < Modules.Columns; ++x) {
         if (!Modules.Dark(x, 0)) continue;
         int end = x + 1;
@@ -165,7 +165,7 @@ void DrawSymbol(TCanvas& Canvas, const TSymbolSpec& Spec, const TSymbolModules& 
         Canvas.FillRect({Left + edge(x), Top, Left + edge(end), Top + bars});
         x = end - 1;
     }
-    if (Spec.HumanReadable && !Modules.Text.empty()) {
+    if (Symbol.HumanReadable && !Modules.Text.empty()) {
         Canvas.Brush().Color = clWhite;
         Canvas.Font().SetColor(clBlack);
         const int w = Canvas.TextWidth(Modules.Text);
@@ -173,13 +173,13 @@ void DrawSymbol(TCanvas& Canvas, const TSymbolSpec& Spec, const TSymbolModules& 
     }
 }
 
-std::string SymbolSvg(const TSymbolSpec& Spec, const TSymbolModules& Modules) {
-    const int m = Spec.ModuleSize;
-    const bool qr = Spec.Kind == syQRCode;
+std::string SymbolSvg(const TSymbolSettings& Symbol, const TSymbolModules& Modules) {
+    const int m = Symbol.ModuleSize;
+    const bool qr = Symbol.Kind == syQRCode;
     const int quiet = qr ? 4 : 0;
-    const int textHeight = !qr && Spec.HumanReadable && !Modules.Text.empty() ? 24 : 0;
+    const int textHeight = !qr && Symbol.HumanReadable && !Modules.Text.empty() ? 24 : 0;
     const int width = (Modules.Columns + 2 * quiet) * m;
-    const int height = qr ? (Modules.Rows + 2 * quiet) * m : Spec.BarHeight + textHeight;
+    const int height = qr ? (Modules.Rows + 2 * quiet) * m : Symbol.BarHeight + textHeight;
     std::string path;
     char buf[64];
     const int rows = qr ? Modules.Rows : 1;
@@ -188,7 +188,7 @@ std::string SymbolSvg(const TSymbolSpec& Spec, const TSymbolModules& Modules) {
             if (!Modules.Dark(x, y)) continue;
             int end = x + 1;
             while (end < Modules.Columns && Modules.Dark(end, y)) ++end;
-            const int h = qr ? m : Spec.BarHeight;
+            const int h = qr ? m : Symbol.BarHeight;
             std::snprintf(buf, sizeof buf, "M%d %dh%dv%dh-%dz", (x + quiet) * m, (y + quiet) * m, (end - x) * m, h,
                           (end - x) * m);
             path += buf;
@@ -206,15 +206,15 @@ std::string SymbolSvg(const TSymbolSpec& Spec, const TSymbolModules& Modules) {
     return svg + "</svg>";
 }
 
-std::string SymbolMarker(const TSymbolSpec& Spec, TAlignment Alignment, int Width, std::string_view Data) {
+std::string SymbolMarker(const TSymbolSettings& Symbol, TAlignment Alignment, int Width, std::string_view Data) {
     char head[96];
-    std::snprintf(head, sizeof head, "#!Symbol(%d,%d,%d,%d,%d,%d,%d,", static_cast<int>(Spec.Kind),
-                  static_cast<int>(Spec.Level), Spec.ModuleSize, Spec.BarHeight, Spec.HumanReadable ? 1 : 0,
+    std::snprintf(head, sizeof head, "#!Symbol(%d,%d,%d,%d,%d,%d,%d,", static_cast<int>(Symbol.Kind),
+                  static_cast<int>(Symbol.Level), Symbol.ModuleSize, Symbol.BarHeight, Symbol.HumanReadable ? 1 : 0,
                   static_cast<int>(Alignment), Width);
     return head + Hex(Data) + ")!#";
 }
 
-bool ReadSymbolMarker(std::string_view Marker, TSymbolSpec& Spec, TAlignment& Alignment, int& Width,
+bool ReadSymbolMarker(std::string_view Marker, TSymbolSettings& Symbol, TAlignment& Alignment, int& Width,
                       std::string& Data) {
     static constexpr std::string_view kHead = "#!Symbol(";
     if (Marker.size() < kHead.size() + 3 || Marker.substr(0, kHead.size()) != kHead ||
@@ -241,11 +241,11 @@ bool ReadSymbolMarker(std::string_view Marker, TSymbolSpec& Spec, TAlignment& Al
         if (hi < 0 || lo < 0) return false;
         data += static_cast<char>(hi * 16 + lo);
     }
-    Spec.Kind = static_cast<TLNSymbol>(v[0]);
-    Spec.Level = static_cast<TLNQRLevel>(v[1]);
-    Spec.ModuleSize = v[2];
-    Spec.BarHeight = v[3];
-    Spec.HumanReadable = v[4] == 1;
+    Symbol.Kind = static_cast<TLNSymbol>(v[0]);
+    Symbol.Level = static_cast<TLNQRLevel>(v[1]);
+    Symbol.ModuleSize = v[2];
+    Symbol.BarHeight = v[3];
+    Symbol.HumanReadable = v[4] == 1;
     Alignment = static_cast<TAlignment>(v[5]);
     Width = v[6];
     Data = std::move(data);

@@ -35,31 +35,31 @@ void AppendQRFunction(std::string& Out, int Fn, std::string_view Parameters) {
     Out += Parameters;
 }
 
-std::string EscPosSymbol(const TSymbolSpec& Spec, std::string_view Data, TAlignment Alignment) {
+std::string EscPosSymbol(const TSymbolSettings& Symbol, std::string_view Data, TAlignment Alignment) {
     std::string out;
     // ESC a: the symbol's place on the paper; back to the left for the lines after it.
     out += ESC;
     out += 'a';
     AppendByte(out, Alignment == taCenter ? 1 : Alignment == taRightJustify ? 2 : 0);
-    if (Spec.Kind == syQRCode) {
+    if (Symbol.Kind == syQRCode) {
         AppendQRFunction(out, 65, std::string("\x32\x00", 2));  // model 2
-        AppendQRFunction(out, 67, std::string(1, static_cast<char>(Spec.ModuleSize)));
-        AppendQRFunction(out, 69, std::string(1, static_cast<char>(48 + Spec.Level)));
+        AppendQRFunction(out, 67, std::string(1, static_cast<char>(Symbol.ModuleSize)));
+        AppendQRFunction(out, 69, std::string(1, static_cast<char>(48 + Symbol.Level)));
         AppendQRFunction(out, 80, "0" + std::string(Data));  // store the data (m = 48)
         AppendQRFunction(out, 81, "0");                       // print it
     } else {
         out += GS;
         out += 'h';
-        AppendByte(out, Spec.BarHeight);
+        AppendByte(out, Symbol.BarHeight);
         out += GS;
         out += 'w';
-        AppendByte(out, Spec.ModuleSize);
+        AppendByte(out, Symbol.ModuleSize);
         out += GS;
         out += 'H';
-        AppendByte(out, Spec.HumanReadable ? 2 : 0);  // the text below the bars, or none
+        AppendByte(out, Symbol.HumanReadable ? 2 : 0);  // the text below the bars, or none
         std::string data;
         int m = 0;
-        switch (Spec.Kind) {
+        switch (Symbol.Kind) {
             case syCode128:
                 m = 73;
                 // Code set B takes every printable ASCII character; a brace is written twice, as
@@ -86,10 +86,10 @@ std::string EscPosSymbol(const TSymbolSpec& Spec, std::string_view Data, TAlignm
     return out;
 }
 
-std::string EscP2Symbol(const TSymbolSpec& Spec, std::string_view Data) {
+std::string EscP2Symbol(const TSymbolSettings& Symbol, std::string_view Data) {
     std::string data;
     int k = 0;
-    switch (Spec.Kind) {
+    switch (Symbol.Kind) {
         case syEAN13: k = 0; data.assign(Data.substr(0, 12)); break;  // the printer adds the check digit
         case syITF: k = 2; data.assign(Data); break;
         case syCode128: k = 6; data = "B" + std::string(Data); break;  // code set B first
@@ -102,16 +102,16 @@ std::string EscP2Symbol(const TSymbolSpec& Spec, std::string_view Data) {
     AppendByte(out, static_cast<int>(n & 0xFF));
     AppendByte(out, static_cast<int>(n >> 8));
     AppendByte(out, k);
-    AppendByte(out, Spec.ModuleSize);
+    AppendByte(out, Symbol.ModuleSize);
     AppendByte(out, 0);  // no space adjustment
-    AppendByte(out, Spec.BarHeight & 0xFF);
-    AppendByte(out, Spec.BarHeight >> 8);
+    AppendByte(out, Symbol.BarHeight & 0xFF);
+    AppendByte(out, Symbol.BarHeight >> 8);
     // Control flags: bit 1 leaves the text under the bars out.
-    AppendByte(out, Spec.HumanReadable ? 0 : 2);
+    AppendByte(out, Symbol.HumanReadable ? 0 : 2);
     out += data;
     // The bars hang below the print position, which stays where it was: feed past them (and the
     // text under them) so that the next line prints below the symbol.
-    int feed = Spec.BarHeight + (Spec.HumanReadable ? 30 : 0);
+    int feed = Symbol.BarHeight + (Symbol.HumanReadable ? 30 : 0);
     while (feed > 0) {
         const int step = std::min(feed, 255);
         out += ESC;
@@ -137,13 +137,13 @@ std::string SymbolName(TLNSymbol Kind) {
 
 bool IsBarcode(TLNSymbol Kind) { return Kind == syCode128 || Kind == syEAN13 || Kind == syITF; }
 
-std::string SymbolLanguageProblem(TPrinterLanguage Language, const TSymbolSpec& Spec) {
-    if (Spec.Kind == syNone) return {};
-    const std::string what = Spec.Kind == syQRCode ? "QR code" : "barcode";
+std::string SymbolLanguageProblem(TPrinterLanguage Language, const TSymbolSettings& Symbol) {
+    if (Symbol.Kind == syNone) return {};
+    const std::string what = Symbol.Kind == syQRCode ? "QR code" : "barcode";
     switch (Language) {
         case plEscPos: return {};
         case plEscP2:
-            if (IsBarcode(Spec.Kind)) return {};
+            if (IsBarcode(Symbol.Kind)) return {};
             return "ESC/P2 has no " + what + " command";
         case plEscP: return "ESC/P (9-pin) has no " + what + " command";
         case plProprinter: return "the Proprinter has no " + what + " command";
@@ -152,13 +152,13 @@ std::string SymbolLanguageProblem(TPrinterLanguage Language, const TSymbolSpec& 
     return "the driver names no printer language, so no " + what + " can be printed through it";
 }
 
-std::string SymbolDataProblem(const TSymbolSpec& Spec, std::string_view Data) {
-    const std::string name = SymbolName(Spec.Kind);
-    switch (Spec.Kind) {
+std::string SymbolDataProblem(const TSymbolSettings& Symbol, std::string_view Data) {
+    const std::string name = SymbolName(Symbol.Kind);
+    switch (Symbol.Kind) {
         case syNone: return {};
         case syQRCode:
-            if (Spec.ModuleSize < MinQRModule || Spec.ModuleSize > MaxQRModule)
-                return "a QR code module is 1 to 16 dots, not " + std::to_string(Spec.ModuleSize);
+            if (Symbol.ModuleSize < MinQRModule || Symbol.ModuleSize > MaxQRModule)
+                return "a QR code module is 1 to 16 dots, not " + std::to_string(Symbol.ModuleSize);
             if (Data.empty()) return "a QR code of no text";
             if (Data.size() > MaxQRData)
                 return "a QR code holds at most " + std::to_string(MaxQRData) + " bytes, not " +
@@ -166,12 +166,12 @@ std::string SymbolDataProblem(const TSymbolSpec& Spec, std::string_view Data) {
             return {};
         default: break;
     }
-    if (Spec.ModuleSize < MinBarModule || Spec.ModuleSize > MaxBarModule)
-        return "a barcode module is 2 to 6 dots, not " + std::to_string(Spec.ModuleSize);
-    if (Spec.BarHeight < MinBarHeight || Spec.BarHeight > MaxBarHeight)
-        return "a barcode is 1 to 255 dots high, not " + std::to_string(Spec.BarHeight);
+    if (Symbol.ModuleSize < MinBarModule || Symbol.ModuleSize > MaxBarModule)
+        return "a barcode module is 2 to 6 dots, not " + std::to_string(Symbol.ModuleSize);
+    if (Symbol.BarHeight < MinBarHeight || Symbol.BarHeight > MaxBarHeight)
+        return "a barcode is 1 to 255 dots high, not " + std::to_string(Symbol.BarHeight);
     if (Data.empty()) return "a " + name + " of no text";
-    switch (Spec.Kind) {
+    switch (Symbol.Kind) {
         case syCode128: {
             size_t braces = 0;
             for (char c : Data) {
@@ -198,13 +198,13 @@ std::string SymbolDataProblem(const TSymbolSpec& Spec, std::string_view Data) {
     return {};
 }
 
-std::string SymbolCommand(TPrinterLanguage Language, const TSymbolSpec& Spec, std::string_view Data,
+std::string SymbolCommand(TPrinterLanguage Language, const TSymbolSettings& Symbol, std::string_view Data,
                           TAlignment Alignment) {
-    if (Spec.Kind == syNone) return std::string(Data);
-    if (std::string p = SymbolLanguageProblem(Language, Spec); !p.empty()) throw EPrinterError(p);
-    if (std::string p = SymbolDataProblem(Spec, Data); !p.empty()) throw EPrinterError(p);
-    if (Language == plEscPos) return EscPosSymbol(Spec, Data, Alignment);
-    return EscP2Symbol(Spec, Data);
+    if (Symbol.Kind == syNone) return std::string(Data);
+    if (std::string p = SymbolLanguageProblem(Language, Symbol); !p.empty()) throw EPrinterError(p);
+    if (std::string p = SymbolDataProblem(Symbol, Data); !p.empty()) throw EPrinterError(p);
+    if (Language == plEscPos) return EscPosSymbol(Symbol, Data, Alignment);
+    return EscP2Symbol(Symbol, Data);
 }
 
 }  // namespace linhagrafo

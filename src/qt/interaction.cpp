@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QLibraryInfo>
 #include <QPushButton>
+#include <QTranslator>
+#include <cstdlib>
 #include <map>
 
 #include "linhagrafo/platform/i18n.h"
@@ -173,7 +176,35 @@ std::string QtNameFilter(const std::string& Filter) {
     return r;
 }
 
+bool InstallQtTranslations(const std::string& Language) {
+    std::string language = Language;
+    if (language.empty())
+        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            if (const char* e = std::getenv(v); e && *e) {
+                language = e;
+                break;
+            }
+    language = language.substr(0, language.find_first_of(":.@"));
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (language.empty() || language == "C" || language == "POSIX" || language.rfind("en", 0) == 0) return false;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_") + QString::fromStdString(language),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
+}
+
 void InstallQtInteraction() {
+    InstallQtTranslations();
     SetUserInteraction(std::make_shared<TQtInteraction>());
     SetProgressWindowFactory(NewQtProgressWindow);
     RegisterPreviewForms();

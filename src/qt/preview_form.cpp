@@ -228,7 +228,11 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     UpdateButtons();
 }
 
-TLNPreviewForm::~TLNPreviewForm() = default;
+TLNPreviewForm::~TLNPreviewForm() {
+    // The controls outlive this part of the window (QWidget's destructor deletes them), and losing
+    // the focus then ends an edit: none of their signals may reach the window's handlers any more.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, const QString& Hint, int X, int Width) {
     auto* b = new QToolButton(Panel1);
@@ -322,6 +326,7 @@ QToolButton* TLNPreviewForm::Button(const char* Name, const QString& Hint, int X
     auto* b = new QToolButton(Panel1);
     b->setObjectName(QString::fromLatin1(Name));
     b->setToolTip(Hint);
+    b->setAccessibleName(Hint);  // a glyph alone says nothing to a screen reader
     b->setIcon(Glyph);
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);

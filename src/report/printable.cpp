@@ -594,31 +594,31 @@ void TTextCell::SetSymbol(TLNSymbol V) {
 }
 
 void TTextCell::SetQRLevel(TLNQRLevel V) {
-    if (V == FSpec.Level || V < qrLevelL || V > qrLevelH) return;
-    FSpec.Level = V;
+    if (V == FSymbolSettings.Level || V < qrLevelL || V > qrLevelH) return;
+    FSymbolSettings.Level = V;
     Notify();
 }
 
 void TTextCell::SetModuleSize(int V) {
-    if (V == FSpec.ModuleSize || V < MinQRModule || V > MaxQRModule) return;
-    FSpec.ModuleSize = V;
+    if (V == FSymbolSettings.ModuleSize || V < MinQRModule || V > MaxQRModule) return;
+    FSymbolSettings.ModuleSize = V;
     Notify();
 }
 
 void TTextCell::SetBarHeight(int V) {
-    if (V == FSpec.BarHeight || V < MinBarHeight || V > MaxBarHeight) return;
-    FSpec.BarHeight = V;
+    if (V == FSymbolSettings.BarHeight || V < MinBarHeight || V > MaxBarHeight) return;
+    FSymbolSettings.BarHeight = V;
     Notify();
 }
 
 void TTextCell::SetHumanReadable(bool V) {
-    if (V == FSpec.HumanReadable) return;
-    FSpec.HumanReadable = V;
+    if (V == FSymbolSettings.HumanReadable) return;
+    FSymbolSettings.HumanReadable = V;
     Notify();
 }
 
-TSymbolSpec TTextCell::SymbolSpec() const {
-    TSymbolSpec s = FSpec;
+TSymbolSettings TTextCell::SymbolSettings() const {
+    TSymbolSettings s = FSymbolSettings;
     s.Kind = IsSymbol() ? FSymbol : syNone;
     return s;
 }
@@ -630,14 +630,14 @@ void TTextCell::AppendSymbol(std::string& Out) {
     TextToPrintInto(v);
     OnPrint(this, v);
     OnPrint(this, v);
-    const TSymbolSpec spec = SymbolSpec();
+    const TSymbolSettings symbol = SymbolSettings();
     const auto fail = [&](const std::string& Why) {
         throw EReportError("Linhagrafo Erro: " + GetDisplayName() + ": " + Why + " !");
     };
     switch (report->State()) {
         case stPrinting:
             try {
-                Out += SymbolCommand(report->Printer()->Language(), spec, v, FAlignment);
+                Out += SymbolCommand(report->Printer()->Language(), symbol, v, FAlignment);
             } catch (const EPrinterError& e) {
                 fail(e.Message());
             }
@@ -645,23 +645,23 @@ void TTextCell::AppendSymbol(std::string& Out) {
         case stHtmExporting: {
             TSymbolModules modules;
             std::string error;
-            if (!EncodeSymbol(spec, v, modules, error)) fail(error);
+            if (!EncodeSymbol(symbol, v, modules, error)) fail(error);
             if (TLNCustomExporter* e = report->HtmExport()) {
                 Out += e->GetCelHeader(FHtmWidth, FAlignment);
-                Out += SymbolSvg(spec, modules);
+                Out += SymbolSvg(symbol, modules);
                 Out += "\r\n";
                 Out += e->GetCelFooter();
             } else {
-                Out += SymbolSvg(spec, modules);
+                Out += SymbolSvg(symbol, modules);
             }
             return;
         }
         default: {
             // The preview draws the symbol from its marker; the cell's width stays blank beside it,
             // so that the cells after it keep their columns.
-            if (std::string p = SymbolDataProblem(spec, v); !p.empty()) fail(p);
+            if (std::string p = SymbolDataProblem(symbol, v); !p.empty()) fail(p);
             Out += FMarker;
-            Out += SymbolMarker(spec, FAlignment, FWidth, v);
+            Out += SymbolMarker(symbol, FAlignment, FWidth, v);
             Out.append(static_cast<size_t>(std::max(0, FWidth)), ' ');
             Out += FFont->GetEndStrFormat();
             return;
@@ -741,6 +741,7 @@ void TTextCell::AppendPrintValue(std::string& Out) {
     }
     OnPrint(this, v);
     const std::string_view shown = label ? std::string_view(*label) : std::string_view(v);
+    if (FDataType == ctData && report->CountsUnprintable()) report->NoteValue(shown);
     const bool previewing = report->State() == stPreviewing;
     Out += previewing ? FMarker : FStartCmd;
     AppendFitted(Out, shown, report->CharPage(), report->CharTableConverter());
@@ -777,7 +778,11 @@ void TTextCell::AppendFitted(std::string& Out, std::string_view Shown, TLNCharSe
 
 inline std::string_view TTextCell::PlannedValue(bool Reformat) {
     if (FDataType == ctData)
-        if (TField* field = CurrentField(); field && FDataSet->Active()) return FieldText(*field, Reformat, FValue);
+        if (TField* field = CurrentField(); field && FDataSet->Active()) {
+            const std::string_view v = FieldText(*field, Reformat, FValue);
+            if (FReport->CountsUnprintable()) FReport->NoteValue(v);
+            return v;
+        }
     // Whatever else the cell shows (a field or dataset that is missing, a page number), as the
     // general path makes it.
     TextToPrintInto(FValue);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/core/text_utils.h"
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/platform/i18n.h"
@@ -170,6 +171,8 @@ void TLinhagrafo::Print() {
             AbortRun();
             throw EReportError("Linhagrafo Erro: o driver " + driver + " não tem o comando da gaveta (DrawerText) !");
         }
+        // A run counts afresh; its copies add up.
+        FUnprintable.fill(0);
         // Each copy is the whole document, one after the other in the one job (collated).
         for (int copy = 1;; ++copy) {
             StartCounting();
@@ -340,6 +343,7 @@ void TLinhagrafo::Prepare() {
         FOffsets = {o.Line, o.Column};
         if (FPageLines == 0 || FOffsets.Line >= FPageLines) FOffsets.Line = 0;
     }
+    FCountingUnprintable = FState == stPrinting && !FFirstRun && FUnprintableGlyphs;
     FCharTableConverter.reset();
     if (FState == stPrinting && !FPrinter->CharTable().Empty())
         FCharTableConverter = std::make_unique<TCharTableConverter>(FPrinter->CharTable().Name);
@@ -773,6 +777,22 @@ void TLinhagrafo::EndCopy() {
         FProgressWindow.reset();
     }
     FRunTotals.reset();
+}
+
+void TLinhagrafo::CountUnprintable(std::shared_ptr<const TPrintedGlyphs> Glyphs) {
+    FUnprintableGlyphs = std::move(Glyphs);
+    FUnprintable.fill(0);
+}
+
+void TLinhagrafo::NoteValue(std::string_view Text) {
+    const TPrintedGlyphs& g = *FUnprintableGlyphs;
+    for (const char byte : Text) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c < 128) continue;
+        // csASCII and csOverWrite print accented letters plain on purpose.
+        if (FCharPage != csNormalChar && ASCIIPageTable[c] != c) continue;
+        if (!g.AsWritten(c)) ++FUnprintable[c];
+    }
 }
 
 void TLinhagrafo::SetCopies(int N) { FCopies = std::clamp(N, 1, 999); }

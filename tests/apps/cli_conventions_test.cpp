@@ -36,7 +36,10 @@ TEST_F(CliConventions, PrintToStandardOutputIsThePrinterStreamAlone) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::string want = Expected("vendas.prn");
     EXPECT_TRUE(r.Out == want) << FirstDifference(r.Out, want);
-    EXPECT_EQ(r.Err, "printed 4 pages of RelVendas to Arquivo (/dev/stdout) with driver PADRAO\n");
+    // The status line, then what the data holds that PADRAO's printer prints otherwise ("Nº").
+    EXPECT_EQ(r.Err, "printed 4 pages of RelVendas to Arquivo (/dev/stdout) with driver PADRAO\n"
+                     "linhagrafo print: warning: 60 characters of the data do not print as written through the "
+                     "printer's table PC437: '\xC2\xBA' as '\xE2\x95\x91' (60)\n");
     EXPECT_FALSE(fs::exists(dir / "-")) << "'-' is standard output, not a file of that name";
 }
 

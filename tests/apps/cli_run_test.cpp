@@ -30,7 +30,10 @@ TEST_F(CliRun, PrintsTheSalesReportAsExpected) {
     const TCliRun r = Run({"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--driver", "PADRAO", "--no-spool"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // The status line is on stderr, alone; stdout stays empty for printer data.
-    EXPECT_EQ(r.Err, "printed 4 pages of RelVendas to Arquivo (" + Out("vendas.prn") + ") with driver PADRAO\n");
+    EXPECT_EQ(r.Err, "printed 4 pages of RelVendas to Arquivo (" + Out("vendas.prn") +
+                         ") with driver PADRAO\n"
+                         "linhagrafo print: warning: 60 characters of the data do not print as written through the "
+                         "printer's table PC437: '\xC2\xBA' as '\xE2\x95\x91' (60)\n");
     EXPECT_EQ(r.Out, "");
     const std::string got = Slurp(Out("vendas.prn")), want = Expected("vendas.prn");
     EXPECT_TRUE(got == want) << FirstDifference(got, want);
@@ -98,6 +101,36 @@ TEST_F(CliRun, CopiesAreWholeDocumentsInOneOutput) {
         EXPECT_EQ(b.Status, 2) << bad;
         EXPECT_NE(b.Err.find("a number of copies from 1 to 999"), std::string::npos) << b.Err;
     }
+}
+
+// A print tells once, after the run, the characters of its data that the printer prints otherwise:
+// through PADRAO (no table: the printer's PC437) the items' "Nº" sends BA, a box line in PC437;
+// with csNormalChar the accented names go as Windows-1252 bytes too, which PC437 shows as other
+// glyphs; through a driver with a PC850 table, nothing.
+TEST_F(CliRun, APrintTellsTheDataCharactersThePrinterPrintsOtherwise) {
+    const TCliRun plain = Run({"print", Form("vendas.lfm"), "--file", Out("a.prn"), "--driver", "PADRAO", "--no-spool"});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_NE(plain.Err.find("linhagrafo print: warning: 60 characters of the data do not print as written through the "
+                             "printer's table PC437: '\xC2\xBA' as '\xE2\x95\x91' (60)\n"),
+              std::string::npos)
+        << plain.Err;
+    ASSERT_EQ(Run({"drivers", "import", (fs::path(LG_EXAMPLES_DIR) / "drivers" / "escp-9-agulhas.reg").string()}).Status, 0);
+    const TCliRun table =
+        Run({"print", Form("vendas.lfm"), "--file", Out("t.prn"), "--driver", "ESCP 9 AGULHAS", "--no-spool"});
+    ASSERT_EQ(table.Status, 0) << table.Err;
+    EXPECT_EQ(table.Err.find("do not print as written"), std::string::npos) << table.Err;
+    std::string text = Slurp(Form("vendas.lfm"));
+    const std::string lines = "  PageLines = 66";
+    text.replace(text.find(lines), lines.size(), lines + "\n  CharPage = csNormalChar");
+    std::ofstream(ex / "acentos.lfm", std::ios::binary) << text;
+    const TCliRun r = Run({"print", Form("acentos.lfm"), "--file", Out("b.prn"), "--driver", "PADRAO", "--no-spool"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string head = "linhagrafo print: warning: ";
+    ASSERT_NE(r.Err.find(head), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find(head), r.Err.rfind(head)) << "once";
+    EXPECT_NE(r.Err.find("do not print as written through the printer's table PC437: "), std::string::npos) << r.Err;
+    // ã is E3, which PC437 shows as π.
+    EXPECT_NE(r.Err.find("'\xC3\xA3' as '\xCF\x80' ("), std::string::npos) << r.Err;
 }
 
 // vendas_preview.004, checked by eye: the page header line "#!LinhagrafoFile!##!Page(66,80)!#",

@@ -5,9 +5,9 @@
 #   window_exit_test.sh LINHAGRAFO LNDESIGNER EXAMPLES_DIR
 # Exit status 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
-CLI="$1"
-DESIGNER="$2"
-EXAMPLES="$3"
+CLI="$(realpath "$1")"
+DESIGNER="$(realpath "$2")"
+EXAMPLES="$(realpath "$3")"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool not installed"; exit 77; }
 
 WORK="$(mktemp -d)"
@@ -29,6 +29,10 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 [ -s "$WORK/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$WORK/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# Under AddressSanitizer: the X platform's keyboard library copies names of a given length from
+# the server with strndup, which need not end in a NUL; the strict string check would stop there,
+# in a library that is not ours.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR LANG=C.UTF-8
 
 FAILED=0
@@ -102,5 +106,17 @@ ends "drivers edit PADRAO after OK and Sim" 0
 APP_PID=$!
 keys "." Escape
 ends "drivers add, cancelled" 1
+
+# nota --choose: the model dialog opens for the document; Esc cancels (exit status 1, nothing
+# printed).
+mkdir -p "$WORK/ex/data"
+cp -r "$EXAMPLES/fiscal" "$WORK/ex/"
+sqlite3 "$WORK/ex/data/vendas.db" <"$EXAMPLES/data/sample.sql"
+(cd "$WORK/ex/fiscal" && exec "$CLI" nota nota.lfm --choose --file "$WORK/nota.prn") >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+keys "Abrir Modelo" Escape
+ends "nota --choose, the model dialog cancelled" 1
+grep -q "no model was chosen" "$WORK/app.log" || { echo "FAIL nota --choose did not say why"; cat "$WORK/app.log"; FAILED=1; }
+[ ! -e "$WORK/nota.prn" ] || { echo "FAIL nota --choose printed"; FAILED=1; }
 
 exit $FAILED

@@ -625,6 +625,20 @@ TEST_F(NotaFiscal, AmountsInWordsOfCashSalesKeepTheInstalmentPair) {
     EXPECT_EQ(nota->Extensos().ExtensoFatura1, "DOIS REAIS") << "a pair whose amount is 0 keeps its texts";
 }
 
+TEST_F(NotaFiscal, AnInstalmentAtAHalfCentSaysInWordsTheAmountItPrints) {
+    // 100.005 as a store hands it over: the double just below the half cent. Its figures print
+    // 100,01 (the two decimals of the amount keys), and its words must say the same amount.
+    Load(Model(""));
+    nota->NTFParametros()->SetAvista(false);
+    nota->NTFValores()->SetTotalNota(static_cast<long double>(100.005));
+    nota->GetFaturas(1)->SetValor(static_cast<long double>(100.005));
+    nota->GetExtensos();
+    EXPECT_EQ(FormatFloat("0.00", 100.005), "100,01");
+    EXPECT_EQ(nota->Extensos().ExtensoFatura1, "CEM REAIS E UM CENTAVO");
+    // The invoice's total goes over its two keys (20 columns for the first).
+    EXPECT_EQ(nota->Extensos().ExtensoNota1 + " " + nota->Extensos().ExtensoNota2, "CEM REAIS E UM CENTAVO");
+}
+
 TEST_F(NotaFiscal, ARemovedDataSetIsNoLongerUsedByTheItems) {
     auto other = std::make_unique<TComponent>(nullptr);  // a dataset on another form
     auto* data = new TMemDataSet(other.get());

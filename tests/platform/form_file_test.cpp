@@ -492,6 +492,9 @@ const TErrorCase ErrorCases[] = {
      "form.lfm:5: duplicate component name 'g'"},
     {"RenamedToTheRootsName", "object F: TFfBox\n  object G: TFfBox\n    Name = 'f'\n  end\nend\n", 3,
      "form.lfm:3: duplicate component name 'f'"},
+    // A control inside a component that holds none would be written elsewhere than it was read.
+    {"ControlInsideANonControl", "object F: TFfBox\n  object D: TFfData\n    object G: TFfBox\n    end\n  end\nend\n", 3,
+     "form.lfm:3: cannot put G inside D: a TFfData holds no controls"},
     // A stored Name must be a name an object line can hold, as the writer writes it.
     {"RenamedToNoIdentifier", "object F: TFfBox\n  object G: TFfBox\n    Name = 'ie = a'\n  end\nend\n", 3,
      "form.lfm:3: component name \"ie = a\" is not a name a form can hold"},

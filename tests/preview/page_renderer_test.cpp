@@ -98,15 +98,15 @@ TEST(PageRenderer, AFontStaysInForceAcrossLinesAndEveryPageStartsWithTheDefault)
 // in its cell's width, at 12 printer dots to the 10-pixel reference character; the lines after it
 // move down below it by whole line pitches; its cell's blanks are not drawn over it.
 TEST(PageRenderer, ASymbolIsDrawnInItsCellAndTheLinesAfterItGoBelowIt) {
-    TSymbolSpec spec;
-    spec.Kind = syQRCode;
-    spec.ModuleSize = 6;  // 6 dots: 5 pixels
+    TSymbolSettings symbol;
+    symbol.Kind = syQRCode;
+    symbol.ModuleSize = 6;  // 6 dots: 5 pixels
     TSymbolModules modules;
     std::string error;
-    ASSERT_TRUE(EncodeSymbol(spec, "https://x.example/1", modules, error)) << error;
-    const TSymbolSize size = SymbolPictureSize(spec, modules, 10.0 / 12, h);
+    ASSERT_TRUE(EncodeSymbol(symbol, "https://x.example/1", modules, error)) << error;
+    const TSymbolSize size = SymbolPictureSize(symbol, modules, 10.0 / 12, h);
     ASSERT_EQ(size.Width, modules.Columns * 5);
-    const std::string marker = SymbolMarker(spec, taCenter, 40, "https://x.example/1");
+    const std::string marker = SymbolMarker(symbol, taCenter, 40, "https://x.example/1");
     TLNViewDraw draw;
     const std::vector<std::string> text =
         DrawPageText(draw, kHeader66x136 + "\r\nA\r\n" + marker + std::string(40, ' ') + "|\r\nB\r\n");

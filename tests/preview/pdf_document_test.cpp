@@ -136,9 +136,9 @@ TEST_F(PdfDocument, LinesAtSixAnInchAndColumnsAtTheirPitch) {
 // into a picture and read by zbar they give the cell's text back; the line after a symbol goes
 // below it.
 TEST_F(PdfDocument, QRCodesAndBarcodesAreDrawnAndTheLinesAfterThemGoBelow) {
-    TSymbolSpec qr;
+    TSymbolSettings qr;
     qr.Kind = syQRCode;
-    TSymbolSpec bar;
+    TSymbolSettings bar;
     bar.Kind = syCode128;
     bar.ModuleSize = 2;
     const std::string page = Page("p.001", kHeader80 + "before\r\n" + SymbolMarker(qr, taCenter, 80, "https://x.example/?a=1") +

@@ -1,3 +1,4 @@
+#include "linhagrafo/qt/application.h"
 #include "linhagrafo/qt/interaction.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,16 @@ TEST(QtProgressForm, EscAndTheCloseBoxCancelAsCancelarDoes) {
         EXPECT_EQ(form.result(), QDialog::Rejected);
         EXPECT_EQ(calls, 1);  // told once, not again by the dialog's own rejection
     }
+}
+
+TEST(QtTranslations, QtsOwnButtonsSpeakTheLanguageOfTheMessages) {
+    EnsureQtApplication();
+    ASSERT_TRUE(InstallQtTranslations("pt_BR.UTF-8"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+    // English, or no language named: Qt's own texts.
+    EXPECT_FALSE(InstallQtTranslations("C"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_FALSE(InstallQtTranslations("en_US"));
 }
 
 }  // namespace

@@ -446,9 +446,13 @@ TEST_F(PreviewFormTest, FitWidthAndFitPageZoomTheSheetToTheWindow) {
     EXPECT_LE(Form.LNPreview1->widget()->height(), Form.LNPreview1->viewport()->height());
     EXPECT_LE(Form.LNPreview1->widget()->width(), Form.LNPreview1->viewport()->width());
     EXPECT_EQ(Form.CbZoom->currentText(), QString::number(Form.LNPreview1->GetZoom()) + " %");
-    // The text buttons say what they do to a screen reader too.
-    EXPECT_FALSE(Form.BtFitWidth->accessibleName().isEmpty());
-    EXPECT_FALSE(Form.BtFitPage->accessibleName().isEmpty());
+    // Every button says what it does to a screen reader too, the glyph buttons by their hint.
+    for (QToolButton* b : Form.Panel1->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+        if (!b->toolTip().isEmpty()) {
+            EXPECT_EQ(b->accessibleName(), b->toolTip()) << b->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // printers feed a blank sheet for it, others nothing). The sheets must be the same under both.
 #include <gtest/gtest.h>
 
+#include "linhagrafo/core/char_tables.h"
 #include "linhagrafo/escp/interpreter.h"
 #include "report_fixture.h"
 
@@ -106,6 +107,31 @@ TEST_F(Paper, CopiesPrintTheWholeDocumentOnceEachInOneRun) {
         EXPECT_EQ(Sheets(reading), (std::vector<std::string>{"H|1|2", "H|3|4", "H|1|2", "H|3|4"}));
     report->SetCopies(0);
     EXPECT_EQ(report->Copies(), 1);
+}
+
+// The characters of data values that the printer prints otherwise are counted by the run that
+// prints them: º and — through a driver without a table (PC437 shows BA and 97 as a box line and
+// ù); the accented letters only with csNormalChar, since csASCII prints them plain on purpose.
+TEST_F(Paper, ARunCountsTheDataCharactersThePrinterPrintsOtherwise) {
+    auto* data = Strings({"N\xBA 5 \x97 Jo\xE3o", "ok"});
+    report->SetDataSet(data);
+    AddDetailField(data, "V", 16);
+    AddTextBand(btPageHeader, {"N\xBA"});  // a label: check's to name, not counted here
+    report->CountUnprintable(std::make_shared<const TPrintedGlyphs>(TDriverCharTable{}));
+    report->Print();
+    const auto& found = report->UnprintableFound();
+    EXPECT_EQ(found[0xBA], 1);
+    EXPECT_EQ(found[0x97], 1);
+    EXPECT_EQ(found[0xE3], 0);
+    report->SetCharPage(csNormalChar);
+    report->Print();
+    EXPECT_EQ(found[0xE3], 1);
+    EXPECT_EQ(found[0xBA], 1) << "counted afresh by every run";
+    // A preview counts nothing, nor does a run without glyphs.
+    report->OnShowPreview = [](TPersistent*) {};
+    report->CountUnprintable(nullptr);
+    report->Print();
+    EXPECT_EQ(found[0xBA], 0);
 }
 
 }  // namespace

@@ -179,14 +179,14 @@ TEST_F(SymbolCells, APreviewCarriesTheSymbolInItsPageFile) {
     ASSERT_NE(at, std::string::npos) << pages[0];
     const size_t end = pages[0].find(")!#", at);
     ASSERT_NE(end, std::string::npos);
-    TSymbolSpec spec;
+    TSymbolSettings symbol;
     TAlignment alignment = taLeftJustify;
     int width = 0;
     std::string data;
-    ASSERT_TRUE(ReadSymbolMarker(std::string_view(pages[0]).substr(at, end + 3 - at), spec, alignment, width, data));
+    ASSERT_TRUE(ReadSymbolMarker(std::string_view(pages[0]).substr(at, end + 3 - at), symbol, alignment, width, data));
     EXPECT_EQ(data, "https://x.example/a?b=c!#d");  // "!#" inside cannot end the marker
-    EXPECT_EQ(spec.Kind, syQRCode);
-    EXPECT_EQ(spec.Level, qrLevelH);
+    EXPECT_EQ(symbol.Kind, syQRCode);
+    EXPECT_EQ(symbol.Level, qrLevelH);
     EXPECT_EQ(alignment, taCenter);
     EXPECT_EQ(width, 48);
     // The cell's width stays blank after the marker, so that later cells keep their columns.
@@ -216,7 +216,7 @@ TEST_F(SymbolCells, FormsWithoutSymbolsStoreNothingNewAndSymbolsReadBack) {
     // Only labels and data cells print symbols; a page number stays a page number.
     plain->SetDataType(ctRptPageNum);
     EXPECT_FALSE(plain->IsSymbol());
-    EXPECT_EQ(plain->SymbolSpec().Kind, syNone);
+    EXPECT_EQ(plain->SymbolSettings().Kind, syNone);
 }
 
 }  // namespace

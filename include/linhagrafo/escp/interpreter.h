@@ -239,6 +239,9 @@ private:
     // one on a receipt printer, which prints its line buffer as it feeds.
     void FeedBy(int Units);
     bool LineHasText();
+    // A receipt printer's command cut short at Pos: 0 (wait for more) unless AtEnd, when the rest
+    // is reported and taken.
+    std::size_t Incomplete(std::size_t Pos, bool AtEnd);
     void Print(unsigned char C);
     void NewLine();
     void EndPage(bool ByFormFeed);

@@ -18,13 +18,13 @@ namespace linhagrafo {
 
 // How a symbol cell wants its symbol drawn. Sizes are in printer dots: 1/203 inch on a receipt
 // printer (ESC/POS), 1/180 inch on a 24-pin printer (ESC/P2).
-struct LINHAGRAFO_EXPORT TSymbolSpec {
+struct LINHAGRAFO_EXPORT TSymbolSettings {
     TLNSymbol Kind = syNone;
     TLNQRLevel Level = qrLevelM;  // QR codes
     int ModuleSize = 4;           // dots a side of a QR module (1 to 16); dots a bar module (2 to 6)
     int BarHeight = 80;           // barcodes: height of the bars in dots (1 to 255)
     bool HumanReadable = true;    // barcodes: the text under the bars
-    bool operator==(const TSymbolSpec&) const = default;
+    bool operator==(const TSymbolSettings&) const = default;
 };
 
 inline constexpr int MinQRModule = 1, MaxQRModule = 16;
@@ -38,17 +38,17 @@ inline constexpr std::size_t MaxQRData = 2953;
 LINHAGRAFO_EXPORT std::string SymbolName(TLNSymbol Kind);
 LINHAGRAFO_EXPORT bool IsBarcode(TLNSymbol Kind);
 
-// Why Language cannot print Spec's symbol ("ESC/P2 has no QR code command"); empty when it can.
-LINHAGRAFO_EXPORT std::string SymbolLanguageProblem(TPrinterLanguage Language, const TSymbolSpec& Spec);
-// Why Data cannot be Spec's symbol ("EAN-13 takes 12 or 13 digits"), or Spec's sizes are outside
+// Why Language cannot print the symbol Symbol describes ("ESC/P2 has no QR code command"); empty when it can.
+LINHAGRAFO_EXPORT std::string SymbolLanguageProblem(TPrinterLanguage Language, const TSymbolSettings& Symbol);
+// Why Data cannot be the symbol Symbol describes ("EAN-13 takes 12 or 13 digits"), or its sizes are outside
 // what the commands take; empty when it can. The check digit of a 13-digit EAN-13 must be right.
-LINHAGRAFO_EXPORT std::string SymbolDataProblem(const TSymbolSpec& Spec, std::string_view Data);
+LINHAGRAFO_EXPORT std::string SymbolDataProblem(const TSymbolSettings& Symbol, std::string_view Data);
 
-// The bytes that print Data as Spec's symbol on a printer of Language, Alignment being the cell's
+// The bytes that print Data as the symbol Symbol describes on a printer of Language, Alignment being the cell's
 // (ESC/POS centres or right-aligns the symbol on the paper; the line must hold nothing before it).
 // On ESC/P2 the paper is fed by the symbol's height after it, so the next line prints below it.
 // Raises EPrinterError with the reason when SymbolLanguageProblem or SymbolDataProblem has one.
-LINHAGRAFO_EXPORT std::string SymbolCommand(TPrinterLanguage Language, const TSymbolSpec& Spec,
+LINHAGRAFO_EXPORT std::string SymbolCommand(TPrinterLanguage Language, const TSymbolSettings& Symbol,
                                             std::string_view Data, TAlignment Alignment);
 
 }  // namespace linhagrafo

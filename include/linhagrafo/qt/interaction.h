@@ -47,4 +47,10 @@ LINHAGRAFO_EXPORT std::string QtNameFilter(const std::string& Filter);
 // QApplication (EnsureQtApplication).
 LINHAGRAFO_EXPORT void InstallQtInteraction();
 
+// Qt's own texts (the file dialogs, the standard buttons) in Language ("pt_BR"; empty: the language
+// the environment names for messages, LANGUAGE, LC_ALL, LC_MESSAGES or LANG), from Qt's
+// translations when they are installed. InstallQtInteraction calls it. Returns whether a
+// translation was loaded (none for C, POSIX or English).
+LINHAGRAFO_EXPORT bool InstallQtTranslations(const std::string& Language = {});
+
 }  // namespace linhagrafo

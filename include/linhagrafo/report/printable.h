@@ -214,18 +214,18 @@ public:
     // its own height below the line's top: keep it alone on its line.
     TLNSymbol Symbol() const { return FSymbol; }
     void SetSymbol(TLNSymbol V);
-    TLNQRLevel QRLevel() const { return FSpec.Level; }
+    TLNQRLevel QRLevel() const { return FSymbolSettings.Level; }
     void SetQRLevel(TLNQRLevel V);
     // Printer dots: the side of a QR module (1 to 16), the narrowest bar of a barcode (2 to 6).
-    int ModuleSize() const { return FSpec.ModuleSize; }
+    int ModuleSize() const { return FSymbolSettings.ModuleSize; }
     void SetModuleSize(int V);
     // Barcodes: the height of the bars in printer dots (1 to 255), and the text under them.
-    int BarHeight() const { return FSpec.BarHeight; }
+    int BarHeight() const { return FSymbolSettings.BarHeight; }
     void SetBarHeight(int V);
-    bool HumanReadable() const { return FSpec.HumanReadable; }
+    bool HumanReadable() const { return FSymbolSettings.HumanReadable; }
     void SetHumanReadable(bool V);
     // The symbol the cell prints, syNone for a cell of another type than label and data.
-    TSymbolSpec SymbolSpec() const;
+    TSymbolSettings SymbolSettings() const;
     bool IsSymbol() const { return FSymbol != syNone && (FDataType == ctLabel || FDataType == ctData); }
     TLNPrintEvent OnPrint;
 
@@ -300,7 +300,7 @@ private:
     std::string FText;
     int FWidth = 10;
     TLNSymbol FSymbol = syNone;
-    TSymbolSpec FSpec;  // its Kind follows FSymbol only where SymbolSpec is made
+    TSymbolSettings FSymbolSettings;  // its Kind follows FSymbol only where SymbolSettings is made
 
     TLNCellType FCreatedType = ctLabel;
     int FHtmWidth = 13;

@@ -1,6 +1,7 @@
 #pragma once
 // The report component: a stack of bands run by one loop for printing, previewing and exporting.
 #include "linhagrafo/config.h"
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class TLNBarOptions;
 class TLNCustomBand;
 class TLNCustomExporter;
 class TCharTableConverter;
+class TPrintedGlyphs;
 class TLNRunTotals;
 
 // True during a print or preview run of a report whose ReformatMemo is set: field values then
@@ -72,6 +74,17 @@ public:
     // cells' Windows-1252 text to that table (of every byte above 127 that CharPage leaves in a
     // cell). Null otherwise, and in preview and export runs.
     const TCharTableConverter* CharTableConverter() const { return FCharTableConverter.get(); }
+    // Counting the characters of data values that the printer will not print as written: with
+    // Glyphs (what the driver's table prints, TPrintedGlyphs) every print run counts, per
+    // Windows-1252 byte, the characters of its data cells that come out otherwise (after the
+    // report's CharPage, whose plain letters are what the form asks for); null stops counting.
+    void CountUnprintable(std::shared_ptr<const TPrintedGlyphs> Glyphs);
+    // The counts of the last print run, by byte; all zero when nothing was found or counted.
+    const std::array<int, 256>& UnprintableFound() const { return FUnprintable; }
+    const TPrintedGlyphs* UnprintableGlyphs() const { return FUnprintableGlyphs.get(); }
+    // Called by data cells with the text they print (a print run that counts only).
+    bool CountsUnprintable() const { return FCountingUnprintable; }
+    void NoteValue(std::string_view Text);
     TNotifyEvent BeforePrint;
     TNotifyEvent OnEndPage;
     TLNNeedDataEvent OnNeedData;
@@ -247,6 +260,9 @@ private:
     // whole blank sheet. The form feed goes in its place; anything else sends it first.
     bool FLineFeedPending = false;
     int FCopies = 1;
+    std::shared_ptr<const TPrintedGlyphs> FUnprintableGlyphs;
+    std::array<int, 256> FUnprintable{};
+    bool FCountingUnprintable = false;  // this run counts (a print run, not the counting first run)
     // Between two copies of a print run: what EndReport gives back, but the channel and the run.
     void EndCopy();
     // The offsets of the printer a print run sends to (none in other runs): each page begins

@@ -946,6 +946,155 @@ TEST_F(Designer, TheParametersOfTheFormsQueriesAreShownAndTakeValues) {
     q = dynamic_cast<TQueryParamsAccess*>(Doc().Root()->FindComponent("Q"));
     ASSERT_TRUE(q && q->GetParamValue("inicio", v));
 }
+
+// The task a newcomer does with docs/designer.md: from the empty designer to a saved report of
+// orders grouped by customer, with the total of each customer and the amounts formatted, made
+// with the palette, the inspector's lists, the fields editor and fields dragged onto the bands.
+// It prints byte for byte as the same report written by hand.
+TEST_F(Designer, NewcomerTaskAGroupedReportWithATotalPrintsAsTheHandWrittenOne) {
+    const char* const Sql =
+        "SELECT c.nome, p.id AS pedido,"
+        " (SELECT sum(i.quantidade * i.preco) FROM itens_pedido i WHERE i.pedido_id = p.id) AS total"
+        " FROM pedidos p JOIN clientes c ON c.id = p.cliente_id ORDER BY c.nome, p.id";
+    TDesignSurface* s = window->Surface();
+    auto drop = [&](const char* Band, const char* Field, bool Label) {
+        auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent(Band));
+        ASSERT_NE(band, nullptr) << Band;
+        const QRect r = s->RectOf({band, -1});
+        DropOn(s, QPoint(r.center().x(), r.bottom() - 3), FieldMimeType, QString("SQLiteQuery1.") + Field,
+               Label ? Qt::ControlModifier : Qt::NoModifier);
+    };
+    auto offered = [&](const char* Event, const QString& Value) {
+        EXPECT_TRUE(Items(Combo(Event)).contains(Value)) << Event << " " << Value.toStdString();
+        ASSERT_TRUE(window->SetInspectorValue(Event, Value.toStdString()));
+    };
+    // 1. The page and the data.
+    ASSERT_TRUE(window->SetInspectorValue("PageLines", "30"));
+    ASSERT_TRUE(window->AddFromPalette("TSQLiteConnection"));
+    ASSERT_TRUE(window->SetInspectorValue("DatabaseName", "data/vendas.db"));
+    ASSERT_TRUE(window->AddFromPalette("TSQLiteQuery"));
+    ASSERT_TRUE(window->SetInspectorValue("Connection", "SQLiteConnection1"));
+    // The "..." of SQL opens a text box; what it does with the text typed there:
+    auto* query = dynamic_cast<TDataSet*>(Doc().Selection().Component);
+    ASSERT_NE(query, nullptr);
+    dynamic_cast<TStringList*>(query->ClassInfo().FindProp("SQL")->GetObj(query))->SetText(Sql);
+    Doc().Modified();
+    // Saved early: the database's name is taken from the form's folder.
+    ui->InputAnswers = {(dir / "pedidos.lfm").string()};
+    Action("ActSave")->trigger();
+    ASSERT_EQ(Doc().FileName(), (dir / "pedidos.lfm").string());
+    // 2. A persistent field for the amount, with its format.
+    QDialog* fields = window->ShowFieldsEditor();
+    ASSERT_NE(fields, nullptr);
+    auto* list = fields->findChild<QListWidget*>("FieldsList");
+    ASSERT_EQ(list->count(), 3) << fields->findChild<QLabel*>("FieldsMessage")->text().toStdString();
+    list->item(2)->setSelected(true);
+    QTest::mouseClick(fields->findChild<QPushButton*>("BtAddFields"), Qt::LeftButton);
+    fields->close();
+    ASSERT_EQ(Doc().Selection().Component->Name(), "SQLiteQuery1Total");
+    ASSERT_TRUE(window->SetInspectorValue("DisplayFormat", "#,##0.00"));
+    Select("Linhagrafo1");
+    ASSERT_TRUE(window->SetInspectorValue("DataSet", "SQLiteQuery1"));
+    // 3. The orders: a detail band, two fields dragged in with their labels (Ctrl).
+    ASSERT_TRUE(window->AddFromPalette("TLNDetailBand"));
+    ASSERT_TRUE(window->SetInspectorValue("DataSet", "SQLiteQuery1"));
+    drop("LNDetailBand1", "pedido", true);
+    drop("LNDetailBand1", "total", true);
+    Select("LNDataLine1", 1);
+    ASSERT_TRUE(window->SetInspectorValue("Alignment", "taRightJustify"));
+    // 4. The customer: a group band that starts again when the name changes.
+    Select("Linhagrafo1");
+    ASSERT_TRUE(window->AddFromPalette("TLNGroupBand"));
+    ASSERT_TRUE(window->SetInspectorValue("DataBand", "LNDetailBand1"));
+    offered("OnEvaluateExpression", "NewGroupOn_nome");
+    drop("LNGroupBand1", "nome", false);
+    // 5. Its total: a group footer band with the sum of the amounts.
+    Select("Linhagrafo1");
+    ASSERT_TRUE(window->AddFromPalette("TLNTextBand"));
+    ASSERT_TRUE(window->SetInspectorValue("BandType", "btGroupFooter"));
+    const std::string footer = Doc().Selection().Component->Name();
+    Select("LNGroupBand1");
+    ASSERT_TRUE(window->SetInspectorValue("FooterBand", footer));
+    drop(footer.c_str(), "pedido", false);
+    drop(footer.c_str(), "total", false);
+    TComponent* footerLine = Doc().Selection().Component;
+    Doc().Select({footerLine, 0});
+    ASSERT_TRUE(window->SetInspectorValue("DataType", "ctLabel"));
+    ASSERT_TRUE(window->SetInspectorValue("Text", "Total"));
+    Doc().Select({footerLine, 1});
+    ASSERT_TRUE(window->SetInspectorValue("Alignment", "taRightJustify"));
+    offered("OnPrint", "Sum_total");
+    EXPECT_TRUE(window->ShownErrors.empty()) << window->ShownErrors.front();
+    // 6. Saved, and printed by the tool.
+    Action("ActSave")->trigger();
+    EXPECT_FALSE(Doc().IsModified());
+    // For the pictures of docs/designer.md: the form the task made.
+    if (const char* out = std::getenv("LG_DESIGNER_TASK_FORM")) fs::copy_file(dir / "pedidos.lfm", out, fs::copy_options::overwrite_existing);
+    const auto made = Print(dir / "pedidos.lfm", dir / "made.prn");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+
+    // The same report written by hand.
+    std::ofstream(dir / "hand.lfm") << "object Pedidos: TLinhagrafo\n"
+        "  DataSet = Q\n  PageLines = 30\n"
+        "  object Con: TSQLiteConnection\n    DatabaseName = 'data/vendas.db'\n  end\n"
+        "  object Q: TSQLiteQuery\n    Connection = Con\n    SQL.Strings = (\n      '" << Sql << "')\n"
+        "    object QTotal: TFloatField\n      FieldName = 'total'\n      DisplayFormat = '#,##0.00'\n    end\n  end\n"
+        "  object Colunas: TLNTextBand\n    BandType = btColumnHeader\n"
+        "    object LColunas: TLNTextLine\n      TextCells = <\n"
+        "        item\n          Text = 'pedido'\n          Width = 8\n        end\n"
+        "        item\n          Text = 'total'\n          Width = 14\n        end>\n    end\n  end\n"
+        "  object Cliente: TLNGroupBand\n    DataBand = Pedido\n    FooterBand = Rodape\n    OnEvaluateExpression = NewGroupOn_nome\n"
+        "    object LCliente: TLNDataLine\n      DataCells = <\n"
+        "        item\n          DataSet = Q\n          FieldName = 'nome'\n          Width = 20\n        end>\n    end\n  end\n"
+        "  object Pedido: TLNDetailBand\n    DataSet = Q\n    HeaderBand = Colunas\n"
+        "    object LPedido: TLNDataLine\n      DataCells = <\n"
+        "        item\n          DataSet = Q\n          FieldName = 'pedido'\n          Width = 8\n        end\n"
+        "        item\n          Alignment = taRightJustify\n          DataSet = Q\n          FieldName = 'total'\n          Width = 14\n        end>\n    end\n  end\n"
+        "  object Rodape: TLNTextBand\n    BandType = btGroupFooter\n"
+        "    object LRodape: TLNDataLine\n      DataCells = <\n"
+        "        item\n          DataType = ctLabel\n          Text = 'Total'\n          Width = 8\n        end\n"
+        "        item\n          Alignment = taRightJustify\n          DataSet = Q\n          FieldName = 'total'\n          OnPrint = Sum_total\n          Width = 14\n        end>\n    end\n  end\n"
+        "end\n";
+    const auto hand = Print(dir / "hand.lfm", dir / "hand.prn");
+    ASSERT_EQ(hand.Status, 0) << hand.Err;
+    const std::string bytes = Slurp(dir / "made.prn");
+    EXPECT_EQ(bytes, Slurp(dir / "hand.prn")) << Slurp(dir / "pedidos.lfm");
+    // A grouped report with a formatted total: a customer's orders summed with two decimals.
+    EXPECT_NE(bytes.find("Total"), std::string::npos);
+    EXPECT_NE(bytes.find(",00"), std::string::npos);
+}
+
+TEST_F(Designer, TheKeyboardResizesCellsAndBandsAndMovesLinesAndBands) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    TDesignSurface* s = window->Surface();
+    Select("LinPedido", 2);
+    auto* cell = static_cast<TTextCell*>(Doc().Selection().Object());
+    QTest::keyClick(s, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(s, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(s, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(cell->Width(), 45);
+    auto* band = dynamic_cast<TLNCustomBand*>(Doc().Root()->FindComponent("BandCabecalho"));
+    ASSERT_NE(band, nullptr);
+    Select("BandCabecalho");
+    const int height = band->Height();
+    QTest::keyClick(s, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(band->Height(), height + 4);
+    // Alt+Down: the first line of the header band below the second.
+    auto* first = dynamic_cast<TLNCustomPrintable*>(Doc().Root()->FindComponent("LinCabecalho1"));
+    ASSERT_NE(first, nullptr);
+    Select("LinCabecalho1");
+    QTest::keyClick(s, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(band->CompoList().back(), first);
+    // Each key one step: undone, the file as it was.
+    for (int i = 0; i < 5; ++i) Doc().Undo();
+    EXPECT_FALSE(Doc().CanUndo());
+    EXPECT_EQ(Doc().StoredText(), Slurp(dir / "vendas.lfm"));
+    // A cell does not go below one column.
+    Select("LinPedido", 0);
+    cell = static_cast<TTextCell*>(Doc().Selection().Object());
+    for (int i = 0; i < 12; ++i) QTest::keyClick(s, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(cell->Width(), 1);
+}
 }  // namespace
 }  // namespace linhagrafo
 
