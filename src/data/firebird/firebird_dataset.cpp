@@ -62,6 +62,16 @@ std::string MessageOf(const ISC_STATUS* Status) {
 
 bool Failed(const ISC_STATUS* Status) { return Status[0] == 1 && Status[1] != 0; }
 
+// A transaction begun on Db, read-only unless Writes.
+isc_tr_handle StartTransaction(isc_db_handle Db, bool Writes) {
+    ISC_STATUS_ARRAY st;
+    TTeb teb{&Db, Writes ? int(sizeof WriteTpb) : int(sizeof ReadTpb), Writes ? WriteTpb : ReadTpb};
+    isc_tr_handle tr = 0;
+    if (Fb().isc_start_multiple(st, &tr, 1, &teb))
+        throw EDatabaseError(TrFormat("Cannot begin a Firebird transaction: %1", {MessageOf(st)}));
+    return tr;
+}
+
 // The text storage of V, emptied, keeping the capacity it had from the last record.
 std::string& TextOf(TFieldValue& V) {
     if (auto* s = std::get_if<std::string>(&V)) {
@@ -556,15 +566,7 @@ void TFBConnection::SetConnected(bool Value) {
 }
 
 void TFBConnection::BeginCursor() {
-    if (FCursors == 0 && !FTransaction) {
-        ISC_STATUS_ARRAY st;
-        isc_db_handle db = FHandle;
-        TTeb teb{&db, FAllowWrites ? int(sizeof WriteTpb) : int(sizeof ReadTpb), FAllowWrites ? WriteTpb : ReadTpb};
-        isc_tr_handle tr = 0;
-        if (Fb().isc_start_multiple(st, &tr, 1, &teb))
-            throw EDatabaseError(TrFormat("Cannot begin a Firebird transaction: %1", {MessageOf(st)}));
-        FTransaction = tr;
-    }
+    if (FCursors == 0 && !FTransaction) FTransaction = StartTransaction(FHandle, FAllowWrites);
     ++FCursors;
 }
 
@@ -580,23 +582,16 @@ void TFBConnection::EndCursor() {
 
 void TFBConnection::ExecSQL(const std::string& SQL) {
     SetConnected(true);
-    ISC_STATUS_ARRAY st;
     isc_db_handle db = FHandle;
-    TTeb teb{&db, FAllowWrites ? int(sizeof WriteTpb) : int(sizeof ReadTpb), FAllowWrites ? WriteTpb : ReadTpb};
-    isc_tr_handle tr = 0;
-    if (Fb().isc_start_multiple(st, &tr, 1, &teb))
-        throw EDatabaseError(TrFormat("Cannot begin a Firebird transaction: %1", {MessageOf(st)}));
+    isc_tr_handle tr = StartTransaction(db, FAllowWrites);
     const std::string text = Cp1252ToUtf8(SQL);
-    if (Fb().isc_dsql_execute_immediate(st, &db, &tr, 0, text.c_str(), SQL_DIALECT_V6, nullptr)) {
+    ISC_STATUS_ARRAY st;
+    // The statement's work is kept only when it and the commit succeed.
+    if (Fb().isc_dsql_execute_immediate(st, &db, &tr, 0, text.c_str(), SQL_DIALECT_V6, nullptr) ||
+        Fb().isc_commit_transaction(st, &tr)) {
         const std::string msg = MessageOf(st);
-        ISC_STATUS_ARRAY st2;
-        Fb().isc_rollback_transaction(st2, &tr);
-        throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") + StatementError(msg, SQL));
-    }
-    if (Fb().isc_commit_transaction(st, &tr)) {
-        const std::string msg = MessageOf(st);
-        ISC_STATUS_ARRAY st2;
-        Fb().isc_rollback_transaction(st2, &tr);
+        ISC_STATUS_ARRAY ignored;
+        Fb().isc_rollback_transaction(ignored, &tr);
         throw EDatabaseError((Name().empty() ? std::string() : Name() + ": ") + StatementError(msg, SQL));
     }
 }
