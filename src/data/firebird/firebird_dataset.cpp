@@ -81,23 +81,29 @@ std::string& TextOf(TFieldValue& V) {
     return V.emplace<std::string>();
 }
 
+// The host of a server name: "[v6 address]" unbracketed, else up to a port ("/3051") or the path.
+std::string HostOf(std::string_view Server) {
+    if (!Server.empty() && Server[0] == '[') {
+        const size_t close = Server.find(']');
+        return std::string(Server.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    }
+    return std::string(Server.substr(0, Server.find_first_of("/:")));
+}
+
 // Whether a database name (as the client library reads it) names a server other than this machine.
 bool NamesOtherServer(const std::string& Name) {
     std::string host;
     const size_t scheme = Name.find("://");
     if (scheme != std::string::npos) {
-        host = Name.substr(scheme + 3);
-        const size_t end = host.find_first_of("/:");
-        if (!host.empty() && host[0] == '[') host = host.substr(1, host.find(']') - 1);
-        else host = host.substr(0, end);
-        if (Name.rfind("xnet", 0) == 0) return false;
+        if (Name.rfind("xnet", 0) == 0) return false;  // shared memory: this machine
+        host = HostOf(std::string_view(Name).substr(scheme + 3));
+    } else if (!Name.empty() && Name[0] == '[') {
+        host = HostOf(Name);
     } else {
         const size_t colon = Name.find(':');
         // "C:..." is a drive, "/path" a local file, "alias" a local alias.
         if (colon == std::string::npos || colon <= 1 || Name[0] == '/') return false;
-        host = Name.substr(0, colon);
-        if (!host.empty() && host[0] == '[') host = host.substr(1, host.find(']') - 1);
-        else host = host.substr(0, host.find('/'));
+        host = HostOf(std::string_view(Name).substr(0, colon));
     }
     const std::string h = LowerCase(host);
     return !(h.empty() || h == "localhost" || h == "::1" || h.rfind("127.", 0) == 0);

@@ -349,6 +349,41 @@ TEST_F(FirebirdTest, AFormStoresTheConnectionAndRunsItsQueries) {
     EXPECT_EQ(written.find(lgtest::TFirebirdTestServer::Password), std::string::npos) << written;
 }
 
+// A form is data from someone else: a server that only the form names gets no password of the
+// user's environment. Here the form names the test's server by an address the rule does not read
+// as this machine's (IPv4 mapped into IPv6), standing for another server while the traffic stays
+// on loopback.
+TEST_F(FirebirdTest, APasswordOfTheEnvironmentGoesOnlyToAServerOnThisMachine) {
+    std::string elsewhere = Fb->DatabaseName("datasets");
+    ASSERT_EQ(elsewhere.rfind("127.0.0.1/", 0), 0u);
+    elsewhere.replace(0, 9, "[::ffff:127.0.0.1]");
+    // The application's own password goes where the application points it: the address works.
+    TFBConnection byCode(nullptr);
+    byCode.SetDatabaseName(elsewhere);
+    byCode.SetUserName("SYSDBA");
+    byCode.SetPassword(lgtest::TFirebirdTestServer::Password);
+    EXPECT_EQ(ErrorOf([&] { byCode.Open(); }), "(no error)");
+    RegisterDataClasses();
+    ::setenv("ISC_PASSWORD", lgtest::TFirebirdTestServer::Password, 1);
+    for (const std::string& name : {elsewhere, Fb->DatabaseName("datasets")}) {
+        SCOPED_TRACE(name);
+        auto root = std::make_unique<TComponent>(nullptr);
+        ReadFormInto("object F: TComponent\n  object Conn: TFBConnection\n    DatabaseName = '" + name +
+                         "'\n    UserName = 'SYSDBA'\n  end\nend\n",
+                     "fb.lfm", *root);
+        auto* conn = dynamic_cast<TFBConnection*>(root->FindComponent("Conn"));
+        ASSERT_TRUE(conn);
+        const std::string err = ErrorOf([&] { conn->Open(); });
+        if (name == elsewhere) {
+            EXPECT_NE(err.find("a password from ISC_PASSWORD goes only to a server on this machine"), std::string::npos) << err;
+            EXPECT_NE(err.find("user name and password are not defined"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "(no error)");
+        }
+    }
+    ::unsetenv("ISC_PASSWORD");
+}
+
 TEST_F(FirebirdTest, ManyRowsComeInBlocksAndMoveAsADatasetDoes) {
     // More rows than one block holds; the count is the server's before any row is read.
     auto q = OpenQuery("WITH RECURSIVE s(g) AS (SELECT 1 FROM rdb$database UNION ALL SELECT g + 1 FROM s WHERE g < 1000) "
