@@ -156,8 +156,13 @@ private:
         if (!mkdtemp(tmpl.data())) return "cannot make a temporary folder";
         FDir = tmpl;
         std::error_code ec;
-        for (const char* part : {"plugins", "intl", "UDF", "firebird.msg", "plugins.conf"})
+        for (const char* part : {"plugins", "UDF", "firebird.msg", "plugins.conf"})
             fs::create_symlink(fs::path(Home) / part, fs::path(FDir) / part, ec);
+        // The character sets beyond the built-in ones: their module and its list, which names
+        // the module by the root's path.
+        fs::create_directory(FDir + "/intl", ec);
+        for (const char* part : {"libfbintl.so", "fbintl.conf"})
+            fs::copy_file(fs::path(Home) / "intl" / part, fs::path(FDir) / "intl" / part, ec);
         fs::create_directory(FDir + "/lock", ec);
         fs::create_directory(FDir + "/tmp", ec);
         fs::copy_file(SecurityDatabase, FDir + "/security3.fdb", ec);

@@ -207,10 +207,16 @@ public:
         for (int i = 0; i < FIn->sqld; ++i) {
             const size_t k = static_cast<size_t>(i);
             XSQLVAR& v = FIn->sqlvar[i];
+            // A value longer than a parameter's text can be is refused, never cut.
+            if (!IsNull[k] && Texts[k].size() > 32767) {
+                Error = TrFormat("parameter %1 has %2 bytes, more than a Firebird parameter takes (32767)",
+                                 {std::to_string(i + 1), std::to_string(Texts[k].size())});
+                return false;
+            }
             v.sqltype = SQL_TEXT | 1;
             v.sqlsubtype = Utf8CharSetId;
             v.sqlscale = 0;
-            v.sqllen = static_cast<ISC_SHORT>(std::min<size_t>(Texts[k].size(), 32767));
+            v.sqllen = static_cast<ISC_SHORT>(Texts[k].size());
             v.sqldata = const_cast<char*>(Texts[k].data());
             FInNull[k] = IsNull[k] ? -1 : 0;
             v.sqlind = &FInNull[k];

@@ -175,6 +175,22 @@ TEST_F(FirebirdTest, KindsAccentedTextAndAmounts) {
     }
 }
 
+// Text of columns in another character set reaches the engine as Windows-1252 all the same: the
+// server converts it to the connection's UTF8, text BLOBs included.
+TEST_F(FirebirdTest, TextOfAnotherCharacterSetIsConvertedOnTheWay) {
+    std::string err;
+    ASSERT_TRUE(Fb->Sql("datasets",
+                        "CREATE TABLE latin (v VARCHAR(10) CHARACTER SET WIN1252, m BLOB SUB_TYPE TEXT CHARACTER SET "
+                        "ISO8859_1);\nCOMMIT;\nINSERT INTO latin VALUES ('A\xC3\xA7\xC3\xA3o', 'Caf\xC3\xA9 \xC3\xA0 "
+                        "m\xC3\xA3o');",
+                        &err))
+        << err;
+    auto q = OpenQuery("SELECT v, m FROM latin");
+    EXPECT_EQ(q->FieldByName("v")->AsString(), "A\xE7\xE3o");
+    EXPECT_EQ(q->FieldByName("v")->Size(), 10);
+    EXPECT_EQ(q->FieldByName("m")->AsString(), "Caf\xE9 \xE0 m\xE3o");
+}
+
 TEST_F(FirebirdTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
     for (const lgtest::TWideDecimal& c : lgtest::WideDecimals) {
         auto q = OpenQuery(lgtest::WideDecimalSelect(c));
@@ -249,6 +265,17 @@ TEST_F(FirebirdTest, ValuesStayDataAndOneStatementIsRun) {
                                 {{"d", TFieldValue{}}}),
                      "cust_id"),
               "1,2,3");
+    // Booleans and amounts go as the text the server reads as their types.
+    EXPECT_EQ(Column(*OpenQuery("SELECT cust_id FROM customers WHERE CAST(:b AS BOOLEAN) AND balance = :v",
+                                {{"b", true}, {"v", static_cast<long double>(0)}}),
+                     "cust_id"),
+              "2");
+    // A value longer than a parameter takes is refused, never cut to fit.
+    const std::string longText = ErrorOf([&] {
+        OpenQuery("SELECT count(*) AS n FROM customers WHERE name = :n", {{"n", std::string(40000, 'x')}});
+    });
+    EXPECT_NE(longText.find("parameter 1 has 40000 bytes, more than a Firebird parameter takes (32767)"), std::string::npos)
+        << longText;
     TFBQuery q(nullptr);
     q.SetName("Q");
     q.SetConnection(&Db);
