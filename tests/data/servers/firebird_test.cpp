@@ -6,6 +6,9 @@
 #include "linhagrafo/config.h"
 #if defined(LINHAGRAFO_HAVE_FIREBIRD) && defined(LINHAGRAFO_HAVE_SQLITE)
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 
@@ -377,38 +380,46 @@ TEST_F(FirebirdTest, AFormStoresTheConnectionAndRunsItsQueries) {
 }
 
 // A form is data from someone else: a server that only the form names gets no password of the
-// user's environment. Here the form names the test's server by an address the rule does not read
-// as this machine's (IPv4 mapped into IPv6), standing for another server while the traffic stays
-// on loopback.
+// user's environment. Here the form names the test's server by addresses the rule does not read
+// as this machine's (127.0.0.1 as one number, as the resolver reads it; in brackets, mapped into
+// IPv6), standing for another server while the traffic stays on loopback.
 TEST_F(FirebirdTest, APasswordOfTheEnvironmentGoesOnlyToAServerOnThisMachine) {
-    std::string elsewhere = Fb->DatabaseName("datasets");
-    ASSERT_EQ(elsewhere.rfind("127.0.0.1/", 0), 0u);
-    elsewhere.replace(0, 9, "[::ffff:127.0.0.1]");
-    // The application's own password goes where the application points it: the address works.
-    TFBConnection byCode(nullptr);
-    byCode.SetDatabaseName(elsewhere);
-    byCode.SetUserName("SYSDBA");
-    byCode.SetPassword(lgtest::TFirebirdTestServer::Password);
-    EXPECT_EQ(ErrorOf([&] { byCode.Open(); }), "(no error)");
+    const std::string local = Fb->DatabaseName("datasets");
+    ASSERT_EQ(local.rfind("127.0.0.1/", 0), 0u);
+    // The bracketed one only where this machine has IPv6 at all.
+    const int v6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (v6 >= 0) ::close(v6);
     RegisterDataClasses();
-    ::setenv("ISC_PASSWORD", lgtest::TFirebirdTestServer::Password, 1);
-    for (const std::string& name : {elsewhere, Fb->DatabaseName("datasets")}) {
-        SCOPED_TRACE(name);
-        auto root = std::make_unique<TComponent>(nullptr);
-        ReadFormInto("object F: TComponent\n  object Conn: TFBConnection\n    DatabaseName = '" + name +
-                         "'\n    UserName = 'SYSDBA'\n  end\nend\n",
-                     "fb.lfm", *root);
-        auto* conn = dynamic_cast<TFBConnection*>(root->FindComponent("Conn"));
-        ASSERT_TRUE(conn);
-        const std::string err = ErrorOf([&] { conn->Open(); });
-        if (name == elsewhere) {
-            EXPECT_NE(err.find("a password from ISC_PASSWORD goes only to a server on this machine"), std::string::npos) << err;
-            EXPECT_NE(err.find("user name and password are not defined"), std::string::npos) << err;
-        } else {
-            EXPECT_EQ(err, "(no error)");
+    for (const std::string host : {"2130706433", "[::ffff:127.0.0.1]"}) {
+        if (host[0] == '[' && v6 < 0) continue;
+        SCOPED_TRACE(host);
+        const std::string elsewhere = host + local.substr(9);
+        // The application's own password goes where the application points it: the address works.
+        TFBConnection byCode(nullptr);
+        byCode.SetDatabaseName(elsewhere);
+        byCode.SetUserName("SYSDBA");
+        byCode.SetPassword(lgtest::TFirebirdTestServer::Password);
+        EXPECT_EQ(ErrorOf([&] { byCode.Open(); }), "(no error)");
+        ::setenv("ISC_PASSWORD", lgtest::TFirebirdTestServer::Password, 1);
+        for (const std::string& name : {elsewhere, local}) {
+            SCOPED_TRACE(name);
+            auto root = std::make_unique<TComponent>(nullptr);
+            ReadFormInto("object F: TComponent\n  object Conn: TFBConnection\n    DatabaseName = '" + name +
+                             "'\n    UserName = 'SYSDBA'\n  end\nend\n",
+                         "fb.lfm", *root);
+            auto* conn = dynamic_cast<TFBConnection*>(root->FindComponent("Conn"));
+            ASSERT_TRUE(conn);
+            const std::string err = ErrorOf([&] { conn->Open(); });
+            if (name == elsewhere) {
+                EXPECT_NE(err.find("a password from ISC_PASSWORD goes only to a server on this machine"), std::string::npos)
+                    << err;
+                EXPECT_NE(err.find("user name and password are not defined"), std::string::npos) << err;
+            } else {
+                EXPECT_EQ(err, "(no error)");
+            }
         }
+        ::unsetenv("ISC_PASSWORD");
     }
-    ::unsetenv("ISC_PASSWORD");
 }
 
 TEST_F(FirebirdTest, ManyRowsComeInBlocksAndMoveAsADatasetDoes) {
