@@ -101,7 +101,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The preview draws Courier New as its metric twin; printing to queues goes through CUPS.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, cups-client")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The PostgreSQL and ODBC client libraries are opened when a form first connects, and libcups when
+# The PostgreSQL, ODBC and Firebird client libraries are opened when a form first connects, and libcups when
 # a queue is first listed or printed to, not linked, so the package's dependencies, which come
 # from what the programs link, do not name them by themselves.
 set(_lg_opened "")
