@@ -71,6 +71,14 @@ private:
         return T.size() > n && SameText(T.substr(0, n), W) && T[n] == ' ';
     }
 
+    // A name or class name: one word, no blank or control byte in it.
+    static bool IsWord(std::string_view W) {
+        return !W.empty() && std::all_of(W.begin(), W.end(), [](char C) {
+            const auto U = static_cast<unsigned char>(C);
+            return U > ' ' && U != 127 && C != '=' && C != ':';
+        });
+    }
+
     // Depth of ( and < outside quotes after Line, from Depth; whether the line asks to go on (+).
     static int Depth(const std::string& Line, int Depth, bool& Continues) {
         bool quoted = false;
@@ -95,6 +103,13 @@ private:
         std::string name = colon == std::string::npos ? t.substr(sp + 1) : t.substr(sp + 1, colon - sp - 1);
         N.Key = UpperCase(Trim(name));
         N.ClassName = colon == std::string::npos ? std::string() : Trim(std::string_view(t).substr(colon + 1));
+        // The header alone on its line: the reader takes what follows it on the same line (a
+        // property) as the object's own, which a patch by lines cannot carry over.
+        std::string cls = N.ClassName;
+        if (const size_t open = cls.rfind('['); open != std::string::npos && cls.back() == ']')
+            cls = Trim(std::string_view(cls).substr(0, open));
+        // "object TClass" is an object without a name, told from others by its place only.
+        if (colon == std::string::npos || !IsWord(Trim(name)) || !IsWord(cls)) return false;
         N.Begin = h.Begin;
         N.Indent = h.Indent;
         N.BodyBegin = h.End;
