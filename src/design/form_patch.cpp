@@ -191,6 +191,9 @@ private:
     std::vector<TLine> FLines;
 };
 
+// Raised by a patch whose changes overlap in the original.
+struct TOverlap {};
+
 struct TEdit {
     size_t Begin, End;
     std::string Text;
@@ -438,7 +441,14 @@ private:
             return x.Begin != y.Begin ? x.Begin > y.Begin : x.Order > y.Order;
         });
         std::string r = FOriginal.substr(Begin, End - Begin);
-        for (const auto& e : edits) r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
+        size_t limit = End;
+        for (const auto& e : edits) {
+            // Two changes of the same bytes (an object whose place and parts both changed):
+            // no patch by pieces says both.
+            if (e.End > limit) throw TOverlap{};
+            limit = e.Begin;
+            r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
+        }
         return r;
     }
 
@@ -493,8 +503,12 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     const auto a = pa.Root();
     if (!o || !b || !a || o->Key != b->Key) return After;
     TFormPatcher patch({.Original = Original, .Before = Before, .After = After}, Computed);
-    patch.Node(*o, *b, *a, a->ClassName, false);
-    return patch.Result();
+    try {
+        patch.Node(*o, *b, *a, a->ClassName, false);
+        return patch.Result();
+    } catch (const TOverlap&) {
+        return After;
+    }
 }
 
 }  // namespace linhagrafo
