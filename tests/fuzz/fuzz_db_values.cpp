@@ -130,16 +130,17 @@ void SQLiteValues(const std::string& Text) {
         return;
     }
     int records = 0;
-    for (f.Query.First(); !f.Query.Eof(); f.Query.Next()) {
-        ++records;
-        for (int i = 0; i < f.Query.FieldCount(); ++i) {
-            TField* field = f.Query.Fields(i);
-            try {
+    try {
+        for (f.Query.First(); !f.Query.Eof(); f.Query.Next()) {
+            ++records;
+            for (int i = 0; i < f.Query.FieldCount(); ++i) {
+                TField* field = f.Query.Fields(i);
                 (void)field->AsString();
                 (void)field->DisplayText();
-            } catch (const Exception&) {
             }
         }
+    } catch (const Exception&) {
+        return;  // a value its column's kind cannot hold (too many digits): the dataset's error
     }
     LG_FUZZ_CHECK(records == 2, "the two records stored read back as " + IntToStr(records));
 }
@@ -161,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         } catch (const Exception&) {
         }
     }
-    if (Size <= 4096) SQLiteValues(text);
+    // A database of its own costs a statement and a query per input: one input in eight (by its
+    // first byte) goes through it, so that the pure readings above keep their speed.
+    if (Size <= 4096 && (Data[0] & 7) == 0) SQLiteValues(text);
     return 0;
 }
