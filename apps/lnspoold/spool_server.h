@@ -58,6 +58,9 @@ struct TEntry {
 };
 
 class TSpoolServer {
+    // The fuzz target of what the server reads (tests/fuzz/fuzz_spool_server.cpp).
+    friend struct TSpoolServerProbe;
+
 public:
     explicit TSpoolServer(TOptions Options);
     ~TSpoolServer();
