@@ -8,6 +8,7 @@
 
 #include "loaded_library_p.h"
 #include "dataset_p.h"
+#include "db_values_p.h"
 #include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
@@ -525,23 +526,7 @@ protected:
                 }
                 text = FRowText[c];
             }
-            TFieldValue& v = Values[c];
-            std::string* s = std::get_if<std::string>(&v);
-            if (!s) s = &v.emplace<std::string>();
-            s->clear();
-            if (IsBinaryFieldType(FKinds[c])) {
-                s->assign(text);
-                continue;
-            }
-            // A BIT(1) of MariaDB comes as its one byte, 0 or 1, not as a digit.
-            if (FKinds[c] == ftBoolean && text.size() == 1 && (text[0] == '\0' || text[0] == '\1')) {
-                v = text[0] == '\1';
-                continue;
-            }
-            AppendUtf8ToCp1252Lossy(*s, text);
-            // Numbers, dates and booleans come as the driver's text of them: read into their kind
-            // (decimals exact through TDecimal).
-            if (!IsTextFieldType(FKinds[c])) ConvertToFieldType(v, FKinds[c]);
+            OdbcReadValue(text, FKinds[c], Values[c]);
         }
     }
 

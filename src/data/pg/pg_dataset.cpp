@@ -10,6 +10,7 @@
 
 #include "loaded_library_p.h"
 #include "dataset_p.h"
+#include "db_values_p.h"
 #include "sql_text_p.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/platform/encoding.h"
@@ -39,129 +40,6 @@ using TResult = std::unique_ptr<PGresult, TResultCloser>;
 // Rows a FETCH brings at a time: few enough that memory stays small, enough that a round trip to
 // the server is paid once per thousand rows.
 constexpr int FetchRows = 1000;
-
-// Type identifiers of the built-in types, fixed in every server (pg_type.dat).
-enum : Oid {
-    BoolOid = 16, ByteaOid = 17, CharOid = 18, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23,
-    TextOid = 25, OidOid = 26, Float4Oid = 700, Float8Oid = 701, MoneyOid = 790, BpcharOid = 1042,
-    VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114, TimestampTzOid = 1184,
-    IntervalOid = 1186, TimeTzOid = 1266, NumericOid = 1700
-};
-
-// The SQL name of a built-in type, for the kinds shared by every backend; other types read as text.
-const char* TypeNameOf(Oid Type) {
-    switch (Type) {
-        case BoolOid: return "boolean";
-        case ByteaOid: return "bytea";
-        case CharOid: case NameOid: case TextOid: return "text";
-        case Int8Oid: return "bigint";
-        case Int2Oid: return "smallint";
-        case Int4Oid: case OidOid: return "integer";
-        case Float4Oid: return "real";
-        case Float8Oid: return "double precision";
-        case MoneyOid: return "money";
-        case BpcharOid: return "char";
-        case VarcharOid: return "varchar";
-        case DateOid: return "date";
-        case TimeOid: case TimeTzOid: return "time";
-        case TimestampOid: case TimestampTzOid: return "timestamp";
-        case NumericOid: return "numeric";
-        default: return "text";
-    }
-}
-
-// The text storage of V, emptied, keeping the capacity it had from the last record.
-std::string& TextOf(TFieldValue& V) {
-    if (auto* s = std::get_if<std::string>(&V)) {
-        s->clear();
-        return *s;
-    }
-    return V.emplace<std::string>();
-}
-
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-}
-
-// One column's text from the server as a value of its kind. What does not read as its kind
-// ("NaN", "infinity", a date BC) stays text and prints as the server wrote it.
-void ReadValue(const char* Text, size_t Bytes, Oid Type, TFieldType Kind, TFieldValue& V) {
-    const std::string_view s(Text, Bytes);
-    switch (Type) {
-        case Int2Oid: case Int4Oid: case Int8Oid: case OidOid: {
-            int64_t n = 0;
-            const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
-            if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
-                V = n;
-                return;
-            }
-            break;
-        }
-        case BoolOid:
-            V = s == "t";
-            return;
-        case NumericOid: {
-            TDecimal d;
-            if (TDecimal::TryParse(s, d)) {
-                V = ValueOfDecimal(d, Kind);
-                return;
-            }
-            break;
-        }
-        case MoneyOid: {
-            // lc_monetary is C for the session: "-$1,234.56"; only the sign, digits and point count.
-            std::string digits;
-            for (char c : s)
-                if ((c >= '0' && c <= '9') || c == '.' || c == '-') digits += c;
-            TDecimal d;
-            if (TDecimal::TryParse(digits, d)) {
-                V = ValueOfDecimal(d, Kind);
-                return;
-            }
-            break;
-        }
-        case Float4Oid: case Float8Oid: {
-            char* end = nullptr;
-            const std::string z(s);
-            const double f = std::strtod(z.c_str(), &end);
-            if (end == z.c_str() + z.size()) {
-                V = static_cast<long double>(f);
-                return;
-            }
-            break;
-        }
-        case DateOid: case TimeOid: case TimestampOid: case TimeTzOid: case TimestampTzOid: {
-            std::string t(s);
-            // A zone offset at the end ("+00", "-03:30") is the session's own: dropped.
-            if (Type == TimeTzOid || Type == TimestampTzOid) {
-                const size_t off = t.find_last_of("+-");
-                if (off != std::string::npos && off >= (Type == TimeTzOid ? 5u : 16u)) t.resize(off);
-            }
-            TDateTime d = 0;
-            if (TryIsoToDateTime(t, d)) {
-                V = static_cast<long double>(d);
-                return;
-            }
-            break;
-        }
-        case ByteaOid:
-            // The server's hex form "\x0a1b...".
-            if (s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
-                std::string& out = TextOf(V);
-                out.reserve((s.size() - 2) / 2);
-                for (size_t i = 2; i + 1 < s.size(); i += 2)
-                    out += static_cast<char>(HexDigit(s[i]) * 16 + HexDigit(s[i + 1]));
-                return;
-            }
-            break;
-        default:
-            break;
-    }
-    AppendUtf8ToCp1252Lossy(TextOf(V), s);
-}
 
 std::string Trimmed(const char* Message) { return Trim(std::string(Message ? Message : "")); }
 
@@ -515,7 +393,7 @@ public:
             TSQLColumn& column = Columns[k];
             column.Name = Utf8ToCp1252Lossy(Pq().PQfname(res, c));
             FTypes[k] = Pq().PQftype(res, c);
-            FKinds[k] = FieldTypeOfDeclaredType(TypeNameOf(FTypes[k]), column.Size);
+            FKinds[k] = FieldTypeOfDeclaredType(PgTypeNameOf(FTypes[k]), column.Size);
             if (FKinds[k] == ftUnknown) FKinds[k] = ftString;
             // A character column's declared length comes as its type modifier (length + 4).
             if ((FTypes[k] == VarcharOid || FTypes[k] == BpcharOid) && Pq().PQfmod(res, c) >= 4)
@@ -585,8 +463,9 @@ protected:
             const int col = static_cast<int>(c);
             if (Pq().PQgetisnull(res, Row, col)) Values[c] = std::monostate{};
             else
-                ReadValue(Pq().PQgetvalue(res, Row, col), static_cast<size_t>(Pq().PQgetlength(res, Row, col)),
-                          FTypes[c], FKinds[c], Values[c]);
+                PgReadValue(std::string_view(Pq().PQgetvalue(res, Row, col),
+                                             static_cast<size_t>(Pq().PQgetlength(res, Row, col))),
+                            FTypes[c], FKinds[c], Values[c]);
         }
     }
 
