@@ -79,6 +79,31 @@ private:
         });
     }
 
+    // Whether the first line of a value holds that value alone: the reader takes what follows a
+    // value on its line (another property, an object) as a statement of its own, which a patch
+    // by lines cannot carry over. Blanks outside quotes and brackets go only around a "+".
+    static bool OneValue(const std::string& V) {
+        if (V.empty()) return false;
+        bool quoted = false;
+        int depth = 0;
+        for (size_t i = 0; i < V.size(); ++i) {
+            const char c = V[i];
+            if (c == '\'') quoted = !quoted;
+            if (quoted) continue;
+            if (c == '(' || c == '<' || c == '[') ++depth;
+            else if (c == ')' || c == '>' || c == ']') --depth;
+            else if (depth == 0 && (c == '=' || static_cast<unsigned char>(c) <= ' ')) {
+                if (c == '=') return false;
+                size_t a = i, b = i;
+                while (a > 0 && static_cast<unsigned char>(V[a - 1]) <= ' ') --a;
+                while (b < V.size() && static_cast<unsigned char>(V[b]) <= ' ') ++b;
+                if ((a == 0 || V[a - 1] != '+') && (b >= V.size() || V[b] != '+')) return false;
+                i = b - 1;
+            }
+        }
+        return true;
+    }
+
     // Depth of ( and < outside quotes after Line, from Depth; whether the line asks to go on (+).
     static int Depth(const std::string& Line, int Depth, bool& Continues) {
         bool quoted = false;
@@ -150,6 +175,7 @@ private:
             p.Begin = l.Begin;
             p.Indent = l.Indent;
             const std::string value = Trim(std::string_view(t).substr(eq + 1));
+            if (!OneValue(value)) return false;
             p.Collection = !value.empty() && value[0] == '<';
             bool more = false;
             int depth = Depth(value, 0, more);
