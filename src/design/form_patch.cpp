@@ -217,8 +217,9 @@ private:
     std::vector<TLine> FLines;
 };
 
-// Raised by a patch whose changes overlap in the original.
-struct TOverlap {};
+// Raised by a patch that pieces of the original cannot say: changes that overlap there, or an
+// object of another class under the same name.
+struct TNoPatch {};
 
 struct TEdit {
     size_t Begin, End;
@@ -242,10 +243,11 @@ public:
         : FOriginal(Texts.Original), FBefore(Texts.Before), FAfter(Texts.After), FComputed(Computed) {}
 
     void Node(const TNode& O, const TNode& B, const TNode& A, const std::string& ClassName, bool Item) {
+        if (!Item && (!SameText(O.ClassName, B.ClassName) || !SameText(B.ClassName, A.ClassName))) throw TNoPatch{};
         const int delta = O.Indent - A.Indent;
         const size_t propsEnd = PropsEnd(O);
-        // The header names the object and its class: a rename (a change of letter case too) or
-        // another class rewrites that line only.
+        // The header names the object and its class: a rename (a change of letter case too)
+        // rewrites that line only; another class makes another object (TNoPatch above).
         if (!Item && Span(FBefore, B.Begin, B.BodyBegin) != Span(FAfter, A.Begin, A.BodyBegin))
             Add(O.Begin, O.BodyBegin, Reindent(Span(FAfter, A.Begin, A.BodyBegin), delta));
         // Properties, in the order the writer gives them now.
@@ -471,7 +473,7 @@ private:
         for (const auto& e : edits) {
             // Two changes of the same bytes (an object whose place and parts both changed):
             // no patch by pieces says both.
-            if (e.End > limit) throw TOverlap{};
+            if (e.End > limit) throw TNoPatch{};
             limit = e.Begin;
             r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
         }
@@ -532,7 +534,7 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     try {
         patch.Node(*o, *b, *a, a->ClassName, false);
         return patch.Result();
-    } catch (const TOverlap&) {
+    } catch (const TNoPatch&) {
         return After;
     }
 }
