@@ -71,6 +71,39 @@ private:
         return T.size() > n && SameText(T.substr(0, n), W) && T[n] == ' ';
     }
 
+    // A name or class name: one word, no blank or control byte in it.
+    static bool IsWord(std::string_view W) {
+        return !W.empty() && std::all_of(W.begin(), W.end(), [](char C) {
+            const auto U = static_cast<unsigned char>(C);
+            return U > ' ' && U != 127 && C != '=' && C != ':';
+        });
+    }
+
+    // Whether the first line of a value holds that value alone: the reader takes what follows a
+    // value on its line (another property, an object) as a statement of its own, which a patch
+    // by lines cannot carry over. Blanks outside quotes and brackets go only around a "+".
+    static bool OneValue(const std::string& V) {
+        if (V.empty()) return false;
+        bool quoted = false;
+        int depth = 0;
+        for (size_t i = 0; i < V.size(); ++i) {
+            const char c = V[i];
+            if (c == '\'') quoted = !quoted;
+            if (quoted) continue;
+            if (c == '(' || c == '<' || c == '[') ++depth;
+            else if (c == ')' || c == '>' || c == ']') --depth;
+            else if (depth == 0 && (c == '=' || static_cast<unsigned char>(c) <= ' ')) {
+                if (c == '=') return false;
+                size_t a = i, b = i;
+                while (a > 0 && static_cast<unsigned char>(V[a - 1]) <= ' ') --a;
+                while (b < V.size() && static_cast<unsigned char>(V[b]) <= ' ') ++b;
+                if ((a == 0 || V[a - 1] != '+') && (b >= V.size() || V[b] != '+')) return false;
+                i = b - 1;
+            }
+        }
+        return true;
+    }
+
     // Depth of ( and < outside quotes after Line, from Depth; whether the line asks to go on (+).
     static int Depth(const std::string& Line, int Depth, bool& Continues) {
         bool quoted = false;
@@ -95,6 +128,13 @@ private:
         std::string name = colon == std::string::npos ? t.substr(sp + 1) : t.substr(sp + 1, colon - sp - 1);
         N.Key = UpperCase(Trim(name));
         N.ClassName = colon == std::string::npos ? std::string() : Trim(std::string_view(t).substr(colon + 1));
+        // The header alone on its line: the reader takes what follows it on the same line (a
+        // property) as the object's own, which a patch by lines cannot carry over.
+        std::string cls = N.ClassName;
+        if (const size_t open = cls.rfind('['); open != std::string::npos && cls.back() == ']')
+            cls = Trim(std::string_view(cls).substr(0, open));
+        // "object TClass" is an object without a name, told from others by its place only.
+        if (colon == std::string::npos || !IsWord(Trim(name)) || !IsWord(cls)) return false;
         N.Begin = h.Begin;
         N.Indent = h.Indent;
         N.BodyBegin = h.End;
@@ -135,6 +175,7 @@ private:
             p.Begin = l.Begin;
             p.Indent = l.Indent;
             const std::string value = Trim(std::string_view(t).substr(eq + 1));
+            if (!OneValue(value)) return false;
             p.Collection = !value.empty() && value[0] == '<';
             bool more = false;
             int depth = Depth(value, 0, more);
@@ -175,6 +216,9 @@ private:
 
     std::vector<TLine> FLines;
 };
+
+// Raised by a patch whose changes overlap in the original.
+struct TOverlap {};
 
 struct TEdit {
     size_t Begin, End;
@@ -423,7 +467,14 @@ private:
             return x.Begin != y.Begin ? x.Begin > y.Begin : x.Order > y.Order;
         });
         std::string r = FOriginal.substr(Begin, End - Begin);
-        for (const auto& e : edits) r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
+        size_t limit = End;
+        for (const auto& e : edits) {
+            // Two changes of the same bytes (an object whose place and parts both changed):
+            // no patch by pieces says both.
+            if (e.End > limit) throw TOverlap{};
+            limit = e.Begin;
+            r.replace(e.Begin - Begin, e.End - e.Begin, e.Text);
+        }
         return r;
     }
 
@@ -478,8 +529,12 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     const auto a = pa.Root();
     if (!o || !b || !a || o->Key != b->Key) return After;
     TFormPatcher patch({.Original = Original, .Before = Before, .After = After}, Computed);
-    patch.Node(*o, *b, *a, a->ClassName, false);
-    return patch.Result();
+    try {
+        patch.Node(*o, *b, *a, a->ClassName, false);
+        return patch.Result();
+    } catch (const TOverlap&) {
+        return After;
+    }
 }
 
 }  // namespace linhagrafo
