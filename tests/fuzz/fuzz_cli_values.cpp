@@ -63,7 +63,9 @@ void Options(const std::string& Text) {
         std::vector<std::string> words{"form.lnf", "--align", Text};
         const int n = TakeAlignOption(words);
         LG_FUZZ_CHECK(n >= 0 && n <= 999, "an alignment count out of bounds: " + Text);
-        LG_FUZZ_CHECK(!words.empty() && words.front() == "form.lnf" && words.size() == (n == 0 ? 2u : 1u),
+        // A count is taken with the option; any other word stays (but a second "--align").
+        const size_t left = n == 0 && Text != "--align" ? 2u : 1u;
+        LG_FUZZ_CHECK(!words.empty() && words.front() == "form.lnf" && words.size() == left,
                       "--align took other words: " + Text);
     });
     Refused([&] {
