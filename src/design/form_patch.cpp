@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/strutils.h"
 
 namespace linhagrafo {
@@ -533,7 +534,16 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     TFormPatcher patch({.Original = Original, .Before = Before, .After = After}, Computed);
     try {
         patch.Node(*o, *b, *a, a->ClassName, false);
-        return patch.Result();
+        std::string patched = patch.Result();
+        // The reader takes a text as UTF-8 or as Windows-1252 by all of its bytes: a patch that
+        // takes away or brings in the bytes that decide it would make the kept ones read otherwise.
+        const auto readsAsUtf8 = [](const std::string& T) {
+            return T.rfind("\xEF\xBB\xBF", 0) == 0 ||
+                   (std::any_of(T.begin(), T.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+                    IsValidUtf8(T));
+        };
+        if (readsAsUtf8(patched) != readsAsUtf8(Original)) return After;
+        return patched;
     } catch (const TNoPatch&) {
         return After;
     }
