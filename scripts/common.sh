@@ -9,7 +9,8 @@ LG_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsqlit
              gettext libc-l10n libpq-dev postgresql unixodbc-dev odbc-postgresql
              libsqliteodbc zlib1g-dev libqrencode-dev libzint-dev zbar-tools
              xvfb xdotool libsimdjson-dev mariadb-server odbc-mariadb
-             firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils)
+             firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
+             python3-html5lib qt6-translations-l10n)
 
 lg_install_packages() {
   local missing=()
