@@ -69,8 +69,9 @@ bool TFileInput::OpenFile(const std::string& Path, std::string& Error) {
 void TFileInput::OpenBytes(std::string Bytes) {
     Close();
     FMemory = true;
+    FEnd = Bytes.size();
     FBuf = std::move(Bytes);
-    FEnd = FBuf.size();
+    FBuf.resize(FEnd + Padding);
 }
 
 void TFileInput::Close() {
@@ -85,29 +86,34 @@ void TFileInput::Close() {
 
 bool TFileInput::Fill() {
     if (FMemory || (FFd < 0)) return false;
+    // The bytes held and not passed stay, at the buffer's start; the next block goes after them.
+    if (FPos > 0) {
+        std::memmove(FBuf.data(), FBuf.data() + FPos, FEnd - FPos);
+        FBufStart += FPos;
+        FEnd -= FPos;
+        FPos = 0;
+    }
     const uint64_t at = FBufStart + FEnd;
-    FBufStart = at;
-    FPos = FEnd = 0;
-    if (FBuf.size() < BlockBytes) FBuf.resize(BlockBytes);
+    if (FBuf.size() < FEnd + BlockBytes + Padding) FBuf.resize(FEnd + BlockBytes + Padding);
+    char* to = FBuf.data() + FEnd;
     ssize_t n = 0;
     for (;;) {
         if (FStdin && at >= FCopied) {
             // New bytes of standard input: read, then kept in the copy for a later read.
             if (FStdinEnded) return false;
-            n = ::read(STDIN_FILENO, FBuf.data(), BlockBytes);
-            if (n > 0 && !WriteAll(FFd, FBuf.data(), static_cast<size_t>(n)))
+            n = ::read(STDIN_FILENO, to, BlockBytes);
+            if (n > 0 && !WriteAll(FFd, to, static_cast<size_t>(n)))
                 throw EFileFormatError(TrFormat("cannot keep standard input in a temporary file: %1", {std::strerror(errno)}), 0, at);
             if (n > 0) FCopied += static_cast<uint64_t>(n);
             if (n == 0) FStdinEnded = true;
         } else {
-            n = ::pread(FFd, FBuf.data(), FStdin ? std::min<uint64_t>(BlockBytes, FCopied - at) : BlockBytes,
-                        static_cast<off_t>(at));
+            n = ::pread(FFd, to, FStdin ? std::min<uint64_t>(BlockBytes, FCopied - at) : BlockBytes, static_cast<off_t>(at));
         }
         if (n < 0 && errno == EINTR) continue;
         break;
     }
     if (n < 0) throw EFileFormatError(TrFormat("read error: %1", {std::strerror(errno)}), 0, at);
-    FEnd = static_cast<size_t>(n);
+    FEnd += static_cast<size_t>(n);
     return n > 0;
 }
 
@@ -124,14 +130,11 @@ void TFileInput::SeekTo(uint64_t Offset) {
 // ---------------------------------------------------------------------------------------------
 // TCSVReader
 
-bool TCSVReader::Next(std::vector<std::string>& Fields) {
-    size_t count = 0;
-    auto field = [&]() -> std::string& {
-        if (count == Fields.size()) Fields.emplace_back();
-        std::string& f = Fields[count++];
-        f.clear();
-        return f;
-    };
+TCSVReader::TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {
+    FStop[static_cast<unsigned char>(Delimiter)] = FStop['\n'] = FStop['\r'] = true;
+}
+
+bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
     // Blank lines between records are passed over.
     for (;;) {
         const int c = FIn.Peek();
@@ -151,69 +154,98 @@ bool TCSVReader::Next(std::vector<std::string>& Fields) {
         }
     }
     FRecordLine = FLine;
-    std::string* f = &field();
+    // The record is read where it lies in the input's buffer, which holds it whole (more is read
+    // after it when it runs past the buffer's end): its fields are spans of those bytes, found
+    // by offset from the record's start, as the buffer moves when more is read.
+    FSpans.clear();
+    size_t unquoted = 0;  // of FUnquoted used
+    size_t i = 0;         // the record's bytes passed
+    size_t n = FIn.Available();
+    // The byte at i, or -1 at the end of the text.
+    auto at = [&](size_t I) -> int {
+        while (I >= n) {
+            if (!FIn.More()) return -1;
+            n = FIn.Available();
+        }
+        return static_cast<unsigned char>(FIn.Data()[I]);
+    };
+    int c;
     for (;;) {
-        int c = FIn.Peek();
-        if (c == '"' && f->empty()) {
+        c = at(i);
+        if (c == '"') {
             // A quoted field, up to the quote that is not doubled.
-            FIn.Advance(1);
             const int64_t opened = FLine;
-            for (;;) {
-                const size_t n = FIn.Available();
-                if (n == 0)
+            const size_t from = i + 1;
+            std::string* out = nullptr;  // the text taken out, once a doubled quote is met
+            size_t run = from;           // the bytes from here on are the field's still
+            for (size_t k = from;;) {
+                if (k >= n && at(k) == -1)
                     throw EFileFormatError(TrFormat("the quote opened on line %1 is not closed", {std::to_string(opened)}),
-                                           FRecordLine, FIn.Offset());
+                                           FRecordLine, FIn.Offset() + n);
                 const char* p = FIn.Data();
-                const void* q = std::memchr(p, '"', n);
-                const size_t run = q ? static_cast<size_t>(static_cast<const char*>(q) - p) : n;
-                for (size_t i = 0; i < run; ++i)
-                    if (p[i] == '\n') ++FLine;
-                f->append(p, run);
-                FIn.Advance(run);
+                const void* q = std::memchr(p + k, '"', n - k);
+                const size_t stop = q ? static_cast<size_t>(static_cast<const char*>(q) - p) : n;
+                for (size_t j = k; j < stop; ++j)
+                    if (p[j] == '\n') ++FLine;
+                k = stop;
                 if (!q) continue;
-                FIn.Advance(1);
-                if (FIn.Peek() == '"') {
-                    f->push_back('"');
-                    FIn.Advance(1);
+                if (at(k + 1) == '"') {
+                    if (!out) {
+                        if (unquoted == FUnquoted.size()) FUnquoted.emplace_back();
+                        out = &FUnquoted[unquoted++];
+                        out->clear();
+                    }
+                    out->append(FIn.Data() + run, k + 1 - run);
+                    k += 2;
+                    run = k;
                     continue;
                 }
+                if (out) {
+                    out->append(FIn.Data() + run, k - run);
+                    FSpans.push_back({std::string::npos, unquoted - 1});
+                } else {
+                    FSpans.push_back({from, k - from});
+                }
+                i = k + 1;
                 break;
             }
-            c = FIn.Peek();
+            c = at(i);
             if (c != -1 && c != FDelimiter && c != '\n' && c != '\r')
-                throw EFileFormatError(TrFormat("field %1: a character after the closing quote", {std::to_string(count)}),
-                                       FRecordLine, FIn.Offset());
+                throw EFileFormatError(TrFormat("field %1: a character after the closing quote", {std::to_string(FSpans.size())}),
+                                       FRecordLine, FIn.Offset() + i);
         } else {
             // An unquoted field, up to the delimiter or the line's end.
+            const size_t from = i;
             for (;;) {
-                const size_t n = FIn.Available();
-                if (n == 0) break;
-                const char* p = FIn.Data();
-                size_t i = 0;
-                while (i < n && p[i] != FDelimiter && p[i] != '\n' && p[i] != '\r') ++i;
-                f->append(p, i);
-                FIn.Advance(i);
-                if (i < n) break;
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(FIn.Data());
+                while (i < n && !FStop[p[i]]) ++i;
+                if (i < n || at(i) == -1) break;
             }
-            c = FIn.Peek();
+            FSpans.push_back({from, i - from});
+            c = at(i);
         }
         if (c == FDelimiter) {
-            FIn.Advance(1);
-            f = &field();
+            ++i;
             continue;
         }
         // The record's end: a line break or the end of the text.
         if (c == '\r') {
-            FIn.Advance(1);
-            if (FIn.Peek() == '\n') FIn.Advance(1);
+            ++i;
+            if (at(i) == '\n') ++i;
             ++FLine;
         } else if (c == '\n') {
-            FIn.Advance(1);
+            ++i;
             ++FLine;
         }
         break;
     }
-    Fields.resize(count);
+    const char* p = FIn.Data();
+    Fields.resize(FSpans.size());
+    for (size_t k = 0; k < FSpans.size(); ++k) {
+        const TSpan& s = FSpans[k];
+        Fields[k] = s.From == std::string::npos ? std::string_view(FUnquoted[s.Size]) : std::string_view(p + s.From, s.Size);
+    }
+    FIn.Advance(i);
     return true;
 }
 
