@@ -117,9 +117,10 @@ public:
     explicit TJSONArrayReader(TFileInput& Input) : FIn(Input) {}
     // Reads blanks (and a UTF-8 byte order mark) and the opening bracket.
     void Begin();
-    // The next element's text into Element; false after the closing bracket. ElementOffset is
-    // where it starts.
-    bool Next(std::string& Element);
+    // The next element's text into Element (the input's bytes, followed by TFileInput::Padding
+    // more that can be read, good until the input reads on); false after the closing bracket.
+    // ElementOffset is where it starts.
+    bool Next(std::string_view& Element);
     uint64_t ElementOffset() const { return FElementOffset; }
     // Before an element (an offset Next was at, with the count of elements before it).
     void SeekTo(uint64_t Offset, bool First) {

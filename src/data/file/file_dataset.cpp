@@ -136,11 +136,14 @@ bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions&
         const bool iso = C.DateFormat.empty() || SameText(C.DateFormat, "yyyy-mm-dd");
         if (iso && Text.size() == 10 && Text[4] == '-' && Text[7] == '-') {
             // The plain date, most of what files hold, read here; the other ISO forms below.
-            size_t i = 0;
-            int y = 0, m = 0, d = 0;
-            if (!Digits(Text, i, 4, y) || !Digits(Text, ++i, 2, m) || !Digits(Text, ++i, 2, d) || y < 1 ||
-                !TryEncodeDate(y, m, d, t))
-                return false;
+            unsigned v[8];
+            for (size_t k = 0, j = 0; k < 10; ++k) {
+                if (k == 4 || k == 7) continue;
+                v[j] = static_cast<unsigned char>(Text[k]) - unsigned{'0'};
+                if (v[j++] > 9) return false;
+            }
+            const int y = static_cast<int>(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
+            if (y < 1 || !TryEncodeDate(y, static_cast<int>(v[4] * 10 + v[5]), static_cast<int>(v[6] * 10 + v[7]), t)) return false;
         } else if (iso ? !TryIsoToDateTime(std::string(Text), t) : !PictureDate(Text, C.DateFormat, Kind, t)) {
             return false;
         }

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "linhagrafo/platform/i18n.h"
 
@@ -271,8 +275,54 @@ void TJSONArrayReader::Begin() {
     if (FIn.Get() != '[') throw EFileFormatError(Tr("the document is not an array of objects"), 0, at);
 }
 
-bool TJSONArrayReader::Next(std::string& Element) {
-    Element.clear();
+namespace {
+
+// The bytes of the 64 at P that are a quote, a backslash, or a bracket or a comma, as the bits of
+// three words (byte k, bit k). '[' and ']' are '{' and '}' but for the bit 0x20.
+struct TBlockMasks {
+    uint64_t Quotes = 0, Backslashes = 0, Marks = 0;
+};
+inline TBlockMasks BlockMasks(const unsigned char* P) {
+    TBlockMasks m;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'),
+                  close = _mm_set1_epi8('}'), comma = _mm_set1_epi8(','), lower = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * k));
+        const __m128i l = _mm_or_si128(v, lower);
+        auto bits = [&](__m128i Eq) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(Eq))) << (16 * k);
+        };
+        m.Quotes |= bits(_mm_cmpeq_epi8(v, quote));
+        m.Backslashes |= bits(_mm_cmpeq_epi8(v, backslash));
+        m.Marks |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(l, open), _mm_cmpeq_epi8(l, close)), _mm_cmpeq_epi8(v, comma)));
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char b = P[k];
+        m.Quotes |= static_cast<uint64_t>(b == '"') << k;
+        m.Backslashes |= static_cast<uint64_t>(b == '\\') << k;
+        m.Marks |= static_cast<uint64_t>(b == '{' || b == '}' || b == '[' || b == ']' || b == ',') << k;
+    }
+#endif
+    return m;
+}
+
+// Bit k set when an odd count of the bits 0..k of X is (a quote's bits: byte k is inside a string).
+inline uint64_t PrefixXor(uint64_t X) {
+    X ^= X << 1;
+    X ^= X << 2;
+    X ^= X << 4;
+    X ^= X << 8;
+    X ^= X << 16;
+    X ^= X << 32;
+    return X;
+}
+
+}  // namespace
+
+bool TJSONArrayReader::Next(std::string_view& Element) {
+    Element = {};
     if (FDone) return false;
     SkipBlanks();
     int c = FIn.Peek();
@@ -296,59 +346,73 @@ bool TJSONArrayReader::Next(std::string& Element) {
     if (c == -1) throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset());
     FFirst = false;
     FElementOffset = FIn.Offset();
-    // The element's end: its closing bracket at depth 0, or (a scalar) the first delimiter. Runs
-    // of bytes that change nothing (inside a string, no quote or backslash) are taken whole.
+    // The element's end: its closing bracket at depth 0, or (a scalar) the first delimiter; quotes
+    // open and close strings, inside which a backslash escapes the byte after it. The element is
+    // cut where it lies in the input's buffer, which reads more after it as needed (so the scan
+    // keeps offsets, not pointers), 64 bytes at a time: the quotes of a block give the bytes inside
+    // strings at once, and only the brackets and commas outside them are looked at one by one. A
+    // block with a backslash in it (rare in data) is taken byte by byte.
+    size_t n = FIn.Available(), i = 0, end = std::string::npos;
+    bool inString = false, escaped = false;  // at i
     int depth = 0;
-    bool inString = false;
-    for (;;) {
-        const size_t n = FIn.Available();
-        if (n == 0) {
-            if (depth == 0 && !inString) return true;
-            throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset());
+    // A bracket or a comma outside strings at Pos: whether the element ends there.
+    auto structural = [&](size_t Pos, unsigned char B) {
+        if (B == '{' || B == '[') {
+            ++depth;
+        } else if (B == '}' || B == ']') {
+            if (depth == 0) end = Pos;  // the array's own bracket after a scalar
+            else if (--depth == 0) end = Pos + 1;
+        } else if (depth == 0) {
+            end = Pos;  // a comma after a scalar
         }
-        const char* p = FIn.Data();
-        size_t i = 0;
-        bool end = false;
-        for (; i < n; ++i) {
-            const char b = p[i];
-            if (inString) {
-                if (b == '\\') {
-                    // The escaped byte, which may be in the next block, belongs to the string.
-                    Element.append(p, i + 1);
-                    FIn.Advance(i + 1);
-                    const int e = FIn.Get();
-                    if (e == -1) throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset());
-                    Element.push_back(static_cast<char>(e));
-                    i = 0;
-                    p = nullptr;
-                    break;
-                }
-                if (b == '"') inString = false;
-            } else if (b == '"') {
-                inString = true;
-            } else if (b == '{' || b == '[') {
-                ++depth;
-            } else if (b == '}' || b == ']') {
-                if (depth == 0) {
-                    end = true;  // the array's own bracket after a scalar
-                    break;
-                }
-                if (--depth == 0) {
-                    ++i;
-                    end = true;
-                    break;
-                }
-            } else if (depth == 0 && b == ',') {
-                end = true;
+        return end != std::string::npos;
+    };
+    while (end == std::string::npos) {
+        if (i >= n) {
+            if (FIn.More()) {
+                n = FIn.Available();
+                continue;
+            }
+            if (depth == 0 && !inString) {
+                end = n;  // a scalar at the end of the text: the next call finds the bracket missing
                 break;
             }
+            throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset() + n);
         }
-        if (!p) continue;  // an escape was taken: on from the byte after it
-        Element.append(p, i);
-        FIn.Advance(i);
-        if (end) break;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(FIn.Data()) + i;
+        // The block's bytes that are the text's (the padding after them can be read, not used).
+        const size_t count = std::min<size_t>(64, n - i);
+        const uint64_t valid = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        const TBlockMasks masks = BlockMasks(p);
+        if ((masks.Backslashes & valid) || escaped) {
+            for (size_t k = 0; k < count && end == std::string::npos; ++k) {
+                const unsigned char b = p[k];
+                if (inString) {
+                    if (escaped) escaped = false;
+                    else if (b == '\\') escaped = true;
+                    else if (b == '"') inString = false;
+                } else if (b == '"') {
+                    inString = true;
+                } else if (b == '{' || b == '}' || b == '[' || b == ']' || b == ',') {
+                    structural(i + k, b);
+                }
+            }
+            i += count;
+            continue;
+        }
+        const uint64_t strings = PrefixXor(masks.Quotes & valid) ^ (inString ? ~uint64_t{0} : 0);
+        uint64_t marks = masks.Marks & valid & ~strings;
+        while (marks) {
+            const int k = __builtin_ctzll(marks);
+            if (structural(i + static_cast<size_t>(k), p[k])) break;
+            marks &= marks - 1;
+        }
+        inString = (strings >> (count - 1)) & 1;
+        i += count;
     }
     // Blanks at the end of a scalar element are the parser's to pass over.
+    Element = std::string_view(FIn.Data(), end);
+    FIn.Advance(end);
     return true;
 }
 
