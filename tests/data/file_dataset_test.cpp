@@ -408,8 +408,12 @@ TEST_F(FileDataSetTest, RecordsAreCutWholeWhereverTheyFallAgainstTheReadsAndTheB
     for (int r = 0; r < 2000; ++r) {
         const std::string pad(static_cast<size_t>(r % 150), 'x');
         // A string with an escaped backslash, an escaped quote and brackets and a comma in it;
-        // one that ends in an escaped backslash; a nested array and object.
-        elements.push_back(R"({"k":")" + pad + R"(\\\" ],{","a":[1,{"b":"\\"}],"s":"\"","z":)" + std::to_string(r) + "}");
+        // one that ends in an escaped backslash; a nested array and object. Or strings with
+        // brackets and commas and no backslash anywhere near (the blocks taken whole).
+        if (r % 2)
+            elements.push_back(R"({"k":")" + pad + R"(\\\" ],{","a":[1,{"b":"\\"}],"s":"\"","z":)" + std::to_string(r) + "}");
+        else
+            elements.push_back(R"({"p":")" + pad + R"( ],{", "n":[{"m":"]}, )" + pad + R"("}], "z":)" + std::to_string(r) + "}");
         if (r % 7 == 3) elements.push_back(r % 2 ? "-12.5e3" : R"("a\"],[")");  // scalars
         fields.push_back({pad, "say \"" + pad + "\"\nand,\r\nmore", std::to_string(r)});
         csv += pad + ",\"say \"\"" + pad + "\"\"\nand,\r\nmore\"," + std::to_string(r) + (r % 3 ? "\n" : "\r\n");
