@@ -360,6 +360,9 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         RebuildFieldList();
         UpdateActions();
     });
+    // Undo and redo move the history's index after their command ran; saving moves its clean state.
+    connect(&FDoc.History(), &QUndoStack::indexChanged, this, [this] { UpdateActions(); });
+    connect(&FDoc.History(), &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     connect(&FDoc, &TDesignDocument::CollectionEditRequested, this,
             [this](TPersistent* Owner, const TPropInfo* Prop) { ShowCollectionEditor(Owner, Prop); });
     connect(&FDoc, &TDesignDocument::EventEditRequested, this, [this](const QString& name) {
