@@ -26,7 +26,7 @@ class TPrintedGlyphs;
 class TLNRunTotals;
 
 // Pages From to To of a report, counted from 1.
-struct TPageSpan {
+struct LINHAGRAFO_EXPORT TPageSpan {
     int From = 0;
     int To = 0;
     bool operator==(const TPageSpan&) const = default;
