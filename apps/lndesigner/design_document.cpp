@@ -170,6 +170,24 @@ void TDesignDocument::New() {
     Adopt(std::move(report), std::move(text));
 }
 
+void TDesignDocument::Replace(const std::string& Text) {
+    const std::string previousName = FFileName;
+    FFileName.clear();
+    std::unique_ptr<TComponent> form;
+    try {
+        form = Read(Text);
+    } catch (...) {
+        FFileName = previousName;
+        throw;
+    }
+    std::string written = WriteForm(*form);
+    FOriginal = written;
+    FBase = written;
+    if (FForm) FUndo.push_back(std::move(FText));
+    FRedo.clear();
+    Adopt(std::move(form), std::move(written));
+}
+
 void TDesignDocument::Save(const std::string& FileName) {
     const std::string text = StoredText();
     QSaveFile f(QString::fromStdString(FileName));
@@ -377,8 +395,6 @@ TComponent* TDesignDocument::AddField(TDataSet* Data, const std::string& FieldNa
     return field;
 }
 
-namespace {
-
 // How many columns a field shows in: its persistent field's DisplayWidth, else by its type.
 int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName) {
     for (TFieldComponent* f : Data->FieldComponents())
@@ -404,6 +420,8 @@ int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName) {
         default: return 10;
     }
 }
+
+namespace {
 
 std::string FieldLabel(TDataSet* Data, const std::string& FieldName) {
     for (TFieldComponent* f : Data->FieldComponents())

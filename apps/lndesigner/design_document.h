@@ -35,6 +35,10 @@ public:
     void Open(const std::string& FileName);
     // A new empty report (TLinhagrafo "Linhagrafo1") without a file.
     void New();
+    // A new form read from Text in place of this one (the new-report wizard's), as one step of
+    // the history that undo takes back. It has no file yet: the next save asks where. Raises
+    // EFormError, keeping the form as it is, when Text does not read.
+    void Replace(const std::string& Text);
     // Writes the form in one step (the old file stays whole when writing fails: EFormError). The
     // file keeps the text it was read with wherever the form did not change (PatchFormText).
     void Save(const std::string& FileName);
@@ -115,6 +119,9 @@ void SetDesigningAll(TComponent* C);
 TComponent* FindDeep(TComponent* Root, const std::string& Name);
 // The cells of C when it is a printable line.
 TTextCells* CellsOf(TComponent* C);
+// How many columns field FieldName of Data prints in: its persistent field's DisplayWidth, else
+// as wide as its type prints (what a field dropped on a band or laid out by the wizard takes).
+int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName);
 // Every dataset under C, in the order they were made.
 void CollectDataSets(TComponent* C, std::vector<TDataSet*>& Out);
 
