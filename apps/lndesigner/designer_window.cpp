@@ -378,6 +378,9 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         RebuildFieldList();
         UpdateActions();
     });
+    // Undo and redo move the history's index after their command ran; saving moves its clean state.
+    connect(&FDoc.History(), &QUndoStack::indexChanged, this, [this] { UpdateActions(); });
+    connect(&FDoc.History(), &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     connect(&FDoc, &TDesignDocument::CollectionEditRequested, this,
             [this](TPersistent* Owner, const TPropInfo* Prop) { ShowCollectionEditor(Owner, Prop); });
     connect(&FDoc, &TDesignDocument::EventEditRequested, this, [this](const QString& name) {
@@ -433,7 +436,11 @@ bool TDesignerWindow::NewReportWizard() {
     TNewReportChoice choice;
     if (UI().ShowForm("TNewReportWizard", &choice) != mrOk) return false;
     try {
-        FDoc.Replace(NewReportText(choice));
+        const std::string text = NewReportText(choice);
+        // A new report, as "Novo" makes one (the form before was saved or given up above), laid
+        // out by the wizard in one step: undone, the empty report; saved, it asks for its file.
+        FDoc.New();
+        FDoc.ReplaceForm(text, Tr("New report"));
     } catch (const std::exception& e) {
         ShowError(e.what());
         return false;
