@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -309,19 +311,46 @@ TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table
     return r;
 }
 
-TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table) {
-    int unknown = 0;
-    TDriverCheck escp2 = Run(Page, Table, escp::TDialect::EscP2, unknown);
-    if (unknown == 0) {
+namespace {
+
+// Whether a printer of Dialect meets a command it does not know in the bytes Run reads: the
+// character table's command alone, then each font's start and end commands after it. Only that
+// is asked, so no finding is made, and fonts whose commands are the same bytes are read once.
+bool SendsUnknownCommands(const TPrinterPage& Page, const TDriverCharTable& Table, escp::TDialect Dialect) {
+    escp::TOptions options;
+    options.Dialect = Dialect;
+    const std::string select = Table.SelectCmd();
+    if (!select.empty() && !escp::Interpret(select, options).Unknown.empty()) return true;
+    std::set<std::string> read;
+    for (const TFontId& f : AllFonts()) {
+        TPrinterFont font;
+        font.SetFontType(static_cast<TPrinterFontType>(f.Type));
+        font.SetFontStyle(static_cast<TPrinterFontStyle>(f.Style));
+        font.SetFontSize(static_cast<TPrinterFontSize>(f.Size));
+        std::string bytes = font.GetStartCmd(Page) + "X" + font.GetEndCmd(Page) + "Y";
+        if (!read.insert(bytes).second) continue;
+        escp::TPrinter printer(options);
+        printer.Feed(select);
+        const size_t selectUnknown = printer.Unknown().size();
+        printer.Feed(bytes);
+        if (printer.Finish().Unknown.size() > selectUnknown) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+escp::TDialect DriverDialect(const TPrinterPage& Page, const TDriverCharTable& Table) {
+    if (!SendsUnknownCommands(Page, Table, escp::TDialect::EscP2))
         // A table of 9-pin commands only is a 9-pin table: ESC/P2 has every one of them, so it
         // would read it as well, and miss what 9-pin printers lack (the 24-pin ESC X, say).
-        int nineUnknown = 0;
-        TDriverCheck escp = Run(Page, Table, escp::TDialect::EscP, nineUnknown);
-        return nineUnknown == 0 ? escp : escp2;
-    }
-    int ibmUnknown = 0;
-    TDriverCheck ibm = Run(Page, Table, escp::TDialect::Proprinter, ibmUnknown);
-    return ibmUnknown == 0 ? ibm : escp2;
+        return SendsUnknownCommands(Page, Table, escp::TDialect::EscP) ? escp::TDialect::EscP2 : escp::TDialect::EscP;
+    return SendsUnknownCommands(Page, Table, escp::TDialect::Proprinter) ? escp::TDialect::EscP2
+                                                                          : escp::TDialect::Proprinter;
+}
+
+TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table) {
+    return CheckDriver(Page, Table, DriverDialect(Page, Table));
 }
 
 }  // namespace linhagrafo::cli

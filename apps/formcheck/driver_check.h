@@ -51,5 +51,7 @@ TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table
 // every one, else ESC/P2 unless the table holds commands that only the Proprinter knows (and none
 // it does not).
 TDriverCheck CheckDriver(const TPrinterPage& Page, const TDriverCharTable& Table);
+// That dialect alone, without the findings (what a form's check needs to read the form's fonts).
+escp::TDialect DriverDialect(const TPrinterPage& Page, const TDriverCharTable& Table);
 
 }  // namespace linhagrafo::cli

@@ -40,7 +40,7 @@ public:
             FGlyphs = std::make_unique<TPrintedGlyphs>(Driver->CharTable);
             // A driver that names its printer language is read in it.
             const TPrinterLanguage language = Driver->Values.Language();
-            FDialect = language != plNone ? DialectOf(language) : CheckDriver(Driver->Page, Driver->CharTable).Dialect;
+            FDialect = language != plNone ? DialectOf(language) : DriverDialect(Driver->Page, Driver->CharTable);
             // What every document sends before its first cell: the state a font must leave.
             FPrologue = Driver->Values.Commands(TDriverValueWhen::BeforeStart, 0) + Driver->CharTable.SelectCmd() +
                         Driver->Values.Commands(TDriverValueWhen::AfterStart, 0);

@@ -392,9 +392,66 @@ TEST(FileReaders, AnArrayIsCutIntoItsElementsWhateverTheirInsides) {
     in.OpenBytes(R"( [ {"a": "]}\"", "b": [1, {"c": 2}]} , 3 ,"x,y" ] )");
     TJSONArrayReader reader(in);
     reader.Begin();
-    std::string e, all;
-    while (reader.Next(e)) all += "<" + e + ">";
+    std::string_view e;
+    std::string all;
+    while (reader.Next(e)) all += "<" + std::string(e) + ">";
     EXPECT_EQ(all, R"(<{"a": "]}\"", "b": [1, {"c": 2}]}><3 ><"x,y" >)");
+}
+
+// The readers cut their records where they lie in the input's buffer, which reads 64 KiB at a
+// time, and the element cutter looks at 64 bytes at a time: records of every length, with quotes,
+// escapes, brackets and commas at every place against those edges, come out whole and as written.
+TEST_F(FileDataSetTest, RecordsAreCutWholeWhereverTheyFallAgainstTheReadsAndTheBlocks) {
+    std::vector<std::string> elements, rows;
+    std::vector<std::vector<std::string>> fields;
+    std::string json = "[", csv;
+    for (int r = 0; r < 2000; ++r) {
+        const std::string pad(static_cast<size_t>(r % 150), 'x');
+        // A string with an escaped backslash, an escaped quote and brackets and a comma in it;
+        // one that ends in an escaped backslash; a nested array and object. Or strings with
+        // brackets and commas and no backslash anywhere near (the blocks taken whole).
+        if (r % 2)
+            elements.push_back(R"({"k":")" + pad + R"(\\\" ],{","a":[1,{"b":"\\"}],"s":"\"","z":)" + std::to_string(r) + "}");
+        else
+            elements.push_back(R"({"p":")" + pad + R"( ],{", "n":[{"m":"]}, )" + pad + R"("}], "z":)" + std::to_string(r) + "}");
+        if (r % 7 == 3) elements.push_back(r % 2 ? "-12.5e3" : R"("a\"],[")");  // scalars
+        fields.push_back({pad, "say \"" + pad + "\"\nand,\r\nmore", std::to_string(r)});
+        csv += pad + ",\"say \"\"" + pad + "\"\"\nand,\r\nmore\"," + std::to_string(r) + (r % 3 ? "\n" : "\r\n");
+    }
+    for (size_t k = 0; k < elements.size(); ++k) json += (k ? ",\n" : "") + elements[k];
+    json += " ]\n";
+    ASSERT_GT(json.size(), size_t{3} << 16);
+    ASSERT_GT(csv.size(), size_t{3} << 16);
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "from a file" : "from memory");
+        TFileInput in;
+        std::string error;
+        if (file) ASSERT_TRUE(in.OpenFile(Write("cut.json", json), error)) << error;
+        else in.OpenBytes(json);
+        TJSONArrayReader reader(in);
+        reader.Begin();
+        std::string_view e;
+        size_t k = 0;
+        for (; reader.Next(e); ++k) {
+            ASSERT_LT(k, elements.size());
+            ASSERT_EQ(e, elements[k]) << "element " << k;
+        }
+        EXPECT_EQ(k, elements.size());
+
+        TFileInput cin;
+        if (file) ASSERT_TRUE(cin.OpenFile(Write("cut.csv", csv), error)) << error;
+        else cin.OpenBytes(csv);
+        TCSVReader rows_reader(cin, ',');
+        std::vector<std::string_view> f;
+        size_t line = 1, n = 0;
+        for (; rows_reader.Next(f); ++n) {
+            ASSERT_LT(n, fields.size());
+            ASSERT_EQ(std::vector<std::string>(f.begin(), f.end()), fields[n]) << "record " << n;
+            EXPECT_EQ(rows_reader.RecordLine(), static_cast<int64_t>(line));
+            line += 3;  // two line breaks inside the quotes
+        }
+        EXPECT_EQ(n, fields.size());
+    }
 }
 
 }  // namespace
