@@ -341,6 +341,10 @@ TEST_F(FileDataSetTest, JSONBadInputIsAnErrorNamingFileRecordAndField) {
         {"an array never closed", R"([{"n": 1}, {"n": 2})", "after record 2 (byte 19): the array is not closed", 2},
         {"text after the array", R"([{"n": 1}] x)", "after record 1 (byte 11): text after the end of the array", 1},
         {"a missing comma", R"([{"n": 1} {"n": 2}])", "after record 1 (byte 10): a comma or the end of the array expected", 1},
+        {"a member the first record lacks", R"([{"n": 1}, {"n": 2, "x": [3]}])",
+         "record 2 (byte 11): member 'x' is no field: the fields are the members of the first record and the persistent "
+         "fields; a persistent field of that name takes it",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -396,6 +400,43 @@ TEST(FileReaders, AnArrayIsCutIntoItsElementsWhateverTheirInsides) {
     std::string all;
     while (reader.Next(e)) all += "<" + std::string(e) + ">";
     EXPECT_EQ(all, R"(<{"a": "]}\"", "b": [1, {"c": 2}]}><3 ><"x,y" >)");
+}
+
+// A later record's member the first lacked loses nothing when it is no value of a field: a
+// nested object, a detail's records (or none), null. Its value is read when a persistent field
+// names it.
+TEST_F(FileDataSetTest, JSONLaterMembersWithNothingToLoseAreNoFields) {
+    const std::string path = Write("later.json", R"([{"n": 1}, {"n": 2, "o": {"a": 1}, "d": [{"a": 1}], "e": [], "z": null},
+                                                     {"n": 3, "x": "kept"}])");
+    auto ds = FromForm<TJSONDataSet>("TJSONDataSet", "  object DataX: TStringField\n    FieldName = 'x'\n  end\n", path);
+    ds->Open();
+    EXPECT_EQ(Records(*ds), "1|/2|/3|kept");
+}
+
+// A detail takes its fields from the first item it meets: an item of a later order with a member
+// that item lacked is an error naming the order, the item and the member, not a value dropped.
+TEST_F(FileDataSetTest, JSONDetailItemWithAMemberTheFirstLackedIsAnError) {
+    const std::string path = Write("itens.json", R"([{"pedido": 1, "itens": [{"produto": "a"}]},
+ {"pedido": 2, "itens": [{"produto": "b"}, {"produto": "c", "qtd": 3}]}])");
+    TJSONDataSet orders(nullptr);
+    orders.SetName("Pedidos");
+    orders.SetFileName(path);
+    TDataSource source(nullptr);
+    source.SetDataSet(&orders);
+    TJSONDataSet items(nullptr);
+    items.SetName("Itens");
+    items.SetMasterSource(&source);
+    items.SetMasterMember("itens");
+    orders.Open();
+    items.Open();
+    std::string seen;
+    const std::string error = ErrorOf([&] {
+        for (orders.First(); !orders.Eof(); orders.Next())
+            for (items.First(); !items.Eof(); items.Next()) seen += items.FieldByName("produto")->AsString();
+    });
+    EXPECT_EQ(seen, "ab");
+    EXPECT_EQ(error, "Itens: " + path + ", member 'itens' of record 2: record 2 (byte 19): member 'qtd' is no field: the fields "
+                     "are the members of the first record and the persistent fields; a persistent field of that name takes it");
 }
 
 // The readers cut their records where they lie in the input's buffer, which reads 64 KiB at a
