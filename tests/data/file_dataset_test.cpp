@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/dataset_test_util.h"
 #include "file_reader_p.h"
@@ -60,16 +62,44 @@ protected:
         }
         return s;
     }
-    // Runs Fn with standard input reading Bytes.
+    // Runs Fn with standard input reading Bytes, each way it comes: from a pipe (which the
+    // dataset copies to read again), from a file (read where it is), and from a file whose first
+    // line a program before has read (read from there on).
     void WithStdin(const std::string& Bytes, const std::function<void()>& Fn) {
-        const std::string path = Write("stdin.bin", Bytes);
         const int saved = dup(STDIN_FILENO);
-        const int fd = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        dup2(fd, STDIN_FILENO);
-        close(fd);
-        Fn();
-        dup2(saved, STDIN_FILENO);
+        for (const std::string how : {"a pipe", "a file", "a file read in part"}) {
+            SCOPED_TRACE("standard input from " + how);
+            std::thread writer;
+            if (how == "a pipe") {
+                int fds[2];
+                ASSERT_EQ(pipe(fds), 0);
+                dup2(fds[0], STDIN_FILENO);
+                close(fds[0]);
+                // A reader that stops early closes the pipe: the writer's EPIPE ends it.
+                signal(SIGPIPE, SIG_IGN);
+                writer = std::thread([&Bytes, fd = fds[1]] {
+                    for (size_t d = 0; d < Bytes.size();) {
+                        const ssize_t n = write(fd, Bytes.data() + d, Bytes.size() - d);
+                        if (n <= 0) break;
+                        d += static_cast<size_t>(n);
+                    }
+                    close(fd);
+                });
+            } else {
+                const bool part = how == "a file read in part";
+                const std::string path = Write("stdin.bin", (part ? "read before\n" : "") + Bytes);
+                const int fd = open(path.c_str(), O_RDONLY);
+                ASSERT_GE(fd, 0);
+                if (part) {
+                    ASSERT_EQ(lseek(fd, 12, SEEK_SET), 12);
+                }
+                dup2(fd, STDIN_FILENO);
+                close(fd);
+            }
+            Fn();
+            dup2(saved, STDIN_FILENO);  // the pipe's end closed: a writer still writing stops
+            if (writer.joinable()) writer.join();
+        }
         close(saved);
     }
     TFormatSettingsPin Pin;
