@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -44,6 +46,7 @@
 #include "linhagrafo/design/palette.h"
 #include "linhagrafo/design/registration.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"
@@ -406,7 +409,11 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     resize(want);
 }
 
-TDesignerWindow::~TDesignerWindow() = default;
+TDesignerWindow::~TDesignerWindow() {
+    // The document outlives none of the window's widgets: it tells them nothing more.
+    FDoc.History().disconnect(this);
+    FDoc.disconnect(this);
+}
 
 void TDesignerWindow::BuildActions() {
     auto make = [this](const char* name, const char* text, QKeySequence key, auto fn) {
@@ -443,7 +450,34 @@ void TDesignerWindow::BuildActions() {
     edit->addSeparator();
     for (QAction* a : {FActAddCell, FActRemoveCell, FActCellLeft, FActCellRight}) edit->addAction(a);
     edit->addSeparator();
+    // The clipboard holds form text: what a text editor shows of a form, and pastes back.
+    FActCut = make("ActCut", "", QKeySequence::Cut, [this] { CutSelection(); });
+    FActCopy = make("ActCopy", "", QKeySequence::Copy, [this] { CopySelection(); });
+    FActPaste = make("ActPaste", "", QKeySequence::Paste, [this] { PasteClipboard(); });
+    FActCut->setText(QString::fromUtf8(Tr("Cu&t")));
+    FActCopy->setText(QString::fromUtf8(Tr("&Copy")));
+    FActPaste->setText(QString::fromUtf8(Tr("&Paste")));
+    for (QAction* a : {FActCut, FActCopy, FActPaste}) edit->addAction(a);
     edit->addAction(FActDelete);
+    edit->addSeparator();
+    // Lining up the selected cells with the one shown in the inspector (the one clicked last).
+    auto* align = edit->addMenu(QString::fromUtf8(Tr("A&lign")));
+    align->setObjectName("AlignMenu");
+    auto alignAction = [&](const char* Name, const char* Text, QKeySequence Key, TDesignDocument::TAlign How) {
+        QAction* a = make(Name, "", Key, [this, How] { FDoc.AlignCells(How); });
+        a->setText(QString::fromUtf8(Text));
+        align->addAction(a);
+        FAlignActions.push_back(a);
+    };
+    alignAction("ActAlignLeft", Tr("&Left edges"), QKeySequence("Ctrl+Alt+Left"), TDesignDocument::alLeft);
+    alignAction("ActAlignRight", Tr("&Right edges"), QKeySequence("Ctrl+Alt+Right"), TDesignDocument::alRight);
+    alignAction("ActAlignTop", Tr("&Top (to the topmost line)"), QKeySequence("Ctrl+Alt+Up"), TDesignDocument::alTop);
+    alignAction("ActAlignBottom", Tr("&Bottom (to the bottommost line)"), QKeySequence("Ctrl+Alt+Down"), TDesignDocument::alBottom);
+    alignAction("ActSameWidth", Tr("Same &width"), QKeySequence("Ctrl+Alt+W"), TDesignDocument::alSameWidth);
+    align->addSeparator();
+    FActDistribute = make("ActDistribute", "", QKeySequence("Ctrl+Alt+D"), [this] { FDoc.DistributeCells(); });
+    FActDistribute->setText(QString::fromUtf8(Tr("&Distribute (equal gaps)")));
+    align->addAction(FActDistribute);
     edit->addSeparator();
     FActFields = make("ActFields", "&Campos do dataset...", QKeySequence(), [this] { ShowFieldsEditor(); });
     edit->addAction(FActFields);
@@ -460,6 +494,9 @@ void TDesignerWindow::BuildActions() {
     bar->addAction(FActAddCell);
     bar->addAction(FActRemoveCell);
     bar->addAction(FActDelete);
+    bar->addSeparator();
+    for (QAction* a : FAlignActions) bar->addAction(a);
+    bar->addAction(FActDistribute);
     bar->addSeparator();
     // The report as it prints, against its data: the report's own verb.
     auto* preview = make("ActPreview", "&Visualizar impress\xc3\xa3o", QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
@@ -584,6 +621,11 @@ void TDesignerWindow::UpdateActions() {
     FActCellLeft->setEnabled(onLine && s.Cell > 0);
     FActCellRight->setEnabled(onLine && s.Cell >= 0 && s.Cell + 1 < CellsOf(s.Component)->Count());
     FActDelete->setEnabled(s.Cell >= 0 || (s.Component && s.Component != FDoc.Root()));
+    FActCut->setEnabled(FActDelete->isEnabled());
+    FActCopy->setEnabled(FActDelete->isEnabled());
+    const size_t cells = FDoc.SelectedCells().size();
+    for (QAction* a : FAlignActions) a->setEnabled(cells >= 2);
+    FActDistribute->setEnabled(cells >= 3);
     FActFields->setEnabled(dynamic_cast<TDataSet*>(s.Component) != nullptr);
     UpdateTitle();
 }
@@ -749,7 +791,13 @@ void TDesignerWindow::FillContextMenu(QMenu& Menu) {
         Menu.addSeparator();
     }
     if (dynamic_cast<TDataSet*>(FDoc.Selection().Component)) Menu.addAction(FActFields);
+    for (QAction* a : {FActCut, FActCopy, FActPaste}) Menu.addAction(a);
     Menu.addAction(FActDelete);
+    if (FDoc.SelectedCells().size() >= 2) {
+        Menu.addSeparator();
+        for (QAction* a : FAlignActions) Menu.addAction(a);
+        Menu.addAction(FActDistribute);
+    }
 }
 
 QDialog* TDesignerWindow::ShowFieldsEditor() {
@@ -791,6 +839,32 @@ void InstallDesigner() {
             return r;
         });
     });
+}
+
+bool TDesignerWindow::CopySelection() {
+    const std::string text = FDoc.CopyText();
+    if (text.empty()) return false;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.c_str()));
+    return true;
+}
+
+bool TDesignerWindow::CutSelection() {
+    const std::string text = FDoc.Cut();
+    if (text.empty()) return false;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.c_str()));
+    return true;
+}
+
+bool TDesignerWindow::PasteClipboard() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.trimmed().isEmpty()) return false;
+    try {
+        FDoc.Paste(text.toUtf8().toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
 }
 
 QTreeWidgetItem* TDesignerWindow::InspectorItem(const std::string& Path) const { return FInspector->Item(Path); }

@@ -8,7 +8,9 @@
 //   window "DesignerWindow"; palette list "Palette"; field list "FieldList" (in "FieldDock"); design surface "DesignSurface" (in the scroll
 //   area "SurfaceScroll"); inspector tree "Inspector"; component list "Components"; actions
 //   "ActOpen", "ActSave", "ActSaveAs", "ActUndo", "ActRedo", "ActDelete", "ActAddCell",
-//   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActFields", "ActPreview" (F9), "ActAbout"; the collection editor
+//   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActFields", "ActPreview" (F9), "ActAbout",
+//   "ActCut", "ActCopy", "ActPaste", and in the menu "AlignMenu" "ActAlignLeft", "ActAlignRight",
+//   "ActAlignTop", "ActAlignBottom", "ActSameWidth", "ActDistribute"; the collection editor
 //   "CollectionEditor" with its list "CollectionItems" and buttons "BtAdd", "BtDelete", "BtUp",
 //   "BtDown".
 #include <QMainWindow>
@@ -80,6 +82,11 @@ public:
     // queries (UTF-8), as typed in its row; one that does not fit the parameter is refused (in the
     // status line and ShownErrors). Kept across undo and redo.
     bool SetParamValue(const std::string& Name, const std::string& Utf8Value);
+    // The clipboard, as form text (Ctrl+X, Ctrl+C, Ctrl+V): false when there was nothing to
+    // copy or paste; a text that cannot be pasted is shown in a message box.
+    bool CopySelection();
+    bool CutSelection();
+    bool PasteClipboard();
     // The context menu of the selection (verbs, cells, delete).
     void FillContextMenu(class QMenu& Menu);
     // The errors shown (their texts), in message boxes through UI().
@@ -123,6 +130,8 @@ private:
     QLabel* FInspectorMessage = nullptr;
     QAction *FActUndo = nullptr, *FActRedo = nullptr, *FActDelete = nullptr, *FActSave = nullptr;
     QAction* FActFields = nullptr;
+    QAction *FActCut = nullptr, *FActCopy = nullptr, *FActPaste = nullptr, *FActDistribute = nullptr;
+    std::vector<QAction*> FAlignActions;
     QAction *FActAddCell = nullptr, *FActRemoveCell = nullptr, *FActCellLeft = nullptr, *FActCellRight = nullptr;
     bool FRebuilding = false;
 };
