@@ -797,8 +797,6 @@ TComponent* TDesignDocument::AddField(TDataSet* Data, const std::string& FieldNa
     return field;
 }
 
-namespace {
-
 // How many columns a field shows in: its persistent field's DisplayWidth, else by its type.
 int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName) {
     for (TFieldComponent* f : Data->FieldComponents())
@@ -824,6 +822,8 @@ int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName) {
         default: return 10;
     }
 }
+
+namespace {
 
 std::string FieldLabel(TDataSet* Data, const std::string& FieldName) {
     for (TFieldComponent* f : Data->FieldComponents())

@@ -225,6 +225,9 @@ void SetDesigningAll(TComponent* C);
 TComponent* FindDeep(TComponent* Root, const std::string& Name);
 // The cells of C when it is a printable line.
 TTextCells* CellsOf(TComponent* C);
+// How many columns field FieldName of Data prints in: its persistent field's DisplayWidth, else
+// as wide as its type prints (what a field dropped on a band or laid out by the wizard takes).
+int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName);
 // Every dataset under C, in the order they were made.
 void CollectDataSets(TComponent* C, std::vector<TDataSet*>& Out);
 

@@ -38,6 +38,8 @@
 #include <sstream>
 
 #include "about_form.h"
+#include "new_report_wizard.h"
+#include "problems_pane.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/data/fields.h"
@@ -321,6 +323,19 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         SetParamValue(name, Item->text().toStdString());
     });
 
+    // What check finds in the form, kept up to date as it changes (problems_pane.h).
+    FFieldWorker = std::make_unique<TFormWorker>(this);
+    FProblems = new TProblemsPane(FDoc, [this] { return FParamValues; });
+    auto* problemsDock = new QDockWidget(QString::fromUtf8(Tr("Problems")), this);
+    problemsDock->setObjectName("ProblemsDock");
+    problemsDock->setWidget(FProblems);
+    problemsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    // Under the sheet only: the docks at the sides keep their whole height.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, problemsDock);
+    resizeDocks({problemsDock}, {130}, Qt::Vertical);
+
     FStatus = new QLabel;
     FStatus->setObjectName("StatusText");
     statusBar()->addWidget(FStatus, 1);
@@ -347,6 +362,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         FInspector->Rebuild();
         UpdateTitle();
         UpdateActions();
+        if (FProblems) FProblems->Schedule();
     });
     connect(&FDoc, &TDesignDocument::Changed, this, [this] {
         RebuildParams();
@@ -355,6 +371,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         RebuildComponents();
         UpdateTitle();
         UpdateActions();
+        if (FProblems) FProblems->Schedule();
     });
     connect(&FDoc, &TDesignDocument::SelectionChanged, this, [this] {
         FSurface->update();
@@ -413,6 +430,27 @@ TDesignerWindow::~TDesignerWindow() {
     // The document outlives none of the window's widgets: it tells them nothing more.
     FDoc.History().disconnect(this);
     FDoc.disconnect(this);
+    // The jobs still reading data are stopped while the document they report to is still here.
+    FFieldWorker.reset();
+    delete FProblems;
+    FProblems = nullptr;
+}
+
+bool TDesignerWindow::NewReportWizard() {
+    if (!ConfirmDiscard()) return false;
+    TNewReportChoice choice;
+    if (UI().ShowForm("TNewReportWizard", &choice) != mrOk) return false;
+    try {
+        const std::string text = NewReportText(choice);
+        // A new report, as "Novo" makes one (the form before was saved or given up above), laid
+        // out by the wizard in one step: undone, the empty report; saved, it asks for its file.
+        FDoc.New();
+        FDoc.ReplaceForm(text, Tr("New report"));
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
+    return true;
 }
 
 void TDesignerWindow::BuildActions() {
@@ -427,6 +465,10 @@ void TDesignerWindow::BuildActions() {
     file->addAction(make("ActNew", "&Novo", QKeySequence::New, [this] {
         if (ConfirmDiscard()) FDoc.New();
     }));
+    auto* wizard = new QAction(QString::fromUtf8(Tr("New report with the &wizard...")), this);
+    wizard->setObjectName("ActNewReport");
+    connect(wizard, &QAction::triggered, this, [this] { NewReportWizard(); });
+    file->addAction(wizard);
     file->addAction(make("ActOpen", "&Abrir...", QKeySequence::Open, [this] {
         if (!ConfirmDiscard()) return;
         std::string f;
@@ -643,28 +685,49 @@ TDataSet* TDesignerWindow::FieldListDataSet() const {
 void TDesignerWindow::RebuildFieldList() {
     TDataSet* dataSet = FieldListDataSet();
     // The dataset is opened for the look-up only when the list shows another one.
-    if (dataSet == FFieldListOf && FFieldList->count() > 0) return;
+    if (dataSet == FFieldListOf && (FFieldList->count() > 0 || FFieldWorker->Busy())) return;
     FFieldListOf = dataSet;
     FFieldList->clear();
+    FFieldWorker->Cancel();
     if (!dataSet) {
         FFieldDock->setWindowTitle("Campos");
         return;
     }
     FFieldDock->setWindowTitle(QString::fromUtf8("Campos \xe2\x80\x94 ") + Cp1252ToQString(dataSet->Name()));
-    TStringList names;
-    {
-        TDesignTimeData open;
-        try {
-            open.Open(dataSet);
-        } catch (const std::exception& e) {
-            auto* item = new QListWidgetItem(QString::fromUtf8(e.what()), FFieldList);
-            item->setFlags(Qt::NoItemFlags);
-        }
-        dataSet->GetFieldNames(names);
+    // Opened on a copy of the form off the GUI thread: a slow query leaves the window working.
+    auto* wait = new QListWidgetItem(QString::fromUtf8(Tr("Reading the fields...")), FFieldList);
+    wait->setFlags(Qt::NoItemFlags);
+    const std::string name = dataSet->Name();
+    FFieldWorker->Run(
+        FDoc.StoredText(), FDoc.FileName(), FParamValues,
+        [this, name](TComponent& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
+            auto* d = dynamic_cast<TDataSet*>(FindDeep(&Copy, name));
+            std::string error;
+            TStringList names;
+            if (d) {
+                TDesignTimeData open;
+                try {
+                    open.Open(d);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                d->GetFieldNames(names);
+            }
+            return [this, name, error, lines = names.Lines()] { FillFieldList(name, error, lines); };
+        },
+        [this, name](const std::string& Error) { FillFieldList(name, Error, {}); });
+}
+
+void TDesignerWindow::FillFieldList(const std::string& DataSetName, const std::string& Error,
+                                    const std::vector<std::string>& Names) {
+    FFieldList->clear();
+    if (!Error.empty()) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(Error.c_str()), FFieldList);
+        item->setFlags(Qt::NoItemFlags);
     }
-    for (const auto& n : names.Lines()) {
+    for (const auto& n : Names) {
         auto* item = new QListWidgetItem(Cp1252ToQString(n), FFieldList);
-        item->setData(Qt::UserRole, Cp1252ToQString(dataSet->Name() + "." + n));
+        item->setData(Qt::UserRole, Cp1252ToQString(DataSetName + "." + n));
     }
 }
 
@@ -823,6 +886,7 @@ void InstallDesigner() {
         InstallQtGraphics();
         InstallQtInteraction();
         RegisterAboutForm();
+        RegisterNewReportWizard();
         // The designer's own page: the datasets a report reads, which the package's page leaves to
         // the database layer. Only the classes this build has.
         std::vector<std::string> data;

@@ -12,7 +12,8 @@
 //   "ActCut", "ActCopy", "ActPaste", and in the menu "AlignMenu" "ActAlignLeft", "ActAlignRight",
 //   "ActAlignTop", "ActAlignBottom", "ActSameWidth", "ActDistribute"; the collection editor
 //   "CollectionEditor" with its list "CollectionItems" and buttons "BtAdd", "BtDelete", "BtUp",
-//   "BtDown".
+//   "BtDown"; the problems pane "Problems" in "ProblemsDock" (problems_pane.h); the action
+//   "ActNewReport" and its wizard "NewReportWizard" (new_report_wizard.h).
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,7 @@
 
 #include "design_document.h"
 #include "design_surface.h"
+#include "form_worker.h"
 #include "object_inspector.h"
 #include "linhagrafo/design/editors.h"
 
@@ -91,6 +93,13 @@ public:
     void FillContextMenu(class QMenu& Menu);
     // The errors shown (their texts), in message boxes through UI().
     std::vector<std::string> ShownErrors;
+    // The problems pane ("Problems" in "ProblemsDock").
+    class TProblemsPane* Problems() const { return FProblems; }
+    // Whether the field list is still reading its dataset's fields (off the GUI thread).
+    bool FieldListBusy() const { return FFieldWorker && FFieldWorker->Busy(); }
+    // "Novo relatório com assistente..." ("ActNewReport"): the wizard, through UI().ShowForm
+    // ("TNewReportWizard"); what it lays out replaces the form as one step of the history.
+    bool NewReportWizard();
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -134,6 +143,10 @@ private:
     std::vector<QAction*> FAlignActions;
     QAction *FActAddCell = nullptr, *FActRemoveCell = nullptr, *FActCellLeft = nullptr, *FActCellRight = nullptr;
     bool FRebuilding = false;
+    class TProblemsPane* FProblems = nullptr;
+    // Opens the field list's dataset on a copy of the form, off the GUI thread.
+    std::unique_ptr<TFormWorker> FFieldWorker;
+    void FillFieldList(const std::string& DataSetName, const std::string& Error, const std::vector<std::string>& Names);
 };
 
 // Installs what the designer needs once per process: the package's classes, palette and editors,
