@@ -539,9 +539,6 @@ void TDesignerWindow::BuildActions() {
     bar->addAction(FActRemoveCell);
     bar->addAction(FActDelete);
     bar->addSeparator();
-    for (QAction* a : FAlignActions) bar->addAction(a);
-    bar->addAction(FActDistribute);
-    bar->addSeparator();
     // The report as it prints, against its data: the report's own verb.
     auto* preview = make("ActPreview", "&Visualizar impress\xc3\xa3o", QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
     preview->setToolTip(QString::fromUtf8("Visualizar impress\xc3\xa3o (F9)"));

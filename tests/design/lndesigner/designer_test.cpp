@@ -1111,7 +1111,8 @@ TEST_F(Designer, TheKeyboardResizesCellsAndBandsAndMovesLinesAndBands) {
 }  // namespace linhagrafo
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, unless screenshots are being taken under an X server (LG_SCREENSHOT_DIR).
+    if (!getenv("LG_SCREENSHOT_DIR")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     linhagrafo::QuietQtNotes();
     QApplication app(argc, argv);
     linhagrafo::InstallDesigner();
