@@ -168,8 +168,7 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
     buttons->addWidget(BtOk);
     rows->addLayout(buttons);
     // The design's size, or more where the captions need it; never less.
-    setMinimumSize(353, 332);
-    adjustSize();
+    setFixedSize(minimumSizeHint().expandedTo(QSize(353, 332)));
 
     connect(CbPrinters, &QComboBox::currentIndexChanged, this, [this] { CbPrintersChange(); });
     connect(CbDrivers, &QComboBox::currentIndexChanged, this, [this] { CbDriversChange(); });

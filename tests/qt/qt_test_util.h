@@ -28,6 +28,14 @@ public:
     TScopedLanguage& operator=(const TScopedLanguage&) = delete;
 };
 
+// A dialog laid out by layouts opens at its design's size, or larger only where its contents
+// need it (a longer caption, a larger font): exactly the design's size grown to what the layout
+// asks for.
+inline bool AtDesignSize(const QWidget& W, QSize Design) {
+    return W.size() == W.minimumSizeHint().expandedTo(Design) && W.width() >= Design.width() &&
+           W.height() >= Design.height();
+}
+
 // Runs Act on the modal widget that the next call opens, once it is shown (polled from the event
 // loop of that modal widget). Act is given the widget; it closes it (clicks a button, rejects).
 // The watch ends when the returned object goes, so keep it for as long as the call runs.
