@@ -191,7 +191,9 @@ TFmPrnEdit::TFmPrnEdit(QWidget* Parent) : QDialog(Parent) {
     buttons->setSpacing(4);
     for (QPushButton* b : {BtRename, BtAplic, BtDelete, BtCancel, BtOk}) buttons->addWidget(b);
     rows->addLayout(buttons);
-    setFixedSize(minimumSizeHint().expandedTo(QSize(328, 0)));
+    // A fixed border at the size the layout asks for, the design's width at least.
+    top->setMinimumWidth(328 - 16);
+    rows->setSizeConstraint(QLayout::SetFixedSize);
     for (QWidget* w : {static_cast<QWidget*>(BtRename), static_cast<QWidget*>(BtAplic), static_cast<QWidget*>(BtDelete),
                        static_cast<QWidget*>(BtCancel), static_cast<QWidget*>(BtOk)}) {
         setTabOrder(previous, w);

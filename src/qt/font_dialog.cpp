@@ -96,8 +96,9 @@ TPrnFontFormDlg::TPrnFontFormDlg(QWidget* Parent)
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setMinimumHeight(34);
     rows->addWidget(Panel2);
-    // A fixed border at the design's size, or at the size the captions need where that is more.
-    setFixedSize(minimumSizeHint().expandedTo(QSize(426, 170)));
+    // A fixed border at the size the layout asks for, the design's size at least.
+    panel->setMinimumSize(426, 170);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     Panel2->setAlignment(Qt::AlignCenter);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setAutoFillBackground(true);

@@ -263,7 +263,8 @@ QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, c
     b->setAccessibleName(Hint);
     b->setAutoRaise(true);
     (void)X;
-    b->setMinimumSize(Width, 25);
+    // The design's width, or what the caption needs at the window's font.
+    b->setMinimumSize(QSize(Width, 25).expandedTo(b->sizeHint()));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -415,6 +416,8 @@ void TLNPreviewForm::UpdateButtons() {
     BtPrior->setEnabled(start < page);
     BtFirst->setEnabled(BtPrior->isEnabled());
     FPanels[0]->setText(TrQ("Page %1 of %2").arg(page).arg(count));
+    // The design's 130 pixels, or what the counter needs.
+    FPanels[0]->setMinimumWidth(std::max(130, FPanels[0]->sizeHint().width()));
     const QSignalBlocker block(EdPage);
     EdPage->setRange(std::min(start, std::max(count, 0)), std::max(count, start));
     EdPage->setValue(page);

@@ -40,28 +40,34 @@ TLNBarFormN::TLNBarFormN(QWidget* Parent) : TLNBarForm(Parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     // The bar, the title under it and the button centred below, in a layout: the design's
     // 385 x 137 at least, taller or wider where a larger font or a translation wants it.
-    auto* rows = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    outer->addWidget(panel);
+    auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(8, 24, 8, 12);
     rows->setSpacing(10);
 
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = new QProgressBar(panel);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setMinimumSize(369, 22);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     rows->addWidget(ProgressBar1);
 
-    Label1 = new QLabel(TrQ("Report Title"), this);
+    Label1 = new QLabel(TrQ("Report Title"), panel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(FormFont(true));
     rows->addWidget(Label1);
 
-    BitBtn1 = new QPushButton(TrQ("Cancel"), this);
+    BitBtn1 = new QPushButton(TrQ("Cancel"), panel);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setMinimumSize(100, 25);
     rows->addWidget(BitBtn1, 0, Qt::AlignHCenter);
-    setFixedSize(minimumSizeHint().expandedTo(QSize(385, 137)));
+    panel->setMinimumSize(385, 137);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { SetCanceled(true); });
 }
 
