@@ -135,7 +135,7 @@ void TFileInput::SeekTo(uint64_t Offset) {
 // TCSVReader
 
 TCSVReader::TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {
-    FStop[static_cast<unsigned char>(Delimiter)] = FStop['\n'] = FStop['\r'] = true;
+    for (const char stop : {Delimiter, '\n', '\r'}) FStop[static_cast<unsigned char>(stop)] = true;
 }
 
 bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
