@@ -122,6 +122,28 @@ public:
     std::vector<TDesignSelection> SelectedCells() const;
     // Column where cell Cell of Line starts (from 0): the widths of the cells before it.
     static int CellColumn(TComponent* Line, int Cell);
+    enum TAlign { alLeft, alRight, alTop, alBottom, alSameWidth };
+    // The selected cells lined up with the one shown (Selection()): left or right edges in the
+    // same column (by the width of the cell before each, or a blank label cell put before a first
+    // cell), top or bottom at its line (the cells moved to the line of the topmost or bottommost
+    // selected cell, keeping their columns where the line leaves room), or as wide. One step;
+    // false when fewer than two cells are selected or nothing would change.
+    bool AlignCells(TAlign How);
+    // The selected cells of each line spread so that the gaps between them are equal (the first
+    // and the last stay): the widths of the cells between them change. At least three cells in a
+    // line. One step.
+    bool DistributeCells();
+    // The selected components (bands, lines, datasets...) or cells as form text (the form file's
+    // own syntax), for the clipboard; empty when nothing can be copied.
+    std::string CopyText() const;
+    // Form text pasted: components go where they belong (lines into the selected band or the
+    // band of the selected line, bands into the report, anything else into the form), cells of a
+    // copied line at the end of the selected line (or after the selected cell). Names that are
+    // taken get the first free number. One step; the pasted objects are selected. Raises
+    // EFormError for a text that is not a form's, Why-style: the message says what is missing.
+    void Paste(const std::string& Text);
+    // Copy, then delete the selection: one step.
+    std::string Cut();
 
     // A unique name for a new component of class ClassName ("LNDetailBand1" style: the class name
     // without its T and the first free number).
@@ -203,6 +225,9 @@ void SetDesigningAll(TComponent* C);
 TComponent* FindDeep(TComponent* Root, const std::string& Name);
 // The cells of C when it is a printable line.
 TTextCells* CellsOf(TComponent* C);
+// How many columns field FieldName of Data prints in: its persistent field's DisplayWidth, else
+// as wide as its type prints (what a field dropped on a band or laid out by the wizard takes).
+int FieldDisplayWidth(TDataSet* Data, const std::string& FieldName);
 // Every dataset under C, in the order they were made.
 void CollectDataSets(TComponent* C, std::vector<TDataSet*>& Out);
 

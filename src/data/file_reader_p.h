@@ -24,8 +24,9 @@ private:
     uint64_t FOffset;
 };
 
-// Bytes read in blocks from a file, from standard input or from memory. Standard input is copied
-// to an unlinked temporary file as it is read, so that any offset already read can be read again.
+// Bytes read in blocks from a file, from standard input or from memory. Standard input from a
+// pipe is copied to an unlinked temporary file as it is read, so that any offset already read can
+// be read again; from a regular file it is read there, from the offset it was at.
 // The bytes held are followed by at least Padding more that can be read (of no meaning), so that a
 // parser that reads ahead in wide words can take them where they are.
 class LINHAGRAFO_EXPORT TFileInput {
@@ -71,6 +72,7 @@ private:
     bool FStdin = false;
     bool FMemory = false;
     uint64_t FCopied = 0;  // bytes of standard input in the copy
+    uint64_t FBase = 0;    // the file's offset of the input's first byte (standard input from a file)
     bool FStdinEnded = false;
     std::string FBuf;
     size_t FPos = 0, FEnd = 0;

@@ -1,6 +1,7 @@
 #include "../file_reader_p.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,17 @@ TFileInput::~TFileInput() { Close(); }
 bool TFileInput::OpenFile(const std::string& Path, std::string& Error) {
     Close();
     if (Path == "-") {
+        // Standard input redirected from a regular file is read where it is, from the offset it
+        // was at; a pipe or a terminal is copied as it is read.
+        struct stat st;
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) {
+            FFd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (FFd >= 0) {
+                FBase = static_cast<uint64_t>(at);
+                return true;
+            }
+        }
         FFd = AnonymousFile();
         if (FFd < 0) {
             Error = std::strerror(errno);
@@ -82,7 +94,7 @@ void TFileInput::Close() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
     FStdin = FMemory = FStdinEnded = false;
-    FCopied = 0;
+    FCopied = FBase = 0;
     FBuf.clear();
     FPos = FEnd = 0;
     FBufStart = 0;
@@ -111,7 +123,7 @@ bool TFileInput::Fill() {
             if (n > 0) FCopied += static_cast<uint64_t>(n);
             if (n == 0) FStdinEnded = true;
         } else {
-            n = ::pread(FFd, to, FStdin ? std::min<uint64_t>(BlockBytes, FCopied - at) : BlockBytes, static_cast<off_t>(at));
+            n = ::pread(FFd, to, FStdin ? std::min<uint64_t>(BlockBytes, FCopied - at) : BlockBytes, static_cast<off_t>(FBase + at));
         }
         if (n < 0 && errno == EINTR) continue;
         break;

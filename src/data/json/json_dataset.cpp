@@ -86,6 +86,16 @@ void SetUtf8Text(TFieldValue& Out, std::string_view S) {
     AppendUtf8ToCp1252Lossy(*t, S);
 }
 
+// Whether V is a value a field would hold: not an object or an array of objects (or an empty
+// one), which are details, nor null.
+bool IsFieldValue(od::value& V) {
+    const od::json_type type = V.type();
+    if (type == od::json_type::object || type == od::json_type::null) return false;  // null: nothing to lose
+    if (type != od::json_type::array) return true;
+    for (auto e : V.get_array()) return e.type() != od::json_type::object;
+    return false;
+}
+
 bool IsWholeNumberToken(std::string_view T) {
     for (char c : T)
         if (c == '.' || c == 'e' || c == 'E') return false;
@@ -298,9 +308,18 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
         size_t hint = 0;
         for (auto member : obj) {
             current = std::string::npos;
-            const size_t field = FieldOfMember(st.Names, std::string_view(member.unescaped_key().value()), hint);
+            const std::string_view key = member.unescaped_key().value();
+            const size_t field = FieldOfMember(st.Names, key, hint);
             od::value v = member.value();
-            if (field == std::string::npos) continue;  // not a field: a detail's member, a nested object
+            if (field == std::string::npos) {
+                // A nested object or a detail's records are no field, in any record. A value the
+                // fields have no place for (its member not in the first record, no persistent
+                // field naming it) would be lost: it is an error that says what takes it.
+                if (!IsFieldValue(v)) continue;
+                DatabaseError(TrFormat("%1: member '%2' is no field: the fields are the members of the first record "
+                                       "and the persistent fields; a persistent field of that name takes it",
+                                       {where(), Utf8ToCp1252Lossy(key)}));
+            }
             hint = field + 1;
             st.Seen[field] = 1;
             const TFieldType kind = st.Kinds[field];
