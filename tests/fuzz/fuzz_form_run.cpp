@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "form_check.h"
+#include "form_lint.h"
 #include "form_runner.h"
 #include "fuzz_support.h"
 #include "linhagrafo/data/dataset.h"
@@ -41,11 +41,10 @@ using namespace linhagrafo;
 using namespace linhagrafo::fuzz;
 namespace fs = std::filesystem;
 
-// The tool's main.cpp (which holds main) defines these for the run code linked in here: the run
-// is quiet, and messages stay as they are (they are only caught).
+// The tool's main.cpp (which holds main) defines this for the run code linked in here: the run is
+// quiet.
 namespace linhagrafo::cli {
 bool Quiet() { return true; }
-std::string TerminalText(std::string_view Message) { return std::string(Message); }
 }  // namespace linhagrafo::cli
 
 namespace {
