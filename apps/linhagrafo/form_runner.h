@@ -12,6 +12,7 @@
 
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/report/generic_handlers.h"
+#include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
 class TDataSet;
@@ -62,6 +63,8 @@ struct TPageRange {
 };
 // "3-5" or "4"; TUsageError for anything else, for 0 and for FROM above TO.
 TPageRange ParsePageRange(const std::string& Text);
+// "3-5", "4" or a list "1-3,5" (ParsePageList); TUsageError for anything else.
+std::vector<TPageSpan> ParsePageSpans(const std::string& Text);
 // The number of copies of --copies N (1 to 999); 1 without it. Raises TUsageError for another text.
 int CopiesFrom(const TParsedArgs& Args);
 // Takes "--align [N]" out of Words (its count is optional, so it is taken before ParseArgs):
@@ -193,8 +196,9 @@ private:
 int RunPreview(TLinhagrafo& Report);
 
 // Copies the page files of the report's last preview run into Dir (created when missing) under
-// their own names; returns the copies' paths in page order. Page files of earlier runs in Dir
-// (IsPageFileName) are removed first, so Dir holds this run's pages only; other files stay.
+// their own names; returns the copies' paths in page order. They replace the page files of an
+// earlier run in Dir (IsPageFileName) as a set (TReplacingFileSet), so Dir holds this run's pages
+// only, and a failure leaves the earlier ones as they were; other files stay.
 // Move: the store's files are renamed into Dir where they can be (the same file system), so the
 // store no longer has them; the caller reads the pages from the returned paths afterwards.
 // Raises Exception naming a file that cannot be copied, moved or removed.
