@@ -174,6 +174,13 @@ TPageRange ParsePageRange(const std::string& Text) {
     return r;
 }
 
+std::vector<TPageSpan> ParsePageSpans(const std::string& Text) {
+    std::vector<TPageSpan> spans;
+    if (!ParsePageList(Text, spans))
+        throw TUsageError{TrFormat("bad page list '%1': expected FROM-TO, N or a list such as 1-3,5, pages from 1", {Text})};
+    return spans;
+}
+
 void CheckPageRange(const TPageRange& Range, int Pages, const std::string& ReportName) {
     if (Range.All() || Range.To <= Pages) return;
     const std::string asked = Range.From == Range.To ? std::to_string(Range.From)

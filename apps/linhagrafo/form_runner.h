@@ -12,6 +12,7 @@
 
 #include "linhagrafo/platform/classes.h"
 #include "linhagrafo/report/generic_handlers.h"
+#include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
 class TDataSet;
@@ -62,6 +63,8 @@ struct TPageRange {
 };
 // "3-5" or "4"; TUsageError for anything else, for 0 and for FROM above TO.
 TPageRange ParsePageRange(const std::string& Text);
+// "3-5", "4" or a list "1-3,5" (ParsePageList); TUsageError for anything else.
+std::vector<TPageSpan> ParsePageSpans(const std::string& Text);
 // The number of copies of --copies N (1 to 999); 1 without it. Raises TUsageError for another text.
 int CopiesFrom(const TParsedArgs& Args);
 // Takes "--align [N]" out of Words (its count is optional, so it is taken before ParseArgs):

@@ -419,11 +419,11 @@ void TNewReportWizard::ReadFields() {
     SetMessage(Tr("Reading the fields..."));
     FWorker.Run(
         text, {}, {},
-        [this](TComponent& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
+        [this](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
             std::vector<TNewReportField> fields;
             std::string error;
             try {
-                fields = NewReportFields(Copy);
+                fields = NewReportFields(*Copy);
             } catch (const std::exception& e) {
                 error = e.what();
             }
@@ -462,11 +462,11 @@ void TNewReportWizard::ListTables() {
     look.Query = sql;
     FWorker.Run(
         NewReportDataText(look), {}, {},
-        [this](TComponent& Copy, const std::atomic<bool>& Stop) -> TFormWorker::TDone {
+        [this](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>& Stop) -> TFormWorker::TDone {
             std::vector<std::string> names;
             std::string error;
             try {
-                auto* d = dynamic_cast<TDataSet*>(Copy.FindComponent("Dados"));
+                auto* d = dynamic_cast<TDataSet*>(Copy->FindComponent("Dados"));
                 TDesignTimeData open;
                 open.Open(d);
                 for (; !d->Eof() && !Stop; d->Next()) names.push_back(d->Fields(0)->AsString());

@@ -349,10 +349,18 @@ TEST_F(WizardAndProblems, AQueryThatNeverEndsLeavesTheWindowWorkingAndIsStoppedW
     ASSERT_TRUE(WaitUntil([&] { return !window->FieldListBusy(); }));
     ASSERT_GE(fields->count(), 1);
     EXPECT_EQ(fields->item(0)->text(), "cliente");
+    // The preview (F9) opens it off the GUI thread as well: the window goes on, no preview shows.
+    ui->Forms["TLNPreviewForm"] = [](TComponent*) { return mrOk; };
+    window->findChild<QAction*>("ActPreview")->trigger();
+    ticks = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }));
+    EXPECT_TRUE(window->PreviewBusy());
+    EXPECT_TRUE(ui->FormsShown.empty());
     // The problems pane opened the endless query too: closing the window stops every job.
     Doc().Select({Doc().Root()->FindComponent("Q"), -1});
     ASSERT_TRUE(WaitUntil([&] { return window->Problems()->Busy(); }));
     window.reset();
+    EXPECT_TRUE(ui->FormsShown.empty());
     EXPECT_EQ(TFormWorker::Abandoned(), abandonedBefore);
 }
 
