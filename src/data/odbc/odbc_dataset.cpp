@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "loaded_library_p.h"
+#include "odbc/odbc_pieces_p.h"
 #include "dataset_p.h"
 #include "db_values_p.h"
 #include "sql_text_p.h"
@@ -44,6 +45,8 @@ constexpr SQLULEN MaxBlockRows = 4096;
 constexpr size_t MaxBlockBytes = size_t{1} << 20;
 // A column wider than this (in bytes of UTF-8 text) is read value by value with SQLGetData.
 constexpr SQLULEN MaxBoundBytes = 32768;
+// The most bytes one value read in pieces may hold (a driver that never ends one stops there).
+constexpr size_t kMostPiecedValue = size_t{1} << 28;
 
 struct TStmtCloser {
     void operator()(void* S) const { Odbc().SQLFreeHandle(SQL_HANDLE_STMT, S); }
@@ -559,26 +562,18 @@ protected:
         if (!SQL_SUCCEEDED(rc)) StatementFailed(stmt);
         // One row: each value read whole, in pieces as long as the driver has more.
         for (size_t c = 0; c < FRowText.size(); ++c) {
-            std::string& out = FRowText[c];
-            out.clear();
-            FRowNull[c] = 0;
-            const SQLSMALLINT ctype = IsBinaryFieldType(FKinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
-            const size_t terminator = ctype == SQL_C_CHAR ? 1 : 0;
-            char buf[8192];
-            for (;;) {
-                SQLLEN len = 0;
-                const SQLRETURN g = Odbc().SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), ctype, buf, sizeof buf, &len);
-                if (g == SQL_NO_DATA) break;
-                if (!SQL_SUCCEEDED(g)) StatementFailed(stmt);
-                if (len == SQL_NULL_DATA) {
-                    FRowNull[c] = 1;
-                    break;
-                }
-                const size_t got = (len == SQL_NO_TOTAL || static_cast<size_t>(len) + terminator > sizeof buf)
-                                       ? sizeof buf - terminator
-                                       : static_cast<size_t>(len);
-                out.append(buf, got);
-                if (g == SQL_SUCCESS) break;
+            const bool text = !IsBinaryFieldType(FKinds[c]);
+            const auto get = [&](char* Buf, SQLLEN Size, SQLLEN& Len) {
+                return Odbc().SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1), text ? SQL_C_CHAR : SQL_C_BINARY, Buf, Size, &Len);
+            };
+            switch (ReadValueInPieces(get, text, FRowText[c], kMostPiecedValue)) {
+                case TPiecesRead::Value: FRowNull[c] = 0; break;
+                case TPiecesRead::Null: FRowNull[c] = 1; break;
+                case TPiecesRead::Failed: StatementFailed(stmt);
+                case TPiecesRead::Malformed:
+                    Fail(StatementError("the driver gave the value of column " + IntToStr(static_cast<int64_t>(c + 1)) +
+                                            " in pieces that make no value",
+                                        FSQL));
             }
         }
         return 1;
