@@ -443,6 +443,16 @@ TEST_F(FileDataSetTest, JSONLaterMembersWithNothingToLoseAreNoFields) {
     EXPECT_EQ(Records(*ds), "1|/2|/3|kept");
 }
 
+// A member's name is the same field however it is written: escaped, or in other letter case;
+// and only that field ("nn" is not "n").
+TEST_F(FileDataSetTest, JSONMemberNamesAreTheirFieldsHoweverWritten) {
+    const std::string path = Write("names.json", R"([{"n": 1, "nn": 4, "a\"b": "x"}, {"nn": 5, "\u006e": 2, "a\u0022b": "y"},
+                                                    {"N": 3, "A\"B": "z", "nN": 6}])");
+    auto ds = FromForm<TJSONDataSet>("TJSONDataSet", "", path);
+    ds->Open();
+    EXPECT_EQ(Records(*ds), "1|4|x/2|5|y/3|6|z");
+}
+
 // A detail takes its fields from the first item it meets: an item of a later order with a member
 // that item lacked is an error naming the order, the item and the member, not a value dropped.
 TEST_F(FileDataSetTest, JSONDetailItemWithAMemberTheFirstLackedIsAnError) {
