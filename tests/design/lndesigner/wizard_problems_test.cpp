@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -232,6 +233,41 @@ TEST_F(WizardAndProblems, TheWizardLaysOutAGroupedReportWithTotalsInOneStepThatP
     EXPECT_EQ(MissingInOrder(bytes.substr(from), {Tr("Grand total"), Money(grand)}), -1) << bytes;
 }
 
+#ifdef LINHAGRAFO_HAVE_JSON
+TEST_F(WizardAndProblems, TheWizardLaysAJsonFileOutAsAListWithItsGrandTotal) {
+    std::ofstream(dir / "vendas.json") << R"([{"pedido": 1, "valor": 10.25}, {"pedido": 2, "valor": 7.10},
+                                              {"pedido": 3, "valor": 100.00}])";
+    ui->Forms["TNewReportWizard"] = [this](TComponent* Subject) -> TModalResult {
+        TNewReportWizard w(*dynamic_cast<TNewReportChoice*>(Subject));
+        auto* kind = Child<QComboBox>(&w, "WzKind");
+        kind->setCurrentIndex(kind->findData(static_cast<int>(nrJSON)));
+        Child<QLineEdit>(&w, "WzDatabase")->setText(QString::fromStdString((dir / "vendas.json").string()));
+        QTest::mouseClick(Child<QPushButton>(&w, "WzReadFields"), Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return !w.Busy(); }));
+        Check(Child<QListWidget>(&w, "WzTotals"), "valor", true);
+        QTest::mouseClick(Child<QPushButton>(&w, "WzFinish"), Qt::LeftButton);
+        return w.result() == QDialog::Accepted ? mrOk : mrCancel;
+    };
+    ASSERT_TRUE(window->NewReportWizard());
+    std::vector<TLNBandType> kinds;
+    for (TLNCustomBand* b : Doc().Report()->Bands()) kinds.push_back(b->BandType());
+    // A list: no group band, no group footer; the summary sums the whole file.
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), btGroup), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), btGroupFooter), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), btSumary), 1);
+    ui->InputAnswers = {(dir / "lista.lfm").string()};
+    ASSERT_TRUE(window->Save());
+    const auto run = Tool({"print", (dir / "lista.lfm").string(), "--file", (dir / "lista.prn").string(), "--no-spool",
+                           "--driver", "PADRAO"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string bytes = lgtest::SlurpFile(dir / "lista.prn");
+    EXPECT_EQ(MissingInOrder(bytes, {"pedido", "valor", " 1\x1bP", "10,25", " 2\x1bP", "7,10", " 3\x1bP", "100,00",
+                                     Tr("Grand total"), Money(10.25 + 7.10 + 100.00)}),
+              -1)
+        << bytes;
+}
+#endif
+
 TEST_F(WizardAndProblems, TheWizardRefusesToFinishWithoutWhatALayoutNeeds) {
     struct TCase {
         const char* Name;
@@ -363,6 +399,15 @@ TEST_F(WizardAndProblems, AQueryThatNeverEndsLeavesTheWindowWorkingAndIsStoppedW
     ASSERT_TRUE(WaitUntil([&] { return !window->FieldListBusy(); }));
     ASSERT_GE(fields->count(), 1);
     EXPECT_EQ(fields->item(0)->text(), "cliente");
+    // Its fields editor reads it off the GUI thread too, and closes while it runs.
+    Doc().Select({Doc().Root()->FindComponent("Q"), -1});
+    QPointer<QDialog> editor = window->ShowFieldsEditor();
+    ASSERT_FALSE(editor.isNull());
+    ticks = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }));
+    EXPECT_TRUE(editor->property("Busy").toBool());
+    editor->close();
+    EXPECT_TRUE(WaitUntil([&] { return editor.isNull(); }));
     // The preview (F9) opens it off the GUI thread as well: the window goes on, no preview shows.
     ui->Forms["TLNPreviewForm"] = [](TComponent*) { return mrOk; };
     window->findChild<QAction*>("ActPreview")->trigger();
