@@ -27,6 +27,7 @@
 #include "form_worker.h"
 #include "new_report_wizard.h"
 #include "problems_pane.h"
+#include "sales_form_fixture.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/ui.h"
@@ -38,8 +39,6 @@
 
 namespace linhagrafo {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Lets events run until Done holds or Ms pass (a failure then, never a measure of speed).
 bool WaitUntil(const std::function<bool()>& Done, int Ms = 20000) {
@@ -66,13 +65,12 @@ std::string Money(double V) {
     return s;
 }
 
-class WizardAndProblems : public ::testing::Test {
+// The designer window of the history tests (sales_form_fixture.h), with a small database of
+// its own beside the sales report: vendas.db, the sales of two customers.
+class WizardAndProblems : public SalesForm {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lg-lndesigner-wz-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("LINHAGRAFO_SYSDIR", (dir / "sys").c_str(), 1);
-        manager = std::make_unique<TScopedPrnManager>((dir / "config").string());
+        SalesForm::SetUp();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir / "vendas.db").c_str(), &db), SQLITE_OK);
         std::string sql = "CREATE TABLE vendas (cliente TEXT, pedido INTEGER, valor REAL);";
@@ -82,18 +80,9 @@ protected:
                    ", " + std::to_string(Sales[i].Amount) + ");";
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
-        ui = std::make_shared<TScriptedInteraction>();
-        scopedUi = std::make_unique<TScopedInteraction>(ui);
-        window = std::make_unique<TDesignerWindow>();
+        // The tasks start from an empty designer.
+        Doc().New();
     }
-    void TearDown() override {
-        window.reset();
-        scopedUi.reset();
-        manager.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TDesignDocument& Doc() { return window->Document(); }
     template <class T>
     static T* Child(QWidget* W, const char* Name) {
         auto* c = W->findChild<T*>(Name);
@@ -144,11 +133,6 @@ protected:
         return lgtest::RunTool(env, LG_CLI, Args, dir);
     }
 
-    fs::path dir;
-    std::unique_ptr<TScopedPrnManager> manager;
-    std::shared_ptr<TScriptedInteraction> ui;
-    std::unique_ptr<TScopedInteraction> scopedUi;
-    std::unique_ptr<TDesignerWindow> window;
 };
 
 // The texts of Text in order, each found after the one before: where one is missing, its index.
