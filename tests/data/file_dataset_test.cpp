@@ -300,19 +300,28 @@ const char* const OrdersJSON = R"([
 ]
 )";
 
+// Orders of a JSON file (Pedidos) with their items (Itens, the detail of member "itens"), open.
+struct TOrdersAndItems {
+    explicit TOrdersAndItems(const std::string& Path) {
+        Orders.SetName("Pedidos");
+        Orders.SetFileName(Path);
+        Source.SetDataSet(&Orders);
+        Items.SetName("Itens");
+        Items.SetMasterSource(&Source);
+        Items.SetMasterMember("itens");
+        Orders.Open();
+        Items.Open();
+    }
+    TJSONDataSet Orders{nullptr};
+    TDataSource Source{nullptr};
+    TJSONDataSet Items{nullptr};
+};
+
 TEST_F(FileDataSetTest, JSONMembersAreFieldsAndAnArrayOfObjectsIsADetail) {
     const std::string path = Write("pedidos.json", OrdersJSON);
-    TJSONDataSet orders(nullptr);
-    orders.SetName("Pedidos");
-    orders.SetFileName(path);
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    TJSONDataSet items(nullptr);
-    items.SetName("Itens");
-    items.SetMasterSource(&source);
-    items.SetMasterMember("itens");
-    orders.Open();
-    items.Open();
+    TOrdersAndItems o(path);
+    TJSONDataSet& orders = o.Orders;
+    TJSONDataSet& items = o.Items;
     // The members of the first record, in order; the array of objects is no field.
     TStringList names;
     orders.GetFieldNames(names);
@@ -458,17 +467,9 @@ TEST_F(FileDataSetTest, JSONMemberNamesAreTheirFieldsHoweverWritten) {
 TEST_F(FileDataSetTest, JSONDetailItemWithAMemberTheFirstLackedIsAnError) {
     const std::string path = Write("itens.json", R"([{"pedido": 1, "itens": [{"produto": "a"}]},
  {"pedido": 2, "itens": [{"produto": "b"}, {"produto": "c", "qtd": 3}]}])");
-    TJSONDataSet orders(nullptr);
-    orders.SetName("Pedidos");
-    orders.SetFileName(path);
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    TJSONDataSet items(nullptr);
-    items.SetName("Itens");
-    items.SetMasterSource(&source);
-    items.SetMasterMember("itens");
-    orders.Open();
-    items.Open();
+    TOrdersAndItems o(path);
+    TJSONDataSet& orders = o.Orders;
+    TJSONDataSet& items = o.Items;
     std::string seen;
     const std::string error = ErrorOf([&] {
         for (orders.First(); !orders.Eof(); orders.Next())
