@@ -15,6 +15,7 @@
 #include <iostream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cli.h"
@@ -144,6 +145,22 @@ int RunAlignmentTests(int Align, const std::function<void(int)>& Print) {
         if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 's' || answer[0] == 'S'))
             return printed;
     }
+}
+
+TPrinterOffsets ApplyOffsetWords(TPrinterOffsets Offsets, const std::vector<std::string>& Words) {
+    for (const std::string& a : Words) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos) throw TUsageError{TrFormat("'%1' is not FIELD=VALUE", {a})};
+        const std::string field = a.substr(0, eq), value = a.substr(eq + 1);
+        int* to = SameText(field, "LineOffset")     ? &Offsets.Line
+                  : SameText(field, "ColumnOffset") ? &Offsets.Column
+                                                    : nullptr;
+        if (!to) throw TUsageError{TrFormat("unknown field '%1' (LineOffset or ColumnOffset)", {field})};
+        const std::optional<int> n = ParseOffsetNumber(value);
+        if (!n) throw Exception(TrFormat("%1: '%2' is not a whole number", {field, value}));
+        *to = *n;
+    }
+    return Offsets;
 }
 
 int CopiesFrom(const TParsedArgs& Args) {

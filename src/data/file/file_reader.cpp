@@ -172,7 +172,7 @@ inline uint64_t StopBytes(const unsigned char* P, char Delimiter, const bool* St
 }  // namespace
 
 TCSVReader::TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {
-    FStop[static_cast<unsigned char>(Delimiter)] = FStop['\n'] = FStop['\r'] = true;
+    for (const char stop : {Delimiter, '\n', '\r'}) FStop[static_cast<unsigned char>(stop)] = true;
 }
 
 bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
