@@ -137,7 +137,8 @@ TEST(QtProgressForm, LayoutAndTexts) {
     ASSERT_TRUE(bar && button && label);
     EXPECT_EQ(button->text(), "Cancelar");
     // The bar across the window, the title under it, the button centred under the title.
-    form.layout()->activate();
+    form.show();
+    QApplication::processEvents();
     EXPECT_EQ(bar->width(), form.width() - 16);
     EXPECT_LT(bar->geometry().bottom(), label->geometry().top());
     EXPECT_LT(label->geometry().bottom(), button->geometry().top());
