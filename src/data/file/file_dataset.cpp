@@ -79,20 +79,6 @@ bool PictureDate(std::string_view S, std::string_view Picture, TFieldType Kind, 
 
 namespace {
 
-// Whether S has no byte above 0x7F, eight bytes at a time.
-inline bool IsAscii(std::string_view S) {
-    const char* p = S.data();
-    size_t n = S.size();
-    uint64_t high = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        high |= w;
-    }
-    for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
-    return (high & 0x8080808080808080ull) == 0;
-}
-
 // Text into Out, over the storage of the text Out holds when it holds one.
 void SetText(TFieldValue& Out, std::string_view Text) {
     if (auto* s = std::get_if<std::string>(&Out)) s->assign(Text);
@@ -460,7 +446,7 @@ bool TCSVDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string&) {
             continue;
         }
         // ASCII is the same in both encodings: only other bytes are checked and converted.
-        if (!st.Utf8 || IsAscii(raw)) {
+        if (!st.Utf8 || IsAsciiText(raw)) {
             if (text) SetText(Values[i], raw);
             else if (!ValueOfText(raw, kind, st.Conventions, Values[i])) NotOfKind(i, raw);
             continue;
