@@ -133,7 +133,8 @@ lg_private_pg() {
   local as=()
   if [ "$(id -u)" -eq 0 ]; then
     id postgres >/dev/null 2>&1 || { LG_WHY="there is no user postgres to run the server as"; return 1; }
-    as=(runuser -u postgres --)
+    # From /, since postgres may not enter the caller's folder (a clone under /root).
+    as=(runuser -u postgres -- env -C /)
     lg_private_dir "$dir" postgres || { LG_WHY="no folder the user postgres can enter"; return 1; }
   else
     lg_private_dir "$dir" "$(id -un)" || { LG_WHY="no folder for the server"; return 1; }

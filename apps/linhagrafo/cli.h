@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal_text.h"
+
 namespace linhagrafo::cli {
 
 struct TCommand {
@@ -39,9 +41,6 @@ std::ostream& Status();
 void SetQuiet(bool Quiet);
 bool Quiet();
 
-// A message for the person at the terminal, which is UTF-8: its valid UTF-8 kept, and every
-// byte outside a valid sequence read as Windows-1252 (an engine message that quotes a printer
-// name, a field value or a file's text carries the engine's bytes).
-std::string TerminalText(std::string_view Message);
+// TerminalText: terminal_text.h, shared with the designer through the check library.
 
 }  // namespace linhagrafo::cli

@@ -148,11 +148,14 @@ int Run(const std::vector<std::string>& Words) {
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());
     if (align >= 0) return PrintAlignment(report, align);
+    // Pages are counted as they start: a report on a roll (no page length) with a summary never
+    // ends its one page, and yet it printed it.
     int printed = 0;
-    const auto endPage = report.OnEndPage.Handler();
-    report.OnEndPage = [&](TPersistent* Sender) {
-        if (endPage) endPage(Sender);
-        if (report.ValidPage() && !report.FirstRun()) ++printed;
+    const auto startPage = report.OnStartPage.Handler();
+    report.OnStartPage = [&](TPersistent* Sender) {
+        if (startPage) startPage(Sender);
+        const int page = report.PageNumber() + 1;
+        if (!report.FirstRun() && (pages.All() || (pages.From <= page && page <= pages.To))) ++printed;
     };
     // What the data holds that the printer will print otherwise, told once after the run.
     const TPrinterDriverManager& m = PrnManager();

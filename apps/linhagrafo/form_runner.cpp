@@ -28,6 +28,7 @@
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/replacing_file_set.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/platform/text_file.h"
@@ -601,46 +602,36 @@ std::vector<std::string> CopyPageFiles(const TLNViewCtrl& Store, const std::stri
     if (ec) throw Exception(TrFormat("cannot make folder %1: %2", {parent.string(), ec.message()}));
     if (::mkdir(Dir.c_str(), 0700) != 0 && errno != EEXIST)
         throw Exception(TrFormat("cannot make folder %1: %2", {Dir, std::strerror(errno)}));
-    // Pages of an earlier run would read as pages of this one; a link under a page's name
-    // goes too, so that no copy is written through it.
-    for (const auto& e : fs::directory_iterator(Dir, ec)) {
-        if (!IsPageFileName(e.path().filename().string()) || (!e.is_symlink() && !e.is_regular_file())) continue;
-        if (!fs::remove(e.path(), ec) && ec)
-            throw Exception(TrFormat("cannot remove the earlier page file %1: %2", {e.path().string(), ec.message()}));
-    }
-    if (ec) throw Exception(TrFormat("cannot read folder %1: %2", {Dir, ec.message()}));
-    std::vector<std::string> copies;
+    // The pages of an earlier run would read as pages of this one: the new pages replace them as
+    // a set (a link under a page's name goes too, never followed), and only once every page is
+    // there; a failure leaves the earlier pages as they were.
+    TReplacingFileSet set(Dir, [](std::string_view Name) { return IsPageFileName(Name); });
     for (int n = Store.StartPage(); n >= 1 && n <= Store.PageCount(); ++n) {
         const std::string page = Store.GetPage(n);
         if (page.empty()) continue;  // a page outside the range has no file
-        const fs::path to = fs::path(Dir) / fs::path(page).filename();
+        const std::string name = fs::path(page).filename().string();
+        const std::string shown = (fs::path(Dir) / name).string();
+        const std::string to = set.NewPath(name);
         // Moved, a page is renamed into place (the store's file is already the user's alone, and
-        // a page of its own): no second writing of every page. Never over whatever appeared
-        // under the name since (a link); on another file system, or where the system cannot
-        // refuse to replace, it is copied.
-        if (Move && ::renameat2(AT_FDCWD, page.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-            copies.push_back(to.string());
-            continue;
-        }
+        // a page of its own): no second writing of every page. On another file system, or where
+        // the system cannot refuse to replace, it is copied.
+        if (Move && ::renameat2(AT_FDCWD, page.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) continue;
         if (Move && errno != EXDEV && errno != EINVAL && errno != ENOSYS)
-            throw Exception(TrFormat("cannot move page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
-        // A new file of its own: whatever appeared under the name since (a link) is refused.
+            throw Exception(TrFormat("cannot move page %1 to %2: %3", {std::to_string(n), shown, std::strerror(errno)}));
         const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
-            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), shown, std::strerror(errno)}));
         try {
             const std::string bytes = ReadFileBytes(page);
-            WriteFully(to.string(), bytes, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
+            WriteFully(shown, bytes, [fd](const char* P, size_t N) { return ::write(fd, P, N); });
         } catch (const std::exception& e) {
             ::close(fd);
-            ::unlink(to.c_str());
-            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), e.what()}));
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), shown, e.what()}));
         }
         if (::close(fd) != 0)
-            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), to.string(), std::strerror(errno)}));
-        copies.push_back(to.string());
+            throw Exception(TrFormat("cannot copy page %1 to %2: %3", {std::to_string(n), shown, std::strerror(errno)}));
     }
-    return copies;
+    return set.Commit();
 }
 
 }  // namespace linhagrafo::cli

@@ -193,8 +193,9 @@ private:
 int RunPreview(TLinhagrafo& Report);
 
 // Copies the page files of the report's last preview run into Dir (created when missing) under
-// their own names; returns the copies' paths in page order. Page files of earlier runs in Dir
-// (IsPageFileName) are removed first, so Dir holds this run's pages only; other files stay.
+// their own names; returns the copies' paths in page order. They replace the page files of an
+// earlier run in Dir (IsPageFileName) as a set (TReplacingFileSet), so Dir holds this run's pages
+// only, and a failure leaves the earlier ones as they were; other files stay.
 // Move: the store's files are renamed into Dir where they can be (the same file system), so the
 // store no longer has them; the caller reads the pages from the returned paths afterwards.
 // Raises Exception naming a file that cannot be copied, moved or removed.

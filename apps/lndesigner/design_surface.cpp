@@ -45,6 +45,7 @@
 #include "linhagrafo/design/palette.h"
 #include "linhagrafo/design/registration.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/qt/application.h"
@@ -112,6 +113,27 @@ TDesignSurface::TDesignSurface(TDesignDocument& Doc, QWidget* Parent) : QWidget(
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+}
+
+TDesignSurface::~TDesignSurface() = default;
+
+std::vector<TDesignSelection> TDesignSurface::ObjectsIn(const QRect& Area) const {
+    std::vector<TDesignSelection> cells, lines, bands;
+    TLinhagrafo* report = FDoc.Report();
+    if (!report || Area.isEmpty()) return {};
+    for (TLNCustomBand* band : DesignPrintOrder(*report)) {
+        if (!RectOf({band, -1}).intersects(Area)) continue;
+        bands.push_back({band, -1});
+        for (TLNCustomPrintable* line : band->CompoList()) {
+            if (!RectOf({line, -1}).intersects(Area)) continue;
+            lines.push_back({line, -1});
+            for (int i = 0; line->Cells() && i < line->Cells()->Count(); ++i)
+                if (RectOf({line, i}).intersects(Area)) cells.push_back({line, i});
+        }
+    }
+    if (!cells.empty()) return cells;
+    if (!lines.empty()) return lines;
+    return bands;
 }
 
 QSize TDesignSurface::SheetSize() const {
@@ -239,17 +261,27 @@ void TDesignSurface::paintEvent(QPaintEvent*) {
         paintAt(band);
         for (TLNCustomPrintable* line : band->CompoList()) paintAt(line);
     }
-    // The selection: a dashed frame, and the handles of what can be resized.
-    const TDesignSelection& s = FDoc.Selection();
-    if (s.Component && s.Component != FDoc.Root() && dynamic_cast<TControl*>(s.Component)) {
+    // The selection: a dashed frame around each selected object, and the handles of what can be
+    // resized on the one shown in the inspector.
+    const TDesignSelection& shown = FDoc.Selection();
+    std::vector<TDesignSelection> all = FDoc.Selected();
+    if (std::find(all.begin(), all.end(), shown) == all.end()) all.push_back(shown);
+    for (const TDesignSelection& s : all) {
+        if (!s.Component || s.Component == FDoc.Root() || !dynamic_cast<TControl*>(s.Component)) continue;
         const QRect r = RectOf(s);
-        p.setPen(QPen(QColor(0, 0x60, 0xD0), 1, Qt::DashLine));
+        const bool primary = s == shown;
+        p.setPen(QPen(primary ? QColor(0, 0x60, 0xD0) : QColor(0x20, 0x90, 0x40), primary ? 2 : 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0x60, 0xD0));
+        p.setBrush(primary ? QColor(0, 0x60, 0xD0) : QColor(0x20, 0x90, 0x40));
         if (s.Cell >= 0) p.drawRect(QRect(r.right() - 1, r.center().y() - 3, 4, 7));
         else if (dynamic_cast<TLNCustomBand*>(s.Component)) p.drawRect(QRect(r.center().x() - 3, r.bottom() - 1, 7, 4));
+    }
+    if (!FRubber.isEmpty()) {
+        p.setPen(QPen(QColor(0, 0x60, 0xD0), 1, Qt::DotLine));
+        p.setBrush(QColor(0, 0x60, 0xD0, 0x30));
+        p.drawRect(FRubber.adjusted(0, 0, -1, -1));
     }
 }
 
@@ -259,7 +291,24 @@ void TDesignSurface::mousePressEvent(QMouseEvent* E) {
     TDesignSelection hit = HitTest(pos);
     FDrag = TDrag::None;
     FDragChanged = false;
+    FChange.reset();
+    FStartWidths.clear();
+    FRubber = {};
     FPressPos = pos;
+    const bool adding = (E->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    if (E->button() == Qt::LeftButton && adding) {
+        // Ctrl or Shift: a click adds or takes out, a drag draws a rubber band that adds.
+        FDrag = TDrag::Toggle;
+        FDragged = hit;
+        FRubberStart = FDoc.Selected();
+        return;
+    }
+    if (E->button() == Qt::LeftButton && (!hit.Component || hit.Component == FDoc.Root())) {
+        FDrag = TDrag::Rubber;
+        FRubberStart.clear();
+        FDoc.Select({FDoc.Root(), -1});
+        return;
+    }
     if (E->button() == Qt::LeftButton) {
         // A band's bottom edge or a cell's right edge is a handle; a body moves.
         for (TLNCustomBand* band : FDoc.Report() ? FDoc.Report()->Bands() : std::vector<TLNCustomBand*>{}) {
@@ -284,12 +333,43 @@ void TDesignSurface::mousePressEvent(QMouseEvent* E) {
         }
     }
     FDragged = hit;
-    if (hit.Component) FDoc.Select(hit);
+    // A click on what is selected keeps the selection (its cells resize together); on anything
+    // else selects that alone.
+    if (hit.Component) {
+        if (FDoc.IsSelected(hit) && FDoc.Selected().size() > 1) {
+            if (!(FDoc.Selection() == hit)) {
+                std::vector<TDesignSelection> list = FDoc.Selected();
+                list.erase(std::find(list.begin(), list.end(), hit));
+                list.insert(list.begin(), hit);
+                FDoc.SetSelected(list);
+            }
+        } else {
+            FDoc.Select(hit);
+        }
+    }
+    if (FDrag == TDrag::CellWidth) {
+        for (const TDesignSelection& c : FDoc.SelectedCells()) FStartWidths.emplace_back(c, static_cast<TTextCell*>(c.Object())->Width());
+        FChange = std::make_unique<TDesignChange>(FDoc, Tr("Resize cells"), FDoc.SelectedCells());
+    } else if (FDrag == TDrag::BandHeight) {
+        FChange = std::make_unique<TDesignChange>(FDoc, Tr("Band height"), std::vector<TDesignSelection>{hit});
+    } else if (FDrag == TDrag::MoveBand || FDrag == TDrag::MoveLine) {
+        FChange = std::make_unique<TDesignChange>(FDoc, Tr("Move"), std::vector<TDesignSelection>{});
+    }
 }
 
 void TDesignSurface::mouseMoveEvent(QMouseEvent* E) {
     const QPoint pos = E->position().toPoint();
-    if (!(E->buttons() & Qt::LeftButton) || FDrag == TDrag::None) {
+    if (FDrag == TDrag::Toggle && (E->buttons() & Qt::LeftButton) && (pos - FPressPos).manhattanLength() > 4) FDrag = TDrag::Rubber;
+    if (FDrag == TDrag::Rubber && (E->buttons() & Qt::LeftButton)) {
+        FRubber = QRect(FPressPos, pos).normalized();
+        std::vector<TDesignSelection> list = FRubberStart;
+        for (const TDesignSelection& s : ObjectsIn(FRubber))
+            if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
+        FDoc.SetSelected(list);
+        update();
+        return;
+    }
+    if (!(E->buttons() & Qt::LeftButton) || FDrag == TDrag::None || FDrag == TDrag::Toggle) {
         // The cursor tells what a drag would do.
         const TDesignSelection hit = HitTest(pos);
         Qt::CursorShape shape = Qt::ArrowCursor;
@@ -312,14 +392,19 @@ void TDesignSurface::mouseMoveEvent(QMouseEvent* E) {
             break;
         }
         case TDrag::CellWidth: {
+            // Every selected cell by as many columns as the one dragged.
             auto* line = static_cast<TLNCustomPrintable*>(FDragged.Component);
-            auto* cell = static_cast<TTextCell*>(FDragged.Object());
-            const int cols = std::max(1, FStartValue + (d.x() + CharWidth(line, FDragged.Cell) / 2) / CharWidth(line, FDragged.Cell));
-            if (cols != cell->Width()) {
-                cell->SetWidth(cols);
-                FDragChanged = true;
-                update();
+            const int charW = CharWidth(line, FDragged.Cell);
+            const int delta = (d.x() + (d.x() >= 0 ? charW / 2 : -charW / 2)) / charW;
+            for (const auto& [c, start] : FStartWidths) {
+                auto* cell = static_cast<TTextCell*>(c.Object());
+                const int cols = std::max(1, start + delta);
+                if (cell && cols != cell->Width()) {
+                    cell->SetWidth(cols);
+                    FDragChanged = true;
+                }
             }
+            update();
             break;
         }
         default: break;
@@ -328,7 +413,12 @@ void TDesignSurface::mouseMoveEvent(QMouseEvent* E) {
 
 void TDesignSurface::mouseReleaseEvent(QMouseEvent* E) {
     const QPoint pos = E->position().toPoint();
-    if (FDrag == TDrag::MoveBand || FDrag == TDrag::MoveLine) {
+    if (FDrag == TDrag::Toggle) {
+        if (FDragged.Component && FDragged.Component != FDoc.Root()) FDoc.ToggleSelected(FDragged);
+    } else if (FDrag == TDrag::Rubber) {
+        FRubber = {};
+        update();
+    } else if (FDrag == TDrag::MoveBand || FDrag == TDrag::MoveLine) {
         const TDesignSelection target = HitTest(pos);
         if (FDrag == TDrag::MoveBand) {
             auto* band = static_cast<TLNCustomBand*>(FDragged.Component);
@@ -348,11 +438,13 @@ void TDesignSurface::mouseReleaseEvent(QMouseEvent* E) {
             }
         }
     }
-    if (FDragChanged) {
-        FDoc.Modified();
-        Relayout();
-    }
     FDrag = TDrag::None;
+    FStartWidths.clear();
+    if (FChange) {
+        FChange->Commit();
+        FChange.reset();
+    }
+    if (FDragChanged) Relayout();
     FDragChanged = false;
 }
 
@@ -374,8 +466,11 @@ void TDesignSurface::keyPressEvent(QKeyEvent* E) {
     const bool up = key == Qt::Key_Up || key == Qt::Key_Left, down = key == Qt::Key_Down || key == Qt::Key_Right;
     bool changed = false;
     if (E->modifiers() == Qt::ShiftModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) {
-        // Shift+Left/Right: the selected cell one column narrower or wider.
-        if (auto* cell = dynamic_cast<TTextCell*>(s.Object()); cell && s.Cell >= 0) {
+        // Shift+Left/Right: the selected cells one column narrower or wider (none narrower than one).
+        const std::vector<TDesignSelection> cells = FDoc.SelectedCells();
+        TDesignChange change(FDoc, Tr("Resize cells"), cells, dmKeyResize);
+        for (const TDesignSelection& c : cells) {
+            auto* cell = static_cast<TTextCell*>(c.Object());
             const int w = cell->Width() + (key == Qt::Key_Right ? 1 : -1);
             if (w >= 1) {
                 cell->SetWidth(w);
@@ -383,10 +478,18 @@ void TDesignSurface::keyPressEvent(QKeyEvent* E) {
             }
         }
     } else if (E->modifiers() == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-        // Shift+Up/Down: the selected band (or the band of the selection) shorter or taller.
-        TLNCustomBand* band = dynamic_cast<TLNCustomBand*>(s.Component);
-        if (auto* line = dynamic_cast<TLNCustomPrintable*>(s.Component); line && !band) band = line->Band();
-        if (band) {
+        // Shift+Up/Down: the selected bands (or the bands of the selection) shorter or taller.
+        std::vector<TDesignSelection> bands;
+        std::vector<TDesignSelection> all = FDoc.Selected();
+        if (all.empty()) all.push_back(s);
+        for (const TDesignSelection& x : all) {
+            TLNCustomBand* band = dynamic_cast<TLNCustomBand*>(x.Component);
+            if (auto* line = dynamic_cast<TLNCustomPrintable*>(x.Component); line && !band) band = line->Band();
+            if (band && std::find(bands.begin(), bands.end(), TDesignSelection{band, -1}) == bands.end()) bands.push_back({band, -1});
+        }
+        TDesignChange change(FDoc, Tr("Band height"), bands, dmKeyHeight);
+        for (const TDesignSelection& b : bands) {
+            auto* band = static_cast<TLNCustomBand*>(b.Component);
             const int h = band->Height() + (key == Qt::Key_Down ? 4 : -4);
             if (h >= 8) {
                 band->SetBandHeight(h);
@@ -394,30 +497,46 @@ void TDesignSurface::keyPressEvent(QKeyEvent* E) {
             }
         }
     } else if (E->modifiers() == Qt::AltModifier && (up || down)) {
-        // Alt+arrows: the selected line up or down its band, a band up or down the report's order.
-        if (auto* line = dynamic_cast<TLNCustomPrintable*>(s.Component); line && line->Band() && s.Cell < 0) {
-            const auto& lines = line->Band()->CompoList();
-            const int at = static_cast<int>(std::find(lines.begin(), lines.end(), line) - lines.begin());
-            const int to = at + (down ? 1 : -1);
-            if (to >= 0 && to < static_cast<int>(lines.size())) {
-                line->Band()->ChangePrintablePos(line, at, to);
-                changed = true;
+        // Alt+arrows: the selected lines up or down their band (the one nearest the way first),
+        // a band up or down the report's order.
+        TDesignChange change(FDoc, Tr("Move"), {});
+        std::vector<TLNCustomPrintable*> lines;
+        for (const TDesignSelection& x : FDoc.Selected())
+            if (auto* l = dynamic_cast<TLNCustomPrintable*>(x.Component); l && l->Band() && x.Cell < 0) lines.push_back(l);
+        if (lines.empty())
+            if (auto* l = dynamic_cast<TLNCustomPrintable*>(s.Component); l && l->Band() && s.Cell < 0) lines.push_back(l);
+        auto placeOf = [](TLNCustomPrintable* l) {
+            const auto& list = l->Band()->CompoList();
+            return static_cast<int>(std::find(list.begin(), list.end(), l) - list.begin());
+        };
+        std::sort(lines.begin(), lines.end(), [&](TLNCustomPrintable* a, TLNCustomPrintable* b) {
+            return down ? placeOf(a) > placeOf(b) : placeOf(a) < placeOf(b);
+        });
+        bool blocked = false;
+        for (TLNCustomPrintable* line : lines) {
+            const int at = placeOf(line), to = at + (down ? 1 : -1);
+            if (blocked || to < 0 || to >= static_cast<int>(line->Band()->CompoList().size())) {
+                blocked = true;  // the block stays together
+                continue;
             }
-        } else if (auto* band = dynamic_cast<TLNCustomBand*>(s.Component); band && band->Report()) {
-            const auto& bands = band->Report()->Bands();
-            const int at = static_cast<int>(std::find(bands.begin(), bands.end(), band) - bands.begin());
-            const int to = at + (down ? 1 : -1);
-            if (to >= 0 && to < static_cast<int>(bands.size())) {
-                band->Report()->ChangePos(band, at, to);
-                changed = true;
-            }
+            line->Band()->ChangePrintablePos(line, at, to);
+            changed = true;
         }
+        if (lines.empty())
+            if (auto* band = dynamic_cast<TLNCustomBand*>(s.Component); band && band->Report()) {
+                const auto& bands = band->Report()->Bands();
+                const int at = static_cast<int>(std::find(bands.begin(), bands.end(), band) - bands.begin());
+                const int to = at + (down ? 1 : -1);
+                if (to >= 0 && to < static_cast<int>(bands.size())) {
+                    band->Report()->ChangePos(band, at, to);
+                    changed = true;
+                }
+            }
     }
     if (!changed) {
         QWidget::keyPressEvent(E);
         return;
     }
-    FDoc.Modified();
     Relayout();
     E->accept();
 }

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -36,6 +38,8 @@
 #include <sstream>
 
 #include "about_form.h"
+#include "new_report_wizard.h"
+#include "problems_pane.h"
 #include "linhagrafo/data/dataset.h"
 #include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/data/fields.h"
@@ -44,6 +48,7 @@
 #include "linhagrafo/design/palette.h"
 #include "linhagrafo/design/registration.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/platform/ui.h"
@@ -318,6 +323,19 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         SetParamValue(name, Item->text().toStdString());
     });
 
+    // What check finds in the form, kept up to date as it changes (problems_pane.h).
+    FFieldWorker = std::make_unique<TFormWorker>(this);
+    FProblems = new TProblemsPane(FDoc, [this] { return FParamValues; });
+    auto* problemsDock = new QDockWidget(QString::fromUtf8(Tr("Problems")), this);
+    problemsDock->setObjectName("ProblemsDock");
+    problemsDock->setWidget(FProblems);
+    problemsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    // Under the sheet only: the docks at the sides keep their whole height.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, problemsDock);
+    resizeDocks({problemsDock}, {130}, Qt::Vertical);
+
     FStatus = new QLabel;
     FStatus->setObjectName("StatusText");
     statusBar()->addWidget(FStatus, 1);
@@ -344,6 +362,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         FInspector->Rebuild();
         UpdateTitle();
         UpdateActions();
+        if (FProblems) FProblems->Schedule();
     });
     connect(&FDoc, &TDesignDocument::Changed, this, [this] {
         RebuildParams();
@@ -352,6 +371,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         RebuildComponents();
         UpdateTitle();
         UpdateActions();
+        if (FProblems) FProblems->Schedule();
     });
     connect(&FDoc, &TDesignDocument::SelectionChanged, this, [this] {
         FSurface->update();
@@ -360,6 +380,9 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
         RebuildFieldList();
         UpdateActions();
     });
+    // Undo and redo move the history's index after their command ran; saving moves its clean state.
+    connect(&FDoc.History(), &QUndoStack::indexChanged, this, [this] { UpdateActions(); });
+    connect(&FDoc.History(), &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     connect(&FDoc, &TDesignDocument::CollectionEditRequested, this,
             [this](TPersistent* Owner, const TPropInfo* Prop) { ShowCollectionEditor(Owner, Prop); });
     connect(&FDoc, &TDesignDocument::EventEditRequested, this, [this](const QString& name) {
@@ -403,7 +426,32 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     resize(want);
 }
 
-TDesignerWindow::~TDesignerWindow() = default;
+TDesignerWindow::~TDesignerWindow() {
+    // The document outlives none of the window's widgets: it tells them nothing more.
+    FDoc.History().disconnect(this);
+    FDoc.disconnect(this);
+    // The jobs still reading data are stopped while the document they report to is still here.
+    FFieldWorker.reset();
+    delete FProblems;
+    FProblems = nullptr;
+}
+
+bool TDesignerWindow::NewReportWizard() {
+    if (!ConfirmDiscard()) return false;
+    TNewReportChoice choice;
+    if (UI().ShowForm("TNewReportWizard", &choice) != mrOk) return false;
+    try {
+        const std::string text = NewReportText(choice);
+        // A new report, as "Novo" makes one (the form before was saved or given up above), laid
+        // out by the wizard in one step: undone, the empty report; saved, it asks for its file.
+        FDoc.New();
+        FDoc.ReplaceForm(text, Tr("New report"));
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
+    return true;
+}
 
 void TDesignerWindow::BuildActions() {
     auto make = [this](const char* name, const char* text, QKeySequence key, auto fn) {
@@ -417,6 +465,10 @@ void TDesignerWindow::BuildActions() {
     file->addAction(make("ActNew", "&Novo", QKeySequence::New, [this] {
         if (ConfirmDiscard()) FDoc.New();
     }));
+    auto* wizard = new QAction(QString::fromUtf8(Tr("New report with the &wizard...")), this);
+    wizard->setObjectName("ActNewReport");
+    connect(wizard, &QAction::triggered, this, [this] { NewReportWizard(); });
+    file->addAction(wizard);
     file->addAction(make("ActOpen", "&Abrir...", QKeySequence::Open, [this] {
         if (!ConfirmDiscard()) return;
         std::string f;
@@ -440,7 +492,34 @@ void TDesignerWindow::BuildActions() {
     edit->addSeparator();
     for (QAction* a : {FActAddCell, FActRemoveCell, FActCellLeft, FActCellRight}) edit->addAction(a);
     edit->addSeparator();
+    // The clipboard holds form text: what a text editor shows of a form, and pastes back.
+    FActCut = make("ActCut", "", QKeySequence::Cut, [this] { CutSelection(); });
+    FActCopy = make("ActCopy", "", QKeySequence::Copy, [this] { CopySelection(); });
+    FActPaste = make("ActPaste", "", QKeySequence::Paste, [this] { PasteClipboard(); });
+    FActCut->setText(QString::fromUtf8(Tr("Cu&t")));
+    FActCopy->setText(QString::fromUtf8(Tr("&Copy")));
+    FActPaste->setText(QString::fromUtf8(Tr("&Paste")));
+    for (QAction* a : {FActCut, FActCopy, FActPaste}) edit->addAction(a);
     edit->addAction(FActDelete);
+    edit->addSeparator();
+    // Lining up the selected cells with the one shown in the inspector (the one clicked last).
+    auto* align = edit->addMenu(QString::fromUtf8(Tr("A&lign")));
+    align->setObjectName("AlignMenu");
+    auto alignAction = [&](const char* Name, const char* Text, QKeySequence Key, TDesignDocument::TAlign How) {
+        QAction* a = make(Name, "", Key, [this, How] { FDoc.AlignCells(How); });
+        a->setText(QString::fromUtf8(Text));
+        align->addAction(a);
+        FAlignActions.push_back(a);
+    };
+    alignAction("ActAlignLeft", Tr("&Left edges"), QKeySequence("Ctrl+Alt+Left"), TDesignDocument::alLeft);
+    alignAction("ActAlignRight", Tr("&Right edges"), QKeySequence("Ctrl+Alt+Right"), TDesignDocument::alRight);
+    alignAction("ActAlignTop", Tr("&Top (to the topmost line)"), QKeySequence("Ctrl+Alt+Up"), TDesignDocument::alTop);
+    alignAction("ActAlignBottom", Tr("&Bottom (to the bottommost line)"), QKeySequence("Ctrl+Alt+Down"), TDesignDocument::alBottom);
+    alignAction("ActSameWidth", Tr("Same &width"), QKeySequence("Ctrl+Alt+W"), TDesignDocument::alSameWidth);
+    align->addSeparator();
+    FActDistribute = make("ActDistribute", "", QKeySequence("Ctrl+Alt+D"), [this] { FDoc.DistributeCells(); });
+    FActDistribute->setText(QString::fromUtf8(Tr("&Distribute (equal gaps)")));
+    align->addAction(FActDistribute);
     edit->addSeparator();
     FActFields = make("ActFields", "&Campos do dataset...", QKeySequence(), [this] { ShowFieldsEditor(); });
     edit->addAction(FActFields);
@@ -457,6 +536,9 @@ void TDesignerWindow::BuildActions() {
     bar->addAction(FActAddCell);
     bar->addAction(FActRemoveCell);
     bar->addAction(FActDelete);
+    bar->addSeparator();
+    for (QAction* a : FAlignActions) bar->addAction(a);
+    bar->addAction(FActDistribute);
     bar->addSeparator();
     // The report as it prints, against its data: the report's own verb.
     auto* preview = make("ActPreview", "&Visualizar impress\xc3\xa3o", QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
@@ -581,6 +663,11 @@ void TDesignerWindow::UpdateActions() {
     FActCellLeft->setEnabled(onLine && s.Cell > 0);
     FActCellRight->setEnabled(onLine && s.Cell >= 0 && s.Cell + 1 < CellsOf(s.Component)->Count());
     FActDelete->setEnabled(s.Cell >= 0 || (s.Component && s.Component != FDoc.Root()));
+    FActCut->setEnabled(FActDelete->isEnabled());
+    FActCopy->setEnabled(FActDelete->isEnabled());
+    const size_t cells = FDoc.SelectedCells().size();
+    for (QAction* a : FAlignActions) a->setEnabled(cells >= 2);
+    FActDistribute->setEnabled(cells >= 3);
     FActFields->setEnabled(dynamic_cast<TDataSet*>(s.Component) != nullptr);
     UpdateTitle();
 }
@@ -601,28 +688,49 @@ TDataSet* TDesignerWindow::FieldListDataSet() const {
 void TDesignerWindow::RebuildFieldList() {
     TDataSet* dataSet = FieldListDataSet();
     // The dataset is opened for the look-up only when the list shows another one.
-    if (dataSet == FFieldListOf && FFieldList->count() > 0) return;
+    if (dataSet == FFieldListOf && (FFieldList->count() > 0 || FFieldWorker->Busy())) return;
     FFieldListOf = dataSet;
     FFieldList->clear();
+    FFieldWorker->Cancel();
     if (!dataSet) {
         FFieldDock->setWindowTitle("Campos");
         return;
     }
     FFieldDock->setWindowTitle(QString::fromUtf8("Campos \xe2\x80\x94 ") + Cp1252ToQString(dataSet->Name()));
-    TStringList names;
-    {
-        TDesignTimeData open;
-        try {
-            open.Open(dataSet);
-        } catch (const std::exception& e) {
-            auto* item = new QListWidgetItem(QString::fromUtf8(e.what()), FFieldList);
-            item->setFlags(Qt::NoItemFlags);
-        }
-        dataSet->GetFieldNames(names);
+    // Opened on a copy of the form off the GUI thread: a slow query leaves the window working.
+    auto* wait = new QListWidgetItem(QString::fromUtf8(Tr("Reading the fields...")), FFieldList);
+    wait->setFlags(Qt::NoItemFlags);
+    const std::string name = dataSet->Name();
+    FFieldWorker->Run(
+        FDoc.StoredText(), FDoc.FileName(), FParamValues,
+        [this, name](TComponent& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
+            auto* d = dynamic_cast<TDataSet*>(FindDeep(&Copy, name));
+            std::string error;
+            TStringList names;
+            if (d) {
+                TDesignTimeData open;
+                try {
+                    open.Open(d);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                d->GetFieldNames(names);
+            }
+            return [this, name, error, lines = names.Lines()] { FillFieldList(name, error, lines); };
+        },
+        [this, name](const std::string& Error) { FillFieldList(name, Error, {}); });
+}
+
+void TDesignerWindow::FillFieldList(const std::string& DataSetName, const std::string& Error,
+                                    const std::vector<std::string>& Names) {
+    FFieldList->clear();
+    if (!Error.empty()) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(Error.c_str()), FFieldList);
+        item->setFlags(Qt::NoItemFlags);
     }
-    for (const auto& n : names.Lines()) {
+    for (const auto& n : Names) {
         auto* item = new QListWidgetItem(Cp1252ToQString(n), FFieldList);
-        item->setData(Qt::UserRole, Cp1252ToQString(dataSet->Name() + "." + n));
+        item->setData(Qt::UserRole, Cp1252ToQString(DataSetName + "." + n));
     }
 }
 
@@ -746,7 +854,13 @@ void TDesignerWindow::FillContextMenu(QMenu& Menu) {
         Menu.addSeparator();
     }
     if (dynamic_cast<TDataSet*>(FDoc.Selection().Component)) Menu.addAction(FActFields);
+    for (QAction* a : {FActCut, FActCopy, FActPaste}) Menu.addAction(a);
     Menu.addAction(FActDelete);
+    if (FDoc.SelectedCells().size() >= 2) {
+        Menu.addSeparator();
+        for (QAction* a : FAlignActions) Menu.addAction(a);
+        Menu.addAction(FActDistribute);
+    }
 }
 
 QDialog* TDesignerWindow::ShowFieldsEditor() {
@@ -775,6 +889,7 @@ void InstallDesigner() {
         InstallQtGraphics();
         InstallQtInteraction();
         RegisterAboutForm();
+        RegisterNewReportWizard();
         // The designer's own page: the datasets a report reads, which the package's page leaves to
         // the database layer. Only the classes this build has.
         std::vector<std::string> data;
@@ -788,6 +903,32 @@ void InstallDesigner() {
             return r;
         });
     });
+}
+
+bool TDesignerWindow::CopySelection() {
+    const std::string text = FDoc.CopyText();
+    if (text.empty()) return false;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.c_str()));
+    return true;
+}
+
+bool TDesignerWindow::CutSelection() {
+    const std::string text = FDoc.Cut();
+    if (text.empty()) return false;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.c_str()));
+    return true;
+}
+
+bool TDesignerWindow::PasteClipboard() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.trimmed().isEmpty()) return false;
+    try {
+        FDoc.Paste(text.toUtf8().toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
 }
 
 QTreeWidgetItem* TDesignerWindow::InspectorItem(const std::string& Path) const { return FInspector->Item(Path); }

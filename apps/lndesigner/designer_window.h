@@ -8,9 +8,12 @@
 //   window "DesignerWindow"; palette list "Palette"; field list "FieldList" (in "FieldDock"); design surface "DesignSurface" (in the scroll
 //   area "SurfaceScroll"); inspector tree "Inspector"; component list "Components"; actions
 //   "ActOpen", "ActSave", "ActSaveAs", "ActUndo", "ActRedo", "ActDelete", "ActAddCell",
-//   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActFields", "ActPreview" (F9), "ActAbout"; the collection editor
+//   "ActRemoveCell", "ActCellLeft", "ActCellRight", "ActFields", "ActPreview" (F9), "ActAbout",
+//   "ActCut", "ActCopy", "ActPaste", and in the menu "AlignMenu" "ActAlignLeft", "ActAlignRight",
+//   "ActAlignTop", "ActAlignBottom", "ActSameWidth", "ActDistribute"; the collection editor
 //   "CollectionEditor" with its list "CollectionItems" and buttons "BtAdd", "BtDelete", "BtUp",
-//   "BtDown".
+//   "BtDown"; the problems pane "Problems" in "ProblemsDock" (problems_pane.h); the action
+//   "ActNewReport" and its wizard "NewReportWizard" (new_report_wizard.h).
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +24,7 @@
 
 #include "design_document.h"
 #include "design_surface.h"
+#include "form_worker.h"
 #include "object_inspector.h"
 #include "linhagrafo/design/editors.h"
 
@@ -80,10 +84,22 @@ public:
     // queries (UTF-8), as typed in its row; one that does not fit the parameter is refused (in the
     // status line and ShownErrors). Kept across undo and redo.
     bool SetParamValue(const std::string& Name, const std::string& Utf8Value);
+    // The clipboard, as form text (Ctrl+X, Ctrl+C, Ctrl+V): false when there was nothing to
+    // copy or paste; a text that cannot be pasted is shown in a message box.
+    bool CopySelection();
+    bool CutSelection();
+    bool PasteClipboard();
     // The context menu of the selection (verbs, cells, delete).
     void FillContextMenu(class QMenu& Menu);
     // The errors shown (their texts), in message boxes through UI().
     std::vector<std::string> ShownErrors;
+    // The problems pane ("Problems" in "ProblemsDock").
+    class TProblemsPane* Problems() const { return FProblems; }
+    // Whether the field list is still reading its dataset's fields (off the GUI thread).
+    bool FieldListBusy() const { return FFieldWorker && FFieldWorker->Busy(); }
+    // "Novo relatório com assistente..." ("ActNewReport"): the wizard, through UI().ShowForm
+    // ("TNewReportWizard"); what it lays out replaces the form as one step of the history.
+    bool NewReportWizard();
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -123,8 +139,14 @@ private:
     QLabel* FInspectorMessage = nullptr;
     QAction *FActUndo = nullptr, *FActRedo = nullptr, *FActDelete = nullptr, *FActSave = nullptr;
     QAction* FActFields = nullptr;
+    QAction *FActCut = nullptr, *FActCopy = nullptr, *FActPaste = nullptr, *FActDistribute = nullptr;
+    std::vector<QAction*> FAlignActions;
     QAction *FActAddCell = nullptr, *FActRemoveCell = nullptr, *FActCellLeft = nullptr, *FActCellRight = nullptr;
     bool FRebuilding = false;
+    class TProblemsPane* FProblems = nullptr;
+    // Opens the field list's dataset on a copy of the form, off the GUI thread.
+    std::unique_ptr<TFormWorker> FFieldWorker;
+    void FillFieldList(const std::string& DataSetName, const std::string& Error, const std::vector<std::string>& Names);
 };
 
 // Installs what the designer needs once per process: the package's classes, palette and editors,

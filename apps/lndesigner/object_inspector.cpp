@@ -1,5 +1,7 @@
 #include "object_inspector.h"
 
+#include "linhagrafo/platform/i18n.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -251,6 +253,8 @@ bool TObjectInspector::SetValue(const std::string& Path, const std::string& Utf8
     if (found->GetValue() == text) return true;
     try {
         FRebuilding = true;
+        // One step of the history, which sets the object's properties back and again.
+        TDesignChange change(FDoc, TrFormat("Set %1", {Path}), {FDoc.Selection()});
         found->SetValue(text);
         FRebuilding = false;
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace linhagrafo {
@@ -23,10 +24,15 @@ private:
     uint64_t FOffset;
 };
 
-// Bytes read in blocks from a file, from standard input or from memory. Standard input is copied
-// to an unlinked temporary file as it is read, so that any offset already read can be read again.
+// Bytes read in blocks from a file, from standard input or from memory. Standard input from a
+// pipe is copied to an unlinked temporary file as it is read, so that any offset already read can
+// be read again; from a regular file it is read there, from the offset it was at.
+// The bytes held are followed by at least Padding more that can be read (of no meaning), so that a
+// parser that reads ahead in wide words can take them where they are.
 class LINHAGRAFO_EXPORT TFileInput {
 public:
+    static constexpr size_t Padding = 64;
+
     TFileInput() = default;
     ~TFileInput();
     TFileInput(const TFileInput&) = delete;
@@ -53,6 +59,9 @@ public:
         return FEnd - FPos;
     }
     void Advance(size_t N) { FPos += N; }
+    // More bytes after those held, which stay held (moved to the buffer's start, so Data() moves);
+    // the buffer grows when they fill it. False at the end.
+    bool More() { return Fill(); }
     uint64_t Offset() const { return FBufStart + FPos; }
     // To an offset already read (or the one reached).
     void SeekTo(uint64_t Offset);
@@ -63,6 +72,7 @@ private:
     bool FStdin = false;
     bool FMemory = false;
     uint64_t FCopied = 0;  // bytes of standard input in the copy
+    uint64_t FBase = 0;    // the file's offset of the input's first byte (standard input from a file)
     bool FStdinEnded = false;
     std::string FBuf;
     size_t FPos = 0, FEnd = 0;
@@ -73,11 +83,12 @@ private:
 // double quotes holding anything (a quote doubled). A line with nothing on it is no record.
 class LINHAGRAFO_EXPORT TCSVReader {
 public:
-    TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {}
+    TCSVReader(TFileInput& Input, char Delimiter);
     // The fields of the next record (quotes taken off) into Fields, which keeps its storage;
-    // false at the end. An unclosed quote, or a character other than a delimiter or a line break
-    // after a closing quote, raises EFileFormatError at the line the record starts on.
-    bool Next(std::vector<std::string>& Fields);
+    // false at the end. The texts are the reader's, good until the next call. An unclosed quote,
+    // or a character other than a delimiter or a line break after a closing quote, raises
+    // EFileFormatError at the line the record starts on.
+    bool Next(std::vector<std::string_view>& Fields);
     // The line the record last read starts on, and the one the next starts on or after.
     int64_t RecordLine() const { return FRecordLine; }
     int64_t Line() const { return FLine; }
@@ -87,10 +98,16 @@ public:
     }
 
 private:
+    struct TSpan {
+        size_t From, Size;  // in the record's bytes, or in FUnquoted[Size] when From is npos
+    };
     TFileInput& FIn;
     char FDelimiter;
+    bool FStop[256] = {};  // the bytes that end an unquoted field
     int64_t FLine = 1;
     int64_t FRecordLine = 0;
+    std::vector<TSpan> FSpans;
+    std::vector<std::string> FUnquoted;  // quoted fields with a doubled quote, taken out
 };
 
 // The elements of a JSON array, one at a time: Begin reads up to the first one; Next gives each
@@ -102,9 +119,10 @@ public:
     explicit TJSONArrayReader(TFileInput& Input) : FIn(Input) {}
     // Reads blanks (and a UTF-8 byte order mark) and the opening bracket.
     void Begin();
-    // The next element's text into Element; false after the closing bracket. ElementOffset is
-    // where it starts.
-    bool Next(std::string& Element);
+    // The next element's text into Element (the input's bytes, followed by TFileInput::Padding
+    // more that can be read, good until the input reads on); false after the closing bracket.
+    // ElementOffset is where it starts.
+    bool Next(std::string_view& Element);
     uint64_t ElementOffset() const { return FElementOffset; }
     // Before an element (an offset Next was at, with the count of elements before it).
     void SeekTo(uint64_t Offset, bool First) {

@@ -521,6 +521,27 @@ private:
     std::vector<TEdit> FEdits;
 };
 
+// Every nested object by the names of the objects above it ("B1/L1"), in order.
+void ObjectPaths(const TNode& N, const std::string& Above, std::vector<std::string>& Paths) {
+    for (const auto& c : N.Children) {
+        Paths.push_back(Above + "/" + c.Key);
+        ObjectPaths(c, Paths.back(), Paths);
+    }
+}
+
+// Whether two texts of a form hold the same objects under the same parents. The writer may put
+// an object elsewhere than the original does (a dataset inside a band is written among the
+// form's own); a patch by pieces finds objects by their place, and would then keep the old one
+// where it was and bring the new one in beside it under the same name.
+bool SameObjects(const TNode& X, const TNode& Y) {
+    std::vector<std::string> x, y;
+    ObjectPaths(X, {}, x);
+    ObjectPaths(Y, {}, y);
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return x == y;
+}
+
 }  // namespace
 
 std::string PatchFormText(const std::string& Original, const std::string& Before, const std::string& After,
@@ -530,7 +551,7 @@ std::string PatchFormText(const std::string& Original, const std::string& Before
     const auto o = po.Root();
     const auto b = pb.Root();
     const auto a = pa.Root();
-    if (!o || !b || !a || o->Key != b->Key) return After;
+    if (!o || !b || !a || o->Key != b->Key || !SameObjects(*o, *b)) return After;
     TFormPatcher patch({.Original = Original, .Before = Before, .After = After}, Computed);
     try {
         patch.Node(*o, *b, *a, a->ClassName, false);

@@ -153,7 +153,12 @@ std::string Utf8ToCp1252Lossy(std::string_view S, char Replacement, size_t* Repl
     return r;
 }
 
-void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacement, size_t* Replaced) {
+namespace {
+
+// The conversion of AppendUtf8ToCp1252Lossy; false at a malformed sequence (not converted further)
+// when Strict.
+template <bool Strict>
+bool AppendAsCp1252(std::string& Out, std::string_view S, char Replacement, size_t* Replaced) {
     // Database text is mostly ASCII, which is the same in both: runs of it are found eight bytes
     // at a time and copied whole, and only the other characters are decoded.
     const size_t start = Out.size();
@@ -183,6 +188,10 @@ void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacem
             continue;
         }
         const TDecoded d = DecodeUtf8(S, i);
+        if (Strict && !d.Ok) {
+            Out.resize(static_cast<size_t>(out - Out.data()));
+            return false;
+        }
         const int b = d.Ok ? UnicodeToCp1252(d.C) : -1;
         if (b < 0) {
             *out++ = Replacement;
@@ -194,6 +203,17 @@ void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacem
     }
     Out.resize(static_cast<size_t>(out - Out.data()));
     if (Replaced) *Replaced = count;
+    return true;
+}
+
+}  // namespace
+
+void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacement, size_t* Replaced) {
+    AppendAsCp1252<false>(Out, S, Replacement, Replaced);
+}
+
+bool AppendWellFormedUtf8ToCp1252(std::string& Out, std::string_view S, char Replacement) {
+    return AppendAsCp1252<true>(Out, S, Replacement, nullptr);
 }
 
 std::string Utf16LeToUtf8(std::string_view S) {

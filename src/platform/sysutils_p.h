@@ -19,8 +19,16 @@ inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The process-wide settings (FormatSettings), read from the user's locale on first use.
+// The settings SetFormatSettings is putting in place, while it does: when they are the first the
+// process has, the environment's locale is never read for them (reading it costs a tenth of a
+// millisecond, the time of a short print's whole setup).
+inline const TFormatSettings*& PendingFormatSettings() {
+    static const TFormatSettings* pending = nullptr;
+    return pending;
+}
+
 inline TFormatSettings& GlobalSettings() {
-    static TFormatSettings s = LocaleFormatSettings("");
+    static TFormatSettings s = PendingFormatSettings() ? *PendingFormatSettings() : LocaleFormatSettings("");
     return s;
 }
 

@@ -127,7 +127,9 @@ char SeparatorOf(const char* S, const char* Codeset, char Fallback) {
 const TFormatSettings& FormatSettings() { return GlobalSettings(); }
 
 void SetFormatSettings(const TFormatSettings& Settings) {
+    PendingFormatSettings() = &Settings;
     GlobalSettings() = Settings;
+    PendingFormatSettings() = nullptr;
     ++SettingsGeneration();
 }
 

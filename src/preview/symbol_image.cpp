@@ -1,5 +1,6 @@
 #include "linhagrafo/preview/symbol_image.h"
 
+#include <dlfcn.h>
 #include <qrencode.h>
 #include <zint.h>
 
@@ -7,19 +8,85 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <type_traits>
+
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo {
 
 namespace {
 
+// libqrencode and zint are opened the first time a symbol is encoded, not linked: most runs draw
+// no symbol, and a process that never does starts without them (and without libpng and zlib,
+// which zint brings). Their functions are called through tables typed by their own headers.
+struct TQrApi {
+    decltype(&::QRcode_encodeData) QRcode_encodeData = nullptr;
+    decltype(&::QRcode_free) QRcode_free = nullptr;
+};
+struct TZintApi {
+    decltype(&::ZBarcode_Create) ZBarcode_Create = nullptr;
+    decltype(&::ZBarcode_Delete) ZBarcode_Delete = nullptr;
+    decltype(&::ZBarcode_Encode_and_Buffer_Vector) ZBarcode_Encode_and_Buffer_Vector = nullptr;
+};
+
+// The library's functions, or false with the reason in Error. A library that cannot be opened is
+// tried again on the next call (it may have been installed meanwhile); once complete it stays.
+template <class Api, class Fill>
+const Api* LoadedApi(const char* SoName, std::string& Error, Fill FillFrom) {
+    static std::mutex lock;
+    static Api api;
+    static bool loaded = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (loaded) return &api;
+    // Never closed: a symbol may be encoded again at any time of the process.
+    void* h = ::dlopen(SoName, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* why = ::dlerror();
+        Error = TrFormat("cannot load the library %1: %2", {SoName, why ? why : "?"});
+        return nullptr;
+    }
+    Api a;
+    const char* missing = nullptr;
+    auto get = [&](auto& F, const char* Name) {
+        F = reinterpret_cast<std::remove_reference_t<decltype(F)>>(::dlsym(h, Name));
+        if (!F && !missing) missing = Name;
+    };
+    FillFrom(a, get);
+    if (missing) {
+        Error = TrFormat("the library %1 has no function %2", {SoName, missing});
+        return nullptr;
+    }
+    api = a;
+    loaded = true;
+    return &api;
+}
+
+const TQrApi* QrApi(std::string& Error) {
+    return LoadedApi<TQrApi>(LINHAGRAFO_SONAME_QRENCODE, Error, [](TQrApi& A, auto& Get) {
+        Get(A.QRcode_encodeData, "QRcode_encodeData");
+        Get(A.QRcode_free, "QRcode_free");
+    });
+}
+
+const TZintApi* ZintApi(std::string& Error) {
+    return LoadedApi<TZintApi>(LINHAGRAFO_SONAME_ZINT, Error, [](TZintApi& A, auto& Get) {
+        Get(A.ZBarcode_Create, "ZBarcode_Create");
+        Get(A.ZBarcode_Delete, "ZBarcode_Delete");
+        Get(A.ZBarcode_Encode_and_Buffer_Vector, "ZBarcode_Encode_and_Buffer_Vector");
+    });
+}
+
 bool EncodeQR(const TSymbolSettings& Symbol, std::string_view Data, TSymbolModules& Out, std::string& Error) {
     static constexpr QRecLevel kLevels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
     const QRecLevel level = kLevels[std::clamp(static_cast<int>(Symbol.Level), 0, 3)];
     // The printers store the bytes as they are (8-bit mode, the smallest version that holds them).
+    const TQrApi* qr = QrApi(Error);
+    if (!qr) return false;
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(Data.size()), reinterpret_cast<const unsigned char*>(Data.data()), 0,
-                          level),
-        &QRcode_free);
+        qr->QRcode_encodeData(static_cast<int>(Data.size()), reinterpret_cast<const unsigned char*>(Data.data()), 0,
+                              level),
+        qr->QRcode_free);
     if (!code) {
         Error = "the QR code cannot hold " + std::to_string(Data.size()) + " bytes at this error correction";
         return false;
@@ -33,15 +100,17 @@ bool EncodeQR(const TSymbolSettings& Symbol, std::string_view Data, TSymbolModul
 }
 
 bool EncodeBarcode(const TSymbolSettings& Symbol, std::string_view Data, TSymbolModules& Out, std::string& Error) {
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(ZBarcode_Create(), &ZBarcode_Delete);
+    const TZintApi* zint = ZintApi(Error);
+    if (!zint) return false;
+    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(zint->ZBarcode_Create(), zint->ZBarcode_Delete);
     if (!s) {
         Error = "out of memory";
         return false;
     }
     s->symbology = Symbol.Kind == syEAN13 ? BARCODE_EANX : Symbol.Kind == syITF ? BARCODE_C25INTER : BARCODE_CODE128;
     s->show_hrt = 0;  // the text is drawn under the bars by us, in the page's font
-    const int r = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(Data.data()),
-                                                    static_cast<int>(Data.size()), 0);
+    const int r = zint->ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(Data.data()),
+                                                          static_cast<int>(Data.size()), 0);
     if (r >= ZINT_ERROR || !s->vector) {
         Error = s->errtxt[0] ? std::string(s->errtxt) : "the barcode cannot be encoded";
         return false;

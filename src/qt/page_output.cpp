@@ -14,6 +14,7 @@
 #include "linhagrafo/preview/page_renderer.h"
 #include "linhagrafo/preview/page_store.h"
 #include "linhagrafo/qt/canvas.h"
+#include "png_pages.h"
 
 namespace linhagrafo {
 
@@ -75,6 +76,16 @@ void WritePagePng(const std::string& PageFile, const std::string& PngFile) {
     TLNViewDraw draw(std::make_unique<TQtBitmap>());
     if (!draw.LoadPageFrom(reader)) throw NotAPageFile(PageFile);
     draw.PageBitmap().SaveToPNG(PngFile);
+}
+
+std::string PagePngBytes(const std::string& PageFile) {
+    TPageFileReader reader = OpenPageFile(PageFile);
+    auto bitmap = std::make_unique<TQtBitmap>();
+    TQtBitmap& picture = *bitmap;
+    TLNViewDraw draw(std::move(bitmap));
+    if (!draw.LoadPageFrom(reader)) throw NotAPageFile(PageFile);
+    if (picture.Image().isNull()) throw EQtError(TrFormat("cannot draw %1: the picture has no pixels", {PageFile}));
+    return EncodePagePng(picture.Image());
 }
 
 void WritePagesPdf(const std::vector<std::string>& PageFiles, const std::string& PdfFile, const std::string& Title) {

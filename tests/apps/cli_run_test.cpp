@@ -151,16 +151,22 @@ TEST_F(CliRun, PreviewKeepsThePageFiles) {
     EXPECT_EQ(Slurp(dir / "one" / "LNP102030.004"), Expected("vendas_preview.004"));
 }
 
-// A print starts without the Qt layer and without the client libraries of database and print
-// servers (the loader's own account of what it loads, LD_DEBUG=libs); listing the printers loads
-// libcups, drawing pages loads Qt.
+// A print starts without the Qt layer, without the client libraries of database and print
+// servers, without the symbol encoders and without iconv's modules (the character tables are the
+// library's own) (the loader's own account of what it loads, LD_DEBUG=libs); listing the printers
+// loads libcups, drawing pages loads Qt, a report with a QR code and a barcode loads the encoders.
 TEST_F(CliRun, APrintLoadsNeitherQtNorTheServersClientLibraries) {
     const TCliRun print =
         RunWithEnv("LD_DEBUG=libs", {"print", Form("vendas.lfm"), "--file", Out("vendas.prn"), "--no-spool", "--quiet"});
     ASSERT_EQ(print.Status, 0) << print.Err;
     ASSERT_NE(print.Err.find("calling init:"), std::string::npos) << "the loader tells what it loads";
-    for (const char* lib : {"libQt6", "linhagrafo-tool-qt", "libpq.so", "libodbc.so", "libcups.so"})
+    for (const char* lib : {"libQt6", "linhagrafo-tool-qt", "libpq.so", "libodbc.so", "libcups.so", "libzint.so",
+                            "libqrencode.so", "libpng", "/gconv/"})
         EXPECT_EQ(print.Err.find(lib), std::string::npos) << lib;
+    const TCliRun symbols = RunWithEnv("LD_DEBUG=libs", {"html", Form("cupom.lfm"), "--out", Out("cupom.htm"), "--quiet"});
+    ASSERT_EQ(symbols.Status, 0) << symbols.Err;
+    for (const char* lib : {"libzint.so", "libqrencode.so"}) EXPECT_NE(symbols.Err.find(lib), std::string::npos) << lib;
+    EXPECT_NE(Slurp(Out("cupom.htm")).find("<svg"), std::string::npos) << "the symbols were drawn";
 #ifdef LINHAGRAFO_HAVE_CUPS
     // No server behind the socket named: the list falls back to the settings, libcups was asked.
     const TCliRun list = RunWithEnv("LD_DEBUG=libs CUPS_SERVER=" + lgtest::ShellQuote((dir / "no-cupsd").string()),

@@ -4,6 +4,7 @@
 // `lines` × `columns` is a sheet of (columns + 6) × 10 by (lines + 2) × 24 pixels.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "cli_fixture.h"
@@ -189,6 +190,33 @@ TEST_F(RenderCommand, PicturesGoOnlyToRegularFiles) {
     // An earlier run's pictures are removed first: the link goes, and a picture takes its place.
     EXPECT_EQ(png.Status, 0) << png.Err;
     EXPECT_FALSE(fs::is_symlink(dir / "png" / "page-001.png"));
+}
+
+// The pictures of a run replace an earlier run's as a set: a run that fails half-way (its second
+// page is no page file) leaves the earlier pictures as they were, with nothing new beside them.
+TEST_F(RenderCommand, ARunFailingHalfWayLeavesTheEarlierPicturesAsTheyWere) {
+    const std::string page = PageFile("p.001", "#!LinhagrafoFile!##!Page(3,10)!#\r\nA\r\n");
+    const std::string broken = PageFile("p.002", "no page header\r\n");
+    fs::create_directories(dir / "png");
+    for (const char* name : {"page-001.png", "page-002.png", "page-003.png", "notes.txt"})
+        std::ofstream(dir / "png" / name) << "earlier " << name;
+    const auto folder = [&] {
+        std::vector<std::string> entries;
+        for (const auto& e : fs::directory_iterator(dir / "png"))
+            entries.push_back(e.path().filename().string() + "=" + (e.is_regular_file() ? Slurp(e.path()).substr(0, 8) : "?"));
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const auto earlier = folder();
+    const TCliRun failed = RunHeadless({"render", page, broken, "--png", Out("png")});
+    EXPECT_EQ(failed.Status, 1) << failed.Err;
+    EXPECT_NE(failed.Err.find(broken), std::string::npos) << failed.Err;
+    EXPECT_EQ(folder(), earlier) << "no picture replaced, none added, no temporary left";
+    // A whole run replaces the set: two pictures now, the third of the earlier run gone.
+    const TCliRun whole = RunHeadless({"render", page, page, "--png", Out("png")});
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    EXPECT_EQ(folder(), (std::vector<std::string>{"notes.txt=earlier ", "page-001.png=\x89PNG\r\n\x1a\n",
+                                                  "page-002.png=\x89PNG\r\n\x1a\n"}));
 }
 
 TEST_F(RenderCommand, NoFixedPitchFaceIsAnErrorNotProportionalText) {

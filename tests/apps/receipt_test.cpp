@@ -38,6 +38,8 @@ protected:
         args.insert(args.end(), More.begin(), More.end());
         const TCliRun r = Run(args);
         EXPECT_EQ(r.Status, 0) << r.Err;
+        // A roll has no page length, and its one page is still a page printed.
+        EXPECT_NE((r.Out + r.Err).find("printed 1 page of Cupom"), std::string::npos) << r.Out << r.Err;
         escp::TOptions o;
         o.Dialect = escp::TDialect::EscPos;
         o.PaperDots = T.PaperDots;

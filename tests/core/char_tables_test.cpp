@@ -1,6 +1,7 @@
 #include "linhagrafo/core/char_tables.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -64,6 +65,64 @@ TEST(CharTables, PortugueseTextInTheUsualTables) {
         {"WINDOWS-1252", "N\xBA A\xE7\xE3o \xC9 \xC0 \xF4"},
     };
     for (const auto& c : cases) EXPECT_EQ(TCharTableConverter(c.Table).Convert(text), c.Expected) << c.Table;
+}
+
+// The tables are the library's own: each must say what glibc's iconv says, byte by byte. The
+// character of every byte of each table (what the printer shows, TPrintedGlyphs), and the byte
+// each Windows-1252 character goes out as (TCharTableConverter), against iconv's conversions.
+char32_t IconvCharacter(const char* From, unsigned char Byte) {
+    iconv_t cd = iconv_open("UTF-32LE", From);
+    if (cd == reinterpret_cast<iconv_t>(-1)) ADD_FAILURE() << "iconv has no " << From;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+    char in = static_cast<char>(Byte);
+    unsigned char out[8];
+    char* ip = &in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = 1, ol = sizeof out;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof out - ol == 4;
+    iconv_close(cd);
+    return ok ? static_cast<char32_t>(uint32_t{out[0]} | uint32_t{out[1]} << 8 | uint32_t{out[2]} << 16 |
+                                      uint32_t{out[3]} << 24)
+              : U'\uFFFD';
+}
+
+// The byte of To that the Windows-1252 byte Byte converts to, -1 when iconv has none.
+int IconvByte(const char* To, unsigned char Byte) {
+    iconv_t cd = iconv_open(To, "CP1252");
+    if (cd == reinterpret_cast<iconv_t>(-1)) ADD_FAILURE() << "iconv has no " << To;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+    char in = static_cast<char>(Byte);
+    char out[8];
+    char* ip = &in;
+    char* op = out;
+    size_t il = 1, ol = sizeof out;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && op - out == 1;
+    iconv_close(cd);
+    return ok ? static_cast<unsigned char>(out[0]) : -1;
+}
+
+TEST(CharTables, EveryByteOfEveryTableAsIconvConvertsIt) {
+    const TPrintedGlyphs written(TDriverCharTable{"WINDOWS-1252", "*"});
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        EXPECT_EQ(written.Written(c), b < 128 ? static_cast<char32_t>(b) : IconvCharacter("CP1252", c)) << b;
+    }
+    for (const auto& info : CharTables()) {
+        const TPrintedGlyphs glyphs(TDriverCharTable{info.Name, "*"});
+        const TCharTableConverter conv(info.Name);
+        for (int b = 128; b < 256; ++b) {
+            const auto c = static_cast<unsigned char>(b);
+            // What the printer shows for the byte the text's character is sent as.
+            const unsigned char sent = conv.Convert(c);
+            EXPECT_EQ(glyphs.Glyph(c), sent < 128 ? static_cast<char32_t>(sent) : IconvCharacter(info.IconvName, sent))
+                << info.Name << " byte " << b;
+            const int expected = IconvByte(info.IconvName, c);
+            EXPECT_EQ(conv.Has(c), expected >= 0) << info.Name << " byte " << b;
+            if (expected >= 0) {
+                EXPECT_EQ(sent, expected) << info.Name << " byte " << b;
+            }
+        }
+    }
 }
 
 TEST(CharTables, SignsATableLacksBecomeAQuestionMark) {

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/dataset_test_util.h"
 #include "file_reader_p.h"
@@ -60,16 +62,44 @@ protected:
         }
         return s;
     }
-    // Runs Fn with standard input reading Bytes.
+    // Runs Fn with standard input reading Bytes, each way it comes: from a pipe (which the
+    // dataset copies to read again), from a file (read where it is), and from a file whose first
+    // line a program before has read (read from there on).
     void WithStdin(const std::string& Bytes, const std::function<void()>& Fn) {
-        const std::string path = Write("stdin.bin", Bytes);
         const int saved = dup(STDIN_FILENO);
-        const int fd = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        dup2(fd, STDIN_FILENO);
-        close(fd);
-        Fn();
-        dup2(saved, STDIN_FILENO);
+        for (const std::string how : {"a pipe", "a file", "a file read in part"}) {
+            SCOPED_TRACE("standard input from " + how);
+            std::thread writer;
+            if (how == "a pipe") {
+                int fds[2];
+                ASSERT_EQ(pipe(fds), 0);
+                dup2(fds[0], STDIN_FILENO);
+                close(fds[0]);
+                // A reader that stops early closes the pipe: the writer's EPIPE ends it.
+                signal(SIGPIPE, SIG_IGN);
+                writer = std::thread([&Bytes, fd = fds[1]] {
+                    for (size_t d = 0; d < Bytes.size();) {
+                        const ssize_t n = write(fd, Bytes.data() + d, Bytes.size() - d);
+                        if (n <= 0) break;
+                        d += static_cast<size_t>(n);
+                    }
+                    close(fd);
+                });
+            } else {
+                const bool part = how == "a file read in part";
+                const std::string path = Write("stdin.bin", (part ? "read before\n" : "") + Bytes);
+                const int fd = open(path.c_str(), O_RDONLY);
+                ASSERT_GE(fd, 0);
+                if (part) {
+                    ASSERT_EQ(lseek(fd, 12, SEEK_SET), 12);
+                }
+                dup2(fd, STDIN_FILENO);
+                close(fd);
+            }
+            Fn();
+            dup2(saved, STDIN_FILENO);  // the pipe's end closed: a writer still writing stops
+            if (writer.joinable()) writer.join();
+        }
         close(saved);
     }
     TFormatSettingsPin Pin;
@@ -341,6 +371,10 @@ TEST_F(FileDataSetTest, JSONBadInputIsAnErrorNamingFileRecordAndField) {
         {"an array never closed", R"([{"n": 1}, {"n": 2})", "after record 2 (byte 19): the array is not closed", 2},
         {"text after the array", R"([{"n": 1}] x)", "after record 1 (byte 11): text after the end of the array", 1},
         {"a missing comma", R"([{"n": 1} {"n": 2}])", "after record 1 (byte 10): a comma or the end of the array expected", 1},
+        {"a member the first record lacks", R"([{"n": 1}, {"n": 2, "x": [3]}])",
+         "record 2 (byte 11): member 'x' is no field: the fields are the members of the first record and the persistent "
+         "fields; a persistent field of that name takes it",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -392,9 +426,103 @@ TEST(FileReaders, AnArrayIsCutIntoItsElementsWhateverTheirInsides) {
     in.OpenBytes(R"( [ {"a": "]}\"", "b": [1, {"c": 2}]} , 3 ,"x,y" ] )");
     TJSONArrayReader reader(in);
     reader.Begin();
-    std::string e, all;
-    while (reader.Next(e)) all += "<" + e + ">";
+    std::string_view e;
+    std::string all;
+    while (reader.Next(e)) all += "<" + std::string(e) + ">";
     EXPECT_EQ(all, R"(<{"a": "]}\"", "b": [1, {"c": 2}]}><3 ><"x,y" >)");
+}
+
+// A later record's member the first lacked loses nothing when it is no value of a field: a
+// nested object, a detail's records (or none), null. Its value is read when a persistent field
+// names it.
+TEST_F(FileDataSetTest, JSONLaterMembersWithNothingToLoseAreNoFields) {
+    const std::string path = Write("later.json", R"([{"n": 1}, {"n": 2, "o": {"a": 1}, "d": [{"a": 1}], "e": [], "z": null},
+                                                     {"n": 3, "x": "kept"}])");
+    auto ds = FromForm<TJSONDataSet>("TJSONDataSet", "  object DataX: TStringField\n    FieldName = 'x'\n  end\n", path);
+    ds->Open();
+    EXPECT_EQ(Records(*ds), "1|/2|/3|kept");
+}
+
+// A detail takes its fields from the first item it meets: an item of a later order with a member
+// that item lacked is an error naming the order, the item and the member, not a value dropped.
+TEST_F(FileDataSetTest, JSONDetailItemWithAMemberTheFirstLackedIsAnError) {
+    const std::string path = Write("itens.json", R"([{"pedido": 1, "itens": [{"produto": "a"}]},
+ {"pedido": 2, "itens": [{"produto": "b"}, {"produto": "c", "qtd": 3}]}])");
+    TJSONDataSet orders(nullptr);
+    orders.SetName("Pedidos");
+    orders.SetFileName(path);
+    TDataSource source(nullptr);
+    source.SetDataSet(&orders);
+    TJSONDataSet items(nullptr);
+    items.SetName("Itens");
+    items.SetMasterSource(&source);
+    items.SetMasterMember("itens");
+    orders.Open();
+    items.Open();
+    std::string seen;
+    const std::string error = ErrorOf([&] {
+        for (orders.First(); !orders.Eof(); orders.Next())
+            for (items.First(); !items.Eof(); items.Next()) seen += items.FieldByName("produto")->AsString();
+    });
+    EXPECT_EQ(seen, "ab");
+    EXPECT_EQ(error, "Itens: " + path + ", member 'itens' of record 2: record 2 (byte 19): member 'qtd' is no field: the fields "
+                     "are the members of the first record and the persistent fields; a persistent field of that name takes it");
+}
+
+// The readers cut their records where they lie in the input's buffer, which reads 64 KiB at a
+// time, and the element cutter looks at 64 bytes at a time: records of every length, with quotes,
+// escapes, brackets and commas at every place against those edges, come out whole and as written.
+TEST_F(FileDataSetTest, RecordsAreCutWholeWhereverTheyFallAgainstTheReadsAndTheBlocks) {
+    std::vector<std::string> elements, rows;
+    std::vector<std::vector<std::string>> fields;
+    std::string json = "[", csv;
+    for (int r = 0; r < 2000; ++r) {
+        const std::string pad(static_cast<size_t>(r % 150), 'x');
+        // A string with an escaped backslash, an escaped quote and brackets and a comma in it;
+        // one that ends in an escaped backslash; a nested array and object. Or strings with
+        // brackets and commas and no backslash anywhere near (the blocks taken whole).
+        if (r % 2)
+            elements.push_back(R"({"k":")" + pad + R"(\\\" ],{","a":[1,{"b":"\\"}],"s":"\"","z":)" + std::to_string(r) + "}");
+        else
+            elements.push_back(R"({"p":")" + pad + R"( ],{", "n":[{"m":"]}, )" + pad + R"("}], "z":)" + std::to_string(r) + "}");
+        if (r % 7 == 3) elements.push_back(r % 2 ? "-12.5e3" : R"("a\"],[")");  // scalars
+        fields.push_back({pad, "say \"" + pad + "\"\nand,\r\nmore", std::to_string(r)});
+        csv += pad + ",\"say \"\"" + pad + "\"\"\nand,\r\nmore\"," + std::to_string(r) + (r % 3 ? "\n" : "\r\n");
+    }
+    for (size_t k = 0; k < elements.size(); ++k) json += (k ? ",\n" : "") + elements[k];
+    json += " ]\n";
+    ASSERT_GT(json.size(), size_t{3} << 16);
+    ASSERT_GT(csv.size(), size_t{3} << 16);
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "from a file" : "from memory");
+        TFileInput in;
+        std::string error;
+        if (file) ASSERT_TRUE(in.OpenFile(Write("cut.json", json), error)) << error;
+        else in.OpenBytes(json);
+        TJSONArrayReader reader(in);
+        reader.Begin();
+        std::string_view e;
+        size_t k = 0;
+        for (; reader.Next(e); ++k) {
+            ASSERT_LT(k, elements.size());
+            ASSERT_EQ(e, elements[k]) << "element " << k;
+        }
+        EXPECT_EQ(k, elements.size());
+
+        TFileInput cin;
+        if (file) ASSERT_TRUE(cin.OpenFile(Write("cut.csv", csv), error)) << error;
+        else cin.OpenBytes(csv);
+        TCSVReader rows_reader(cin, ',');
+        std::vector<std::string_view> f;
+        size_t line = 1, n = 0;
+        for (; rows_reader.Next(f); ++n) {
+            ASSERT_LT(n, fields.size());
+            ASSERT_EQ(std::vector<std::string>(f.begin(), f.end()), fields[n]) << "record " << n;
+            EXPECT_EQ(rows_reader.RecordLine(), static_cast<int64_t>(line));
+            line += 3;  // two line breaks inside the quotes
+        }
+        EXPECT_EQ(n, fields.size());
+    }
 }
 
 }  // namespace

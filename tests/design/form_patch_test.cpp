@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "linhagrafo/design/form_patch.h"
 
@@ -190,6 +191,91 @@ TEST(FormPatch, ComputedLayoutStaysOutAndNonFormsGiveTheWritersText) {
     const std::string quoted = Replace(o, "'Vendas'", "'<(Vendas'");
     EXPECT_EQ(PatchFormText(quoted, Replace(w, "'Vendas'", "'<(Vendas'"), Replace(changed, "'Vendas'", "'<(Vendas'")),
               Replace(quoted, "PageLines = 66", "PageLines = 72"));
+}
+
+// Objects under their parents by name, one a line ("B1/D"), in the order of the text.
+std::string ObjectsOf(const std::string& Text) {
+    std::string r, parents;
+    std::vector<std::string> stack;
+    size_t pos = 0;
+    while (pos < Text.size()) {
+        size_t end = Text.find('\n', pos);
+        if (end == std::string::npos) end = Text.size();
+        std::string line = Text.substr(pos, end - pos);
+        pos = end + 1;
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind("object ", 0) == 0) {
+            stack.push_back(line.substr(7, line.find(':') - 7));
+            std::string path;
+            for (size_t i = 1; i < stack.size(); ++i) path += (i > 1 ? "/" : "") + stack[i];
+            if (stack.size() > 1) r += path + "\n";
+        } else if (line == "end" && !stack.empty()) {
+            stack.pop_back();
+        }
+    }
+    return r;
+}
+
+TEST(FormPatch, AnObjectMovedToAnotherParentIsInTheFileOnce) {
+    // A band with a line that moves, a second band, a comment to keep.
+    const std::string o =
+        "object R: TLinhagrafo\n"
+        "  object B1: TLNTextBand\n"
+        "    // a linha de totais\n"
+        "    object D: TLNTextLine\n"
+        "    end\n"
+        "  end\n"
+        "  object B2: TLNTextBand\n"
+        "  end\n"
+        "end\n";
+    const std::string inB1 =
+        "object R: TLinhagrafo\n"
+        "  object B1: TLNTextBand\n"
+        "    object D: TLNTextLine\n"
+        "    end\n"
+        "  end\n"
+        "  object B2: TLNTextBand\n"
+        "  end\n"
+        "end\n";
+    const std::string inB2 =
+        "object R: TLinhagrafo\n"
+        "  object B1: TLNTextBand\n"
+        "  end\n"
+        "  object B2: TLNTextBand\n"
+        "    object D: TLNTextLine\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    const std::string atRoot =
+        "object R: TLinhagrafo\n"
+        "  object B1: TLNTextBand\n"
+        "  end\n"
+        "  object B2: TLNTextBand\n"
+        "  end\n"
+        "  object D: TLNTextLine\n"
+        "  end\n"
+        "end\n";
+    struct {
+        const char* why;
+        const std::string& before;
+        const std::string& after;
+        const char* objects;
+    } cases[] = {
+        {"the designer moves it to the other band", inB1, inB2, "B1\nB2\nB2/D\n"},
+        {"the designer moves it out of its band", inB1, atRoot, "B1\nB2\nD\n"},
+        // The writer gives it in another place than the file has it: the file's D is not where
+        // the patch looks for it.
+        {"the writer had it among the form's own, the designer puts it in a band", atRoot, inB1, "B1\nB1/D\nB2\n"},
+        {"the writer had it among the form's own, the designer puts it in the other band", atRoot, inB2,
+         "B1\nB2\nB2/D\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string patched = PatchFormText(o, c.before, c.after);
+        EXPECT_EQ(ObjectsOf(patched), c.objects) << c.why << "\n" << patched;
+    }
+    // Where the file and the writer agree, the lines the change leaves alone stay.
+    EXPECT_NE(PatchFormText(o, inB1, Replace(inB1, "  object B2: TLNTextBand\n  end\n", "")).find("// a linha de totais"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -13,10 +13,14 @@ namespace linhagrafo::fuzz {
 namespace {
 struct TScratch {
     std::string Path;
+    // In memory where the system has a tmpfs for it: a target writes and replaces its scratch
+    // files for every input, and on a disk's file system replacing a file's content makes the
+    // kernel write it out and discard its old blocks, which cost more than the parsing itself.
     TScratch() {
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lg-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+        const std::string base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+        std::string pattern = base + "/lg-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder in " + base);
         Path = pattern;
     }
     ~TScratch() {

@@ -9,8 +9,8 @@
 
 namespace linhagrafo::fuzz {
 
-// A folder of this process alone (mode 0700), removed at exit. Raises std::runtime_error when it
-// cannot be made.
+// A folder of this process alone (mode 0700; in /dev/shm where it can be made), removed at exit.
+// Raises std::runtime_error when it cannot be made.
 const std::string& ScratchFolder();
 
 // Points the settings and the system folder at ScratchFolder(), so that what a fuzzed form or

@@ -9,6 +9,7 @@
 
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/replacing_file_set.h"
 #include "linhagrafo/qt/application.h"
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/qt/page_output.h"
@@ -35,18 +36,11 @@ std::vector<std::string> WritePngs(const std::vector<TPageImage>& Pages, const s
     if (!fs::is_directory(Dir))
         throw Exception(ec ? TrFormat("cannot make the folder %1: %2", {Dir, ec.message()})
                            : TrFormat("cannot make the folder %1", {Dir}));
-    for (const auto& entry : fs::directory_iterator(Dir)) {
-        if (!entry.is_regular_file() || !IsPagePng(entry.path().filename().string())) continue;
-        if (!fs::remove(entry.path(), ec) && ec)
-            throw Exception(TrFormat("cannot remove %1: %2", {entry.path().string(), ec.message()}));
-    }
-    std::vector<std::string> written;
-    for (const auto& p : Pages) {
-        const std::string png = (fs::path(Dir) / PagePngName(p.Number)).string();
-        WritePagePng(p.PageFile, png);
-        written.push_back(png);
-    }
-    return written;
+    // The pictures of an earlier run replaced as a set, once every new one is drawn and written
+    // (each synced to disk once): a page that cannot be drawn or written leaves them as they were.
+    TReplacingFileSet set(Dir, IsPagePng);
+    for (const auto& p : Pages) set.Write(PagePngName(p.Number), PagePngBytes(p.PageFile));
+    return set.Commit();
 }
 
 void UseWindows() {

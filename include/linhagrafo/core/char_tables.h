@@ -80,7 +80,7 @@ inline constexpr const char* DefaultPrinterTable = "PC437";
 // them with the text written.
 class LINHAGRAFO_EXPORT TPrintedGlyphs {
 public:
-    // For Table (empty: a driver without a table). Raises Exception when iconv lacks a table.
+    // For Table (empty: a driver without a table). Raises Exception for a table it does not know.
     explicit TPrintedGlyphs(const TDriverCharTable& Table);
 
     // The table the printer shows the bytes in ("PC850", or DefaultPrinterTable).

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linhagrafo/data/dataset.h"
@@ -127,6 +128,8 @@ protected:
     void Rewind(const TMark& Mark) override;
 
 private:
+    // The error of field Field's Text, which does not read as the field's kind.
+    [[noreturn]] void NotOfKind(size_t Field, std::string_view Text) const;
     struct TState;
     std::unique_ptr<TState> FState;
     std::string FDelimiter = ",";

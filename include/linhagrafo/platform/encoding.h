@@ -39,6 +39,10 @@ LINHAGRAFO_EXPORT std::string Utf8ToCp1252Lossy(std::string_view S, char Replace
 // The same, appended to Out (which keeps what it held), so a caller that reuses one string per
 // value converts without making one.
 LINHAGRAFO_EXPORT void AppendUtf8ToCp1252Lossy(std::string& Out, std::string_view S, char Replacement = '?', size_t* Replaced = nullptr);
+// The same for text that must be well-formed (read from a file said to be UTF-8): false at the
+// first malformed sequence, Out then holding the text before it; a character without a
+// Windows-1252 form still becomes Replacement. One pass where checking and then converting take two.
+LINHAGRAFO_EXPORT bool AppendWellFormedUtf8ToCp1252(std::string& Out, std::string_view S, char Replacement = '?');
 
 // The Windows-1252 byte of a Unicode code point, or -1 when it has none.
 LINHAGRAFO_EXPORT int UnicodeToCp1252(char32_t C);

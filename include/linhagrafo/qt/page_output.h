@@ -12,6 +12,10 @@ namespace linhagrafo {
 // cannot be written, and EInOutError when reading the page fails.
 LINHAGRAFO_EXPORT void WritePagePng(const std::string& PageFile, const std::string& PngFile);
 
+// PageFile drawn as WritePagePng draws it: the bytes of the PNG file, for the caller to put where
+// it goes. Raises as WritePagePng does.
+LINHAGRAFO_EXPORT std::string PagePngBytes(const std::string& PageFile);
+
 // Draws PageFiles, in order, into one PDF document with a sheet per page, each of the size of its
 // page's sheet at 96 pixels per inch. Text stays text (in the embedded fixed-pitch faces, so it can
 // be searched and copied); the border and guides are lines. Title (UTF-8) is the document's title.

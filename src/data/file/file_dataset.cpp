@@ -32,7 +32,7 @@ std::string KindWord(TFieldType Kind) {
 namespace {
 
 // Count digits at S[I] into Out; exactly Count of them.
-bool Digits(std::string_view S, size_t& I, int Count, int& Out) {
+inline bool Digits(std::string_view S, size_t& I, int Count, int& Out) {
     Out = 0;
     for (int k = 0; k < Count; ++k, ++I) {
         if (I >= S.size() || S[I] < '0' || S[I] > '9') return false;
@@ -101,19 +101,22 @@ bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions&
         return true;
     }
     if (Kind == ftFloat) {
-        // A float: the double the text stands for, read at once.
+        // A float: the double the text stands for, read at once (from a copy with a point for
+        // the separator when that is another character).
         char buf[64];
         if (Text.empty() || Text.size() >= sizeof buf) return false;
+        const bool point = C.DecimalSeparator == '.';
         size_t n = 0;
         for (char ch : Text) {
             if (ch == C.DecimalSeparator) ch = '.';
             else if (ch == '.' || !((ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
-            buf[n++] = ch;
+            if (!point) buf[n++] = ch;
         }
-        const char* from = buf[0] == '+' ? buf + 1 : buf;
+        const char* const first = point ? Text.data() : buf;
+        const char* const last = point ? Text.data() + Text.size() : buf + n;
         double d = 0;
-        const auto r = std::from_chars(from, buf + n, d);
-        if (r.ec != std::errc() || r.ptr != buf + n) return false;
+        const auto r = std::from_chars(*first == '+' ? first + 1 : first, last, d);
+        if (r.ec != std::errc() || r.ptr != last) return false;
         Out = static_cast<long double>(d);
         return true;
     }
@@ -131,7 +134,19 @@ bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions&
     if (IsDateFieldType(Kind)) {
         TDateTime t = 0;
         const bool iso = C.DateFormat.empty() || SameText(C.DateFormat, "yyyy-mm-dd");
-        if (iso ? !TryIsoToDateTime(std::string(Text), t) : !PictureDate(Text, C.DateFormat, Kind, t)) return false;
+        if (iso && Text.size() == 10 && Text[4] == '-' && Text[7] == '-') {
+            // The plain date, most of what files hold, read here; the other ISO forms below.
+            unsigned v[8];
+            for (size_t k = 0, j = 0; k < 10; ++k) {
+                if (k == 4 || k == 7) continue;
+                v[j] = static_cast<unsigned char>(Text[k]) - unsigned{'0'};
+                if (v[j++] > 9) return false;
+            }
+            const int y = static_cast<int>(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
+            if (y < 1 || !TryEncodeDate(y, static_cast<int>(v[4] * 10 + v[5]), static_cast<int>(v[6] * 10 + v[7]), t)) return false;
+        } else if (iso ? !TryIsoToDateTime(std::string(Text), t) : !PictureDate(Text, C.DateFormat, Kind, t)) {
+            return false;
+        }
         if (Kind == ftDate && t != std::floor(t)) return false;
         Out = static_cast<long double>(t);
         return true;
@@ -303,7 +318,7 @@ struct TCSVDataSet::TState {
     explicit TState(char Delimiter) : Reader(In, Delimiter) {}
     TFileInput In;
     TCSVReader Reader;
-    std::vector<std::string> Fields;
+    std::vector<std::string_view> Fields;
     std::vector<TFieldType> Kinds;
     TTextConventions Conventions;
     bool Utf8 = true;
@@ -417,34 +432,42 @@ bool TCSVDataSet::SkipRecord() {
 bool TCSVDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string&) {
     TState& st = *FState;
     if (!SkipRecord()) return false;
-    const std::string line = std::to_string(st.Reader.RecordLine());
+    auto line = [&] { return std::to_string(st.Reader.RecordLine()); };
     if (st.Fields.size() != st.Kinds.size())
-        DatabaseError(TrFormat("%1: line %2: %3 fields where there are %4", {SourceName(), line, std::to_string(st.Fields.size()),
+        DatabaseError(TrFormat("%1: line %2: %3 fields where there are %4", {SourceName(), line(), std::to_string(st.Fields.size()),
                                                                          std::to_string(st.Kinds.size())}));
     for (size_t i = 0; i < st.Kinds.size(); ++i) {
-        const std::string& raw = st.Fields[i];
+        const std::string_view raw = st.Fields[i];
         const TFieldType kind = st.Kinds[i];
-        if (raw.empty() && !IsTextFieldType(kind)) {
+        const bool text = IsTextFieldType(kind);
+        if (raw.empty() && !text) {
             Values[i] = std::monostate{};
             continue;
         }
-        std::string_view text = raw;
         // ASCII is the same in both encodings: only other bytes are checked and converted.
-        bool ascii = true;
-        for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-        if (st.Utf8 && !ascii) {
-            if (!IsValidUtf8(raw))
-                DatabaseError(TrFormat("%1: line %2, field '%3': bytes that are not UTF-8",
-                                       {SourceName(), line, Fields(static_cast<int>(i))->FieldName()}));
-            st.Text.clear();
-            AppendUtf8ToCp1252Lossy(st.Text, raw);
-            text = st.Text;
+        unsigned char high = 0;
+        for (char ch : raw) high |= static_cast<unsigned char>(ch);
+        if (!st.Utf8 || high < 0x80) {
+            if (text) SetText(Values[i], raw);
+            else if (!ValueOfText(raw, kind, st.Conventions, Values[i])) NotOfKind(i, raw);
+            continue;
         }
-        if (!ValueOfText(text, kind, st.Conventions, Values[i]))
-            DatabaseError(TrFormat("%1: line %2, field '%3': '%4' is not %5",
-                                   {SourceName(), line, Fields(static_cast<int>(i))->FieldName(), std::string(text), KindWord(kind)}));
+        // A text field's value is converted where it is kept; any other's text first.
+        std::string* out = text ? std::get_if<std::string>(&Values[i]) : &st.Text;
+        if (!out) out = &Values[i].emplace<std::string>();
+        out->clear();
+        if (!AppendWellFormedUtf8ToCp1252(*out, raw))
+            DatabaseError(TrFormat("%1: line %2, field '%3': bytes that are not UTF-8",
+                                   {SourceName(), line(), Fields(static_cast<int>(i))->FieldName()}));
+        if (!text && !ValueOfText(st.Text, kind, st.Conventions, Values[i])) NotOfKind(i, st.Text);
     }
     return true;
+}
+
+void TCSVDataSet::NotOfKind(size_t Field, std::string_view Text) const {
+    DatabaseError(TrFormat("%1: line %2, field '%3': '%4' is not %5",
+                           {SourceName(), std::to_string(FState->Reader.RecordLine()), Fields(static_cast<int>(Field))->FieldName(),
+                            std::string(Text), KindWord(FState->Kinds[Field])}));
 }
 
 }  // namespace linhagrafo

@@ -1,11 +1,16 @@
 #include "../file_reader_p.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "linhagrafo/platform/i18n.h"
 
@@ -50,6 +55,17 @@ TFileInput::~TFileInput() { Close(); }
 bool TFileInput::OpenFile(const std::string& Path, std::string& Error) {
     Close();
     if (Path == "-") {
+        // Standard input redirected from a regular file is read where it is, from the offset it
+        // was at; a pipe or a terminal is copied as it is read.
+        struct stat st;
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) {
+            FFd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (FFd >= 0) {
+                FBase = static_cast<uint64_t>(at);
+                return true;
+            }
+        }
         FFd = AnonymousFile();
         if (FFd < 0) {
             Error = std::strerror(errno);
@@ -69,15 +85,16 @@ bool TFileInput::OpenFile(const std::string& Path, std::string& Error) {
 void TFileInput::OpenBytes(std::string Bytes) {
     Close();
     FMemory = true;
+    FEnd = Bytes.size();
     FBuf = std::move(Bytes);
-    FEnd = FBuf.size();
+    FBuf.resize(FEnd + Padding);
 }
 
 void TFileInput::Close() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
     FStdin = FMemory = FStdinEnded = false;
-    FCopied = 0;
+    FCopied = FBase = 0;
     FBuf.clear();
     FPos = FEnd = 0;
     FBufStart = 0;
@@ -85,29 +102,34 @@ void TFileInput::Close() {
 
 bool TFileInput::Fill() {
     if (FMemory || (FFd < 0)) return false;
+    // The bytes held and not passed stay, at the buffer's start; the next block goes after them.
+    if (FPos > 0) {
+        std::memmove(FBuf.data(), FBuf.data() + FPos, FEnd - FPos);
+        FBufStart += FPos;
+        FEnd -= FPos;
+        FPos = 0;
+    }
     const uint64_t at = FBufStart + FEnd;
-    FBufStart = at;
-    FPos = FEnd = 0;
-    if (FBuf.size() < BlockBytes) FBuf.resize(BlockBytes);
+    if (FBuf.size() < FEnd + BlockBytes + Padding) FBuf.resize(FEnd + BlockBytes + Padding);
+    char* to = FBuf.data() + FEnd;
     ssize_t n = 0;
     for (;;) {
         if (FStdin && at >= FCopied) {
             // New bytes of standard input: read, then kept in the copy for a later read.
             if (FStdinEnded) return false;
-            n = ::read(STDIN_FILENO, FBuf.data(), BlockBytes);
-            if (n > 0 && !WriteAll(FFd, FBuf.data(), static_cast<size_t>(n)))
+            n = ::read(STDIN_FILENO, to, BlockBytes);
+            if (n > 0 && !WriteAll(FFd, to, static_cast<size_t>(n)))
                 throw EFileFormatError(TrFormat("cannot keep standard input in a temporary file: %1", {std::strerror(errno)}), 0, at);
             if (n > 0) FCopied += static_cast<uint64_t>(n);
             if (n == 0) FStdinEnded = true;
         } else {
-            n = ::pread(FFd, FBuf.data(), FStdin ? std::min<uint64_t>(BlockBytes, FCopied - at) : BlockBytes,
-                        static_cast<off_t>(at));
+            n = ::pread(FFd, to, FStdin ? std::min<uint64_t>(BlockBytes, FCopied - at) : BlockBytes, static_cast<off_t>(FBase + at));
         }
         if (n < 0 && errno == EINTR) continue;
         break;
     }
     if (n < 0) throw EFileFormatError(TrFormat("read error: %1", {std::strerror(errno)}), 0, at);
-    FEnd = static_cast<size_t>(n);
+    FEnd += static_cast<size_t>(n);
     return n > 0;
 }
 
@@ -124,14 +146,11 @@ void TFileInput::SeekTo(uint64_t Offset) {
 // ---------------------------------------------------------------------------------------------
 // TCSVReader
 
-bool TCSVReader::Next(std::vector<std::string>& Fields) {
-    size_t count = 0;
-    auto field = [&]() -> std::string& {
-        if (count == Fields.size()) Fields.emplace_back();
-        std::string& f = Fields[count++];
-        f.clear();
-        return f;
-    };
+TCSVReader::TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {
+    FStop[static_cast<unsigned char>(Delimiter)] = FStop['\n'] = FStop['\r'] = true;
+}
+
+bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
     // Blank lines between records are passed over.
     for (;;) {
         const int c = FIn.Peek();
@@ -151,69 +170,98 @@ bool TCSVReader::Next(std::vector<std::string>& Fields) {
         }
     }
     FRecordLine = FLine;
-    std::string* f = &field();
+    // The record is read where it lies in the input's buffer, which holds it whole (more is read
+    // after it when it runs past the buffer's end): its fields are spans of those bytes, found
+    // by offset from the record's start, as the buffer moves when more is read.
+    FSpans.clear();
+    size_t unquoted = 0;  // of FUnquoted used
+    size_t i = 0;         // the record's bytes passed
+    size_t n = FIn.Available();
+    // The byte at i, or -1 at the end of the text.
+    auto at = [&](size_t I) -> int {
+        while (I >= n) {
+            if (!FIn.More()) return -1;
+            n = FIn.Available();
+        }
+        return static_cast<unsigned char>(FIn.Data()[I]);
+    };
+    int c;
     for (;;) {
-        int c = FIn.Peek();
-        if (c == '"' && f->empty()) {
+        c = at(i);
+        if (c == '"') {
             // A quoted field, up to the quote that is not doubled.
-            FIn.Advance(1);
             const int64_t opened = FLine;
-            for (;;) {
-                const size_t n = FIn.Available();
-                if (n == 0)
+            const size_t from = i + 1;
+            std::string* out = nullptr;  // the text taken out, once a doubled quote is met
+            size_t run = from;           // the bytes from here on are the field's still
+            for (size_t k = from;;) {
+                if (k >= n && at(k) == -1)
                     throw EFileFormatError(TrFormat("the quote opened on line %1 is not closed", {std::to_string(opened)}),
-                                           FRecordLine, FIn.Offset());
+                                           FRecordLine, FIn.Offset() + n);
                 const char* p = FIn.Data();
-                const void* q = std::memchr(p, '"', n);
-                const size_t run = q ? static_cast<size_t>(static_cast<const char*>(q) - p) : n;
-                for (size_t i = 0; i < run; ++i)
-                    if (p[i] == '\n') ++FLine;
-                f->append(p, run);
-                FIn.Advance(run);
+                const void* q = std::memchr(p + k, '"', n - k);
+                const size_t stop = q ? static_cast<size_t>(static_cast<const char*>(q) - p) : n;
+                for (size_t j = k; j < stop; ++j)
+                    if (p[j] == '\n') ++FLine;
+                k = stop;
                 if (!q) continue;
-                FIn.Advance(1);
-                if (FIn.Peek() == '"') {
-                    f->push_back('"');
-                    FIn.Advance(1);
+                if (at(k + 1) == '"') {
+                    if (!out) {
+                        if (unquoted == FUnquoted.size()) FUnquoted.emplace_back();
+                        out = &FUnquoted[unquoted++];
+                        out->clear();
+                    }
+                    out->append(FIn.Data() + run, k + 1 - run);
+                    k += 2;
+                    run = k;
                     continue;
                 }
+                if (out) {
+                    out->append(FIn.Data() + run, k - run);
+                    FSpans.push_back({std::string::npos, unquoted - 1});
+                } else {
+                    FSpans.push_back({from, k - from});
+                }
+                i = k + 1;
                 break;
             }
-            c = FIn.Peek();
+            c = at(i);
             if (c != -1 && c != FDelimiter && c != '\n' && c != '\r')
-                throw EFileFormatError(TrFormat("field %1: a character after the closing quote", {std::to_string(count)}),
-                                       FRecordLine, FIn.Offset());
+                throw EFileFormatError(TrFormat("field %1: a character after the closing quote", {std::to_string(FSpans.size())}),
+                                       FRecordLine, FIn.Offset() + i);
         } else {
             // An unquoted field, up to the delimiter or the line's end.
+            const size_t from = i;
             for (;;) {
-                const size_t n = FIn.Available();
-                if (n == 0) break;
-                const char* p = FIn.Data();
-                size_t i = 0;
-                while (i < n && p[i] != FDelimiter && p[i] != '\n' && p[i] != '\r') ++i;
-                f->append(p, i);
-                FIn.Advance(i);
-                if (i < n) break;
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(FIn.Data());
+                while (i < n && !FStop[p[i]]) ++i;
+                if (i < n || at(i) == -1) break;
             }
-            c = FIn.Peek();
+            FSpans.push_back({from, i - from});
+            c = at(i);
         }
         if (c == FDelimiter) {
-            FIn.Advance(1);
-            f = &field();
+            ++i;
             continue;
         }
         // The record's end: a line break or the end of the text.
         if (c == '\r') {
-            FIn.Advance(1);
-            if (FIn.Peek() == '\n') FIn.Advance(1);
+            ++i;
+            if (at(i) == '\n') ++i;
             ++FLine;
         } else if (c == '\n') {
-            FIn.Advance(1);
+            ++i;
             ++FLine;
         }
         break;
     }
-    Fields.resize(count);
+    const char* p = FIn.Data();
+    Fields.resize(FSpans.size());
+    for (size_t k = 0; k < FSpans.size(); ++k) {
+        const TSpan& s = FSpans[k];
+        Fields[k] = s.From == std::string::npos ? std::string_view(FUnquoted[s.Size]) : std::string_view(p + s.From, s.Size);
+    }
+    FIn.Advance(i);
     return true;
 }
 
@@ -239,8 +287,54 @@ void TJSONArrayReader::Begin() {
     if (FIn.Get() != '[') throw EFileFormatError(Tr("the document is not an array of objects"), 0, at);
 }
 
-bool TJSONArrayReader::Next(std::string& Element) {
-    Element.clear();
+namespace {
+
+// The bytes of the 64 at P that are a quote, a backslash, or a bracket or a comma, as the bits of
+// three words (byte k, bit k). '[' and ']' are '{' and '}' but for the bit 0x20.
+struct TBlockMasks {
+    uint64_t Quotes = 0, Backslashes = 0, Marks = 0;
+};
+inline TBlockMasks BlockMasks(const unsigned char* P) {
+    TBlockMasks m;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'),
+                  close = _mm_set1_epi8('}'), comma = _mm_set1_epi8(','), lower = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * k));
+        const __m128i l = _mm_or_si128(v, lower);
+        auto bits = [&](__m128i Eq) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(Eq))) << (16 * k);
+        };
+        m.Quotes |= bits(_mm_cmpeq_epi8(v, quote));
+        m.Backslashes |= bits(_mm_cmpeq_epi8(v, backslash));
+        m.Marks |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(l, open), _mm_cmpeq_epi8(l, close)), _mm_cmpeq_epi8(v, comma)));
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char b = P[k];
+        m.Quotes |= static_cast<uint64_t>(b == '"') << k;
+        m.Backslashes |= static_cast<uint64_t>(b == '\\') << k;
+        m.Marks |= static_cast<uint64_t>(b == '{' || b == '}' || b == '[' || b == ']' || b == ',') << k;
+    }
+#endif
+    return m;
+}
+
+// Bit k set when an odd count of the bits 0..k of X is (a quote's bits: byte k is inside a string).
+inline uint64_t PrefixXor(uint64_t X) {
+    X ^= X << 1;
+    X ^= X << 2;
+    X ^= X << 4;
+    X ^= X << 8;
+    X ^= X << 16;
+    X ^= X << 32;
+    return X;
+}
+
+}  // namespace
+
+bool TJSONArrayReader::Next(std::string_view& Element) {
+    Element = {};
     if (FDone) return false;
     SkipBlanks();
     int c = FIn.Peek();
@@ -264,59 +358,73 @@ bool TJSONArrayReader::Next(std::string& Element) {
     if (c == -1) throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset());
     FFirst = false;
     FElementOffset = FIn.Offset();
-    // The element's end: its closing bracket at depth 0, or (a scalar) the first delimiter. Runs
-    // of bytes that change nothing (inside a string, no quote or backslash) are taken whole.
+    // The element's end: its closing bracket at depth 0, or (a scalar) the first delimiter; quotes
+    // open and close strings, inside which a backslash escapes the byte after it. The element is
+    // cut where it lies in the input's buffer, which reads more after it as needed (so the scan
+    // keeps offsets, not pointers), 64 bytes at a time: the quotes of a block give the bytes inside
+    // strings at once, and only the brackets and commas outside them are looked at one by one. A
+    // block with a backslash in it (rare in data) is taken byte by byte.
+    size_t n = FIn.Available(), i = 0, end = std::string::npos;
+    bool inString = false, escaped = false;  // at i
     int depth = 0;
-    bool inString = false;
-    for (;;) {
-        const size_t n = FIn.Available();
-        if (n == 0) {
-            if (depth == 0 && !inString) return true;
-            throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset());
+    // A bracket or a comma outside strings at Pos: whether the element ends there.
+    auto structural = [&](size_t Pos, unsigned char B) {
+        if (B == '{' || B == '[') {
+            ++depth;
+        } else if (B == '}' || B == ']') {
+            if (depth == 0) end = Pos;  // the array's own bracket after a scalar
+            else if (--depth == 0) end = Pos + 1;
+        } else if (depth == 0) {
+            end = Pos;  // a comma after a scalar
         }
-        const char* p = FIn.Data();
-        size_t i = 0;
-        bool end = false;
-        for (; i < n; ++i) {
-            const char b = p[i];
-            if (inString) {
-                if (b == '\\') {
-                    // The escaped byte, which may be in the next block, belongs to the string.
-                    Element.append(p, i + 1);
-                    FIn.Advance(i + 1);
-                    const int e = FIn.Get();
-                    if (e == -1) throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset());
-                    Element.push_back(static_cast<char>(e));
-                    i = 0;
-                    p = nullptr;
-                    break;
-                }
-                if (b == '"') inString = false;
-            } else if (b == '"') {
-                inString = true;
-            } else if (b == '{' || b == '[') {
-                ++depth;
-            } else if (b == '}' || b == ']') {
-                if (depth == 0) {
-                    end = true;  // the array's own bracket after a scalar
-                    break;
-                }
-                if (--depth == 0) {
-                    ++i;
-                    end = true;
-                    break;
-                }
-            } else if (depth == 0 && b == ',') {
-                end = true;
+        return end != std::string::npos;
+    };
+    while (end == std::string::npos) {
+        if (i >= n) {
+            if (FIn.More()) {
+                n = FIn.Available();
+                continue;
+            }
+            if (depth == 0 && !inString) {
+                end = n;  // a scalar at the end of the text: the next call finds the bracket missing
                 break;
             }
+            throw EFileFormatError(Tr("the array is not closed"), 0, FIn.Offset() + n);
         }
-        if (!p) continue;  // an escape was taken: on from the byte after it
-        Element.append(p, i);
-        FIn.Advance(i);
-        if (end) break;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(FIn.Data()) + i;
+        // The block's bytes that are the text's (the padding after them can be read, not used).
+        const size_t count = std::min<size_t>(64, n - i);
+        const uint64_t valid = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        const TBlockMasks masks = BlockMasks(p);
+        if ((masks.Backslashes & valid) || escaped) {
+            for (size_t k = 0; k < count && end == std::string::npos; ++k) {
+                const unsigned char b = p[k];
+                if (inString) {
+                    if (escaped) escaped = false;
+                    else if (b == '\\') escaped = true;
+                    else if (b == '"') inString = false;
+                } else if (b == '"') {
+                    inString = true;
+                } else if (b == '{' || b == '}' || b == '[' || b == ']' || b == ',') {
+                    structural(i + k, b);
+                }
+            }
+            i += count;
+            continue;
+        }
+        const uint64_t strings = PrefixXor(masks.Quotes & valid) ^ (inString ? ~uint64_t{0} : 0);
+        uint64_t marks = masks.Marks & valid & ~strings;
+        while (marks) {
+            const int k = __builtin_ctzll(marks);
+            if (structural(i + static_cast<size_t>(k), p[k])) break;
+            marks &= marks - 1;
+        }
+        inString = (strings >> (count - 1)) & 1;
+        i += count;
     }
     // Blanks at the end of a scalar element are the parser's to pass over.
+    Element = std::string_view(FIn.Data(), end);
+    FIn.Advance(end);
     return true;
 }
 

@@ -29,7 +29,7 @@ struct TJSONDataSet::TState {
     TFileInput In;
     TJSONArrayReader Reader{In};
     od::parser Parser;
-    std::string Element;
+    std::string_view Element;  // the input's bytes of the record last passed
     int64_t Record = 0;  // records read before the next one
     std::vector<std::string> Names;  // the fields' names in UTF-8, as members name them
     std::vector<TFieldType> Kinds;
@@ -40,18 +40,33 @@ struct TJSONDataSet::TState {
 
 namespace {
 
+static_assert(TFileInput::Padding >= simdjson::SIMDJSON_PADDING);
+
 // The element's text, padded for the parser.
 simdjson::padded_string_view Padded(std::string& S) {
     if (S.capacity() < S.size() + simdjson::SIMDJSON_PADDING) S.reserve(S.size() + simdjson::SIMDJSON_PADDING);
     return simdjson::padded_string_view(S.data(), S.size(), S.capacity());
 }
 
+// An element as the reader cut it, parsed where it lies: the input's bytes after it are its padding.
+simdjson::padded_string_view Padded(std::string_view S) {
+    return simdjson::padded_string_view(S.data(), S.size(), S.size() + TFileInput::Padding);
+}
+
 // The field a member names: the one at Hint first (members usually come in the fields' order),
 // then any of the same bytes, then any that differs only in the case of ASCII letters; npos for none.
+// Names are short: compared here byte by byte, without a call per name.
+inline bool SameBytes(const std::string& A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < B.size(); ++i)
+        if (A[i] != B[i]) return false;
+    return true;
+}
+
 size_t FieldOfMember(const std::vector<std::string>& Names, std::string_view Key, size_t Hint) {
-    if (Hint < Names.size() && Names[Hint] == Key) return Hint;
+    if (Hint < Names.size() && SameBytes(Names[Hint], Key)) return Hint;
     for (size_t i = 0; i < Names.size(); ++i)
-        if (Names[i] == Key) return i;
+        if (SameBytes(Names[i], Key)) return i;
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (size_t i = 0; i < Names.size(); ++i) {
         const std::string& n = Names[i];
@@ -69,6 +84,16 @@ void SetUtf8Text(TFieldValue& Out, std::string_view S) {
     if (!t) t = &Out.emplace<std::string>();
     t->clear();
     AppendUtf8ToCp1252Lossy(*t, S);
+}
+
+// Whether V is a value a field would hold: not an object or an array of objects (or an empty
+// one), which are details, nor null.
+bool IsFieldValue(od::value& V) {
+    const od::json_type type = V.type();
+    if (type == od::json_type::object || type == od::json_type::null) return false;  // null: nothing to lose
+    if (type != od::json_type::array) return true;
+    for (auto e : V.get_array()) return e.type() != od::json_type::object;
+    return false;
 }
 
 bool IsWholeNumberToken(std::string_view T) {
@@ -173,7 +198,7 @@ void TJSONDataSet::OpenSource() {
         // persistent fields that name others; a persistent field gives its kind to its member.
         std::vector<std::pair<std::string, TFieldType>> defs;
         const TMark start = Mark();
-        std::string first;
+        std::string_view first;
         bool any = false;
         try {
             any = FState->Reader.Next(first);
@@ -283,9 +308,18 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
         size_t hint = 0;
         for (auto member : obj) {
             current = std::string::npos;
-            const size_t field = FieldOfMember(st.Names, std::string_view(member.unescaped_key().value()), hint);
+            const std::string_view key = member.unescaped_key().value();
+            const size_t field = FieldOfMember(st.Names, key, hint);
             od::value v = member.value();
-            if (field == std::string::npos) continue;  // not a field: a detail's member, a nested object
+            if (field == std::string::npos) {
+                // A nested object or a detail's records are no field, in any record. A value the
+                // fields have no place for (its member not in the first record, no persistent
+                // field naming it) would be lost: it is an error that says what takes it.
+                if (!IsFieldValue(v)) continue;
+                DatabaseError(TrFormat("%1: member '%2' is no field: the fields are the members of the first record "
+                                       "and the persistent fields; a persistent field of that name takes it",
+                                       {where(), Utf8ToCp1252Lossy(key)}));
+            }
             hint = field + 1;
             st.Seen[field] = 1;
             const TFieldType kind = st.Kinds[field];
@@ -363,7 +397,7 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
     // A member left out is null.
     for (size_t i = 0; i < st.Seen.size(); ++i)
         if (!st.Seen[i]) Values[i] = std::monostate{};
-    Raw = st.Element;
+    Raw.assign(st.Element);
     return true;
 }
 

@@ -833,6 +833,9 @@ TEST_F(Designer, AFieldDraggedOntoABandBecomesADataCellAndWithCtrlItsLabelTheCol
     Select("LinPedido", 0);
     auto* fields = window->findChild<QListWidget*>("FieldList");
     ASSERT_NE(fields, nullptr);
+    // The dataset is opened off the GUI thread: the list fills when it has.
+    for (int waited = 0; window->FieldListBusy() && waited < 20000; waited += 10) QTest::qWait(10);
+    ASSERT_FALSE(window->FieldListBusy());
     QStringList names;
     for (int i = 0; i < fields->count(); ++i) names << fields->item(i)->text();
     EXPECT_TRUE(names.contains("cidade")) << names.join(' ').toStdString();
