@@ -11,6 +11,12 @@
 #include <cstring>
 #include <dirent.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
@@ -606,9 +612,25 @@ const TSettingsTree& TSettingsFile::Read() {
                          static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
                              static_cast<uint64_t>(st.st_mtim.tv_nsec)};
     if (FCacheValid && std::equal(stamp, stamp + 5, FStamp)) return FCache;
-    bool loaded = false;
-    TSettingsTree tree = Load(loaded);
-    FCache = std::move(tree);
+    // The content as read by any reader of the same file in this process, while the file is the
+    // one it was read from: the printer settings alone are opened by three readers as a print
+    // starts, and parsing the file is what costs, not copying its tree.
+    static std::mutex sharedLock;
+    static std::map<std::string, std::pair<std::array<uint64_t, 5>, TSettingsTree>> shared;
+    {
+        std::lock_guard<std::mutex> guard(sharedLock);
+        auto it = shared.find(FFileName);
+        if (it != shared.end() && std::equal(stamp, stamp + 5, it->second.first.begin())) {
+            FCache = it->second.second;
+        } else {
+            bool loaded = false;
+            TSettingsTree tree = Load(loaded);
+            std::array<uint64_t, 5> key{};
+            std::copy(stamp, stamp + 5, key.begin());
+            shared[FFileName] = {key, tree};
+            FCache = std::move(tree);
+        }
+    }
     std::copy(stamp, stamp + 5, FStamp);
     FCacheValid = true;
     return FCache;

@@ -259,6 +259,36 @@ TEST_F(SettingsFolderTest, RegistryValuesAndKeys) {
     EXPECT_EQ(ReadFile("machine.reg").find("Formista"), std::string::npos);
 }
 
+// Readers of one file in a process share what was read while the file stays the one it was
+// (same device, inode, size and time): a file another program put in its place, or that no longer
+// parses, is read again by every reader, old and new.
+TEST_F(SettingsFolderTest, ReadersOfOneFileFollowItWhenAnotherProgramReplacesIt) {
+    auto put = [&](const std::string& Value) {
+        WriteFile("new.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=\"" + Value + "\"\r\n");
+        fs::rename(Folder + "/new.reg", Folder + "/machine.reg");
+    };
+    auto value = [&](TRegistry& R) {
+        EXPECT_TRUE(R.OpenKey("\\A", false));
+        return R.ReadString("x");
+    };
+    put("1");
+    TRegistry first(srMachine, Folder), second(srMachine, Folder);
+    EXPECT_EQ(value(first), "1");
+    EXPECT_EQ(value(second), "1");
+    put("22");
+    TRegistry third(srMachine, Folder);
+    EXPECT_EQ(value(third), "22");
+    EXPECT_EQ(value(first), "22");
+    WriteFile("new.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=dword:zz\r\n");
+    fs::rename(Folder + "/new.reg", Folder + "/machine.reg");
+    TRegistry fourth(srMachine, Folder);
+    EXPECT_THROW(fourth.OpenKey("\\A", false), ESettingsError);
+    EXPECT_THROW(second.OpenKey("\\A", false), ESettingsError);
+    put("333");
+    EXPECT_EQ(value(fourth), "333");
+    EXPECT_EQ(value(second), "333");
+}
+
 TEST_F(SettingsFolderTest, FileThatDoesNotParseIsNeverOverwritten) {
     const std::string broken = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=dword:zz\r\n";
     WriteFile("machine.reg", broken);
