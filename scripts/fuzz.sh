@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # in build-fuzz and runs each for SECONDS (default 60) over a copy of its corpus. A crash stops
 # with the input saved as tests/fuzz/corpus/<target>/crash-*, where the normal build replays it
-# as a test from then on. FUZZ_TARGETS="form_file reg_file" runs only those; LINHAGRAFO_JOBS
-# bounds the build's parallel jobs (default: every core).
+# as a test from then on. FUZZ_TARGETS="form_file reg_file" runs only those; FUZZ_RUNS=N stops
+# each target after N executions instead (SECONDS still bounds it); LINHAGRAFO_JOBS bounds the
+# build's parallel jobs (default: every core).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 SECONDS_EACH="${1:-60}"
 FUZZ_BUILD_DIR="${LINHAGRAFO_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
@@ -21,7 +22,7 @@ for t in "${targets[@]}"; do
   work="$FUZZ_BUILD_DIR/corpus/$t"
   mkdir -p "$work"
   log="$FUZZ_BUILD_DIR/fuzz_$t.log"
-  if ! (cd "$FUZZ_BUILD_DIR" && "./tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 \
+  if ! (cd "$FUZZ_BUILD_DIR" && "./tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -max_len=65536 \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$CORPUS/$t/" "$work" "$CORPUS/$t") >"$log" 2>&1; then
     failed+=("$t")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Gathers the messages of the code (Tr, TrPlural, TrFormat, TrFormatPlural, TrMark in src/,
+# Gathers the messages of the code (Tr, TrPlural, TrFormat, TrFormatPlural, TrMark, TrQ in src/,
 # apps/ and include/) and merges them into every po/<lang>.po (a new language: msginit
 # --locale=LL_CC.UTF-8 --input=FILE.pot --output=po/LL_CC.po on the template this writes). New
 # messages come in untranslated, changed ones marked fuzzy: translate them (msgstr), remove the
@@ -16,7 +16,7 @@ trap 'rm -f "$POT"' EXIT
 
 mapfile -t sources < <(find src apps include -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --add-location=file --sort-by-file --no-wrap \
-  --keyword=Tr --keyword=TrPlural:1,2 --keyword=TrFormat:1 --keyword=TrFormatPlural:1,2 --keyword=TrMark \
+  --keyword=Tr --keyword=TrPlural:1,2 --keyword=TrFormat:1 --keyword=TrFormatPlural:1,2 --keyword=TrMark --keyword=TrQ \
   --add-comments=TRANSLATORS: --package-name=linhagrafo --msgid-bugs-address=linhagrafo --force-po \
   --output="$POT" "${sources[@]}"
 # The template's date would change every catalogue at every run.

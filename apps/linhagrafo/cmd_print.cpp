@@ -24,7 +24,7 @@ namespace {
 
 const char* const kHelp = TrMark(
     "usage: linhagrafo print FORM [--report NAME] [--printer INDEX|NAME] [--file PATH]\n"
-    "                        [--driver NAME] [--no-spool] [--pages FROM-TO] [--data NAME=FILE]\n"
+    "                        [--driver NAME] [--no-spool] [--pages LIST] [--data NAME=FILE]\n"
     "                        [--param NAME=VALUE]... [--drawer] [--copies N] [--align [N]]\n"
     "\n"
     "Runs a report of the form file FORM against its data and prints it, with the printer\n"
@@ -44,8 +44,9 @@ const char* const kHelp = TrMark(
     "                    and 9 (numbers, dates, page numbers) to each data cell's width in place\n"
     "                    of its value; N times, or, without N on a terminal, again until the\n"
     "                    answer to \"Aligned? [y/N]\" is y. No value of the data is printed\n"
-    "  --pages FROM-TO   print only these pages (or one page N); pages the report does not\n"
-    "                    have are an error, found before anything is printed\n"
+    "  --pages LIST      print only these pages: FROM-TO, one page N, or a list such as 1-3,5;\n"
+    "                    pages the report does not have are an error, found before anything\n"
+    "                    is printed\n"
     "  --param NAME=VALUE  the value of the parameter :NAME of the form's queries (again for\n"
     "                    each parameter), typed as the query declares it (Params), else text;\n"
     "                    dates as 2026-01-31 or as the locale writes them\n"
@@ -130,7 +131,8 @@ int Run(const std::vector<std::string>& Words) {
         ParseArgs(words, {"--report", "--printer", "--file", "--driver", "--pages", "--copies"}, {"--no-spool", "--drawer"},
                   {"--data", "--param"});
     const std::string& formFile = SinglePositional(args, TrMark("the form file"));
-    const TPageRange pages = args.Has("--pages") ? ParsePageRange(args.Get("--pages")) : TPageRange{};
+    const std::vector<TPageSpan> pageList = args.Has("--pages") ? ParsePageSpans(args.Get("--pages")) : std::vector<TPageSpan>{};
+    const TPageRange pages = pageList.empty() ? TPageRange{} : TPageRange{pageList.front().From, pageList.back().To};
     const int copies = CopiesFrom(args);
     ApplyRunEnvironment();
     TRunOutput output(OutputChoiceFrom(args));
@@ -141,7 +143,7 @@ int Run(const std::vector<std::string>& Words) {
     output.RequirePrinter();
     auto& report = FindFormComponent<TLinhagrafo>(*form, args.Get("--report"), formFile);
     if (InstallTerminalProgress()) report.SetShowProgres(true);
-    report.SetPageRange(pages.From, pages.To);
+    report.SetPageList(pageList);
     if (args.Flags.count("--drawer")) report.SetOpenDrawer(true);
     report.SetCopies(copies);
     // A range beyond the report's end would print nothing but the run's form feed: the pages

@@ -37,27 +37,8 @@ int Set(TPrinterDriverManager& M, const std::vector<std::string>& Words) {
     for (int i = 0; i < M.PrinterCount(); ++i)
         if (SameText(M.PrinterDisplayName(i), wanted)) name = M.PrinterDisplayName(i);
     if (name.empty()) throw Exception(TrFormat("no printer called '%1' (see 'linhagrafo printers')", {Words[1]}));
-    TPrinterOffsets o = M.GetPrinterOffsets(name);
-    for (size_t i = 2; i < Words.size(); ++i) {
-        const std::string& a = Words[i];
-        const size_t eq = a.find('=');
-        if (eq == std::string::npos) throw TUsageError{TrFormat("'%1' is not FIELD=VALUE", {a})};
-        const std::string field = a.substr(0, eq), value = a.substr(eq + 1);
-        int n = 0;
-        size_t used = 0;
-        try {
-            n = std::stoi(value, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (value.empty() || used != value.size()) throw Exception(TrFormat("%1: '%2' is not a whole number", {field, value}));
-        if (SameText(field, "LineOffset"))
-            o.Line = n;
-        else if (SameText(field, "ColumnOffset"))
-            o.Column = n;
-        else
-            throw TUsageError{TrFormat("unknown field '%1' (LineOffset or ColumnOffset)", {field})};
-    }
+    const TPrinterOffsets o =
+        ApplyOffsetWords(M.GetPrinterOffsets(name), std::vector<std::string>(Words.begin() + 2, Words.end()));
     M.SetPrinterOffsets(name, o);
     Status() << TrFormat("printer %1: LineOffset=%2 ColumnOffset=%3",
                          {Cp1252ToUtf8(name), std::to_string(o.Line), std::to_string(o.Column)})

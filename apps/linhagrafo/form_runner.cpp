@@ -15,6 +15,7 @@
 #include <iostream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cli.h"
@@ -146,6 +147,22 @@ int RunAlignmentTests(int Align, const std::function<void(int)>& Print) {
     }
 }
 
+TPrinterOffsets ApplyOffsetWords(TPrinterOffsets Offsets, const std::vector<std::string>& Words) {
+    for (const std::string& a : Words) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos) throw TUsageError{TrFormat("'%1' is not FIELD=VALUE", {a})};
+        const std::string field = a.substr(0, eq), value = a.substr(eq + 1);
+        int* to = SameText(field, "LineOffset")     ? &Offsets.Line
+                  : SameText(field, "ColumnOffset") ? &Offsets.Column
+                                                    : nullptr;
+        if (!to) throw TUsageError{TrFormat("unknown field '%1' (LineOffset or ColumnOffset)", {field})};
+        const std::optional<int> n = ParseOffsetNumber(value);
+        if (!n) throw Exception(TrFormat("%1: '%2' is not a whole number", {field, value}));
+        *to = *n;
+    }
+    return Offsets;
+}
+
 int CopiesFrom(const TParsedArgs& Args) {
     if (!Args.Has("--copies")) return 1;
     const std::string& text = Args.Get("--copies");
@@ -172,6 +189,13 @@ TPageRange ParsePageRange(const std::string& Text) {
     TPageRange r{std::stoi(from), std::stoi(to)};
     if (r.From < 1 || r.To < r.From) throw bad();
     return r;
+}
+
+std::vector<TPageSpan> ParsePageSpans(const std::string& Text) {
+    std::vector<TPageSpan> spans;
+    if (!ParsePageList(Text, spans))
+        throw TUsageError{TrFormat("bad page list '%1': expected FROM-TO, N or a list such as 1-3,5, pages from 1", {Text})};
+    return spans;
 }
 
 void CheckPageRange(const TPageRange& Range, int Pages, const std::string& ReportName) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "linhagrafo/platform/classes.h"
+#include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/report/generic_handlers.h"
+#include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
 class TDataSet;
@@ -62,6 +64,8 @@ struct TPageRange {
 };
 // "3-5" or "4"; TUsageError for anything else, for 0 and for FROM above TO.
 TPageRange ParsePageRange(const std::string& Text);
+// "3-5", "4" or a list "1-3,5" (ParsePageList); TUsageError for anything else.
+std::vector<TPageSpan> ParsePageSpans(const std::string& Text);
 // The number of copies of --copies N (1 to 999); 1 without it. Raises TUsageError for another text.
 int CopiesFrom(const TParsedArgs& Args);
 // Takes "--align [N]" out of Words (its count is optional, so it is taken before ParseArgs):
@@ -70,6 +74,12 @@ int TakeAlignOption(std::vector<std::string>& Words);
 // The alignment test's prints: Print(N) prints N tests in one job; with Align 0 on a terminal it
 // prints one at a time and asks "Aligned? [y/N]" until the answer is y (or s). Returns the count.
 int RunAlignmentTests(int Align, const std::function<void(int)>& Print);
+
+// The FIELD=VALUE words of 'printers set' (LineOffset=N, ColumnOffset=N, field names in any
+// letter case) applied in order to Offsets; a field left out keeps its value. TUsageError for a
+// word without "=" or an unknown field; Exception "FIELD: 'VALUE' is not a whole number" for a
+// value that is not digits with an optional '-' first. The bounds are SetPrinterOffsets' to keep.
+TPrinterOffsets ApplyOffsetWords(TPrinterOffsets Offsets, const std::vector<std::string>& Words);
 
 // Raises Exception when Range asks for pages a report of Pages pages does not have, naming the
 // count ("--pages 5-9: RelVendas has 4 pages").

@@ -317,9 +317,23 @@ private:
 class TTextCommand : public TDocCommand {
 public:
     TTextCommand(TDesignDocument& Doc, const std::string& Label, std::vector<TObjectRef> SelBefore, std::vector<TObjectRef> SelAfter,
-                 const std::string& Before, const std::string& After, bool Done)
-        : TDocCommand(Doc, Label, std::move(SelBefore), std::move(SelAfter)), FDelta(MakeDelta(Before, After)) {
+                 const std::string& Before, const std::string& After, bool Done, int Merge = -1)
+        : TDocCommand(Doc, Label, std::move(SelBefore), std::move(SelAfter)), FDelta(MakeDelta(Before, After)), FMerge(Merge) {
         FFirst = Done;
+    }
+    int id() const override { return FMerge; }
+    // The next step of a burst on the same selection joins this one: the text before this step
+    // and the text after that one (the form's text now) make the step.
+    bool mergeWith(const QUndoCommand* Other) override {
+        auto* o = dynamic_cast<const TTextCommand*>(Other);
+        if (!o || o->FMerge != FMerge || o->FSelBefore != FSelAfter) return false;
+        std::string between, before;
+        if (!ApplyDelta(o->FDelta, FDoc.FText, o->FDelta.New, o->FDelta.Old, between) ||
+            !ApplyDelta(FDelta, between, FDelta.New, FDelta.Old, before))
+            return false;
+        FDelta = MakeDelta(before, FDoc.FText);
+        FSelAfter = o->FSelAfter;
+        return true;
     }
     void undo() override { Put(FDelta.New, FDelta.Old, FSelBefore); }
     void redo() override {
@@ -339,6 +353,7 @@ private:
         FDoc.AfterCommand(true);
     }
     TTextDelta FDelta;
+    int FMerge;
 };
 
 TDesignChange::TDesignChange(TDesignDocument& Doc, std::string Label, const std::vector<TDesignSelection>& Objects, int Merge) : FDoc(Doc) {
@@ -393,7 +408,7 @@ bool TDesignChange::Commit() {
     } else {
         const std::string before = d.FChangeText;
         d.FText = after;
-        d.FHistory.push(new TTextCommand(d, d.FChangeLabel, d.FChangeSelection, sel, before, after, true));
+        d.FHistory.push(new TTextCommand(d, d.FChangeLabel, d.FChangeSelection, sel, before, after, true, d.FChangeMerge));
         // The objects may not be as the change left them (their properties were put back and
         // set again): the form is read from the text it had.
         if (HistoryText(*d.Root()) != after) d.Reload(after);
@@ -422,6 +437,14 @@ std::unique_ptr<TComponent> TDesignDocument::Read(const std::string& Text) const
         bool unlaid = r->Width() <= 0;
         for (TLNCustomBand* b : r->Bands()) unlaid = unlaid || b->Width() <= 0;
         if (unlaid) r->AlignBands();
+        // Lines read before their band had its width (nothing in the file laid the report out:
+        // no PageWidth, no PageLines) would be drawn 0 columns wide: their band places them.
+        for (TLNCustomBand* b : r->Bands())
+            for (const TLNCustomPrintable* l : b->CompoList())
+                if (l->Width() <= 0 && b->Width() > 0) {
+                    b->AlignPrintables();
+                    break;
+                }
     }
     return form;
 }
@@ -526,7 +549,7 @@ void TDesignDocument::Modified() {
     PushText(Tr("Change"));
 }
 
-void TDesignDocument::PushText(const std::string& Label) {
+void TDesignDocument::PushText(const std::string& Label, int Merge) {
     std::string text = HistoryText(*FForm);
     if (text == FText) {
         FStepSelection = SelectionRefs();
@@ -536,7 +559,7 @@ void TDesignDocument::PushText(const std::string& Label) {
     std::string before = std::move(FText);
     FText = std::move(text);
     const std::vector<TObjectRef> sel = SelectionRefs();
-    FHistory.push(new TTextCommand(*this, Label, FStepSelection, sel, before, FText, true));
+    FHistory.push(new TTextCommand(*this, Label, FStepSelection, sel, before, FText, true, Merge));
     FStepSelection = sel;
     emit Changed();
 }
@@ -1008,7 +1031,7 @@ bool TDesignDocument::MoveCell(int Delta) {
     }
     FSelection = shown;
     FSelected = moved;
-    PushText(Tr("Move cell"));
+    PushText(Tr("Move cell"), dmKeyMove);
     emit SelectionChanged();
     return true;
 }

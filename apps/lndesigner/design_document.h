@@ -165,7 +165,8 @@ public:
     // there is none, and a detail band without a HeaderBand gets it as its own). One step of the history; the new data cell is selected. Null with Why set
     // when the drop has no band.
     TComponent* DropField(TComponent* Target, TDataSet* Data, const std::string& FieldName, bool Label, std::string& Why);
-    // Cells of the selected line (or of the selected cell's line).
+    // Cells of the selected line (or of the selected cell's line). MoveCell moves every selected
+    // cell Delta places along its line (a burst of moves on the same cells is one step).
     bool AddCell();
     bool RemoveCell();
     bool MoveCell(int Delta);
@@ -188,7 +189,7 @@ private:
     friend class TTextCommand;
     void Reload(const std::string& Text);
     // A step for a change made outside a TDesignChange: the lines of the text that changed.
-    void PushText(const std::string& Label);
+    void PushText(const std::string& Label, int Merge = -1);
     std::vector<TObjectRef> SelectionRefs() const;
     void RestoreSelection(const std::vector<TObjectRef>& Refs);
     // Steps the views are told of once a command has run.

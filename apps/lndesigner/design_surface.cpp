@@ -499,7 +499,7 @@ void TDesignSurface::keyPressEvent(QKeyEvent* E) {
     } else if (E->modifiers() == Qt::AltModifier && (up || down)) {
         // Alt+arrows: the selected lines up or down their band (the one nearest the way first),
         // a band up or down the report's order.
-        TDesignChange change(FDoc, Tr("Move"), {});
+        TDesignChange change(FDoc, Tr("Move"), {}, dmKeyMove);
         std::vector<TLNCustomPrintable*> lines;
         for (const TDesignSelection& x : FDoc.Selected())
             if (auto* l = dynamic_cast<TLNCustomPrintable*>(x.Component); l && l->Band() && x.Cell < 0) lines.push_back(l);

@@ -325,6 +325,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
 
     // What check finds in the form, kept up to date as it changes (problems_pane.h).
     FFieldWorker = std::make_unique<TFormWorker>(this);
+    FPreviewWorker = std::make_unique<TFormWorker>(this);
     FProblems = new TProblemsPane(FDoc, [this] { return FParamValues; });
     auto* problemsDock = new QDockWidget(QString::fromUtf8(Tr("Problems")), this);
     problemsDock->setObjectName("ProblemsDock");
@@ -432,6 +433,7 @@ TDesignerWindow::~TDesignerWindow() {
     FDoc.disconnect(this);
     // The jobs still reading data are stopped while the document they report to is still here.
     FFieldWorker.reset();
+    FPreviewWorker.reset();
     delete FProblems;
     FProblems = nullptr;
 }
@@ -441,11 +443,13 @@ bool TDesignerWindow::NewReportWizard() {
     TNewReportChoice choice;
     if (UI().ShowForm("TNewReportWizard", &choice) != mrOk) return false;
     try {
-        const std::string text = NewReportText(choice);
         // A new report, as "Novo" makes one (the form before was saved or given up above), laid
         // out by the wizard in one step: undone, the empty report; saved, it asks for its file.
+        // It keeps the new report's name, so that the file saved holds the wizard's layout as
+        // the wizard wrote it (a renamed root would be saved as the writer's whole text).
         FDoc.New();
-        FDoc.ReplaceForm(text, Tr("New report"));
+        choice.Name = FDoc.Root()->Name();
+        FDoc.ReplaceForm(NewReportText(choice), Tr("New report"));
     } catch (const std::exception& e) {
         ShowError(e.what());
         return false;
@@ -536,9 +540,6 @@ void TDesignerWindow::BuildActions() {
     bar->addAction(FActAddCell);
     bar->addAction(FActRemoveCell);
     bar->addAction(FActDelete);
-    bar->addSeparator();
-    for (QAction* a : FAlignActions) bar->addAction(a);
-    bar->addAction(FActDistribute);
     bar->addSeparator();
     // The report as it prints, against its data: the report's own verb.
     auto* preview = make("ActPreview", "&Visualizar impress\xc3\xa3o", QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
@@ -703,8 +704,8 @@ void TDesignerWindow::RebuildFieldList() {
     const std::string name = dataSet->Name();
     FFieldWorker->Run(
         FDoc.StoredText(), FDoc.FileName(), FParamValues,
-        [this, name](TComponent& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
-            auto* d = dynamic_cast<TDataSet*>(FindDeep(&Copy, name));
+        [this, name](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
+            auto* d = dynamic_cast<TDataSet*>(FindDeep(Copy.get(), name));
             std::string error;
             TStringList names;
             if (d) {
@@ -795,17 +796,63 @@ bool TDesignerWindow::SetParamValue(const std::string& Name, const std::string& 
 bool TDesignerWindow::PreviewReport() {
     TLinhagrafo* report = FDoc.Report();
     if (!report) return false;
-    const TDesignSelection was = FDoc.Selection();
-    FDoc.Select({report, -1});
-    const std::vector<std::string> verbs = Verbs();
-    for (size_t i = 0; i < verbs.size(); ++i)
-        if (verbs[i].rfind("Visualizar", 0) == 0) {
-            ExecuteVerb(static_cast<int>(i));
-            FDoc.Select(was);
-            return true;
-        }
-    FDoc.Select(was);
-    return false;
+    StartPreview(report->Name());
+    return true;
+}
+
+namespace {
+
+// A copy of the form with its datasets open, handed from the job that opened them to the GUI
+// thread that runs the report on it: the datasets are given back before the form goes.
+struct TOpenedCopy {
+    std::unique_ptr<TComponent> Form;
+    std::unique_ptr<TDesignTimeData> Data = std::make_unique<TDesignTimeData>();
+    ~TOpenedCopy() {
+        Data.reset();
+        Form.reset();
+    }
+};
+
+}  // namespace
+
+void TDesignerWindow::StartPreview(const std::string& ReportName) {
+    // The datasets open off the GUI thread (a slow query leaves the window working); the run and
+    // the preview window, which draw, come back to it. They run on a copy of the form with the
+    // parameters typed, so the form being designed stays as it is stored.
+    statusBar()->showMessage(QString::fromUtf8(Tr("Opening the report's data...")));
+    FPreviewWorker->Run(
+        FDoc.StoredText(), FDoc.FileName(), FParamValues,
+        [this, ReportName](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>& Stop) -> TFormWorker::TDone {
+            auto opened = std::make_shared<TOpenedCopy>();
+            std::vector<TDataSet*> all;
+            CollectDataSets(Copy.get(), all);
+            opened->Form = std::move(Copy);
+            std::string error;
+            try {
+                for (TDataSet* d : all) {
+                    if (Stop) return {};
+                    opened->Data->Open(d);
+                }
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            return [this, opened, error, ReportName] {
+                statusBar()->clearMessage();
+                if (!error.empty()) {
+                    ShowError(error);
+                    return;
+                }
+                try {
+                    if (auto* r = dynamic_cast<TLinhagrafo*>(FindDeep(opened->Form.get(), ReportName))) r->Preview();
+                } catch (const std::exception& e) {
+                    ShowError(e.what());
+                }
+            };
+        },
+        [this](const std::string& Error) {
+            statusBar()->clearMessage();
+            ShowError(Error);
+        });
 }
 
 std::vector<std::string> TDesignerWindow::Verbs() const {
@@ -821,15 +868,12 @@ void TDesignerWindow::ExecuteVerb(int Index) {
     TComponent* c = FDoc.Selection().Component;
     if (!c) return;
     auto editor = GetComponentEditor(c, FDoc);
-    // A design-time preview runs against the form's real data: its datasets are opened for the run
-    // (masters first) and given back closed, so the form stays as it is stored.
+    // The report's preview opens its data off the GUI thread (StartPreview).
+    if (auto* report = dynamic_cast<TLinhagrafo*>(c); report && editor->GetVerb(Index).rfind("Visualizar", 0) == 0) {
+        StartPreview(report->Name());
+        return;
+    }
     try {
-        TDesignTimeData runData;
-        if (dynamic_cast<TLinhagrafo*>(c)) {
-            std::vector<TDataSet*> all;
-            CollectDataSets(FDoc.Root(), all);
-            for (TDataSet* d : all) runData.Open(d);
-        }
         editor->ExecuteVerb(Index);
     } catch (const std::exception& e) {
         ShowError(e.what());

@@ -95,6 +95,9 @@ public:
     std::vector<std::string> ShownErrors;
     // The problems pane ("Problems" in "ProblemsDock").
     class TProblemsPane* Problems() const { return FProblems; }
+    // Whether the preview (F9, or the report's verb) is still opening its data off the GUI thread;
+    // the preview window shows once it has.
+    bool PreviewBusy() const { return FPreviewWorker && FPreviewWorker->Busy(); }
     // Whether the field list is still reading its dataset's fields (off the GUI thread).
     bool FieldListBusy() const { return FFieldWorker && FFieldWorker->Busy(); }
     // "Novo relatório com assistente..." ("ActNewReport"): the wizard, through UI().ShowForm
@@ -146,6 +149,8 @@ private:
     class TProblemsPane* FProblems = nullptr;
     // Opens the field list's dataset on a copy of the form, off the GUI thread.
     std::unique_ptr<TFormWorker> FFieldWorker;
+    std::unique_ptr<TFormWorker> FPreviewWorker;
+    void StartPreview(const std::string& ReportName);
     void FillFieldList(const std::string& DataSetName, const std::string& Error, const std::vector<std::string>& Names);
 };
 

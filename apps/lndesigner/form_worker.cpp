@@ -151,7 +151,7 @@ void TFormWorker::Run(std::string Text, std::string FileName, std::map<std::stri
                     job->Handles.push_back(c->Handle());
                 }
 #endif
-                if (!job->Stop) done = Work(*copy, job->Stop);
+                if (!job->Stop) done = Work(copy, job->Stop);
             } catch (const std::exception& e) {
                 if (Failed) done = [Failed, message = std::string(e.what())] { Failed(message); };
             }

@@ -29,8 +29,10 @@ class TFormWorker {
 public:
     // What a job gives the window: run on the GUI thread (Receiver's) when the job ends current.
     using TDone = std::function<void()>;
-    // The job: the copy of the form, and whether it should stop (cancelled or replaced).
-    using TWork = std::function<TDone(TComponent& Copy, const std::atomic<bool>& Stop)>;
+    // The job: the copy of the form, and whether it should stop (cancelled or replaced). A job
+    // whose result needs the copy (a preview runs the report on it) takes it out of Copy, and it
+    // goes with the result to the GUI thread; else the copy ends on the job's thread.
+    using TWork = std::function<TDone(std::unique_ptr<TComponent>& Copy, const std::atomic<bool>& Stop)>;
 
     // Results are taken on Receiver's (the GUI) thread.
     explicit TFormWorker(QObject* Receiver);

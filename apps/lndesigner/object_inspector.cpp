@@ -1,7 +1,5 @@
 #include "object_inspector.h"
 
-#include "linhagrafo/platform/i18n.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -229,33 +227,13 @@ QTreeWidgetItem* TObjectInspector::Item(const std::string& Path) const {
 
 bool TObjectInspector::SetValue(const std::string& Path, const std::string& Utf8Text) {
     if (FRebuilding) return false;
-    // Walk the editors of the path: the selection's property, then sub-properties.
+    // A row of the selection's properties, set as one step of the history.
     TPersistent* obj = FDoc.Selection().Object();
-    if (!obj) return false;
-    std::vector<std::unique_ptr<TPropertyEditor>> level = GetPropertyEditors(FDoc, {obj});
-    std::vector<std::unique_ptr<TPropertyEditor>> keep;
-    TPropertyEditor* found = nullptr;
-    size_t start = 0;
-    while (true) {
-        const size_t dot = Path.find('.', start);
-        const std::string name = Path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        found = nullptr;
-        for (auto& e : level)
-            if (SameText(e->GetName(), name)) found = e.get();
-        if (!found) return false;
-        if (dot == std::string::npos) break;
-        auto subs = found->GetProperties();
-        for (auto& e : level) keep.push_back(std::move(e));
-        level = std::move(subs);
-        start = dot + 1;
-    }
+    if (!obj || !Item(Path)) return false;
     const std::string text = QStringToCp1252(QString::fromStdString(Utf8Text));
-    if (found->GetValue() == text) return true;
     try {
         FRebuilding = true;
-        // One step of the history, which sets the object's properties back and again.
-        TDesignChange change(FDoc, TrFormat("Set %1", {Path}), {FDoc.Selection()});
-        found->SetValue(text);
+        FDoc.SetProperty(obj, Path, text);
         FRebuilding = false;
     } catch (const std::exception& e) {
         FRebuilding = false;

@@ -38,6 +38,7 @@ TProblemsPane::TProblemsPane(TDesignDocument& Doc, std::function<std::map<std::s
     FList = new QListWidget(this);
     FList->setObjectName("Problems");
     FList->setWordWrap(true);
+    FList->setIconSize(QSize(16, 16));
     FList->setAccessibleName(Utf8(Tr("Problems of the form")));
     lay->addWidget(FList, 1);
     FStatus = new QLabel(this);
@@ -72,13 +73,13 @@ void TProblemsPane::CheckNow() {
     }
     FWorker.Run(
         FDoc.StoredText(), FDoc.FileName(), FParams ? FParams() : std::map<std::string, std::string>{},
-        [this, driver](TComponent& Copy, const std::atomic<bool>& Stop) -> TFormWorker::TDone {
+        [this, driver](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>& Stop) -> TFormWorker::TDone {
             std::vector<cli::TFormFinding> findings;
             // Each dataset on its own, masters first, so that one that fails does not hide the
             // others; they stay open while the check reads their fields.
             TDesignTimeData opened;
             std::vector<TDataSet*> all;
-            CollectDataSets(&Copy, all);
+            CollectDataSets(Copy.get(), all);
             for (TDataSet* d : all) {
                 if (Stop) return {};
                 try {
@@ -95,7 +96,7 @@ void TProblemsPane::CheckNow() {
                 }
             }
             if (Stop) return {};
-            for (cli::TFormFinding& f : cli::CheckForm(Copy, driver.get())) findings.push_back(std::move(f));
+            for (cli::TFormFinding& f : cli::CheckForm(*Copy, driver.get())) findings.push_back(std::move(f));
             return [this, findings = std::move(findings)]() mutable { Show(std::move(findings)); };
         },
         [this](const std::string& Message) {

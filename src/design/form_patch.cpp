@@ -524,8 +524,10 @@ private:
 // Every nested object by the names of the objects above it ("B1/L1"), in order.
 void ObjectPaths(const TNode& N, const std::string& Above, std::vector<std::string>& Paths) {
     for (const auto& c : N.Children) {
-        Paths.push_back(Above + "/" + c.Key);
-        ObjectPaths(c, Paths.back(), Paths);
+        // A copy: the list grows under the call, and a reference into it would not last.
+        std::string path = Above + "/" + c.Key;
+        Paths.push_back(path);
+        ObjectPaths(c, path, Paths);
     }
 }
 

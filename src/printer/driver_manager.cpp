@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 
@@ -225,28 +226,40 @@ bool TPrinterDriverManager::ValidPort() const {
 
 // --- printer offsets -----------------------------------------------------------------------------
 
+std::optional<int> ParseOffsetNumber(std::string_view Text) {
+    int n = 0;
+    const char* end = Text.data() + Text.size();
+    // from_chars takes an optional '-' and digits only: no blank before them, no '+'.
+    const auto [ptr, ec] = std::from_chars(Text.data(), end, n);
+    if (Text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return n;
+}
+
+std::optional<TPrinterOffsets> ParseStoredPrinterOffsets(std::string_view Text) {
+    const size_t semi = Text.find(';');
+    if (semi == std::string_view::npos) return std::nullopt;
+    const auto line = ParseOffsetNumber(Text.substr(0, semi));
+    const auto column = ParseOffsetNumber(Text.substr(semi + 1));
+    if (!line || !column || *line < 0 || *line > MostPrinterOffset || *column < -MostPrinterOffset ||
+        *column > MostPrinterOffset)
+        return std::nullopt;
+    return TPrinterOffsets{*line, *column};
+}
+
 TPrinterOffsets TPrinterDriverManager::GetPrinterOffsets(const std::string& Printer) const {
     TSettingsFile file(FConfigFolder, srMachine);
     const TRegKey* key = file.Read().FindKey(PrinterOffsetsKey);
     const TRegValue* v = key ? key->FindValue(Printer) : nullptr;
     TPrinterOffsets o;
     if (!v || v->Type != rvString) return o;
-    // "LINE;COLUMN"; a value that does not read so is no offset.
-    int line = 0, column = 0;
-    char rest = 0;
-    if (std::sscanf(v->Data.c_str(), "%d;%d%c", &line, &column, &rest) != 2 || line < 0 || line > 99 ||
-        column < -99 || column > 99)
-        return o;
-    o.Line = line;
-    o.Column = column;
-    return o;
+    return ParseStoredPrinterOffsets(v->Data).value_or(o);
 }
 
 void TPrinterDriverManager::SetPrinterOffsets(const std::string& Printer, const TPrinterOffsets& Offsets) {
     if (Offsets.Line < 0)
         throw EPrinterError(Tr("a line offset cannot be negative: paper is not fed backwards (move the form up, "
                                "or give the other printers the offset)"));
-    if (Offsets.Line > 99 || Offsets.Column < -99 || Offsets.Column > 99)
+    if (Offsets.Line > MostPrinterOffset || Offsets.Column < -MostPrinterOffset || Offsets.Column > MostPrinterOffset)
         throw EPrinterError(Tr("an offset is at most 99 lines or columns"));
     TSettingsFile file(FConfigFolder, srMachine);
     file.Modify([&](TSettingsTree& t) {

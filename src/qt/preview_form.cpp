@@ -30,6 +30,10 @@
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/qt/preview_widget.h"
+#include "linhagrafo/platform/encoding.h"
+#include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/printer/driver_manager.h"
+#include "linhagrafo/report/printer_setup.h"
 #include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
@@ -425,7 +429,49 @@ void TLNPreviewForm::BtExitClick() {
 }
 
 void TLNPreviewForm::Imprimir1Click() {
-    RunShowingErrors([this] { LNPreview1->Print(); });
+    TLinhagrafo* report = LNPreview1->Report();
+    if (!report) return;
+    // The printer dialog first, with the pages to print: all, the page shown, a range or a list.
+    TPrinterDialogData choice(nullptr);
+    choice.CurrentPage = LNPreview1->GetPageNumber();
+    if (UI().ShowForm("TFOxPrinterDialog", &choice) != mrOk) return;
+    std::vector<TPageSpan> spans;
+    if (!choice.PageList.empty() && ParsePageList(choice.PageList, spans)) {
+        // as read
+    } else if (!choice.AllPages) {
+        spans.push_back({choice.FromPage, choice.ToPage});
+    }
+    // The report's own range is this print's only: a later run prints what it printed before.
+    const bool all = report->AllPages();
+    const int from = report->FromPage(), to = report->ToPage();
+    const std::vector<TPageSpan> list = report->PageList();
+    const auto restore = [&] {
+        if (!list.empty()) {
+            report->SetPageList(list);
+        } else {
+            report->SetPageRange(all ? 0 : from, all ? 0 : to);
+        }
+    };
+    report->SetPageList(spans);
+    bool printed = false;
+    RunShowingErrors([&] {
+        try {
+            LNPreview1->Print();
+        } catch (...) {
+            restore();
+            throw;
+        }
+        printed = true;
+    });
+    if (!printed) return;
+    restore();
+    // Said where the person looks: the status bar (for a while; the counter comes back).
+    const int n = report->PagesPrinted();
+    const std::string where = PrnManager().SelectedDisplayName();
+    StatusBar1->showMessage(QString::fromUtf8(TrFormatPlural("%1 page sent to %2", "%1 pages sent to %2",
+                                                             static_cast<unsigned long>(n),
+                                                             {std::to_string(n), Cp1252ToUtf8(where)})),
+                            15000);
 }
 
 void TLNPreviewForm::SelecionarImpressora1Click() {

@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,27 +26,27 @@
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/report/printer_setup.h"
+#include "linhagrafo/report/report.h"
 
 namespace linhagrafo {
 
 namespace {
 
 template <class W>
-W* Make(QWidget* Parent, const char* Name, int X, int Y, int Width, int Height) {
+W* Make(QWidget* Parent, const char* Name) {
     W* w = new W(Parent);
     w->setObjectName(QString::fromLatin1(Name));
-    w->setGeometry(X, Y, Width, Height);
     return w;
 }
 
-QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, int X, int Y, int Width) {
-    auto* l = Make<QLabel>(Parent, Name, X, Y, Width, 16);
+QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption) {
+    auto* l = Make<QLabel>(Parent, Name);
     l->setText(Caption);
     return l;
 }
 
-QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Caption, int X, int Y, int Width) {
-    auto* b = Make<QPushButton>(Parent, Name, X, Y, Width, 25);
+QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Caption) {
+    auto* b = Make<QPushButton>(Parent, Name);
     b->setText(Caption);
     b->setAutoDefault(false);
     return b;
@@ -60,52 +63,113 @@ QString PortText(const TOxPrinterInfo& Info) {
 
 TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FOxPrinterDialog"));
-    setWindowTitle(QStringLiteral("Imprimir"));
+    setWindowTitle(TrQ("Print"));
     setFont(FormFont());
-    setFixedSize(353, 332);
     SystemPrinterSetup = [this](const std::string& Queue) { ShowSystemPrinterSetup(Queue, this); };
 
-    auto* panel = Make<QWidget>(this, "Panel1", 0, 0, 353, 332);
+    // The arrangement of the design (printer, driver and pages groups over the two buttons) in
+    // layouts, so that a larger font or a longer translation widens the dialog instead of
+    // clipping a caption.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = Make<QWidget>(this, "Panel1");
+    outer->addWidget(panel);
+    auto* rows = new QVBoxLayout(panel);
 
-    GroupBox1 = Make<QGroupBox>(panel, "GroupBox1", 8, 4, 337, 116);
-    GroupBox1->setTitle(QStringLiteral(" Impressora "));
-    Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("&Nome:"), 12, 26, 44);
-    CbPrinters = Make<QComboBox>(GroupBox1, "CbPrinters", 58, 22, 178, 23);
+    GroupBox1 = Make<QGroupBox>(panel, "GroupBox1");
+    GroupBox1->setTitle(TrQ(" Printer "));
+    auto* printer = new QGridLayout(GroupBox1);
+    Label1 = MakeLabel(GroupBox1, "Label1", TrQ("&Name:"));
+    CbPrinters = Make<QComboBox>(GroupBox1, "CbPrinters");
+    CbPrinters->setMinimumWidth(178);
     Label1->setBuddy(CbPrinters);
-    BtProp = MakeButton(GroupBox1, "BtProp", QStringLiteral("&Propriedades"), 242, 21, 86);
-    Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("Porta:"), 12, 52, 44);
-    Label5 = MakeLabel(GroupBox1, "Label5", QStringLiteral("LPT1:"), 58, 52, 270);
-    Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("Coment:"), 12, 72, 44);
-    Lb1 = MakeLabel(GroupBox1, "Lb1", QString(), 58, 72, 270);
-    Cb1 = Make<QCheckBox>(GroupBox1, "Cb1", 12, 92, 318, 18);
-    Cb1->setText(QStringLiteral("Imprimir diretamente na impressora (não usar spool)."));
+    BtProp = MakeButton(GroupBox1, "BtProp", TrQ("&Properties"));
+    Label2 = MakeLabel(GroupBox1, "Label2", TrQ("Port:"));
+    Label5 = MakeLabel(GroupBox1, "Label5", QStringLiteral("LPT1:"));
+    Label4 = MakeLabel(GroupBox1, "Label4", TrQ("Comment:"));
+    Lb1 = MakeLabel(GroupBox1, "Lb1", QString());
+    Cb1 = Make<QCheckBox>(GroupBox1, "Cb1");
+    Cb1->setText(TrQ("Print straight to the printer (do not use the spool)."));
+    printer->addWidget(Label1, 0, 0);
+    printer->addWidget(CbPrinters, 0, 1);
+    printer->addWidget(BtProp, 0, 2);
+    printer->addWidget(Label2, 1, 0);
+    printer->addWidget(Label5, 1, 1, 1, 2);
+    printer->addWidget(Label4, 2, 0);
+    printer->addWidget(Lb1, 2, 1, 1, 2);
+    printer->addWidget(Cb1, 3, 0, 1, 3, Qt::AlignLeft);
+    printer->setColumnStretch(1, 1);
+    rows->addWidget(GroupBox1);
 
-    GroupBox2 = Make<QGroupBox>(panel, "GroupBox2", 8, 126, 337, 58);
-    GroupBox2->setTitle(QStringLiteral(" Driver: "));
-    Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("Nome:"), 12, 27, 36);
-    CbDrivers = Make<QComboBox>(GroupBox2, "CbDrivers", 50, 23, 112, 23);
-    BtInsert = MakeButton(GroupBox2, "BtInsert", QStringLiteral("&Adicionar"), 166, 22, 58);
-    BtEdit = MakeButton(GroupBox2, "BtEdit", QStringLiteral("&Editar"), 228, 22, 50);
+    GroupBox2 = Make<QGroupBox>(panel, "GroupBox2");
+    GroupBox2->setTitle(TrQ(" Driver: "));
+    auto* driver = new QHBoxLayout(GroupBox2);
+    Label3 = MakeLabel(GroupBox2, "Label3", TrQ("Name:"));
+    CbDrivers = Make<QComboBox>(GroupBox2, "CbDrivers");
+    CbDrivers->setMinimumWidth(112);
+    BtInsert = MakeButton(GroupBox2, "BtInsert", TrQ("&Add"));
+    BtEdit = MakeButton(GroupBox2, "BtEdit", TrQ("&Edit"));
     BtEdit->setEnabled(false);
-    BtDelete = MakeButton(GroupBox2, "BtDelete", QStringLiteral("E&xcluir"), 282, 22, 50);
+    BtDelete = MakeButton(GroupBox2, "BtDelete", TrQ("De&lete"));
     BtDelete->setEnabled(false);
+    driver->addWidget(Label3);
+    driver->addWidget(CbDrivers, 1);
+    for (QPushButton* b : {BtInsert, BtEdit, BtDelete}) driver->addWidget(b);
+    rows->addWidget(GroupBox2);
 
-    GroupBox3 = Make<QGroupBox>(panel, "GroupBox3", 8, 190, 337, 96);
-    GroupBox3->setTitle(QStringLiteral(" Imprimir: "));
-    Rb1 = Make<QRadioButton>(GroupBox3, "Rb1", 12, 24, 300, 18);
-    Rb1->setText(QStringLiteral("Todas as páginas do documento."));
+    GroupBox3 = Make<QGroupBox>(panel, "GroupBox3");
+    GroupBox3->setTitle(TrQ(" Print: "));
+    auto* pages = new QVBoxLayout(GroupBox3);
+    Rb1 = Make<QRadioButton>(GroupBox3, "Rb1");
+    Rb1->setText(TrQ("All pages of the document."));
     Rb1->setChecked(true);
-    Rb2 = Make<QRadioButton>(GroupBox3, "Rb2", 12, 58, 80, 18);
-    Rb2->setText(QStringLiteral("Da página"));
-    Edit1 = Make<QLineEdit>(GroupBox3, "Edit1", 94, 55, 52, 23);
-    Label6 = MakeLabel(GroupBox3, "Label6", QStringLiteral("a página"), 154, 59, 52);
-    Edit2 = Make<QLineEdit>(GroupBox3, "Edit2", 210, 55, 52, 23);
-    for (QLineEdit* e : {Edit1, Edit2}) e->installEventFilter(this);
+    pages->addWidget(Rb1, 0, Qt::AlignLeft);
+    auto* range = new QHBoxLayout;
+    Rb2 = Make<QRadioButton>(GroupBox3, "Rb2");
+    Rb2->setText(TrQ("From page"));
+    Edit1 = Make<QLineEdit>(GroupBox3, "Edit1");
+    Label6 = MakeLabel(GroupBox3, "Label6", TrQ("to page"));
+    Edit2 = Make<QLineEdit>(GroupBox3, "Edit2");
+    for (QLineEdit* e : {Edit1, Edit2}) {
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+        e->installEventFilter(this);
+    }
+    range->addWidget(Rb2);
+    range->addWidget(Edit1);
+    range->addWidget(Label6);
+    range->addWidget(Edit2);
+    range->addStretch(1);
+    pages->addLayout(range);
+    // The page shown and a list of pages: offered when the dialog is opened from a preview.
+    RbCurrent = Make<QRadioButton>(GroupBox3, "RbCurrent");
+    RbCurrent->setText(TrQ("Current page"));
+    RbCurrent->hide();
+    pages->addWidget(RbCurrent, 0, Qt::AlignLeft);
+    auto* list = new QHBoxLayout;
+    RbPages = Make<QRadioButton>(GroupBox3, "RbPages");
+    RbPages->setText(TrQ("Pages:"));
+    RbPages->hide();
+    EdPages = Make<QLineEdit>(GroupBox3, "EdPages");
+    EdPages->setPlaceholderText(TrQ("e.g. 1-3,5"));
+    EdPages->setAccessibleName(TrQ("Pages to print"));
+    EdPages->hide();
+    list->addWidget(RbPages);
+    list->addWidget(EdPages, 1);
+    pages->addLayout(list);
     ModoRange(false);
+    rows->addWidget(GroupBox3);
 
-    BtCancel = MakeButton(panel, "BtCancel", QStringLiteral("Cancelar"), 188, 296, 75);
-    BtOk = MakeButton(panel, "BtOk", QStringLiteral("Ok"), 270, 296, 75);
+    auto* buttons = new QHBoxLayout;
+    BtCancel = MakeButton(panel, "BtCancel", TrQ("Cancel"));
+    BtOk = MakeButton(panel, "BtOk", TrQ("OK"));
     BtOk->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(BtCancel);
+    buttons->addWidget(BtOk);
+    rows->addLayout(buttons);
+    // The design's size, or more where the captions need it; never less.
+    setMinimumSize(353, 332);
+    adjustSize();
 
     connect(CbPrinters, &QComboBox::currentIndexChanged, this, [this] { CbPrintersChange(); });
     connect(CbDrivers, &QComboBox::currentIndexChanged, this, [this] { CbDriversChange(); });
@@ -117,6 +181,11 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
     connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
     connect(Rb1, &QRadioButton::clicked, this, [this] { Rb1Click(); });
     connect(Rb2, &QRadioButton::clicked, this, [this] { Rb1Click(); });
+    connect(RbCurrent, &QRadioButton::clicked, this, [this] { Rb1Click(); });
+    connect(RbPages, &QRadioButton::clicked, this, [this] {
+        Rb1Click();
+        EdPages->setFocus();
+    });
 
     // FormCreate: the drivers with the current one selected, the spool choice, the printers with
     // the current one selected; then both change handlers, so labels and buttons match.
@@ -156,6 +225,21 @@ bool TFOxPrinterDialog::Execute() {
 
 bool TFOxPrinterDialog::AllPages() const { return Rb1->isChecked(); }
 
+void TFOxPrinterDialog::OfferPreviewPages(int Current) {
+    FCurrentPage = Current;
+    RbCurrent->setText(QString::fromUtf8(TrFormat("Current page (%1)", {std::to_string(Current)})));
+    for (QWidget* w : std::initializer_list<QWidget*>{RbCurrent, RbPages, EdPages}) w->show();
+    Rb1Click();
+}
+
+std::string TFOxPrinterDialog::PageList() const {
+    if (RbCurrent->isChecked() && FCurrentPage > 0) return std::to_string(FCurrentPage);
+    if (!RbPages->isChecked()) return std::string();
+    std::vector<TPageSpan> spans;
+    if (!ParsePageList(QStringToUtf8(EdPages->text()), spans)) return std::string();
+    return PageListText(spans);
+}
+
 namespace {
 int PageNumber(const QRadioButton* AllPages, const QLineEdit* Edit) {
     if (AllPages->isChecked() || Edit->text().isEmpty()) return 0;
@@ -163,8 +247,8 @@ int PageNumber(const QRadioButton* AllPages, const QLineEdit* Edit) {
 }
 }  // namespace
 
-int TFOxPrinterDialog::FromPage() const { return PageNumber(Rb1, Edit1); }
-int TFOxPrinterDialog::ToPage() const { return PageNumber(Rb1, Edit2); }
+int TFOxPrinterDialog::FromPage() const { return Rb2->isChecked() ? PageNumber(Rb1, Edit1) : 0; }
+int TFOxPrinterDialog::ToPage() const { return Rb2->isChecked() ? PageNumber(Rb1, Edit2) : 0; }
 
 void TFOxPrinterDialog::ModoRange(bool Enabled) {
     for (QLineEdit* e : {Edit1, Edit2}) {
@@ -174,11 +258,16 @@ void TFOxPrinterDialog::ModoRange(bool Enabled) {
         e->setReadOnly(!Enabled);
         e->setFocusPolicy(Enabled ? Qt::StrongFocus : Qt::NoFocus);
     }
+    const bool list = RbPages->isChecked();
+    QPalette p = EdPages->palette();
+    p.setColor(QPalette::Base, palette().color(list ? QPalette::Base : QPalette::Button));
+    EdPages->setPalette(p);
+    EdPages->setReadOnly(!list);
+    EdPages->setFocusPolicy(list ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TFOxPrinterDialog::DisablePageRange() {
-    Rb1->setEnabled(false);
-    Rb2->setEnabled(false);
+    for (QRadioButton* r : {Rb1, Rb2, RbCurrent, RbPages}) r->setEnabled(false);
 }
 
 void TFOxPrinterDialog::SetRange(int From, int To) {
@@ -200,18 +289,18 @@ void TFOxPrinterDialog::CbPrintersChange() {
         if (info && info->DeviceName != FileDeviceName) FSystemPrinter = info->DeviceName;
         if (info) {
             Label5->setText(PortText(*info));
-            if (!info->IsValid) Lb1->setText(QStringLiteral("Dispositivo inválido !"));
+            if (!info->IsValid) Lb1->setText(TrQ("Invalid device !"));
         } else {
-            Label5->setText(QStringLiteral("Dispositivo não encontrado."));
+            Label5->setText(TrQ("Device not found."));
         }
         if (info && info->DeviceName == FileDeviceName) {
             BtProp->setProperty("Tag", 1);
-            BtProp->setText(QStringLiteral("Procurar..."));
+            BtProp->setText(TrQ("Browse..."));
             return;
         }
     }
     BtProp->setProperty("Tag", 0);
-    BtProp->setText(QStringLiteral("&Propriedades"));
+    BtProp->setText(TrQ("&Properties"));
 }
 
 void TFOxPrinterDialog::CbDriversChange() {
@@ -242,12 +331,12 @@ void TFOxPrinterDialog::BtPropClick() {
         if (!FSystemPrinter.empty()) SystemPrinterSetup(FSystemPrinter);
         return;
     }
-    QFileDialog open(this, QStringLiteral("Direcionar Impressão Para o Arquivo..."));
+    QFileDialog open(this, TrQ("Send the Printing to a File..."));
     open.setObjectName(QStringLiteral("OpenDlg"));
     // A new file may be named; its folder must exist.
     open.setFileMode(QFileDialog::AnyFile);
     open.setAcceptMode(QFileDialog::AcceptOpen);
-    open.setNameFilter(QStringLiteral("Todos os arquivos (*)"));
+    open.setNameFilter(TrQ("All files (*)"));
     if (!m.OutFile().empty()) open.selectFile(QFile::decodeName(QByteArray::fromStdString(m.OutFile())));
     if (open.exec() != QDialog::Accepted || open.selectedFiles().isEmpty()) return;
     const QString chosen = open.selectedFiles().front();
@@ -285,15 +374,26 @@ void TFOxPrinterDialog::BtOkClick() {
     const int index = CbPrinters->currentIndex() < 0 ? -1 : CbPrinters->currentData().toInt();
     const TOxPrinterInfo* info = m.PrinterInfo(index);
     if (!info) {
-        UI().MessageBox("Escolha a impressora.", QStringToUtf8(windowTitle()), MB_OK);
+        UI().MessageBox(Tr("Choose the printer."), QStringToUtf8(windowTitle()), MB_OK);
         return;
     }
     if (!info->IsValid) {
         // A port the manager could not use ("NUL:") cannot print: the person chooses again.
-        UI().MessageBox("O dispositovo ao qual está conectada a impressora\n" + Cp1252ToUtf8(m.PrinterDisplayName(index)) +
-                            " não é válido para este tipo\nde impressão.",
+        UI().MessageBox(TrFormat("The device the printer is connected to\n%1 is not valid for this kind\nof printing.",
+                                 {Cp1252ToUtf8(m.PrinterDisplayName(index))}),
                         QStringToUtf8(windowTitle()), MB_OK);
         return;
+    }
+    if (RbPages->isChecked() && RbPages->isEnabled()) {
+        std::vector<TPageSpan> spans;
+        if (!ParsePageList(QStringToUtf8(EdPages->text()), spans)) {
+            UI().MessageBox(TrFormat("The pages \"%1\" do not read: write page numbers and ranges apart by commas, "
+                                     "such as 1-3,5.",
+                                     {QStringToUtf8(EdPages->text())}),
+                            QStringToUtf8(windowTitle()), MB_OK | MB_ICONWARNING);
+            EdPages->setFocus();
+            return;
+        }
     }
     m.SetPrinterIndex(index);
     m.SetUseSpool(!Cb1->isChecked());
@@ -325,9 +425,10 @@ void ShowSystemPrinterSetup(const std::string& Queue, QWidget* Parent) {
     // Qt puts another printer in place of a name CUPS does not know: the person would set up
     // the wrong one (a printer of the settings' list, a queue removed since the list was read).
     if (QPrinterInfo::printerInfo(Cp1252ToQString(Queue)).isNull()) {
-        UI().MessageBox("A impressora " + Cp1252ToUtf8(Queue) +
-                            " não é uma fila do sistema de impressão (CUPS): não há configuração do sistema para ela.",
-                        "Imprimir", MB_OK | MB_ICONWARNING);
+        UI().MessageBox(TrFormat("The printer %1 is not a queue of the printing system (CUPS): the system has no "
+                                 "setup for it.",
+                                 {Cp1252ToUtf8(Queue)}),
+                        Tr("Print"), MB_OK | MB_ICONWARNING);
         return;
     }
     QPrinter printer;
@@ -341,10 +442,19 @@ void ShowSystemPrinterSetup(const std::string& Queue, QWidget* Parent) {
 
 bool ExecuteQtPrinterDialog(TPrinterDialogData& Data) {
     TFOxPrinterDialog form(DialogParent());
-    form.setWindowTitle(Utf8ToQString(Data.Caption));
+    if (!Data.Caption.empty()) form.setWindowTitle(Utf8ToQString(Data.Caption));
+    if (Data.CurrentPage > 0) form.OfferPreviewPages(Data.CurrentPage);
     if (!Data.AllPages) form.SetRange(Data.FromPage, Data.ToPage);
     if (!Data.AllowPageRange) form.DisablePageRange();
     if (!form.Execute()) return false;
+    Data.PageList = form.PageList();
+    std::vector<TPageSpan> spans;
+    if (!Data.PageList.empty() && ParsePageList(Data.PageList, spans)) {
+        Data.AllPages = false;
+        Data.FromPage = spans.front().From;
+        Data.ToPage = spans.back().To;
+        return true;
+    }
     Data.AllPages = form.AllPages();
     Data.FromPage = Data.AllPages ? 0 : form.FromPage();
     Data.ToPage = Data.AllPages ? 0 : form.ToPage();

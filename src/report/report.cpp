@@ -157,6 +157,7 @@ void TLinhagrafo::Print() {
     if (!RunFirstIfNeeded(stPrinting)) return;
     PrnManager().ClearDevice();
     FChannel->Refresh();
+    FPagesPrinted = 0;
     FState = stPrinting;
     try {
         Prepare();
@@ -425,13 +426,81 @@ void TLinhagrafo::AjustRange() {
 }
 
 bool TLinhagrafo::ValidPage() const {
-    return Running() && (FAllPages || (FFromPage <= FPageNumber && FPageNumber <= FToPage));
+    if (!Running()) return false;
+    if (FAllPages) return true;
+    if (FPageNumber < FFromPage || FPageNumber > FToPage) return false;
+    if (FPageList.empty()) return true;
+    return std::any_of(FPageList.begin(), FPageList.end(),
+                       [this](const TPageSpan& s) { return s.From <= FPageNumber && FPageNumber <= s.To; });
 }
 
 void TLinhagrafo::SetPageRange(int From, int To) {
     FFromPage = From;
     FToPage = To;
     FAllPages = From == 0 && To == 0;
+    FPageList.clear();
+}
+
+void TLinhagrafo::SetPageList(const std::vector<TPageSpan>& Spans) {
+    if (Spans.empty()) {
+        SetPageRange(0, 0);
+        return;
+    }
+    SetPageRange(Spans.front().From, Spans.back().To);
+    // One span is a plain range.
+    if (Spans.size() > 1) FPageList = Spans;
+}
+
+bool ParsePageList(std::string_view Text, std::vector<TPageSpan>& Spans) {
+    std::vector<TPageSpan> spans;
+    size_t i = 0;
+    const auto skipSpaces = [&] {
+        while (i < Text.size() && (Text[i] == ' ' || Text[i] == '\t')) ++i;
+    };
+    // A page number of 1 to 6 digits, not 0.
+    const auto number = [&](int& N) {
+        skipSpaces();
+        const size_t start = i;
+        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') ++i;
+        if (i == start || i - start > 6) return false;
+        N = 0;
+        for (size_t k = start; k < i; ++k) N = N * 10 + (Text[k] - '0');
+        skipSpaces();
+        return N > 0;
+    };
+    for (;;) {
+        TPageSpan s;
+        if (!number(s.From)) return false;
+        s.To = s.From;
+        if (i < Text.size() && Text[i] == '-') {
+            ++i;
+            if (!number(s.To) || s.To < s.From) return false;
+        }
+        spans.push_back(s);
+        if (i == Text.size()) break;
+        if (Text[i] != ',') return false;
+        ++i;
+    }
+    std::sort(spans.begin(), spans.end(), [](const TPageSpan& a, const TPageSpan& b) { return a.From < b.From; });
+    std::vector<TPageSpan> joined;
+    for (const TPageSpan& s : spans) {
+        if (!joined.empty() && s.From <= joined.back().To + 1)
+            joined.back().To = std::max(joined.back().To, s.To);
+        else
+            joined.push_back(s);
+    }
+    Spans = std::move(joined);
+    return true;
+}
+
+std::string PageListText(const std::vector<TPageSpan>& Spans) {
+    std::string out;
+    for (const TPageSpan& s : Spans) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(s.From);
+        if (s.To != s.From) out += '-' + std::to_string(s.To);
+    }
+    return out;
 }
 
 void TLinhagrafo::NewPage() {
@@ -619,11 +688,13 @@ void TLinhagrafo::EndPage() {
                     FPageStore->PostPage();
                 }
             } else if (FMoreData) {
+                if (FState == stPrinting && ValidPage() && !FFirstRun) ++FPagesPrinted;
                 Eject();
             } else if (FState == stPrinting && !ValidPage()) {
                 // The last page lies past the requested range: none of it was written, and a
                 // form feed for it would feed a blank sheet.
             } else {
+                if (FState == stPrinting && !FFirstRun) ++FPagesPrinted;
                 ForceEject();
             }
         }
@@ -911,6 +982,7 @@ void TLinhagrafo::PrinterSetup() {
     data.ToPage = FToPage;
     if (!ExecutePrinterDialog(data)) return;
     FChannel->Refresh();
+    FPageList.clear();
     if (data.AllPages) {
         FAllPages = true;
         FFromPage = FToPage = 0;

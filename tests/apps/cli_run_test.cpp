@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"NoDirectPrintInAReport", {"direct", "@/vendas.lfm", "--file", "@/x.prn"}, nullptr, 1,
                    "has no TLNDirectPrint"},
         TErrorCase{"BadRange", {"print", "@/vendas.lfm", "--file", "@/x.prn", "--pages", "3-1"}, nullptr, 2,
-                   "bad page range '3-1'"},
+                   "bad page list '3-1'"},
         TErrorCase{"PagesDirMissing", {"preview", "@/vendas.lfm"}, nullptr, 2,
                    "say where the pages go: --window, --png DIR, --pdf FILE or --pages-dir DIR"},
         TErrorCase{"UnknownOption", {"print", "@/vendas.lfm", "--colour"}, nullptr, 2, "unknown option '--colour'"},

@@ -199,6 +199,13 @@ TEST_F(ExamplePaper, PrinterOffsetsMoveReportsAndInvoicesOnTheirSheets) {
         if (a[l].Width() > 0) {
             EXPECT_EQ(b[l + 1].Text(), "  " + a[l].Text()) << "line " << l + 1;
         }
+    // A value with a blank or a '+' is no whole number as the offsets are written: refused.
+    for (const char* word : {"LineOffset= 1", "ColumnOffset=+2", "LineOffset=1 "}) {
+        const TCliRun odd = Run({"printers", "set", "Arquivo", word});
+        EXPECT_EQ(odd.Status, 1) << word;
+        EXPECT_NE(odd.Err.find("is not a whole number"), std::string::npos) << word << ": " << odd.Err;
+    }
+    EXPECT_NE(Run({"printers"}).Out.find("LineOffset=1 ColumnOffset=2"), std::string::npos) << "nothing stored";
     // A negative line offset cannot be printed: refused, nothing stored.
     const TCliRun up = Run({"printers", "set", "Arquivo", "LineOffset=-1"});
     EXPECT_EQ(up.Status, 1);

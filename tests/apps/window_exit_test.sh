@@ -25,8 +25,8 @@ trap cleanup EXIT
 # when its last client goes (a program started meanwhile would find no server).
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
 XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start"; exit 1; }
+for _ in $(seq 600); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start within 30 s"; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$WORK/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Under AddressSanitizer: the X platform's keyboard library copies names of a given length from
@@ -37,32 +37,56 @@ export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAG
 
 FAILED=0
 
-# window TITLE-REGEX: the id of the visible window whose title matches, waiting up to 10 s.
-window() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
+# Every wait is on a condition (a window mapped, the keyboard focus on it, a window gone, the
+# program ended) with a generous limit, never a fixed sleep: on a loaded machine a program under
+# the sanitizers may take many seconds to show its first window. A limit reached is a failure.
+WAIT="${LG_WINDOW_WAIT:-60}"
+
+# until SECONDS COMMAND...: runs COMMAND until it succeeds; false when SECONDS have passed.
+until_ok() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" 2>/dev/null; do
+    [ "$SECONDS" -ge "$end" ] && return 1
     sleep 0.05
   done
-  echo "no window '$1'" >&2
-  return 1
 }
-# keys TITLE-REGEX KEY...: focuses the window and types the keys.
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep -q .; }
+gone() { ! visible "$1"; }
+# focused ID: the keyboard focus is on window ID (asked again each time: the program may still
+# be mapping it, or a window it just closed may have held the focus).
+focused() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# window TITLE-REGEX: the id of the visible window whose title matches, once it is mapped.
+window() {
+  until_ok "$WAIT" visible "$1" || { echo "no window '$1' within ${WAIT} s" >&2; return 1; }
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1
+}
+# keys TITLE-REGEX KEY...: waits for the window, gives it the keyboard focus, waits until it has
+# it, and types the keys (X delivers them after the focus change, in order).
 keys() {
   local id
-  id=$(window "$1") || return 1
+  id=$(window "$1") || { echo "FAIL before the keys $*"; FAILED=1; return 1; }
   shift
-  xdotool windowfocus --sync "$id" 2>/dev/null
-  sleep 0.2
+  if ! until_ok "$WAIT" focused "$id"; then
+    echo "FAIL the window $id never got the keyboard focus"
+    FAILED=1
+    return 1
+  fi
   xdotool key --delay 80 "$@"
+}
+# closed TITLE-REGEX: waits until no visible window has that title.
+closed() {
+  until_ok "$WAIT" gone "$1" || { echo "FAIL the window '$1' is still open after ${WAIT} s"; FAILED=1; }
 }
 # ends NAME WANT: waits for the program (APP_PID) and checks its exit status.
 ends() {
   local rc
-  for _ in $(seq 200); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
-  if kill -0 "$APP_PID" 2>/dev/null; then
-    echo "FAIL $1: still running"; kill "$APP_PID"; FAILED=1
+  if ! until_ok "$WAIT" sh -c "! kill -0 $APP_PID"; then
+    echo "FAIL $1: still running after ${WAIT} s"; kill "$APP_PID"; FAILED=1
   fi
   wait "$APP_PID"; rc=$?
   APP_PID=""
@@ -78,7 +102,7 @@ ends() {
 APP_PID=$!
 keys "vendas.lfm" ctrl+o
 keys "Abrir formul" Escape
-sleep 0.3
+closed "Abrir formul"
 keys "vendas.lfm" ctrl+q
 ends "lndesigner after Ctrl+O, Esc, Ctrl+Q" 0
 

@@ -3,7 +3,9 @@
 // (TakeAlignOption), --param NAME=VALUE (ApplyRunParams on a form's query, and ParamValueOfText of
 // every declared kind), --data NAME=FILE (DataFilesFrom), and `drivers set FIELD=VALUE`: the
 // driver values (DriverValueError, DriverValueBytes, TDriverValues) and the command texts
-// (StrToPrnCommand).
+// (StrToPrnCommand); `printers set NAME LineOffset=N ColumnOffset=N` (ApplyOffsetWords, the words
+// at blanks and line ends) and the offsets as the settings store them (ParseStoredPrinterOffsets).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "linhagrafo/data/sql_dataset.h"
 #include "linhagrafo/data/sqlite_dataset.h"
 #include "linhagrafo/platform/exceptions.h"
+#include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/printer/driver_values.h"
 #include "page_images.h"
 
@@ -110,6 +113,31 @@ void DriverValues(const std::string& Text) {
     (void)values.DrawerKick();
 }
 
+void PrinterOffsets(const std::string& Text) {
+    std::vector<std::string> words;
+    for (size_t p = 0; p < Text.size();) {
+        const size_t end = std::min(Text.find_first_of(" \n", p), Text.size());
+        if (end > p) words.push_back(Text.substr(p, end - p));
+        p = end + 1;
+    }
+    try {
+        const TPrinterOffsets o = ApplyOffsetWords({}, words);
+        // What the words set is what the settings then store and read back, within the bounds.
+        if (o.Line >= 0 && o.Line <= MostPrinterOffset && o.Column >= -MostPrinterOffset && o.Column <= MostPrinterOffset) {
+            const auto back = ParseStoredPrinterOffsets(std::to_string(o.Line) + ";" + std::to_string(o.Column));
+            LG_FUZZ_CHECK(back && *back == o, "offsets set do not read back as stored: " + Text);
+        }
+    } catch (const TUsageError&) {
+    } catch (const Exception&) {
+    }
+    if (const auto stored = ParseStoredPrinterOffsets(Text)) {
+        LG_FUZZ_CHECK(stored->Line >= 0 && stored->Line <= MostPrinterOffset && stored->Column >= -MostPrinterOffset &&
+                          stored->Column <= MostPrinterOffset,
+                      "stored offsets read beyond their bounds: " + Text);
+        LG_FUZZ_CHECK(Text.find_first_of(" \t+") == std::string::npos, "stored offsets read with a blank or '+': " + Text);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -120,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Options(text);
     Params(text);
     DriverValues(text);
+    PrinterOffsets(text);
     return 0;
 }

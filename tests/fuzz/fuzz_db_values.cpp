@@ -4,13 +4,19 @@
 // SQLGetData or a bound buffer gave), SQLite columns of declared types holding it (stored and read
 // back through TSQLiteQuery), and ConvertToFieldType to every field kind. (The libraries' calls
 // themselves need a live server; what comes back from them goes through these functions alone.)
+// And a value that SQLGetData hands over in pieces (ReadValueInPieces), from a fake driver: as a
+// driver cuts the input at a buffer's size, and as the input's bytes say, any return code and
+// length in any order.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "db_values_p.h"
+#include "odbc/odbc_pieces_p.h"
 #include "fuzz_support.h"
 #include "linhagrafo/data/field_kinds.h"
 #include "linhagrafo/data/fields.h"
@@ -145,6 +151,60 @@ void SQLiteValues(const std::string& Text) {
     LG_FUZZ_CHECK(records == 2, "the two records stored read back as " + IntToStr(records));
 }
 
+// The input as one value, cut by a driver as drivers do (a buffer of Piece bytes, the rest's length
+// or no total), then the input as a driver that does anything: each piece two bytes (the return
+// code; the length: null, no total, a bad one, or that many bytes), the fake never writing past
+// what the buffer holds.
+void OdbcPieces(const std::string& Text) {
+    const auto b = [&](size_t I) { return I < Text.size() ? static_cast<unsigned char>(Text[I]) : 0u; };
+    const bool text = (b(0) & 1) != 0, noTotal = (b(0) & 2) != 0;
+    const size_t piece = 2 + b(0) % 61;
+    const size_t term = text ? 1 : 0;
+    const std::string value = Text.substr(std::min<size_t>(1, Text.size()));
+    size_t at = 0;
+    bool done = false;
+    int calls = 0;
+    const auto driver = [&](char* Buf, SQLLEN Size, SQLLEN& Len) -> SQLRETURN {
+        ++calls;
+        if (done) return SQL_NO_DATA;
+        const size_t room = static_cast<size_t>(Size) - term;
+        const size_t k = std::min(value.size() - at, room);
+        std::memcpy(Buf, value.data() + at, k);
+        if (text) Buf[k] = '\0';
+        const size_t rest = value.size() - at;
+        at += k;
+        done = at == value.size();
+        Len = !done && noTotal ? SQL_NO_TOTAL : static_cast<SQLLEN>(rest);
+        return done ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+    };
+    std::string out;
+    LG_FUZZ_CHECK(ReadValueInPieces(driver, text, out, 1 << 20, piece) == TPiecesRead::Value && out == value,
+                  "a value in pieces of " + std::to_string(piece) + " reads as another");
+    const size_t room = piece - term;
+    const size_t expected = value.empty() ? 1 : (value.size() + room - 1) / room;
+    LG_FUZZ_CHECK(static_cast<size_t>(calls) == expected, "a value read with another count of calls than it has pieces");
+
+    size_t next = 1;
+    int hostileCalls = 0;
+    const int pieces = static_cast<int>((Text.size() - 1) / 2);
+    const auto hostile = [&](char* Buf, SQLLEN Size, SQLLEN& Len) -> SQLRETURN {
+        ++hostileCalls;
+        if (next + 1 >= Text.size()) return SQL_NO_DATA;
+        const unsigned rc = b(next) % 4, len = b(next + 1);
+        next += 2;
+        Len = len == 0 ? SQL_NULL_DATA : len == 1 ? SQL_NO_TOTAL : len == 2 ? -7 : static_cast<SQLLEN>(len - 3);
+        const size_t wrote = Len < 0 ? static_cast<size_t>(Size) - term : std::min(static_cast<size_t>(Len), static_cast<size_t>(Size) - term);
+        std::memset(Buf, 'a', wrote);
+        if (text) Buf[wrote] = '\0';
+        return rc == 0 ? SQL_SUCCESS : rc == 1 ? SQL_SUCCESS_WITH_INFO : rc == 2 ? SQL_NO_DATA : SQL_ERROR;
+    };
+    const TPiecesRead r = ReadValueInPieces(hostile, text, out, 256, piece);
+    LG_FUZZ_CHECK(hostileCalls <= pieces + 1, "the pieces were asked for again after the driver had no more");
+    if (r == TPiecesRead::Value)
+        LG_FUZZ_CHECK(out.find_first_not_of('a') == std::string::npos, "a value holds bytes the driver did not give");
+    LG_FUZZ_CHECK(out.size() <= 256 + piece, "a value read on past its most bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -155,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (text.empty()) return 0;
     PgValues(text);
     OdbcValues(text);
+    OdbcPieces(text);
     for (int kind = 0; kind <= static_cast<int>(ftLargeint); ++kind) {
         TFieldValue v = text;
         try {

@@ -871,3 +871,32 @@ TEST_F(DriverManagerTest, DriverValuesAreKeptBesideThePagesAndTravelWithTheirDri
     EXPECT_TRUE(Make()->GetDriverValues("EPSON LX").Empty());
 }
 
+
+// The offsets of a printer as the settings store them, and as 'printers set' writes their
+// numbers: digits with an optional '-' first, within the bounds; anything else is no offset
+// (the printer then prints where the form says).
+TEST(PrinterOffsets, OnlyTheStoredFormReadsAsOffsets) {
+    const struct {
+        const char* text;
+        std::optional<TPrinterOffsets> offsets;
+    } cases[] = {
+        {"1;2", TPrinterOffsets{1, 2}},
+        {"0;-99", TPrinterOffsets{0, -99}},
+        {"99;99", TPrinterOffsets{99, 99}},
+        {"100;0", std::nullopt},          // beyond the most a printer is moved
+        {"0;-100", std::nullopt},
+        {"-1;0", std::nullopt},           // paper is not fed backwards
+        {" 1;2", std::nullopt},           // a blank before a number
+        {"1; 2", std::nullopt},
+        {"+1;2", std::nullopt},
+        {"1;2;3", std::nullopt},
+        {"1;2x", std::nullopt},
+        {"1", std::nullopt},
+        {";", std::nullopt},
+        {"99999999999;0", std::nullopt},  // beyond an int: no wrapped value
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseStoredPrinterOffsets(c.text), c.offsets) << c.text;
+    EXPECT_EQ(ParseOffsetNumber("-0"), 0);
+    EXPECT_EQ(ParseOffsetNumber("2147483648"), std::nullopt);
+    EXPECT_EQ(ParseOffsetNumber(""), std::nullopt);
+}

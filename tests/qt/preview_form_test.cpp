@@ -17,6 +17,10 @@
 #include "linhagrafo/qt/interaction.h"
 #include "linhagrafo/qt/preview_form.h"
 #include "linhagrafo/qt/preview_widget.h"
+#include "linhagrafo/qt/printer_dialog.h"
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
 #include "linhagrafo/qt/progress_form.h"
 #include "qt_test_util.h"
 #include "report/report_fixture.h"
@@ -273,6 +277,21 @@ protected:
     }
 };
 
+// Runs Act on the printer dialog once it is shown over the preview window.
+[[nodiscard]] std::unique_ptr<QTimer> WhenPrinterDialogShows(std::function<void(TFOxPrinterDialog*)> Act) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(5);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, Act] {
+        auto* d = qobject_cast<TFOxPrinterDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        t->stop();
+        Act(d);
+    });
+    timer->start();
+    return timer;
+}
+
 TEST_F(PreviewRunTest, PrintingFromThePreviewWritesTheReportsBytesAndKeepsThePages) {
     auto* data = Rows(150);
     MakeLines(*this, report, data);
@@ -285,22 +304,130 @@ TEST_F(PreviewRunTest, PrintingFromThePreviewWritesTheReportsBytesAndKeepsThePag
     std::filesystem::remove(outFile);
 
     int pagesShown = 0;
-    QString title;
+    QString title, said;
+    std::unique_ptr<QTimer> answer;
     auto watch = lgqt::WhenModalShows([&](QWidget* w) {
         auto* shown = qobject_cast<TLNPreviewForm*>(w);
         ASSERT_NE(shown, nullptr);
         pagesShown = shown->LNPreview1->GetPageCount();
         title = shown->StatusText(1);
+        answer = WhenPrinterDialogShows([](TFOxPrinterDialog* d) { QTest::mouseClick(d->BtOk, Qt::LeftButton); });
         QTest::mouseClick(shown->BtPrint, Qt::LeftButton);
+        said = shown->StatusBar1->currentMessage();
         QTest::mouseClick(shown->BtExit, Qt::LeftButton);
     });
     report->Preview();  // the default path: the Qt window, modal
     EXPECT_EQ(pagesShown, 3);
     EXPECT_EQ(title, QString::fromUtf8("Relat\xC3\xB3rio de teste"));
     EXPECT_TRUE(Printed() == expected) << "the preview's print differs from the report's own";
+    EXPECT_EQ(said, QString::fromUtf8("3 p\xC3\xA1ginas enviadas para Arquivo"));
     EXPECT_EQ(report->State(), stNone);
     EXPECT_EQ(report->PageStore()->PageCount(), 3) << "the previewed pages stay";
     EXPECT_TRUE(report->PageStore()->ValidPage(3));
+}
+
+// Print from the preview, the pages chosen in the printer dialog: the bytes are those of the
+// report printed with the same pages (as print --pages does), and the report's own range is
+// left as it was.
+TEST_F(PreviewRunTest, PrintingFromThePreviewSendsThePagesChosen) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TFOxPrinterDialog*)> Choose;
+        const char* Pages;  // as print --pages takes them; "" all
+        int Sent;
+    };
+    const TCase cases[] = {
+        {"all pages", [](TFOxPrinterDialog*) {}, "", 4},
+        {"the page shown (2)", [](TFOxPrinterDialog* d) { QTest::mouseClick(d->RbCurrent, Qt::LeftButton); }, "2", 1},
+        {"a range",
+         [](TFOxPrinterDialog* d) {
+             QTest::mouseClick(d->Rb2, Qt::LeftButton);
+             d->Edit1->setText("2");
+             d->Edit2->setText("3");
+         },
+         "2-3", 2},
+        {"a list",
+         [](TFOxPrinterDialog* d) {
+             QTest::mouseClick(d->RbPages, Qt::LeftButton);
+             QTest::keyClicks(d->EdPages, "4, 1");
+         },
+         "1,4", 2},
+    };
+    auto* data = Rows(200);
+    MakeLines(*this, report, data);
+    AddTextBand(btPageHeader, {"CABECALHO"}, true);
+    AddDetailField(data, "N", 6);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TPageSpan> spans;
+        if (*c.Pages) {
+            ASSERT_TRUE(ParsePageList(c.Pages, spans));
+        }
+        report->SetPageList(spans);
+        report->Print();
+        const std::string expected = Printed();
+        std::filesystem::remove(outFile);
+        report->SetPageRange(0, 0);
+
+        QString said, offered;
+        bool listShown = false;
+        std::unique_ptr<QTimer> answer;
+        auto watch = lgqt::WhenModalShows([&](QWidget* w) {
+            auto* shown = qobject_cast<TLNPreviewForm*>(w);
+            ASSERT_NE(shown, nullptr);
+            shown->BtNextClick();  // page 2 is the one shown
+            answer = WhenPrinterDialogShows([&](TFOxPrinterDialog* d) {
+                offered = d->RbCurrent->text();
+                listShown = d->RbPages->isVisible() && d->EdPages->isVisible();
+                c.Choose(d);
+                QTest::mouseClick(d->BtOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(shown->BtPrint, Qt::LeftButton);
+            said = shown->StatusBar1->currentMessage();
+            shown->BtExitClick();
+        });
+        report->Preview();
+        EXPECT_EQ(offered, QString::fromUtf8("P\xC3\xA1gina atual (2)"));
+        EXPECT_TRUE(listShown);
+        EXPECT_TRUE(Printed() == expected) << "the preview's print differs from print --pages " << c.Pages;
+        EXPECT_EQ(said, QString::fromUtf8((std::to_string(c.Sent) + (c.Sent == 1 ? " p\xC3\xA1gina enviada" : " p\xC3\xA1ginas enviadas") +
+                                           " para Arquivo").c_str()));
+        EXPECT_TRUE(report->AllPages()) << "the report's own range changed";
+        EXPECT_TRUE(report->PageList().empty());
+        std::filesystem::remove(outFile);
+    }
+}
+
+// A list that does not read keeps the dialog open and says why; nothing is printed.
+TEST_F(PreviewRunTest, APageListThatDoesNotReadIsRefusedWithItsReason) {
+    auto* data = Rows(100);
+    MakeLines(*this, report, data);
+    AddDetailField(data, "N", 6);
+    auto person = std::make_shared<TScriptedInteraction>();
+    bool stayedOpen = false;
+    std::unique_ptr<QTimer> answer;
+    auto watch = lgqt::WhenModalShows([&](QWidget* w) {
+        auto* shown = qobject_cast<TLNPreviewForm*>(w);
+        ASSERT_NE(shown, nullptr);
+        answer = WhenPrinterDialogShows([&](TFOxPrinterDialog* d) {
+            QTest::mouseClick(d->RbPages, Qt::LeftButton);
+            QTest::keyClicks(d->EdPages, "3-1");
+            {
+                // The refusal goes through the interaction seam: a scripted person reads it.
+                TScopedInteraction scripted(person);
+                QTest::mouseClick(d->BtOk, Qt::LeftButton);
+            }
+            stayedOpen = d->isVisible();
+            QTest::mouseClick(d->BtCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(shown->BtPrint, Qt::LeftButton);
+        shown->BtExitClick();
+    });
+    report->Preview();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(person->Shown.size(), 1u);
+    EXPECT_NE(person->Shown[0].Text.find("\"3-1\""), std::string::npos) << person->Shown[0].Text;
+    EXPECT_FALSE(std::filesystem::exists(outFile)) << "something was printed";
 }
 
 TEST_F(PreviewRunTest, TheControlFollowsItsReportAndForgetsItWhenItIsFreed) {

@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "linhagrafo/qt/application.h"
+#include "qt_test_util.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The windows speak the person's language; the tests read their Portuguese captions.
+    lgqt::UseLanguage("pt_BR");
     linhagrafo::QuietQtNotes();
     QApplication app(argc, argv);
     linhagrafo::InstallQtGraphics();

@@ -166,6 +166,67 @@ TEST_F(RunLoop, PageRangeWritesOnlyItsPagesAndStopsAfterIt) {
     EXPECT_EQ(report->ToPage(), 4);
 }
 
+TEST_F(RunLoop, APageListWritesOnlyItsPagesAndCountsThem) {
+    report->SetPageLines(5);
+    auto* data = Rows(40);
+    report->SetDataSet(data);
+    AddTextBand(btPageHeader, {"P"}, /*PageNumber=*/true);
+    AddDetail(data, {"R"});
+    std::vector<TPageSpan> pages;
+    ASSERT_TRUE(ParsePageList("6, 2-3", pages));
+    report->SetPageList(pages);
+    report->Print();
+    // Pages 1, 4 and 5 are laid out and not written, nor their form feeds.
+    std::string expected;
+    for (int p : {2, 3, 6}) expected += "P" + std::to_string(p) + "\r\nR\r\nR\r\nR\r\nR\r\f";
+    EXPECT_EQ(Bytes(Printed()), Bytes(expected));
+    EXPECT_EQ(report->PagesPrinted(), 3);
+    EXPECT_EQ(report->FromPage(), 2);
+    EXPECT_EQ(report->ToPage(), 6);
+    // A range set afterwards replaces the list.
+    report->SetPageRange(2, 3);
+    EXPECT_TRUE(report->PageList().empty());
+    report->Print();
+    EXPECT_EQ(report->PagesPrinted(), 2);
+}
+
+TEST(PageList, ReadsPagesAndRangesAsAPersonWritesThem) {
+    struct TCase {
+        const char* Text;
+        bool Reads;
+        std::vector<TPageSpan> Spans;
+    };
+    const TCase cases[] = {
+        {"4", true, {{4, 4}}},
+        {"1-3,5", true, {{1, 3}, {5, 5}}},
+        {" 7-9 , 4 ", true, {{4, 4}, {7, 9}}},
+        {"1-3,2-4,5", true, {{1, 5}}},  // overlapping and adjoining spans are joined
+        {"5,5", true, {{5, 5}}},
+        {"", false, {}},
+        {"0", false, {}},
+        {"3-1", false, {}},
+        {"1,,2", false, {}},
+        {"1-", false, {}},
+        {"-2", false, {}},
+        {"1;2", false, {}},
+        {"1234567", false, {}},  // more digits than a page number has
+        {"2,a", false, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::vector<TPageSpan> spans{{99, 99}};
+        EXPECT_EQ(ParsePageList(c.Text, spans), c.Reads);
+        if (c.Reads) {
+            EXPECT_EQ(spans, c.Spans);
+            std::vector<TPageSpan> again;
+            ASSERT_TRUE(ParsePageList(PageListText(spans), again));
+            EXPECT_EQ(again, spans) << PageListText(spans);
+        } else {
+            EXPECT_EQ(spans, (std::vector<TPageSpan>{{99, 99}})) << "changed on a refusal";
+        }
+    }
+}
+
 TEST_F(RunLoop, StartAndEndCommandsAndEjectAfter) {
     report->SetStartCmd("27;120;48");
     report->SetEndCmd("27;64");

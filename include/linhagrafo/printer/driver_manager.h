@@ -12,7 +12,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,16 @@ struct LINHAGRAFO_EXPORT TPrinterOffsets {
     bool operator==(const TPrinterOffsets&) const = default;
     bool Empty() const { return Line == 0 && Column == 0; }
 };
+
+// The most lines or columns an offset moves a form by (SetPrinterOffsets refuses more).
+inline constexpr int MostPrinterOffset = 99;
+
+// The offsets as the settings store them: "LINE;COLUMN", decimal digits with an optional '-'
+// first (no blank, no '+'), LINE 0 to 99 and COLUMN -99 to 99. Anything else is no offset.
+LINHAGRAFO_EXPORT std::optional<TPrinterOffsets> ParseStoredPrinterOffsets(std::string_view Text);
+// A whole number of an offset as written (the stored form, 'printers set'): digits with an
+// optional '-' first, nothing else; none for another text or one beyond an int.
+LINHAGRAFO_EXPORT std::optional<int> ParseOffsetNumber(std::string_view Text);
 
 // Device name of the file entry of the printer list, and its display name.
 inline constexpr const char* FileDeviceName = "FILE:";

@@ -9,6 +9,7 @@
 
 #include "linhagrafo/platform/exceptions.h"
 #include "linhagrafo/platform/graphics.h"
+#include "linhagrafo/platform/i18n.h"
 
 namespace linhagrafo {
 
@@ -32,6 +33,10 @@ inline QString Utf8ToQString(std::string_view Utf8) {
     return QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
 }
 inline std::string QStringToUtf8(const QString& Text) { return Text.toStdString(); }
+
+// A text of a window in the person's language (Tr, English msgid, UTF-8 catalogue) as a QString.
+// scripts/update-po.sh gathers TrQ("...") with the other messages.
+inline QString TrQ(const char* Msgid) { return QString::fromUtf8(Tr(Msgid)); }
 
 // A TColor as an opaque QColor; a system colour takes its usual RGB value (ColorToRGB).
 LINHAGRAFO_EXPORT QColor ToQColor(TColor Color);

@@ -5,7 +5,7 @@
 // printer choice reaches the driver manager at every change of the list; spool use and driver
 // only on "Ok". Controls carry their documented names as objectName: CbPrinters, BtProp,
 // Label1..Label6, Lb1, Cb1, CbDrivers, BtInsert, BtEdit, BtDelete, Rb1, Rb2, Edit1, Edit2,
-// BtCancel, BtOk, and OpenDlg for the output-file chooser while it is open.
+// BtCancel, BtOk (and, opened from a preview, RbCurrent, RbPages and EdPages), and OpenDlg for the output-file chooser while it is open.
 #include "linhagrafo/config.h"
 #include <QDialog>
 #include <functional>
@@ -45,6 +45,12 @@ public:
     void DisablePageRange();
     // Opens on the range From to To ("Da página" checked).
     void SetRange(int From, int To);
+    // Offers, beside all pages and a range, the page Current ("Página atual") and a list of
+    // pages ("Páginas:", EdPages: "1-3,5"), as for printing from a preview.
+    void OfferPreviewPages(int Current);
+    // The pages of the current page or the list chosen, as ParsePageList reads them ("1-3,5");
+    // empty for all pages or a range. "Ok" refuses a list that does not read, saying why.
+    std::string PageList() const;
 
     // The handlers, as the controls call them.
     void CbPrintersChange();
@@ -69,8 +75,8 @@ public:
     QPushButton *BtProp, *BtInsert, *BtEdit, *BtDelete, *BtCancel, *BtOk;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Lb1;
     QCheckBox* Cb1;
-    QRadioButton *Rb1, *Rb2;
-    QLineEdit *Edit1, *Edit2;
+    QRadioButton *Rb1, *Rb2, *RbCurrent, *RbPages;
+    QLineEdit *Edit1, *Edit2, *EdPages;
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
 
 protected:
@@ -85,6 +91,7 @@ private:
     void RunShowingErrors(F Action);
 
     bool FApplied = false;
+    int FCurrentPage = 0;
     std::string FSystemPrinter;
 };
 

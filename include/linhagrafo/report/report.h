@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/data/dataset.h"
@@ -23,6 +24,20 @@ class TLNCustomExporter;
 class TCharTableConverter;
 class TPrintedGlyphs;
 class TLNRunTotals;
+
+// Pages From to To of a report, counted from 1.
+struct LINHAGRAFO_EXPORT TPageSpan {
+    int From = 0;
+    int To = 0;
+    bool operator==(const TPageSpan&) const = default;
+};
+// Reads a list of pages as a person writes it: page numbers and ranges apart by commas, spaces
+// aside ("1-3,5", "2", "7-9, 4"). Spans gets them in order, overlapping and adjoining ones joined
+// ("1-3,2-4,5" is 1-5). False (Spans left as it was) for an empty text, a page 0, a range that
+// runs backwards or anything else.
+LINHAGRAFO_EXPORT bool ParsePageList(std::string_view Text, std::vector<TPageSpan>& Spans);
+// The list as ParsePageList reads it back ("1-3,5").
+LINHAGRAFO_EXPORT std::string PageListText(const std::vector<TPageSpan>& Spans);
 
 // True during a print or preview run of a report whose ReformatMemo is set: field values then
 // print tabs and line breaks as blanks. One per thread: a run and its cells share a thread, and
@@ -178,6 +193,13 @@ public:
     int ToPage() const { return FToPage; }
     // Sets the page range as the printer dialog would (FromPage = ToPage = 0: all pages).
     void SetPageRange(int From, int To);
+    // Prints only the pages of Spans (as ParsePageList gives them: in order, apart); FromPage and
+    // ToPage become the first and the last of them. An empty list prints every page. A range
+    // set afterwards replaces the list.
+    void SetPageList(const std::vector<TPageSpan>& Spans);
+    const std::vector<TPageSpan>& PageList() const { return FPageList; }
+    // The pages the last print run sent (every copy's), counted as each one ends.
+    int PagesPrinted() const { return FPagesPrinted; }
     void SetPrintingFromPreview(bool V) { FPrintingFromPreview = V; }
     ILNProgressWindow* ProgressWindow() const { return FProgressWindow.get(); }
 
@@ -246,6 +268,8 @@ private:
     int FFromPage = 0;
     int FToPage = 0;
     bool FAllPages = true;
+    std::vector<TPageSpan> FPageList;  // empty: the range FFromPage..FToPage, or all pages
+    int FPagesPrinted = 0;
     int FPageNumber = 0;
     int FLineNumber = 0;
     int FFooterReserve = 0;

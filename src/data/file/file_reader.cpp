@@ -146,8 +146,33 @@ void TFileInput::SeekTo(uint64_t Offset) {
 // ---------------------------------------------------------------------------------------------
 // TCSVReader
 
+namespace {
+
+// The bytes of the 64 at P that end an unquoted field (Delimiter, CR, LF; Stop marks them), as the
+// bits of a word (byte k, bit k). The bytes are read; those past the text's are the padding's.
+inline uint64_t StopBytes(const unsigned char* P, char Delimiter, const bool* Stop) {
+#if defined(__SSE2__)
+    (void)Stop;
+    const __m128i d = _mm_set1_epi8(Delimiter), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * k));
+        const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(eq))) << (16 * k);
+    }
+    return m;
+#else
+    (void)Delimiter;
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(Stop[P[k]]) << k;
+    return m;
+#endif
+}
+
+}  // namespace
+
 TCSVReader::TCSVReader(TFileInput& Input, char Delimiter) : FIn(Input), FDelimiter(Delimiter) {
-    FStop[static_cast<unsigned char>(Delimiter)] = FStop['\n'] = FStop['\r'] = true;
+    for (const char stop : {Delimiter, '\n', '\r'}) FStop[static_cast<unsigned char>(stop)] = true;
 }
 
 bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
@@ -178,12 +203,33 @@ bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
     size_t i = 0;         // the record's bytes passed
     size_t n = FIn.Available();
     // The byte at i, or -1 at the end of the text.
+    // The stops of the 64 bytes from the record's byte Block on (bits past the bytes held clear),
+    // kept for the fields after in the same block; none kept once the buffer moves.
+    size_t block = std::string::npos;
+    uint64_t blockStops = 0;
     auto at = [&](size_t I) -> int {
         while (I >= n) {
             if (!FIn.More()) return -1;
             n = FIn.Available();
+            block = std::string::npos;
         }
         return static_cast<unsigned char>(FIn.Data()[I]);
+    };
+    // The first stop of an unquoted field at From or after, or n when none is held.
+    auto nextStop = [&](size_t From) {
+        for (;;) {
+            if (From >= n) return n;
+            const size_t b = From & ~size_t{63};
+            if (b != block) {
+                const size_t held = n - b;
+                blockStops = StopBytes(reinterpret_cast<const unsigned char*>(FIn.Data()) + b, FDelimiter, FStop) &
+                             (held >= 64 ? ~uint64_t{0} : (uint64_t{1} << held) - 1);
+                block = b;
+            }
+            const uint64_t m = blockStops & (~uint64_t{0} << (From - b));
+            if (m) return b + static_cast<size_t>(__builtin_ctzll(m));
+            From = b + 64;
+        }
     };
     int c;
     for (;;) {
@@ -233,8 +279,7 @@ bool TCSVReader::Next(std::vector<std::string_view>& Fields) {
             // An unquoted field, up to the delimiter or the line's end.
             const size_t from = i;
             for (;;) {
-                const unsigned char* p = reinterpret_cast<const unsigned char*>(FIn.Data());
-                while (i < n && !FStop[p[i]]) ++i;
+                i = nextStop(i);
                 if (i < n || at(i) == -1) break;
             }
             FSpans.push_back({from, i - from});

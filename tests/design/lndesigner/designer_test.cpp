@@ -119,6 +119,11 @@ protected:
         return lgtest::RunTool(env, LG_CLI, {"print", Form.string(), "--file", Out.string(), "--no-spool", "--driver", "PADRAO"}, dir);
     }
 
+    // The preview opens its data off the GUI thread: events run until its window has been shown.
+    void WaitForPreview() {
+        for (int waited = 0; window->PreviewBusy() && waited < 20000; waited += 10) QTest::qWait(10);
+        ASSERT_FALSE(window->PreviewBusy());
+    }
     QAction* Action(const char* Name) {
         auto* a = window->findChild<QAction*>(Name);
         EXPECT_NE(a, nullptr) << Name;
@@ -257,6 +262,7 @@ TEST_F(Designer, ReportVerbsAndTheirCaptionsAndTheDesignTimePreview) {
     {
         TScopedInteraction scope(scripted);
         window->ExecuteVerb(2);
+        WaitForPreview();
     }
     EXPECT_TRUE(window->ShownErrors.empty()) << window->ShownErrors.front();
     EXPECT_EQ(scripted->FormsShown, std::vector<std::string>{"TLNPreviewForm"});
@@ -280,6 +286,7 @@ TEST_F(Designer, VisualizarImpressaoShowsThePreviewWindow) {
         }
     });
     window->ExecuteVerb(2);
+    WaitForPreview();
     EXPECT_TRUE(window->ShownErrors.empty());
     EXPECT_TRUE(shown.endsWith("TLNPreviewForm")) << shown.toStdString();
 }
@@ -292,6 +299,7 @@ TEST_F(Designer, PreviewErrorsAreShownAsTheRunReportsThem) {
     auto scripted = std::make_shared<TScriptedInteraction>();
     TScopedInteraction scope(scripted);
     window->ExecuteVerb(2);
+    WaitForPreview();
     ASSERT_EQ(window->ShownErrors.size(), 1u);
     EXPECT_NE(window->ShownErrors[0].find("vendas.db"), std::string::npos) << window->ShownErrors[0];
     EXPECT_TRUE(scripted->FormsShown.empty());
@@ -905,6 +913,7 @@ TEST_F(Designer, F9PreviewsTheReportWhateverIsSelected) {
     EXPECT_EQ(preview->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_TRUE(window->findChild<QToolBar*>("ToolBar")->actions().contains(preview));
     preview->trigger();
+    WaitForPreview();
     EXPECT_EQ(ui->FormsShown, std::vector<std::string>{"TLNPreviewForm"});
     EXPECT_EQ(pages, 4);
     EXPECT_EQ(Doc().Selection(), (TDesignSelection{Doc().Root()->FindComponent("LinPedido"), 1}));
@@ -1102,7 +1111,8 @@ TEST_F(Designer, TheKeyboardResizesCellsAndBandsAndMovesLinesAndBands) {
 }  // namespace linhagrafo
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, unless screenshots are being taken under an X server (LG_SCREENSHOT_DIR).
+    if (!getenv("LG_SCREENSHOT_DIR")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     linhagrafo::QuietQtNotes();
     QApplication app(argc, argv);
     linhagrafo::InstallDesigner();

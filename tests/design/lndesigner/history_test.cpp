@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -87,6 +88,27 @@ TEST_F(History, ABurstOfKeysIsOneStepAndAnotherKindIsAnother) {
     Doc().Undo();
     EXPECT_EQ(cell->Width(), width);
     EXPECT_EQ(Doc().StoredText(), original);
+    // Moves by key merge too: a line twice down its band (Alt+Down), a cell twice along its line
+    // (Ctrl+Right), each one step that undoes to the form as read.
+    struct TCase {
+        const char* Name;
+        const char* Line;  // by name: a step undone reads the form anew
+        int Cell, EndCell;
+        std::function<void()> Press;
+    };
+    for (const TCase& c : {TCase{"Alt+Down", "LinTitulo1", -1, -1, [&] { Key(Qt::Key_Down, Qt::AltModifier); }},
+                           TCase{"Ctrl+Right", "LinCabecalho1", 0, 2, [&] { Action("ActCellRight")->trigger(); }}}) {
+        SCOPED_TRACE(c.Name);
+        const int steps = Doc().History().index();
+        Doc().Select({Find(c.Line), c.Cell});
+        c.Press();
+        c.Press();
+        EXPECT_EQ(Doc().History().index(), steps + 1);
+        EXPECT_EQ(Doc().Selection(), (TDesignSelection{Find(c.Line), c.EndCell}));
+        Doc().Undo();
+        EXPECT_EQ(Doc().StoredText(), original);
+    }
+    EXPECT_EQ(static_cast<TLNCustomBand*>(Find("BandTitulo"))->CompoList().front(), Find("LinTitulo1"));
 }
 
 TEST_F(History, TheSelectionComesBackWithTheStep) {

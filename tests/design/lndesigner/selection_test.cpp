@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <cstdlib>
 #include <QTest>
 #include <vector>
 
@@ -265,6 +270,56 @@ TEST_F(Selection, PasteBetweenFormsAndFromATextEditor) {
     Doc().Select({Doc().Root(), -1});
     EXPECT_FALSE(window->PasteClipboard());
     EXPECT_EQ(Doc().History().count(), steps);
+}
+
+TEST_F(Selection, TwoTotalsSelectedByMouseAndLinedUpByTheirRightEdgesInTheShownWindow) {
+    // As a person does it in the window: the summary's label made four columns wider (its total
+    // now ends past the page's 80 columns), then the summary's total clicked, the group footer's
+    // Ctrl+clicked, and Editar -> Alinhar -> Bordas direitas.
+    window->resize(1400, 880);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TDesignSurface* s = window->Surface();
+    auto* scroll = window->findChild<QScrollArea*>("SurfaceScroll");
+    ASSERT_NE(scroll, nullptr);
+    TComponent* summary = Find("LinResumo");
+    TComponent* footer = Find("LinRodapeCliente");
+    scroll->ensureVisible(s->RectOf({summary, 0}).center().x(), s->RectOf({summary, 0}).center().y(), 50, 200);
+    QTest::mouseClick(s, Qt::LeftButton, {}, s->RectOf({summary, 0}).center());
+    for (int i = 0; i < 4; ++i) QTest::keyClick(s, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(TDesignDocument::CellColumn(summary, 3) + Cell("LinResumo", 3)->Width(), 84);
+    QTest::mouseClick(s, Qt::LeftButton, {}, s->RectOf({summary, 3}).center());
+    QTest::mouseClick(s, Qt::LeftButton, Qt::ControlModifier, s->RectOf({footer, 4}).center());
+    ASSERT_EQ(Doc().SelectedCells().size(), 2u);
+    EXPECT_EQ(Doc().Selection(), (TDesignSelection{footer, 4}));
+    const char* shots = std::getenv("LG_SCREENSHOT_DIR");
+    // Under an X server (LG_SCREENSHOT_DIR set), what the screen shows once the window painted.
+    auto shot = [&](const char* Name) {
+        QTest::qWait(300);
+        if (shots) window->screen()->grabWindow(window->winId()).save(QString::fromUtf8(shots) + "/" + Name);
+    };
+    shot("designer-align-before.png");
+    auto* act = window->findChild<QAction*>("ActAlignRight");
+    ASSERT_NE(act, nullptr);
+    EXPECT_TRUE(act->isEnabled());
+    act->trigger();
+    // The summary's total ends in column 80 again, as the footer's: the cell before it gave up
+    // the four columns.
+    EXPECT_EQ(TDesignDocument::CellColumn(summary, 3) + Cell("LinResumo", 3)->Width(), 80);
+    EXPECT_EQ(Cell("LinResumo", 2)->Width(), 7);
+    EXPECT_EQ(Doc().SelectedCells().size(), 2u);
+    shot("designer-align.png");
+    // The component list still shows the form's components, the shown cell's line current and
+    // in view.
+    auto* list = window->findChild<QListWidget*>("Components");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), "LinRodapeCliente");
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())))
+        << list->verticalScrollBar()->value() << " of " << list->verticalScrollBar()->maximum();
+    // Two steps: the widths, the alignment.
+    EXPECT_EQ(Doc().History().count(), 2);
 }
 
 }  // namespace
