@@ -437,6 +437,14 @@ std::unique_ptr<TComponent> TDesignDocument::Read(const std::string& Text) const
         bool unlaid = r->Width() <= 0;
         for (TLNCustomBand* b : r->Bands()) unlaid = unlaid || b->Width() <= 0;
         if (unlaid) r->AlignBands();
+        // Lines read before their band had its width (nothing in the file laid the report out:
+        // no PageWidth, no PageLines) would be drawn 0 columns wide: their band places them.
+        for (TLNCustomBand* b : r->Bands())
+            for (const TLNCustomPrintable* l : b->CompoList())
+                if (l->Width() <= 0 && b->Width() > 0) {
+                    b->AlignPrintables();
+                    break;
+                }
     }
     return form;
 }

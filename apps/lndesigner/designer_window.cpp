@@ -443,11 +443,13 @@ bool TDesignerWindow::NewReportWizard() {
     TNewReportChoice choice;
     if (UI().ShowForm("TNewReportWizard", &choice) != mrOk) return false;
     try {
-        const std::string text = NewReportText(choice);
         // A new report, as "Novo" makes one (the form before was saved or given up above), laid
         // out by the wizard in one step: undone, the empty report; saved, it asks for its file.
+        // It keeps the new report's name, so that the file saved holds the wizard's layout as
+        // the wizard wrote it (a renamed root would be saved as the writer's whole text).
         FDoc.New();
-        FDoc.ReplaceForm(text, Tr("New report"));
+        choice.Name = FDoc.Root()->Name();
+        FDoc.ReplaceForm(NewReportText(choice), Tr("New report"));
     } catch (const std::exception& e) {
         ShowError(e.what());
         return false;

@@ -146,7 +146,7 @@ std::string NewReportSql(const TNewReportChoice& C) {
 }
 
 std::string NewReportDataText(const TNewReportChoice& C) {
-    return "object Relatorio: TLinhagrafo\n  DataSet = Dados\n" + DataObjects(C, "") + "end\n";
+    return "object " + C.Name + ": TLinhagrafo\n  DataSet = Dados\n" + DataObjects(C, "") + "end\n";
 }
 
 std::vector<TNewReportField> NewReportFields(TComponent& Form) {
@@ -184,7 +184,7 @@ std::string NewReportText(const TNewReportChoice& C) {
         if (f->Fraction && Has(C.Totals, f->Name))
             persistent += "    object Dados" + NamePart(f->Name) + ": TFloatField\n      FieldName = " +
                           FormString(Cp1252ToUtf8(f->Name)) + "\n      DisplayFormat = '#,##0.00'\n    end\n";
-    std::string r = "object Relatorio: TLinhagrafo\n  DataSet = Dados\n  PageWidth = " + std::to_string(pageWidth) + "\n";
+    std::string r = "object " + C.Name + ": TLinhagrafo\n  DataSet = Dados\n  PageWidth = " + std::to_string(pageWidth) + "\n";
     r += DataObjects(C, persistent);
     // The page header: the title, and the date at the right margin.
     const std::string title = C.Title.empty() ? std::string(Tr("Report")) : C.Title;
@@ -243,7 +243,7 @@ std::string NewReportText(const TNewReportChoice& C) {
     r += "  object Rodape: TLNTextBand\n    BandType = btPageFooter\n";
     r += Line("LinhaRodape", false,
               {Prop("Alignment", "taRightJustify") + Prop("Text", FormString(Tr("Page"))) + Prop("Width", std::to_string(pageWidth - 6)),
-               Prop("Text", "''") + Prop("Width", "1"), Prop("DataType", "ctRptPageNum") + Prop("Width", "5")});
+               Prop("Alignment", "taRightJustify") + Prop("DataType", "ctRptPageNum") + Prop("Width", "6")});
     r += "  end\nend\n";
     return r;
 }
@@ -274,7 +274,9 @@ TNewReportWizard::TNewReportWizard(TNewReportChoice& Choice, QWidget* Parent)
     browse->setObjectName("WzBrowse");
     dbRow->addWidget(FDatabase, 1);
     dbRow->addWidget(browse);
-    dataLay->addRow(Utf8(Tr("&Database:")), dbRow);
+    auto* dbLabel = new QLabel(Utf8(Tr("&Database:")), dataBox);
+    dbLabel->setBuddy(FDatabase);
+    dataLay->addRow(dbLabel, dbRow);
     auto* tableRow = new QHBoxLayout;
     FTable = new QComboBox(dataBox);
     FTable->setObjectName("WzTable");
@@ -283,7 +285,9 @@ TNewReportWizard::TNewReportWizard(TNewReportChoice& Choice, QWidget* Parent)
     tables->setObjectName("WzListTables");
     tableRow->addWidget(FTable, 1);
     tableRow->addWidget(tables);
-    dataLay->addRow(Utf8(Tr("&Table:")), tableRow);
+    auto* tableLabel = new QLabel(Utf8(Tr("&Table:")), dataBox);
+    tableLabel->setBuddy(FTable);
+    dataLay->addRow(tableLabel, tableRow);
     FQuery = new QPlainTextEdit(dataBox);
     FQuery->setObjectName("WzQuery");
     FQuery->setPlaceholderText(Utf8(Tr("or a query (SELECT ...), which then takes the table's place")));

@@ -55,6 +55,7 @@ public:
     std::string Table;
     std::string Query;     // wins over Table when not empty
     std::string Title;
+    std::string Name = "Relatorio";  // of the report component
     std::vector<TNewReportField> Available;  // what reading the data gave
     std::vector<std::string> Fields;         // printed, in order
     std::string Group;                       // empty: a list

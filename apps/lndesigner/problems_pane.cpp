@@ -38,6 +38,7 @@ TProblemsPane::TProblemsPane(TDesignDocument& Doc, std::function<std::map<std::s
     FList = new QListWidget(this);
     FList->setObjectName("Problems");
     FList->setWordWrap(true);
+    FList->setIconSize(QSize(16, 16));
     FList->setAccessibleName(Utf8(Tr("Problems of the form")));
     lay->addWidget(FList, 1);
     FStatus = new QLabel(this);

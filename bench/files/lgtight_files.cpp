@@ -3,10 +3,11 @@
 // whole-process figure of the file datasets:
 //   lgtight_files csv pedidos.csv OUT    the print stream of the report over the CSV file
 //   lgtight_files json pedidos.json OUT  the same over the JSON document
-// As tight as lgtight print: the file read whole into memory (the JSON one parsed by simdjson's
-// on-demand API, as the dataset parses it, on the same kernel), std::to_chars for numbers,
-// dates rearranged by hand, accents folded through one table, every line put straight into one
-// 1 MiB buffer written with write(2).
+// As tight as lgtight print: the file read in 1 MiB pieces and cut at its line ends (a record
+// or an element a line, as make_files.py writes them), each JSON element parsed where it lies by
+// simdjson's on-demand API, as the dataset parses it, on the same kernel; std::to_chars for
+// numbers, dates rearranged by hand, accents folded through one table, every line put straight
+// into one 1 MiB buffer written with write(2).
 // Build: g++ -O2 -std=c++20 lgtight_files.cpp -o lgtight_files -lsimdjson
 // Run (in a folder with the files of make_files.py and the forms of this folder):
 //   linhagrafo print pedidos_csv.lfm --file lg.prn --driver PADRAO --no-spool
@@ -87,20 +88,37 @@ struct Row {
     double valor;
 };
 
-static std::string ReadAll(const char* Path) {
+// The input read in 1 MiB pieces and cut into its lines (make_files.py writes a CSV record or a
+// JSON element a line), each handed to Line where it lies; the bytes after a line can be read
+// (at least 64 of them: the JSON parser's padding).
+template <class F>
+static void ForEachLine(const char* Path, F&& Line) {
     const int fd = ::open(Path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) Die("open input");
-    struct stat st;
-    if (::fstat(fd, &st) != 0) Die("stat");
-    std::string s(size_t(st.st_size), '\0');
-    for (size_t d = 0; d < s.size();) {
-        const ssize_t n = ::read(fd, s.data() + d, s.size() - d);
+    constexpr size_t Piece = 1 << 20, Padding = 64;
+    std::vector<char> buf(Piece + Padding);
+    size_t held = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data() + held, Piece - held);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Die("read");
-        d += size_t(n);
+        if (n < 0) Die("read");
+        held += size_t(n);
+        const char* p = buf.data();
+        const char* end = p + held;
+        for (;;) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) break;
+            Line(p, size_t(nl - p));
+            p = nl + 1;
+        }
+        if (n == 0) {
+            if (p < end) Line(p, size_t(end - p));
+            break;
+        }
+        held = size_t(end - p);
+        std::memmove(buf.data(), p, held);
     }
     ::close(fd);
-    return s;
 }
 
 int main(int argc, char** argv) {
@@ -172,10 +190,14 @@ int main(int argc, char** argv) {
     };
     Row r{};
     if (json) {
-        simdjson::padded_string text = simdjson::padded_string::load(argv[2]);
+        // Each element parsed by itself where it lies, as it is reached (a parse of the whole
+        // document is slower: its index of every structural byte does not stay in the cache).
         simdjson::ondemand::parser parser;
-        simdjson::ondemand::document doc = parser.iterate(text);
-        for (simdjson::ondemand::object o : doc.get_array()) {
+        ForEachLine(argv[2], [&](const char* p, size_t n) {
+            if (n == 0 || p[0] != '{') return;  // the brackets' lines
+            if (p[n - 1] == ',') --n;
+            simdjson::ondemand::document doc = parser.iterate(simdjson::padded_string_view(p, n, n + 64));
+            simdjson::ondemand::object o = doc.get_object();
             r.pedido = o["pedido"].get_int64();
             r.cliente = o["cliente_id"].get_int64();
             r.nome = o["nome"].get_string();
@@ -184,22 +206,21 @@ int main(int argc, char** argv) {
             r.forma = o["forma"].get_string();
             r.valor = o["valor"].get_double();
             print(r);
-        }
+        });
     } else {
-        const std::string text = ReadAll(argv[2]);
-        const char* p = text.data();
-        const char* end = p + text.size();
-        p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))) + 1;  // the header
+        bool header = true;
         std::string_view f[7];
-        while (p < end) {
+        ForEachLine(argv[2], [&](const char* p, size_t n) {
+            if (header) { header = false; return; }
+            if (n == 0) return;
+            const char* end = p + n;
             for (int k = 0; k < 7; ++k) {
-                const char stop = k == 6 ? '\n' : ',';
                 if (*p == '"') {
                     const char* q = static_cast<const char*>(std::memchr(p + 1, '"', size_t(end - p - 1)));
                     f[k] = std::string_view(p + 1, size_t(q - p - 1));
                     p = q + 2;
                 } else {
-                    const char* q = static_cast<const char*>(std::memchr(p, stop, size_t(end - p)));
+                    const char* q = k == 6 ? end : static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
                     f[k] = std::string_view(p, size_t(q - p));
                     p = q + 1;
                 }
@@ -209,7 +230,7 @@ int main(int argc, char** argv) {
             r.nome = f[2]; r.cidade = f[3]; r.emissao = f[4]; r.forma = f[5];
             std::from_chars(f[6].data(), f[6].data() + f[6].size(), r.valor);
             print(r);
-        }
+        });
     }
     if (any) { Put(gfoot); endLine(); }
     while (line < 65) { Put(" \r\n", 3); ++line; }

@@ -131,6 +131,16 @@ void PgReadValue(std::string_view s, unsigned Type, TFieldType Kind, TFieldValue
 
 
 void OdbcReadValue(std::string_view Text, TFieldType Kind, TFieldValue& V) {
+    // An integer's plain digits, what nearly every value of an integer column is, read straight;
+    // anything else (a sign '+', a fraction, a number past 64 bits, no number) as below.
+    if (IsIntegerFieldType(Kind)) {
+        int64_t n = 0;
+        const auto r = std::from_chars(Text.data(), Text.data() + Text.size(), n);
+        if (r.ec == std::errc() && r.ptr == Text.data() + Text.size()) {
+            V = n;
+            return;
+        }
+    }
     std::string* s = std::get_if<std::string>(&V);
     if (!s) s = &V.emplace<std::string>();
     s->clear();

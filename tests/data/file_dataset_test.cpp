@@ -300,19 +300,28 @@ const char* const OrdersJSON = R"([
 ]
 )";
 
+// Orders of a JSON file (Pedidos) with their items (Itens, the detail of member "itens"), open.
+struct TOrdersAndItems {
+    explicit TOrdersAndItems(const std::string& Path) {
+        Orders.SetName("Pedidos");
+        Orders.SetFileName(Path);
+        Source.SetDataSet(&Orders);
+        Items.SetName("Itens");
+        Items.SetMasterSource(&Source);
+        Items.SetMasterMember("itens");
+        Orders.Open();
+        Items.Open();
+    }
+    TJSONDataSet Orders{nullptr};
+    TDataSource Source{nullptr};
+    TJSONDataSet Items{nullptr};
+};
+
 TEST_F(FileDataSetTest, JSONMembersAreFieldsAndAnArrayOfObjectsIsADetail) {
     const std::string path = Write("pedidos.json", OrdersJSON);
-    TJSONDataSet orders(nullptr);
-    orders.SetName("Pedidos");
-    orders.SetFileName(path);
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    TJSONDataSet items(nullptr);
-    items.SetName("Itens");
-    items.SetMasterSource(&source);
-    items.SetMasterMember("itens");
-    orders.Open();
-    items.Open();
+    TOrdersAndItems o(path);
+    TJSONDataSet& orders = o.Orders;
+    TJSONDataSet& items = o.Items;
     // The members of the first record, in order; the array of objects is no field.
     TStringList names;
     orders.GetFieldNames(names);
@@ -443,22 +452,24 @@ TEST_F(FileDataSetTest, JSONLaterMembersWithNothingToLoseAreNoFields) {
     EXPECT_EQ(Records(*ds), "1|/2|/3|kept");
 }
 
+// A member's name is the same field however it is written: escaped, or in other letter case;
+// and only that field ("nn" is not "n").
+TEST_F(FileDataSetTest, JSONMemberNamesAreTheirFieldsHoweverWritten) {
+    const std::string path = Write("names.json", R"([{"n": 1, "nn": 4, "a\"b": "x"}, {"nn": 5, "\u006e": 2, "a\u0022b": "y"},
+                                                    {"N": 3, "A\"B": "z", "nN": 6}])");
+    auto ds = FromForm<TJSONDataSet>("TJSONDataSet", "", path);
+    ds->Open();
+    EXPECT_EQ(Records(*ds), "1|4|x/2|5|y/3|6|z");
+}
+
 // A detail takes its fields from the first item it meets: an item of a later order with a member
 // that item lacked is an error naming the order, the item and the member, not a value dropped.
 TEST_F(FileDataSetTest, JSONDetailItemWithAMemberTheFirstLackedIsAnError) {
     const std::string path = Write("itens.json", R"([{"pedido": 1, "itens": [{"produto": "a"}]},
  {"pedido": 2, "itens": [{"produto": "b"}, {"produto": "c", "qtd": 3}]}])");
-    TJSONDataSet orders(nullptr);
-    orders.SetName("Pedidos");
-    orders.SetFileName(path);
-    TDataSource source(nullptr);
-    source.SetDataSet(&orders);
-    TJSONDataSet items(nullptr);
-    items.SetName("Itens");
-    items.SetMasterSource(&source);
-    items.SetMasterMember("itens");
-    orders.Open();
-    items.Open();
+    TOrdersAndItems o(path);
+    TJSONDataSet& orders = o.Orders;
+    TJSONDataSet& items = o.Items;
     std::string seen;
     const std::string error = ErrorOf([&] {
         for (orders.First(); !orders.Eof(); orders.Next())

@@ -29,14 +29,21 @@
 // parameters (each becomes a '?'), never pasted into SQL. Only one statement is run: a statement
 // that gives a second result is an error.
 //
-// Records are read in pieces: rows come in blocks of up to 256 (SQL_ATTR_ROW_ARRAY_SIZE) into bound
-// buffers when every column has a bounded size, else one at a time; only the current block is held.
+// Records are read in pieces: rows come in blocks of up to 4096 (SQL_ATTR_ROW_ARRAY_SIZE, at most
+// 1 MiB of buffers a block) into bound buffers when every column has a bounded size, else one at
+// a time. Once the dataset reads past its first block, the block after the one at hand is fetched
+// on a thread of the cursor's own while the dataset reads, so that the driver's work and the
+// server's round trips overlap the report's; two blocks are held. Any other use of the connection
+// (another dataset's statement, ExecSQL, the list of tables) first waits for such a fetch to end.
 // Whether the driver itself holds the whole result is the driver's setting: the PostgreSQL driver
-// reads in pieces with UseDeclareFetch=1 in its DSN or connection string. An earlier record is
-// reached by running the statement again; RecordCount asks "SELECT count(*)" over the statement.
+// reads in pieces with UseDeclareFetch=1 in its DSN or connection string (a piece is then at
+// least a block). An earlier record is reached by running the statement again; RecordCount asks
+// "SELECT count(*)" over the statement.
 //
 // Kinds come from the columns' SQL types through field_kinds.h; numeric and decimal values are read
-// as text and made exact through TDecimal.
+// as text and made exact through TDecimal. Integer columns of databases whose columns hold only
+// values of their declared type (PostgreSQL, MariaDB, MySQL) are bound as 64-bit integers; other
+// drivers' integers are read from their text (SQLite's column may hold any text).
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +55,7 @@
 namespace linhagrafo {
 
 class TODBCDataSet;
+class TODBCCursor;
 
 // Connection string S with the value of every PWD= or Password= item replaced by "***".
 LINHAGRAFO_EXPORT std::string MaskConnectionPasswords(const std::string& S);
@@ -87,8 +95,14 @@ protected:
 
 private:
     friend class TODBCDataSet;
+    friend class TODBCTable;
+    friend class TODBCCursor;
     // The diagnostics of a handle, joined.
     std::string Diagnostics(short HandleType, void* Handle) const;
+    // Waits for the fetch FReader's thread may be running (odbc_dataset.cpp) to end, so that
+    // the connection can take another call.
+    void Quiet();
+    TODBCCursor* FReader = nullptr;
     // Frees the handles (the datasets closed first).
     void Disconnect() noexcept;
     std::string FDSN;

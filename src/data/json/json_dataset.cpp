@@ -32,6 +32,7 @@ struct TJSONDataSet::TState {
     std::string_view Element;  // the input's bytes of the record last passed
     int64_t Record = 0;  // records read before the next one
     std::vector<std::string> Names;  // the fields' names in UTF-8, as members name them
+    std::vector<char> Plain;         // whether a name has no quote or backslash (matched as written)
     std::vector<TFieldType> Kinds;
     std::vector<char> Seen;          // the fields a record's members gave
     std::string Text;                // a string member's text, before it is read as its kind
@@ -61,6 +62,22 @@ inline bool SameBytes(const std::string& A, std::string_view B) {
     for (size_t i = 0; i < B.size(); ++i)
         if (A[i] != B[i]) return false;
     return true;
+}
+
+// The field whose name (one of Plain's, free of quotes and backslashes) the member's raw name at
+// Raw (after its opening quote) is, byte for byte up to the closing quote; npos for none.
+size_t RawFieldOfMember(const std::vector<std::string>& Names, const std::vector<char>& Plain, const char* Raw, size_t Hint) {
+    auto is = [&](size_t I) {
+        const std::string& n = Names[I];
+        if (!Plain[I]) return false;
+        for (size_t k = 0; k < n.size(); ++k)
+            if (Raw[k] != n[k]) return false;
+        return Raw[n.size()] == '"';
+    };
+    if (Hint < Names.size() && is(Hint)) return Hint;
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (is(i)) return i;
+    return std::string::npos;
 }
 
 size_t FieldOfMember(const std::vector<std::string>& Names, std::string_view Key, size_t Hint) {
@@ -258,10 +275,12 @@ void TJSONDataSet::OpenSource() {
         }
         FState->Kinds.clear();
         FState->Names.clear();
+        FState->Plain.clear();
         for (const auto& [name, kind] : defs) {
             DefineField(name, kind);
             FState->Kinds.push_back(kind);
             FState->Names.push_back(Cp1252ToUtf8(name));
+            FState->Plain.push_back(FState->Names.back().find_first_of("\"\\") == std::string::npos);
         }
         Rewind(start);
     } catch (...) {
@@ -308,8 +327,14 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
         size_t hint = 0;
         for (auto member : obj) {
             current = std::string::npos;
-            const std::string_view key = member.unescaped_key().value();
-            const size_t field = FieldOfMember(st.Names, key, hint);
+            // The member's name as written first: a field's name without a quote or a backslash
+            // matches it byte for byte up to its closing quote; any other is unescaped.
+            size_t field = RawFieldOfMember(st.Names, st.Plain, member.key().raw(), hint);
+            std::string_view key;
+            if (field == std::string::npos) {
+                key = member.unescaped_key().value();
+                field = FieldOfMember(st.Names, key, hint);
+            }
             od::value v = member.value();
             if (field == std::string::npos) {
                 // A nested object or a detail's records are no field, in any record. A value the

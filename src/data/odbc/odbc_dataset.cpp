@@ -4,7 +4,13 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "loaded_library_p.h"
 #include "odbc/odbc_pieces_p.h"
@@ -31,8 +37,11 @@ namespace linhagrafo {
 
 namespace {
 
-// Rows of a block, and the most bytes the bound buffers of one block take.
-constexpr SQLULEN MaxBlockRows = 256;
+// Rows of a block, and the most bytes the bound buffers of one block take. The PostgreSQL
+// driver reading with a cursor asks the server for a whole block when it is larger than its own
+// piece (Fetch=), and for the rest of a block in a second round trip when its piece ends inside
+// one: large blocks keep the round trips few.
+constexpr SQLULEN MaxBlockRows = 4096;
 constexpr size_t MaxBlockBytes = size_t{1} << 20;
 // A column wider than this (in bytes of UTF-8 text) is read value by value with SQLGetData.
 constexpr SQLULEN MaxBoundBytes = 32768;
@@ -192,6 +201,72 @@ std::string MaskConnectionPasswords(const std::string& S) {
 
 namespace {
 
+// A thread that runs one job at a time for a cursor (the fetch of the block after the one the
+// dataset reads), made when first started and kept until the cursor goes.
+class TFetchThread {
+public:
+    explicit TFetchThread(std::function<void()> Job) : FJob(std::move(Job)) {}
+    ~TFetchThread() {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable()) FThread.join();
+    }
+    TFetchThread(const TFetchThread&) = delete;
+    TFetchThread& operator=(const TFetchThread&) = delete;
+
+    // Starts the job; false when no thread could be made (the caller then fetches itself).
+    bool Start() {
+        if (!FThread.joinable()) {
+            try {
+                FThread = std::thread([this] { Work(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FRunning = true;
+        }
+        FWake.notify_one();
+        return true;
+    }
+    // Waits until the job started last has ended; at once when none runs.
+    void Finish() {
+        std::unique_lock<std::mutex> lock(FLock);
+        FEnded.wait(lock, [this] { return !FRunning; });
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [this] { return FRunning || FQuit; });
+            if (FQuit) return;
+            lock.unlock();
+            FJob();
+            lock.lock();
+            FRunning = false;
+            FEnded.notify_all();
+        }
+    }
+
+    std::function<void()> FJob;  // never throws
+    std::mutex FLock;
+    std::condition_variable FWake, FEnded;
+    bool FRunning = false, FQuit = false;
+    std::thread FThread;
+};
+
+// Whether the database's columns hold only values of their declared types, so that an integer
+// column's values can be bound as integers: SQLite's column may hold any text, which is read as
+// the text it is.
+bool ColumnsAreTyped(const std::string& Dbms) {
+    return SameText(Dbms, "PostgreSQL") || SameText(Dbms, "MariaDB") || SameText(Dbms, "MySQL");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -258,6 +333,7 @@ std::string TODBCConnection::Diagnostics(short HandleType, void* Handle) const {
 
 void TODBCConnection::Disconnect() noexcept {
     if (!FDbc) return;
+    Quiet();
     Odbc().SQLDisconnect(FDbc);
     Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
     Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
@@ -318,6 +394,7 @@ void TODBCConnection::SetConnected(bool Value) {
 
 void TODBCConnection::ExecSQL(const std::string& SQL) {
     SetConnected(true);
+    Quiet();
     SQLHSTMT raw = nullptr;
     Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &raw);
     TStmt stmt(raw);
@@ -331,8 +408,9 @@ void TODBCConnection::ExecSQL(const std::string& SQL) {
 // ---------------------------------------------------------------------------------------------
 // TODBCCursor
 
-// A statement and its last block: rows [First, First + Rows) are in the bound buffers (a block)
-// or, read one at a time, row First is in RowText.
+// A statement and its last block: rows [First, First + Rows) are in the bound buffers of the
+// block at hand (a block) or, read one at a time, row First is in RowText. Reading blocks, the
+// next one may be on its way into the other block's buffers, on the fetch thread.
 class TODBCCursor final : public TSQLBlockCursor {
 public:
     TODBCCursor(const TODBCDataSet& Owner, TODBCConnection& Connection, const std::string& SQL)
@@ -342,8 +420,21 @@ public:
         FText = std::move(p.Text);
         FNames = std::move(p.Names);
     }
+    ~TODBCCursor() override {
+        DropAsked();
+        FThread.reset();
+        // The statement is freed below, while no other fetch of the connection runs.
+        FConnection.Quiet();
+    }
+
+    // Lets the fetch asked of the thread end; its block stays for the dataset to take.
+    void FinishFetch() {
+        if (FAsked) FThread->Finish();
+    }
 
     void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
+        DropAsked();
+        FConnection.Quiet();
         const size_t np = FNames.size();
         FParamText.assign(np, std::string());
         FParamInt.assign(np, 0);
@@ -378,10 +469,11 @@ public:
 
         const size_t n = static_cast<size_t>(cols);
         FKinds.assign(n, ftString);
-        FWidth.assign(n, 0);
+        std::vector<TBinding> bind(n);
         Columns.assign(n, TSQLColumn{});
         size_t rowBytes = 0;
         FBlock = true;
+        const bool typed = ColumnsAreTyped(DbmsName());
         for (size_t c = 0; c < n; ++c) {
             SQLCHAR name[512] = {};
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
@@ -408,32 +500,47 @@ public:
             if (IsTextFieldType(FKinds[c]) && type != SQL_LONGVARCHAR && type != SQL_WLONGVARCHAR && size > 0 && size < 65536)
                 column.Size = static_cast<int>(size);
             column.Kind = FKinds[c];
-            const SQLULEN bytes = TextBytesOf(type, size);
-            if (bytes == 0 || bytes > MaxBoundBytes) FBlock = false;
-            FWidth[c] = static_cast<SQLLEN>(bytes + 1);
-            rowBytes += bytes + 1 + sizeof(SQLLEN);
+            TBinding& b = bind[c];
+            if (typed && IsIntegerFieldType(FKinds[c]) && IsSignedIntegerColumn(raw, c, type)) {
+                // The driver's own conversion of its integer, not its text read back here.
+                b.CType = SQL_C_SBIGINT;
+                b.Width = sizeof(SQLBIGINT);
+            } else {
+                const SQLULEN bytes = TextBytesOf(type, size);
+                if (bytes == 0 || bytes > MaxBoundBytes) FBlock = false;
+                b.CType = IsBinaryFieldType(FKinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
+                b.Width = static_cast<SQLLEN>(bytes + 1);
+            }
+            rowBytes += static_cast<size_t>(b.Width) + sizeof(SQLLEN);
         }
         FBlockRows = 1;
-        FBuffers.clear();
-        FLengths.clear();
         if (FBlock) {
             // Column-wise binding of a block of rows into buffers of the columns' sizes.
-            FBlockRows = std::clamp<SQLULEN>(MaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, MaxBlockRows);
+            const SQLULEN rows = std::clamp<SQLULEN>(MaxBlockBytes / std::max<size_t>(rowBytes, 1), 1, MaxBlockRows);
             Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-            if (!SQL_SUCCEEDED(Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(FBlockRows), 0)))
-                FBlockRows = 1;
+            FBlockRows = SQL_SUCCEEDED(Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))
+                             ? rows
+                             : 1;
             Odbc().SQLSetStmtAttr(raw, SQL_ATTR_ROWS_FETCHED_PTR, &FFetched, 0);
-            FBuffers.resize(n);
-            FLengths.resize(n);
-            for (size_t c = 0; c < n; ++c) {
-                FBuffers[c].assign(static_cast<size_t>(FWidth[c]) * FBlockRows, 0);
-                FLengths[c].assign(FBlockRows, 0);
-                const SQLSMALLINT ctype = IsBinaryFieldType(FKinds[c]) ? SQL_C_BINARY : SQL_C_CHAR;
-                if (!SQL_SUCCEEDED(Odbc().SQLBindCol(raw, static_cast<SQLUSMALLINT>(c + 1), ctype, FBuffers[c].data(),
-                                                     FWidth[c], FLengths[c].data())))
-                    StatementFailed(raw);
+            // The buffers stay from the last run when the columns are bound as before (a
+            // detail's statement run again for each record of its master).
+            size_t at = 0;
+            for (TBinding& b : bind) {
+                b.Offset = at;
+                at += (static_cast<size_t>(b.Width) * FBlockRows + 7) / 8 * 8;  // the next column aligned
             }
+            if (bind != FBinding || FBlockRows != FBufferRows)
+                for (TBlock& block : FBlocks) {
+                    block.Data.reset(new char[std::max<size_t>(at, 1)]);
+                    block.Lengths.reset(new SQLLEN[n * FBlockRows]);
+                }
+            FBufferRows = FBlockRows;
+            FBinding = std::move(bind);
+        } else {
+            FBinding.clear();
         }
+        FAt = 0;
+        FTaken = 0;
         FRowText.assign(n, std::string());
         FRowNull.assign(n, 1);
         StartWindow();
@@ -444,25 +551,15 @@ public:
 
 protected:
     int ReadBlock(bool& Last) override {
+        if (FBlock) return TakeBlock(Last);
         SQLHSTMT stmt = FStmt.get();
+        FConnection.Quiet();
         const SQLRETURN rc = Odbc().SQLFetch(stmt);
         if (rc == SQL_NO_DATA) {
             Last = true;
             return 0;
         }
         if (!SQL_SUCCEEDED(rc)) StatementFailed(stmt);
-        if (FBlock) {
-            const int rows = static_cast<int>(FFetched);
-            for (size_t c = 0; c < FLengths.size(); ++c)
-                for (int r = 0; r < rows; ++r)
-                    if (FLengths[c][static_cast<size_t>(r)] != SQL_NULL_DATA &&
-                        (FLengths[c][static_cast<size_t>(r)] == SQL_NO_TOTAL || FLengths[c][static_cast<size_t>(r)] >= FWidth[c]))
-                        Fail(StatementError("a value of column " + IntToStr(static_cast<int64_t>(c + 1)) +
-                                                " is longer than the driver said the column holds",
-                                            FSQL));
-            Last = FFetched < FBlockRows;
-            return rows;
-        }
         // One row: each value read whole, in pieces as long as the driver has more.
         for (size_t c = 0; c < FRowText.size(); ++c) {
             const bool text = !IsBinaryFieldType(FKinds[c]);
@@ -483,13 +580,17 @@ protected:
     }
 
     void Restart() override {
+        DropAsked();
+        FConnection.Quiet();
         SQLHSTMT stmt = FStmt.get();
         Odbc().SQLFreeStmt(stmt, SQL_CLOSE);
+        FTaken = 0;
         const SQLRETURN rc = Odbc().SQLExecute(stmt);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) StatementFailed(stmt);
     }
 
     int CountRows() override {
+        FConnection.Quiet();
         SQLHSTMT raw = nullptr;
         Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FConnection.Handle(), &raw);
         TStmt stmt(raw);
@@ -505,15 +606,24 @@ protected:
         const size_t row = static_cast<size_t>(Row);
         const size_t cols = FKinds.size();
         Values.resize(cols);
+        const TBlock& block = FBlocks[FAt];
         for (size_t c = 0; c < cols; ++c) {
             std::string_view text;
             if (FBlock) {
-                const SQLLEN len = FLengths[c][row];
+                const SQLLEN len = block.Lengths[c * FBlockRows + row];
                 if (len == SQL_NULL_DATA) {
                     Values[c] = std::monostate{};
                     continue;
                 }
-                text = std::string_view(FBuffers[c].data() + row * static_cast<size_t>(FWidth[c]), static_cast<size_t>(len));
+                const TBinding& b = FBinding[c];
+                const char* at = block.Data.get() + b.Offset + row * static_cast<size_t>(b.Width);
+                if (b.CType == SQL_C_SBIGINT) {
+                    SQLBIGINT n = 0;
+                    std::memcpy(&n, at, sizeof n);
+                    Values[c] = static_cast<int64_t>(n);
+                    continue;
+                }
+                text = std::string_view(at, static_cast<size_t>(len));
             } else {
                 if (FRowNull[c]) {
                     Values[c] = std::monostate{};
@@ -526,17 +636,141 @@ protected:
     }
 
 private:
+    friend class TODBCConnection;
+
+    // How a column is bound: its C type, the bytes of one value, and where its values begin in
+    // a block's buffer.
+    struct TBinding {
+        SQLSMALLINT CType = SQL_C_CHAR;
+        SQLLEN Width = 0;
+        size_t Offset = 0;
+        bool operator==(const TBinding& O) const { return CType == O.CType && Width == O.Width && Offset == O.Offset; }
+    };
+    // A block's bound buffers (column after column, Rows values of FBinding's widths) and their
+    // lengths (column after column), with what its fetch gave.
+    struct TBlock {
+        std::unique_ptr<char[]> Data;
+        std::unique_ptr<SQLLEN[]> Lengths;
+        int Rows = 0;
+        bool Last = false;
+        bool Failed = false;
+        std::string Error;  // the driver's diagnostics of a fetch that failed
+    };
+
     [[noreturn]] void StatementFailed(void* Stmt) const {
         Fail(StatementError(DiagnosticsOf(SQL_HANDLE_STMT, Stmt), FSQL));
     }
 
+    // The name of the database behind the connection, asked once.
+    const std::string& DbmsName() {
+        if (!FDbmsKnown) {
+            char dbms[64] = {};
+            SQLSMALLINT len = 0;
+            if (SQL_SUCCEEDED(Odbc().SQLGetInfo(FConnection.Handle(), SQL_DBMS_NAME, dbms, sizeof dbms, &len)))
+                FDbms = dbms;
+            FDbmsKnown = true;
+        }
+        return FDbms;
+    }
+
+    // Whether column C (0-based) of Stmt, of ODBC type Type, is an integer column whose every
+    // value fits a signed 64-bit integer.
+    static bool IsSignedIntegerColumn(void* Stmt, size_t C, SQLSMALLINT Type) {
+        if (Type != SQL_TINYINT && Type != SQL_SMALLINT && Type != SQL_INTEGER && Type != SQL_BIGINT) return false;
+        if (Type != SQL_BIGINT) return true;
+        SQLLEN isUnsigned = SQL_TRUE;
+        return SQL_SUCCEEDED(Odbc().SQLColAttribute(Stmt, static_cast<SQLUSMALLINT>(C + 1), SQL_DESC_UNSIGNED, nullptr, 0,
+                                                    nullptr, &isUnsigned)) &&
+               isUnsigned == SQL_FALSE;
+    }
+
+    // Fetches the next block into B, on whichever thread: binds the columns to B's buffers and
+    // keeps what the driver said. Throws nothing.
+    void FetchInto(TBlock& B) noexcept {
+        B.Rows = 0;
+        B.Last = false;
+        B.Failed = false;
+        try {
+            B.Error.clear();
+            SQLHSTMT stmt = FStmt.get();
+            for (size_t c = 0; c < FBinding.size(); ++c) {
+                const TBinding& b = FBinding[c];
+                if (!SQL_SUCCEEDED(Odbc().SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), b.CType, B.Data.get() + b.Offset,
+                                                     b.Width, B.Lengths.get() + c * FBlockRows))) {
+                    B.Failed = true;
+                    B.Error = DiagnosticsOf(SQL_HANDLE_STMT, stmt);
+                    return;
+                }
+            }
+            const SQLRETURN rc = Odbc().SQLFetch(stmt);
+            if (rc == SQL_NO_DATA) {
+                B.Last = true;
+                return;
+            }
+            if (!SQL_SUCCEEDED(rc)) {
+                B.Failed = true;
+                B.Error = DiagnosticsOf(SQL_HANDLE_STMT, stmt);
+                return;
+            }
+            B.Rows = static_cast<int>(FFetched);
+            B.Last = FFetched < FBlockRows;
+        } catch (...) {  // no memory for the diagnostics
+            B.Failed = true;
+        }
+    }
+
+    // The block after the one at hand becomes the one at hand: the one the thread fetched, or
+    // one fetched now. Once the dataset reads past the first block of a run, the block after
+    // this one is asked of the thread.
+    int TakeBlock(bool& Last) {
+        const size_t next = 1 - FAt;
+        if (FAsked) {
+            FThread->Finish();
+            FAsked = false;
+        } else {
+            FConnection.Quiet();
+            FetchInto(FBlocks[next]);
+        }
+        FAt = next;
+        const TBlock& b = FBlocks[FAt];
+        if (b.Failed) Fail(StatementError(b.Error.empty() ? "no diagnostics from the driver" : b.Error, FSQL));
+        for (size_t c = 0; c < FBinding.size(); ++c) {
+            if (FBinding[c].CType == SQL_C_SBIGINT) continue;
+            const SQLLEN* lengths = b.Lengths.get() + c * FBlockRows;
+            for (int r = 0; r < b.Rows; ++r) {
+                const SQLLEN len = lengths[r];
+                if (len != SQL_NULL_DATA && (len == SQL_NO_TOTAL || len < 0 || len >= FBinding[c].Width))
+                    Fail(StatementError("a value of column " + IntToStr(static_cast<int64_t>(c + 1)) +
+                                            " is longer than the driver said the column holds",
+                                        FSQL));
+            }
+        }
+        Last = b.Last;
+        if (!Last && ++FTaken > 1) AskNext();
+        return b.Rows;
+    }
+
+    // Starts the fetch of the block after the one at hand on the thread (made the first time).
+    void AskNext() {
+        if (!FThread) FThread = std::make_unique<TFetchThread>([this] { FetchInto(FBlocks[1 - FAt]); });
+        FConnection.Quiet();  // another statement's fetch on the connection ends first
+        if (!FThread->Start()) return;
+        FAsked = true;
+        FConnection.FReader = this;
+    }
+
+    // Forgets the block asked of the thread, once its fetch has ended.
+    void DropAsked() {
+        FinishFetch();
+        FAsked = false;
+        if (FConnection.FReader == this) FConnection.FReader = nullptr;
+    }
+
     // For MariaDB and MySQL: which columns of the prepared Stmt are TINYINT(1), what these
     // databases make of BOOLEAN, looked up in the catalogue by their base columns.
-    std::vector<bool> BooleanTinyints(void* Stmt) const {
+    std::vector<bool> BooleanTinyints(void* Stmt) {
         std::vector<bool> r;
-        char dbms[64] = {};
-        SQLSMALLINT len = 0;
-        Odbc().SQLGetInfo(FConnection.Handle(), SQL_DBMS_NAME, dbms, sizeof dbms, &len);
+        const std::string& dbms = DbmsName();
         if (!SameText(dbms, "MariaDB") && !SameText(dbms, "MySQL")) return r;
         SQLSMALLINT cols = 0;
         if (!SQL_SUCCEEDED(Odbc().SQLNumResultCols(Stmt, &cols)) || cols <= 0) return r;
@@ -616,14 +850,27 @@ private:
     // Block reading: Width bytes per row and column, the column-wise buffers and their lengths.
     bool FBlock = false;
     SQLULEN FBlockRows = 1;
-    std::vector<SQLLEN> FWidth;
-    std::vector<std::vector<char>> FBuffers;
-    std::vector<std::vector<SQLLEN>> FLengths;
-    SQLULEN FFetched = 0;
+    SQLULEN FBufferRows = 0;  // the rows the blocks' buffers were made for
+    std::vector<TBinding> FBinding;
+    TBlock FBlocks[2];
+    size_t FAt = 0;              // the block at hand
+    int FTaken = 0;              // blocks taken since the statement ran
+    bool FAsked = false;         // the other block was asked of the thread and not taken yet
+    SQLULEN FFetched = 0;        // written by the driver at each fetch
+    std::string FDbms;
+    bool FDbmsKnown = false;
+    std::unique_ptr<TFetchThread> FThread;  // last: it stops before the rest goes
     // Reading one row at a time: the current row's values as the driver's text.
     std::vector<std::string> FRowText;
     std::vector<char> FRowNull;
 };
+
+void TODBCConnection::Quiet() {
+    if (TODBCCursor* cursor = FReader) {
+        FReader = nullptr;
+        cursor->FinishFetch();
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // TODBCDataSet
@@ -669,6 +916,7 @@ LG_DEFINE_CLASS(TODBCTable, TODBCDataSet, [](TClassBuilder<TODBCTable>& b) { Def
 
 std::string TODBCTable::QuotedTableName() {
     Connection()->SetConnected(true);
+    Connection()->Quiet();
     SQLHDBC dbc = Connection()->Handle();
     // The name is looked up in the driver's list of tables and views, never pasted: only one that
     // exists is selected from, by its own names, quoted as the driver quotes identifiers.

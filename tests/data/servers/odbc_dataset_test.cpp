@@ -52,6 +52,9 @@ struct TDriver {
     std::function<std::string(std::string& Skip)> Prepare;
     // A statement of N rows of one integer column g, 1 to N.
     std::function<std::string(int N)> Series;
+    // The same with a second column w of 3000 characters 'x' declared as such, so that a block
+    // holds a hundred rows or fewer.
+    std::function<std::string(int N)> WideSeries;
 };
 
 std::string PreparePG(std::string& Skip) {
@@ -100,6 +103,10 @@ std::string PrepareSQLite(std::string& Skip) {
             c.SetAllowWrites(true);  // the fixture builds its tables
             try {
                 for (const char* s : TablesSQL) c.ExecSQL(Utf8ToCp1252Lossy(s));
+                // The driver gives an expression's text as at most 255 characters: a wide value
+                // comes from a column declared wide.
+                c.ExecSQL("CREATE TABLE wide (w varchar(3000))");
+                c.ExecSQL("INSERT INTO wide VALUES (printf('%.3000c', 'x'))");
             } catch (const EDatabaseError& e) {
                 skip = std::string("the SQLite ODBC driver (libsqliteodbc) cannot be used: ") + e.what();
                 conn.clear();
@@ -133,12 +140,21 @@ std::string PrepareMariaDB(std::string& Skip) {
 }
 
 const TDriver Drivers[] = {
-    {"PostgreSQL", PreparePG, [](int N) { return "SELECT g FROM generate_series(1, " + std::to_string(N) + ") g ORDER BY g"; }},
-    {"MariaDB", PrepareMariaDB, [](int N) { return "SELECT seq AS g FROM seq_1_to_" + std::to_string(N); }},
+    {"PostgreSQL", PreparePG, [](int N) { return "SELECT g FROM generate_series(1, " + std::to_string(N) + ") g ORDER BY g"; },
+     [](int N) {
+         return "SELECT g, CAST(repeat('x', 3000) AS varchar(3000)) AS w FROM generate_series(1, " + std::to_string(N) +
+                ") g ORDER BY g";
+     }},
+    {"MariaDB", PrepareMariaDB, [](int N) { return "SELECT seq AS g FROM seq_1_to_" + std::to_string(N); },
+     [](int N) { return "SELECT seq AS g, CAST(REPEAT('x', 3000) AS CHAR(3000)) AS w FROM seq_1_to_" + std::to_string(N); }},
     {"SQLite", PrepareSQLite,
      [](int N) {
          return "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < " + std::to_string(N) +
                 ") SELECT g FROM s";
+     },
+     [](int N) {
+         return "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < " + std::to_string(N) +
+                ") SELECT g, w FROM s, wide ORDER BY g";
      }},
 };
 
@@ -180,6 +196,37 @@ TEST_P(ODBCTest, KindsAccentedTextAndAmounts) {
     q->Last();
     EXPECT_TRUE(q->FieldByName("since")->IsNull());
     EXPECT_TRUE(q->FieldByName("balance")->IsNull());
+}
+
+// Integers of every width, their limits and nulls, read as the integers they are (bound as
+// integers where the database's columns hold only their type); an integer column of SQLite that
+// holds text gives that text.
+TEST_P(ODBCTest, IntegersOfEveryWidthAreReadAsIntegers) {
+    const bool sqlite = std::string(GetParam().Name) == "SQLite";
+    Db.SetAllowWrites(true);  // the test makes its own table
+    Db.ExecSQL("CREATE TABLE ints (id integer, s smallint, i integer, b bigint)");
+    Db.ExecSQL("INSERT INTO ints VALUES (1, -32768, -2147483648, -9223372036854775807 - 1)");
+    Db.ExecSQL("INSERT INTO ints VALUES (2, 32767, 2147483647, 9223372036854775807)");
+    Db.ExecSQL("INSERT INTO ints VALUES (3, NULL, NULL, NULL)");
+    Db.ExecSQL("INSERT INTO ints VALUES (4, 0, -1, 1)");
+    if (sqlite) Db.ExecSQL("INSERT INTO ints VALUES (5, 7, 'n/a', 8)");
+    auto q = OpenQuery("SELECT s, i, b FROM ints ORDER BY id");
+    for (const char* f : {"s", "i", "b"}) EXPECT_TRUE(IsIntegerFieldType(q->FieldByName(f)->DataType())) << f;
+    std::string seen;
+    for (q->First(); !q->Eof(); q->Next()) {
+        for (const char* f : {"s", "i", "b"}) {
+            TField* field = q->FieldByName(f);
+            seen += field->IsNull() ? "null" : field->AsString();
+            if (!field->IsNull() && field->AsString() != "n/a") seen += "=" + IntToStr(field->AsInteger());
+            seen += " ";
+        }
+        seen += ";";
+    }
+    EXPECT_EQ(seen, std::string("-32768=-32768 -2147483648=-2147483648 -9223372036854775808=-9223372036854775808 ;"
+                                "32767=32767 2147483647=2147483647 9223372036854775807=9223372036854775807 ;"
+                                "null null null ;0=0 -1=-1 1=1 ;") +
+                        (sqlite ? "7=7 n/a 8=8 ;" : ""));
+    Db.ExecSQL("DROP TABLE ints");
 }
 
 TEST_P(ODBCTest, DecimalsOfEighteenDigitsKeepEveryDigit) {
@@ -387,6 +434,49 @@ TEST_P(ODBCTest, ADetailRunsBetweenTheRowsOfALongMaster) {
     EXPECT_EQ(found, 1 + 2 + 3);
 }
 
+// The master's rows are wide, so that its blocks are many and the next one is fetched while the
+// dataset reads: a detail's statement, a count and a move back on the same connection meanwhile
+// each wait for that fetch, and every row comes once, in order.
+TEST_P(ODBCTest, TheConnectionServesOthersWhileAMastersBlockIsFetched) {
+    auto master = OpenQuery(GetParam().WideSeries(700));
+    TDataSource src(nullptr);
+    src.SetDataSet(master.get());
+    TODBCQuery detail(nullptr);
+    detail.SetConnection(&Db);
+    detail.SQL().SetText("SELECT cust_id FROM customers WHERE cust_id = :g");
+    detail.SetDataSource(&src);
+    detail.Open();
+    int64_t rows = 0, sum = 0, found = 0, wrong = 0;
+    TBookmark mark{};
+    for (master->First(); !master->Eof(); master->Next()) {
+        ++rows;
+        const int64_t g = master->FieldByName("g")->AsInteger();
+        sum += g;
+        if (master->FieldByName("w")->AsString() != std::string(3000, 'x')) ++wrong;
+        found += detail.IsEmpty() ? 0 : detail.FieldByName("cust_id")->AsInteger();
+        if (g == 150) mark = master->GetBookmark();
+        if (g == 400) {
+            EXPECT_EQ(master->RecordCount(), 700);
+        }
+    }
+    EXPECT_EQ(rows, 700);
+    EXPECT_EQ(sum, int64_t{700} * 701 / 2);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(found, 1 + 2 + 3);
+    // Back to an earlier row from the middle, while the block after the one at hand is fetched.
+    master->First();
+    master->MoveBy(500);
+    EXPECT_EQ(master->FieldByName("g")->AsInteger(), 501);
+    master->GotoBookmark(mark);
+    EXPECT_EQ(master->FieldByName("g")->AsInteger(), 150);
+    EXPECT_EQ(detail.IsEmpty(), true);
+    master->MoveBy(300);
+    EXPECT_EQ(master->FieldByName("g")->AsInteger(), 450);
+    // Closed in the middle: the fetch under way ends before the statement goes.
+    master->Close();
+    EXPECT_EQ(Column(*OpenQuery("SELECT order_id FROM orders ORDER BY order_id"), "order_id"), "10,11,12");
+}
+
 TEST_P(ODBCTest, AFormStoresTheConnection) {
     RegisterDataClasses();
     const std::string form = "object F: TComponent\n"
@@ -422,29 +512,37 @@ TEST_P(ODBCTest, FreeingAConnectionRunsNoHandlerOfTheQueriesItCloses) {
 INSTANTIATE_TEST_SUITE_P(Drivers, ODBCTest, ::testing::ValuesIn(Drivers),
                          [](const ::testing::TestParamInfo<TDriver>& I) { return std::string(I.param.Name); });
 
-// The PostgreSQL driver reading with a cursor: the server ends the session in the middle.
+// The PostgreSQL driver reading with a cursor: the server ends the session in the middle, in the
+// first block (narrow rows) or in a block fetched while the dataset reads the one before (wide
+// rows, a block of some eighty).
 TEST(ODBCPostgreSQLTest, AConnectionThatDropsMidRunIsADatasetError) {
     std::string skip;
     const std::string conn = PreparePG(skip);
     if (conn.empty()) GTEST_SKIP() << skip;
-    TODBCConnection db(nullptr);
-    db.SetConnectionString(conn);
-    TODBCQuery q(nullptr);
-    q.SetName("Q");
-    q.SetConnection(&db);
-    q.SQL().SetText("SELECT g, CASE WHEN g = 2500 THEN pg_terminate_backend(pg_backend_pid()) END AS bye "
-                    "FROM generate_series(1, 5000) g");
-    std::string err;
-    int read = 0;
-    try {
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) ++read;
-    } catch (const EDatabaseError& e) {
-        err = e.what();
+    for (const char* wide : {"", ", CAST(repeat('x', 3000) AS varchar(3000)) AS w"}) {
+        SCOPED_TRACE(wide);
+        TODBCConnection db(nullptr);
+        db.SetConnectionString(conn);
+        TODBCQuery q(nullptr);
+        q.SetName("Q");
+        q.SetConnection(&db);
+        q.SQL().SetText(std::string("SELECT g, CASE WHEN g = 2500 THEN pg_terminate_backend(pg_backend_pid()) END AS bye") +
+                        wide + " FROM generate_series(1, 5000) g");
+        std::string err;
+        int read = 0;
+        try {
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) ++read;
+        } catch (const EDatabaseError& e) {
+            err = e.what();
+        }
+        EXPECT_LT(read, 2500);
+        if (*wide) {
+            EXPECT_GT(read, 1000);  // the blocks before the one that failed were read
+        }
+        EXPECT_EQ(err.rfind("Q: SQL error: ", 0), 0u) << err;
+        EXPECT_NE(err.find("(statement: SELECT g, CASE"), std::string::npos) << err;
     }
-    EXPECT_LT(read, 2500);
-    EXPECT_EQ(err.rfind("Q: SQL error: ", 0), 0u) << err;
-    EXPECT_NE(err.find("(statement: SELECT g, CASE"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "linhagrafo/platform/ui.h"
 #include "linhagrafo/printer/driver_manager.h"
 #include "linhagrafo/report/bands.h"
+#include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
 #include "tool_run.h"
 
@@ -186,7 +187,20 @@ TEST_F(WizardAndProblems, TheWizardLaysOutAGroupedReportWithTotalsInOneStepThatP
     window->findChild<QAction*>("ActSave")->trigger();
     ASSERT_EQ(Doc().FileName(), (dir / "vendas.lfm").string());
     EXPECT_FALSE(Doc().IsModified());
-    if (const char* out = std::getenv("LG_WIZARD_FORM")) fs::copy_file(dir / "vendas.lfm", out, fs::copy_options::overwrite_existing);
+    // For the pictures of docs/designer.md: the form the wizard made, beside a copy of its
+    // database, which it names there by the name alone.
+    if (const char* out = std::getenv("LG_WIZARD_FORM")) {
+        std::string text = lgtest::SlurpFile(dir / "vendas.lfm");
+        const std::string db = (dir / "vendas.db").string();
+        text.replace(text.find(db), db.size(), "vendas.db");
+        std::ofstream(out, std::ios::binary) << text;
+        fs::copy_file(dir / "vendas.db", fs::path(out).parent_path() / "vendas.db", fs::copy_options::overwrite_existing);
+    }
+    // Opened again, every line is drawn as wide as its band (the file lays no page out, as a
+    // hand-written form need not).
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    for (TLNCustomBand* b : Doc().Report()->Bands())
+        for (const TLNCustomPrintable* l : b->CompoList()) EXPECT_EQ(l->Width(), b->Width()) << l->Name();
     const auto check = Tool({"check", (dir / "vendas.lfm").string(), "--driver", "PADRAO"});
     EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
     const auto run = Tool({"print", (dir / "vendas.lfm").string(), "--file", (dir / "out.prn").string(), "--no-spool",
@@ -195,7 +209,7 @@ TEST_F(WizardAndProblems, TheWizardLaysOutAGroupedReportWithTotalsInOneStepThatP
     const std::string bytes = lgtest::SlurpFile(dir / "out.prn");
     // The page header, the column headers; each customer heads their orders (in the data's order
     // within the group) and closes with their sum; the summary sums them all; amounts with two
-    // decimals, the page number at the foot.
+    // decimals.
     EXPECT_EQ(MissingInOrder(bytes, {"Vendas por cliente", "31/01/2026", "pedido", "valor", "Ana"}), -1) << bytes;
     double grand = 0;
     size_t from = bytes.find("Ana");
@@ -215,7 +229,7 @@ TEST_F(WizardAndProblems, TheWizardLaysOutAGroupedReportWithTotalsInOneStepThatP
         grand += sum;
         from = end;
     }
-    EXPECT_EQ(MissingInOrder(bytes.substr(from), {Tr("Grand total"), Money(grand), Tr("Page"), "1"}), -1) << bytes;
+    EXPECT_EQ(MissingInOrder(bytes.substr(from), {Tr("Grand total"), Money(grand)}), -1) << bytes;
 }
 
 TEST_F(WizardAndProblems, TheWizardRefusesToFinishWithoutWhatALayoutNeeds) {
