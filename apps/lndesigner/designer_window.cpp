@@ -161,12 +161,14 @@ private:
 
 namespace {
 
-// The fields of a dataset, opened for the look-up: those checked are persistent fields of the
-// form; "Adicionar" makes one for every field selected, which the inspector then gives a
-// DisplayFormat and a DisplayLabel.
+// The fields of a dataset, opened for the look-up (off the GUI thread, on a copy of the form):
+// those checked are persistent fields of the form; "Adicionar" makes one for every field
+// selected, which the inspector then gives a DisplayFormat and a DisplayLabel. The dialog's
+// property "Busy" is true while the fields are being read.
 class TFieldsEditor : public QDialog {
 public:
-    TFieldsEditor(TDesignDocument& Doc, TDataSet* Data, QWidget* Parent) : QDialog(Parent), FDoc(Doc), FData(Data) {
+    TFieldsEditor(TDesignDocument& Doc, TDataSet* Data, std::map<std::string, std::string> Params, QWidget* Parent)
+        : QDialog(Parent), FDoc(Doc), FData(Data), FWorker(this) {
         setObjectName("FieldsEditor");
         setWindowTitle(QString::fromUtf8("Campos de ") + Cp1252ToQString(Data->Name()));
         auto* lay = new QVBoxLayout(this);
@@ -193,7 +195,7 @@ public:
         lay->addLayout(buttons);
         connect(add, &QPushButton::clicked, this, [this] { AddSelected(); });
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        Fill();
+        Read(std::move(Params));
         resize(340, 380);
     }
 
@@ -207,18 +209,45 @@ public:
     }
 
 private:
+    // The dataset's fields, read on a copy of the form; the persistent ones are listed at once.
+    void Read(std::map<std::string, std::string> Params) {
+        setProperty("Busy", true);
+        FWhy->setText(QString::fromUtf8(Tr("Reading the fields...")));
+        FWhy->show();
+        Fill();
+        const std::string name = FData->Name();
+        FWorker.Run(
+            FDoc.StoredText(), FDoc.FileName(), std::move(Params),
+            [this, name](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>&) -> TFormWorker::TDone {
+                std::vector<std::pair<std::string, int>> fields;
+                std::string error;
+                if (auto* d = dynamic_cast<TDataSet*>(FindDeep(Copy.get(), name))) {
+                    try {
+                        TDesignTimeData open;
+                        open.Open(d);
+                        for (int i = 0; i < d->FieldCount(); ++i)
+                            fields.emplace_back(d->Fields(i)->FieldName(), static_cast<int>(d->Fields(i)->DataType()));
+                    } catch (const std::exception& e) {
+                        error = e.what();
+                    }
+                }
+                return [this, fields, error] {
+                    FRead = fields;
+                    FWhy->setText(QString::fromUtf8(error.c_str()));
+                    FWhy->setVisible(!error.empty());
+                    Fill();
+                    setProperty("Busy", false);
+                };
+            },
+            [this](const std::string& Error) {
+                FWhy->setText(QString::fromUtf8(Error.c_str()));
+                setProperty("Busy", false);
+            });
+    }
+
     void Fill() {
         FList->clear();
-        std::vector<std::pair<std::string, int>> fields;
-        try {
-            TDesignTimeData open;
-            open.Open(FData);
-            for (int i = 0; i < FData->FieldCount(); ++i)
-                fields.emplace_back(FData->Fields(i)->FieldName(), static_cast<int>(FData->Fields(i)->DataType()));
-        } catch (const std::exception& e) {
-            FWhy->setText(QString::fromUtf8(e.what()));
-            FWhy->show();
-        }
+        std::vector<std::pair<std::string, int>> fields = FRead;
         for (TFieldComponent* f : FData->FieldComponents()) {
             bool listed = false;
             for (const auto& [name, type] : fields) listed = listed || SameText(name, f->FieldName());
@@ -238,6 +267,8 @@ private:
     TDataSet* FData;
     QListWidget* FList;
     QLabel* FWhy;
+    TFormWorker FWorker;
+    std::vector<std::pair<std::string, int>> FRead;  // the fields the dataset opened with
 };
 
 }  // namespace
@@ -910,7 +941,7 @@ void TDesignerWindow::FillContextMenu(QMenu& Menu) {
 QDialog* TDesignerWindow::ShowFieldsEditor() {
     auto* dataSet = dynamic_cast<TDataSet*>(FDoc.Selection().Component);
     if (!dataSet) return nullptr;
-    auto* dlg = new TFieldsEditor(FDoc, dataSet, this);
+    auto* dlg = new TFieldsEditor(FDoc, dataSet, FParamValues, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->show();
     return dlg;

@@ -121,7 +121,8 @@ private:
     void ShowCollectionEditor(TPersistent* Owner, const TPropInfo* Prop);
 public:
     // The fields editor of the selected dataset ("FieldsEditor"), shown; null when the selection
-    // is no dataset.
+    // is no dataset. It reads the dataset's fields off the GUI thread: its property "Busy" is
+    // true until they are listed (the persistent fields are listed at once).
     QDialog* ShowFieldsEditor();
 private:
 

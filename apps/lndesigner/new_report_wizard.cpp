@@ -102,6 +102,15 @@ std::string NamePart(const std::string& Field) {
     return r.empty() ? std::string("Campo") : r;
 }
 
+// The persistent field class of a number field with decimals, as the fields editor makes it.
+const char* FractionFieldClass(int Type) {
+    switch (static_cast<TFieldType>(Type)) {
+        case ftCurrency: return "TCurrencyField";
+        case ftBCD: return "TBCDField";
+        default: return "TFloatField";
+    }
+}
+
 const TNewReportField* FieldOf(const TNewReportChoice& C, const std::string& Name) {
     for (const TNewReportField& f : C.Available)
         if (SameText(f.Name, Name)) return &f;
@@ -182,7 +191,7 @@ std::string NewReportText(const TNewReportChoice& C) {
     std::string persistent;
     for (const TNewReportField* f : fields)
         if (f->Fraction && Has(C.Totals, f->Name))
-            persistent += "    object Dados" + NamePart(f->Name) + ": TFloatField\n      FieldName = " +
+            persistent += "    object Dados" + NamePart(f->Name) + ": " + FractionFieldClass(f->Type) + "\n      FieldName = " +
                           FormString(Cp1252ToUtf8(f->Name)) + "\n      DisplayFormat = '#,##0.00'\n    end\n";
     std::string r = "object " + C.Name + ": TLinhagrafo\n  DataSet = Dados\n  PageWidth = " + std::to_string(pageWidth) + "\n";
     r += DataObjects(C, persistent);

@@ -748,6 +748,9 @@ TEST_F(Designer, FieldsEditorAddsAPersistentFieldThatTakesADisplayFormat) {
     QDialog* dlg = window->ShowFieldsEditor();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->objectName(), "FieldsEditor");
+    // The fields are read off the GUI thread; the persistent ones are listed meanwhile.
+    for (int waited = 0; dlg->property("Busy").toBool() && waited < 20000; waited += 10) QTest::qWait(10);
+    ASSERT_FALSE(dlg->property("Busy").toBool());
     auto* list = dlg->findChild<QListWidget*>("FieldsList");
     ASSERT_NE(list, nullptr);
     QStringList names, checked;
@@ -998,6 +1001,7 @@ TEST_F(Designer, NewcomerTaskAGroupedReportWithATotalPrintsAsTheHandWrittenOne) 
     // 2. A persistent field for the amount, with its format.
     QDialog* fields = window->ShowFieldsEditor();
     ASSERT_NE(fields, nullptr);
+    for (int waited = 0; fields->property("Busy").toBool() && waited < 20000; waited += 10) QTest::qWait(10);
     auto* list = fields->findChild<QListWidget*>("FieldsList");
     ASSERT_EQ(list->count(), 3) << fields->findChild<QLabel*>("FieldsMessage")->text().toStdString();
     list->item(2)->setSelected(true);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "form_worker.h"
 #include "new_report_wizard.h"
 #include "problems_pane.h"
+#include "sales_form_fixture.h"
 #include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/ui.h"
@@ -37,8 +39,6 @@
 
 namespace linhagrafo {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Lets events run until Done holds or Ms pass (a failure then, never a measure of speed).
 bool WaitUntil(const std::function<bool()>& Done, int Ms = 20000) {
@@ -65,13 +65,12 @@ std::string Money(double V) {
     return s;
 }
 
-class WizardAndProblems : public ::testing::Test {
+// The designer window of the history tests (sales_form_fixture.h), with a small database of
+// its own beside the sales report: vendas.db, the sales of two customers.
+class WizardAndProblems : public SalesForm {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lg-lndesigner-wz-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("LINHAGRAFO_SYSDIR", (dir / "sys").c_str(), 1);
-        manager = std::make_unique<TScopedPrnManager>((dir / "config").string());
+        SalesForm::SetUp();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir / "vendas.db").c_str(), &db), SQLITE_OK);
         std::string sql = "CREATE TABLE vendas (cliente TEXT, pedido INTEGER, valor REAL);";
@@ -81,18 +80,9 @@ protected:
                    ", " + std::to_string(Sales[i].Amount) + ");";
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
-        ui = std::make_shared<TScriptedInteraction>();
-        scopedUi = std::make_unique<TScopedInteraction>(ui);
-        window = std::make_unique<TDesignerWindow>();
+        // The tasks start from an empty designer.
+        Doc().New();
     }
-    void TearDown() override {
-        window.reset();
-        scopedUi.reset();
-        manager.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    TDesignDocument& Doc() { return window->Document(); }
     template <class T>
     static T* Child(QWidget* W, const char* Name) {
         auto* c = W->findChild<T*>(Name);
@@ -143,11 +133,6 @@ protected:
         return lgtest::RunTool(env, LG_CLI, Args, dir);
     }
 
-    fs::path dir;
-    std::unique_ptr<TScopedPrnManager> manager;
-    std::shared_ptr<TScriptedInteraction> ui;
-    std::unique_ptr<TScopedInteraction> scopedUi;
-    std::unique_ptr<TDesignerWindow> window;
 };
 
 // The texts of Text in order, each found after the one before: where one is missing, its index.
@@ -231,6 +216,41 @@ TEST_F(WizardAndProblems, TheWizardLaysOutAGroupedReportWithTotalsInOneStepThatP
     }
     EXPECT_EQ(MissingInOrder(bytes.substr(from), {Tr("Grand total"), Money(grand)}), -1) << bytes;
 }
+
+#ifdef LINHAGRAFO_HAVE_JSON
+TEST_F(WizardAndProblems, TheWizardLaysAJsonFileOutAsAListWithItsGrandTotal) {
+    std::ofstream(dir / "vendas.json") << R"([{"pedido": 1, "valor": 10.25}, {"pedido": 2, "valor": 7.10},
+                                              {"pedido": 3, "valor": 100.00}])";
+    ui->Forms["TNewReportWizard"] = [this](TComponent* Subject) -> TModalResult {
+        TNewReportWizard w(*dynamic_cast<TNewReportChoice*>(Subject));
+        auto* kind = Child<QComboBox>(&w, "WzKind");
+        kind->setCurrentIndex(kind->findData(static_cast<int>(nrJSON)));
+        Child<QLineEdit>(&w, "WzDatabase")->setText(QString::fromStdString((dir / "vendas.json").string()));
+        QTest::mouseClick(Child<QPushButton>(&w, "WzReadFields"), Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return !w.Busy(); }));
+        Check(Child<QListWidget>(&w, "WzTotals"), "valor", true);
+        QTest::mouseClick(Child<QPushButton>(&w, "WzFinish"), Qt::LeftButton);
+        return w.result() == QDialog::Accepted ? mrOk : mrCancel;
+    };
+    ASSERT_TRUE(window->NewReportWizard());
+    std::vector<TLNBandType> kinds;
+    for (TLNCustomBand* b : Doc().Report()->Bands()) kinds.push_back(b->BandType());
+    // A list: no group band, no group footer; the summary sums the whole file.
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), btGroup), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), btGroupFooter), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), btSumary), 1);
+    ui->InputAnswers = {(dir / "lista.lfm").string()};
+    ASSERT_TRUE(window->Save());
+    const auto run = Tool({"print", (dir / "lista.lfm").string(), "--file", (dir / "lista.prn").string(), "--no-spool",
+                           "--driver", "PADRAO"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string bytes = lgtest::SlurpFile(dir / "lista.prn");
+    EXPECT_EQ(MissingInOrder(bytes, {"pedido", "valor", " 1\x1bP", "10,25", " 2\x1bP", "7,10", " 3\x1bP", "100,00",
+                                     Tr("Grand total"), Money(10.25 + 7.10 + 100.00)}),
+              -1)
+        << bytes;
+}
+#endif
 
 TEST_F(WizardAndProblems, TheWizardRefusesToFinishWithoutWhatALayoutNeeds) {
     struct TCase {
@@ -363,6 +383,15 @@ TEST_F(WizardAndProblems, AQueryThatNeverEndsLeavesTheWindowWorkingAndIsStoppedW
     ASSERT_TRUE(WaitUntil([&] { return !window->FieldListBusy(); }));
     ASSERT_GE(fields->count(), 1);
     EXPECT_EQ(fields->item(0)->text(), "cliente");
+    // Its fields editor reads it off the GUI thread too, and closes while it runs.
+    Doc().Select({Doc().Root()->FindComponent("Q"), -1});
+    QPointer<QDialog> editor = window->ShowFieldsEditor();
+    ASSERT_FALSE(editor.isNull());
+    ticks = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }));
+    EXPECT_TRUE(editor->property("Busy").toBool());
+    editor->close();
+    EXPECT_TRUE(WaitUntil([&] { return editor.isNull(); }));
     // The preview (F9) opens it off the GUI thread as well: the window goes on, no preview shows.
     ui->Forms["TLNPreviewForm"] = [](TComponent*) { return mrOk; };
     window->findChild<QAction*>("ActPreview")->trigger();
