@@ -47,6 +47,9 @@ public:
     TDesignChange& operator=(const TDesignChange&) = delete;
     // Ends the scope now; true when it made a step.
     bool Commit();
+    // Ends it without a step and without touching the document (which may be gone: a window
+    // closed in the middle of a drag).
+    void Forget() { FOpen = false; }
 
 private:
     TDesignDocument& FDoc;

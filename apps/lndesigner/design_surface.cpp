@@ -115,7 +115,10 @@ TDesignSurface::TDesignSurface(TDesignDocument& Doc, QWidget* Parent) : QWidget(
     setAcceptDrops(true);
 }
 
-TDesignSurface::~TDesignSurface() = default;
+TDesignSurface::~TDesignSurface() {
+    // A drag still going when the window goes: the document went before its widgets.
+    if (FChange) FChange->Forget();
+}
 
 std::vector<TDesignSelection> TDesignSurface::ObjectsIn(const QRect& Area) const {
     std::vector<TDesignSelection> cells, lines, bands;
