@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -61,7 +64,15 @@ int TReplacingFile::Open(const TOpenFn& OpenFile) {
     const size_t slash = FPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : FPath.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? FPath : FPath.substr(slash + 1);
-    static thread_local std::mt19937_64 random{std::random_device{}()};
+    // Seeded by getrandom(2): std::random_device asks the processor first, which costs a short
+    // run tens of microseconds where the processor's instructions are trapped (a virtual machine).
+    static thread_local std::mt19937_64 random{[] {
+        uint64_t seed = 0;
+        if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+            seed = static_cast<uint64_t>(::getpid()) ^ static_cast<uint64_t>(::time(nullptr)) ^
+                   reinterpret_cast<uintptr_t>(&seed);
+        return seed;
+    }()};
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + "." + base + ".";
