@@ -21,6 +21,7 @@
 #include "mariadb_test_server.h"
 #include "pg_test_server.h"
 #include "data/dataset_test_util.h"
+#include "server_policy.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
@@ -163,7 +164,7 @@ protected:
     void SetUp() override {
         std::string skip;
         const std::string conn = GetParam().Prepare(skip);
-        if (conn.empty()) GTEST_SKIP() << skip;
+        if (conn.empty()) LG_SKIP_WITHOUT_SERVER(skip);
         Db.SetName("Db");
         Db.SetConnectionString(conn);
     }
@@ -518,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ODBCTest, ::testing::ValuesIn(Drivers),
 TEST(ODBCPostgreSQLTest, AConnectionThatDropsMidRunIsADatasetError) {
     std::string skip;
     const std::string conn = PreparePG(skip);
-    if (conn.empty()) GTEST_SKIP() << skip;
+    if (conn.empty()) LG_SKIP_WITHOUT_SERVER(skip);
     for (const char* wide : {"", ", CAST(repeat('x', 3000) AS varchar(3000)) AS w"}) {
         SCOPED_TRACE(wide);
         TODBCConnection db(nullptr);
