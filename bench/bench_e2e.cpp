@@ -337,21 +337,29 @@ void BM_EndToEndPostgreSQL(benchmark::State& State) {
 BENCHMARK(BM_EndToEndPostgreSQL)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #ifdef LINHAGRAFO_HAVE_ODBC
-// The same over ODBC: the PostgreSQL driver on the same server, reading with a cursor of 1000 rows.
-void BM_EndToEndODBC(benchmark::State& State) {
+// The same over ODBC: the PostgreSQL driver on the same server, reading with a cursor of 1000 rows,
+// against psql's COPY (Driver false) or against lg_odbc_dump, the tightest plain read of the same
+// rows through the same driver (Driver true).
+void EndToEndODBC(benchmark::State& State, bool Driver) {
     std::string database;
     lgtest::TPGTestServer* server = SalesServer(State, static_cast<int>(State.range(0)), database);
     if (!server) return;
     TBenchFolder folder;
     const std::string dir = folder.Path(), form = dir + "/vendas.lfm";
+    const std::string conn = "Driver={PostgreSQL Unicode};Servername=" + server->SocketDir() + ";Port=" +
+                             std::to_string(server->Port) + ";Database=" + database +
+                             ";Username=postgres;UseDeclareFetch=1;Fetch=1000";
     std::ofstream(form, std::ios::binary)
-        << FormText("  object Conexao: TODBCConnection\n    ConnectionString = 'Driver={PostgreSQL Unicode};Servername=" +
-                        server->SocketDir() + ";Port=" + std::to_string(server->Port) + ";Database=" + database +
-                        ";Username=postgres;UseDeclareFetch=1;Fetch=1000'\n  end\n",
-                    "TODBCQuery");
-    RunAgainstLimit(State, dir, form, CopyCommand(*server, database), "psql_copy");
+        << FormText("  object Conexao: TODBCConnection\n    ConnectionString = '" + conn + "'\n  end\n", "TODBCQuery");
+    if (Driver)
+        RunAgainstLimit(State, dir, form, {LG_ODBC_DUMP_EXE, conn + ";ReadOnly=1", Query}, "odbc_dump");
+    else
+        RunAgainstLimit(State, dir, form, CopyCommand(*server, database), "psql_copy");
 }
+void BM_EndToEndODBC(benchmark::State& State) { EndToEndODBC(State, false); }
+void BM_EndToEndODBCAgainstDriver(benchmark::State& State) { EndToEndODBC(State, true); }
 BENCHMARK(BM_EndToEndODBC)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndToEndODBCAgainstDriver)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 #endif
 

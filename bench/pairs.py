@@ -1,23 +1,30 @@
 #!/usr/bin/env python3
-"""pairs.py [-n PAIRS] [-w WARMUP] [--cwd DIR] -- A -- B
+"""pairs.py [-n PAIRS] [-w WARMUP] [--cwd DIR] [--no-shell] -- A -- B
 Runs shell commands A and B in turn (A B A B ...), after WARMUP rounds, each timed from spawn to exit
 (wall, and the child's user+sys CPU and context switches from wait4). Prints each pair and the median
-and range of the per-pair ratios A/B. Pin it with taskset: children inherit the affinity."""
-import os, sys, time, statistics
+and range of the per-pair ratios A/B. Pin it with taskset: children inherit the affinity.
+--no-shell starts each command itself (its words split as a shell would, no redirections), so that
+the times are the programs' own, without the 1.5 ms of a bash start: for runs of a few ms."""
+import os, shlex, sys, time, statistics
 args = sys.argv[1:]
-n, w, cwd, label = 7, 2, None, ""
+n, w, cwd, label, shell = 7, 2, None, "", True
 while args and args[0] != '--':
     k = args.pop(0)
     if k == '-n': n = int(args.pop(0))
     elif k == '-w': w = int(args.pop(0))
     elif k == '--cwd': cwd = args.pop(0)
     elif k == '--label': label = args.pop(0)
+    elif k == '--no-shell': shell = False
 args.pop(0)
 i = args.index('--')
 A, B = ' '.join(args[:i]), ' '.join(args[i+1:])
 def run(cmd):
     t0 = time.perf_counter()
-    pid = os.posix_spawn('/bin/bash', ['bash', '-c', cmd], os.environ)
+    if shell:
+        pid = os.posix_spawn('/bin/bash', ['bash', '-c', cmd], os.environ)
+    else:
+        words = shlex.split(cmd)
+        pid = os.posix_spawnp(words[0], words, os.environ)
     _, status, ru = os.wait4(pid, 0)
     t = time.perf_counter() - t0
     if os.waitstatus_to_exitcode(status) != 0:

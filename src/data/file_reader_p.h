@@ -4,6 +4,7 @@
 // cut apart without holding the array. Exported for the tests and the fuzz targets.
 #include "linhagrafo/config.h"
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -146,6 +147,20 @@ private:
 #include "linhagrafo/data/dataset.h"
 
 namespace linhagrafo {
+
+// Whether S has no byte above 0x7F (the same text in UTF-8 and Windows-1252), eight bytes at a time.
+inline bool IsAsciiText(std::string_view S) {
+    const char* p = S.data();
+    size_t n = S.size();
+    uint64_t high = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        high |= w;
+    }
+    for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ull) == 0;
+}
 
 // How the text of a value is written: the decimal separator of its numbers (no grouping) and the
 // picture of its dates ("yyyy-mm-dd", the default, for the ISO forms with an optional time).

@@ -1,5 +1,7 @@
 #include "linhagrafo/data/registration.h"
 
+#include "linhagrafo/platform/typinfo.h"
+
 #include "linhagrafo/data/fields.h"
 #include "linhagrafo/data/file_dataset.h"
 #include "linhagrafo/data/memory_dataset.h"
@@ -21,34 +23,34 @@ namespace linhagrafo {
 
 void RegisterDataClasses() {
     RegisterPlatformClasses();
-    TDataSet::StaticClassInfo();
-    TDataSource::StaticClassInfo();
-    TMemDataSet::StaticClassInfo();
-    TGeneratedDataSet::StaticClassInfo();
+    LG_REGISTER_CLASS(TDataSet);
+    LG_REGISTER_CLASS(TDataSource);
+    LG_REGISTER_CLASS(TMemDataSet);
+    LG_REGISTER_CLASS(TGeneratedDataSet);
     RegisterFieldClasses();
-    TCSVDataSet::StaticClassInfo();
+    LG_REGISTER_CLASS(TCSVDataSet);
 #ifdef LINHAGRAFO_HAVE_JSON
-    TJSONDataSet::StaticClassInfo();
+    LG_REGISTER_CLASS(TJSONDataSet);
 #endif
 #ifdef LINHAGRAFO_HAVE_SQLITE
-    TSQLiteConnection::StaticClassInfo();
-    TSQLiteQuery::StaticClassInfo();
-    TSQLiteTable::StaticClassInfo();
+    LG_REGISTER_CLASS(TSQLiteConnection);
+    LG_REGISTER_CLASS(TSQLiteQuery);
+    LG_REGISTER_CLASS(TSQLiteTable);
 #endif
 #ifdef LINHAGRAFO_HAVE_PG
-    TPGConnection::StaticClassInfo();
-    TPGQuery::StaticClassInfo();
-    TPGTable::StaticClassInfo();
+    LG_REGISTER_CLASS(TPGConnection);
+    LG_REGISTER_CLASS(TPGQuery);
+    LG_REGISTER_CLASS(TPGTable);
 #endif
 #ifdef LINHAGRAFO_HAVE_ODBC
-    TODBCConnection::StaticClassInfo();
-    TODBCQuery::StaticClassInfo();
-    TODBCTable::StaticClassInfo();
+    LG_REGISTER_CLASS(TODBCConnection);
+    LG_REGISTER_CLASS(TODBCQuery);
+    LG_REGISTER_CLASS(TODBCTable);
 #endif
 #ifdef LINHAGRAFO_HAVE_FIREBIRD
-    TFBConnection::StaticClassInfo();
-    TFBQuery::StaticClassInfo();
-    TFBTable::StaticClassInfo();
+    LG_REGISTER_CLASS(TFBConnection);
+    LG_REGISTER_CLASS(TFBQuery);
+    LG_REGISTER_CLASS(TFBTable);
 #endif
 }
 

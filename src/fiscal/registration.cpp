@@ -1,5 +1,7 @@
 #include "linhagrafo/fiscal/registration.h"
 
+#include "linhagrafo/platform/typinfo.h"
+
 #include "linhagrafo/fiscal/extenso.h"
 #include "linhagrafo/fiscal/faturas.h"
 #include "linhagrafo/fiscal/item_list.h"
@@ -12,23 +14,23 @@ namespace linhagrafo {
 
 void RegisterFiscalClasses() {
     RegisterHtmlClasses();
-    TNTFParams::StaticClassInfo();
-    TNtfBaseCab::StaticClassInfo();
-    TNTFDestinatario::StaticClassInfo();
-    TNtfValores::StaticClassInfo();
-    TNtfComplemento::StaticClassInfo();
-    TNtfMsgs::StaticClassInfo();
-    TNtfFatura::StaticClassInfo();
-    TNtfTransportador::StaticClassInfo();
-    TNtfTransporte::StaticClassInfo();
-    TNtfDadosCob::StaticClassInfo();
-    TMoeda::StaticClassInfo();
-    TNtfItensList::StaticClassInfo();
-    TNtfFaturasSource::StaticClassInfo();
-    TLNCustomNotaFiscal::StaticClassInfo();
-    TLNNotaFiscal::StaticClassInfo();
-    TLNCob::StaticClassInfo();
-    TLayOutDialog::StaticClassInfo();
+    LG_REGISTER_CLASS(TNTFParams);
+    LG_REGISTER_CLASS(TNtfBaseCab);
+    LG_REGISTER_CLASS(TNTFDestinatario);
+    LG_REGISTER_CLASS(TNtfValores);
+    LG_REGISTER_CLASS(TNtfComplemento);
+    LG_REGISTER_CLASS(TNtfMsgs);
+    LG_REGISTER_CLASS(TNtfFatura);
+    LG_REGISTER_CLASS(TNtfTransportador);
+    LG_REGISTER_CLASS(TNtfTransporte);
+    LG_REGISTER_CLASS(TNtfDadosCob);
+    LG_REGISTER_CLASS(TMoeda);
+    LG_REGISTER_CLASS(TNtfItensList);
+    LG_REGISTER_CLASS(TNtfFaturasSource);
+    LG_REGISTER_CLASS(TLNCustomNotaFiscal);
+    LG_REGISTER_CLASS(TLNNotaFiscal);
+    LG_REGISTER_CLASS(TLNCob);
+    LG_REGISTER_CLASS(TLayOutDialog);
 }
 
 }  // namespace linhagrafo

@@ -58,19 +58,20 @@ void AppendToFile(const std::string& Name, const std::string& Data) {
     if (::close(fd) != 0) throw WriteError(Name, std::strerror(errno));
 }
 
-// Makes Name a new empty regular file for a page. Whatever stands there and is not a regular file
-// (a device, a FIFO, a symbolic link, a folder) is refused and left as it is: an export never
-// replaces a device node nor writes through a link.
-void MakeEmptyPageFile(const std::string& Name) {
+// Clears the name of a page for its new file, which the channel writes beside it and renames
+// into place. Whatever stands there and is not a regular file (a device, a FIFO, a symbolic link,
+// a folder) is refused and left as it is: an export never replaces a device node nor writes
+// through a link. No empty file is made there first: the page's own file would be renamed over
+// it, and replacing a file by a rename makes the file system write the new one out at once
+// (ext4 does, to keep a replaced file from coming back empty after a crash), which made the
+// export of many pages a disk-bound run.
+void ClearPageName(const std::string& Name) {
     struct stat st {};
     if (::lstat(Name.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             throw EHtmExport("LNHtmExport Erro: " + Name + " não é um arquivo comum; as páginas HTML são gravadas só em arquivos");
         ::unlink(Name.c_str());
     }
-    // A file that cannot be made is left to the channel, which then has no page to open.
-    const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
 }
 
 // The pages of an earlier export, moved aside while a new one is written, so that an export
@@ -344,7 +345,7 @@ void TLNHtmExport::NewPage() {
     // An empty name reaches the channel, which refuses it with its own error; a name that is not
     // a plain file leaves the page without a file, as one that cannot be created does.
     if (!name.empty() && !IsPlainFileName(name)) return;
-    if (!name.empty()) MakeEmptyPageFile(name);
+    if (!name.empty()) ClearPageName(name);
     FChannel->SetDevice(name);
     if (!FChannel->Open(title, /*PrinterOutput=*/false)) return;
     // The doctype keeps browsers out of their quirks mode; the rest is the page head as always.

@@ -1,15 +1,17 @@
 #include "linhagrafo/platform/registration.h"
 
+#include "linhagrafo/platform/typinfo.h"
+
 #include "linhagrafo/platform/controls.h"
 #include "linhagrafo/platform/graphics.h"
 
 namespace linhagrafo {
 
 void RegisterPlatformClasses() {
-    TComponent::StaticClassInfo();
-    TControl::StaticClassInfo();
-    TStringList::StaticClassInfo();
-    TFont::StaticClassInfo();
+    LG_REGISTER_CLASS(TComponent);
+    LG_REGISTER_CLASS(TControl);
+    LG_REGISTER_CLASS(TStringList);
+    LG_REGISTER_CLASS(TFont);
 }
 
 }  // namespace linhagrafo

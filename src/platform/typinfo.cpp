@@ -90,14 +90,46 @@ void TClassRegistry::Register(const TClassInfo& Info) {
     FClasses[UpperCase(Info.Name)] = &Info;
 }
 
+void TClassRegistry::RegisterLazy(const char* Name, const TClassInfo& (*Make)()) {
+    std::unique_lock lock(FMutex);
+    FLazy[UpperCase(Name)] = Make;
+}
+
+std::recursive_mutex& ClassBuildLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 const TClassInfo* TClassRegistry::Find(const std::string& Name) const {
     const std::string key = UpperCase(Name);
+    const TClassInfo& (*make)() = nullptr;
+    {
+        std::shared_lock lock(FMutex);
+        auto it = FClasses.find(key);
+        if (it != FClasses.end()) return it->second;
+        auto lazy = FLazy.find(key);
+        if (lazy != FLazy.end()) make = lazy->second;
+    }
+    // Built without the registry's lock: building registers the class (and those it leads to).
+    if (make) return &make();
+    BuildAll();
     std::shared_lock lock(FMutex);
     auto it = FClasses.find(key);
     return it == FClasses.end() ? nullptr : it->second;
 }
 
+void TClassRegistry::BuildAll() const {
+    std::vector<const TClassInfo& (*)()> makers;
+    {
+        std::shared_lock lock(FMutex);
+        for (const auto& [name, make] : FLazy)
+            if (!FClasses.count(name)) makers.push_back(make);
+    }
+    for (const auto make : makers) make();
+}
+
 std::vector<const TClassInfo*> TClassRegistry::All() const {
+    BuildAll();
     std::shared_lock lock(FMutex);
     std::vector<const TClassInfo*> r;
     for (const auto& [k, v] : FClasses) r.push_back(v);

@@ -583,6 +583,9 @@ void TTextCell::SetWidth(int V) {
     if (V < 1)
         throw EReportError(TrFormat("the width of a cell is a number of columns, 1 or more; %1 is not",
                                     {IntToStr(V)}));
+    if (V > MostCellWidth)
+        throw EReportError(TrFormat("the width of a cell is at most %1 columns; %2 is more",
+                                    {IntToStr(MostCellWidth), IntToStr(V)}));
     FWidth = V;
     Notify();
 }

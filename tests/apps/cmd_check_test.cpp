@@ -160,20 +160,29 @@ TEST_F(CmdCheck, CharactersATableLacksAndACharPageThatStripsWhatItPrints) {
     EXPECT_EQ(r.Err, f + "0 errors, 1 warning\n");
 }
 
-// A cell of width -5 would vanish from its line: the form does not load, and the message names
-// the file and the line, for check and for print alike; print sends nothing.
-TEST_F(CmdCheck, ACellWidthBelowOneIsAnErrorWithItsLine) {
-    const std::string text = FormText(Cells(Cell("          DataSet = Q\n          FieldName = 'nome'\n"
-                                                 "          Width = -5\n")));
-    const TCliRun r = Check(text);
-    EXPECT_EQ(r.Status, 1);
-    const std::string message = (ex / "f.lfm").string() +
-                                ":18: cannot set Width: the width of a cell is a number of columns, 1 or more; -5 is not";
-    EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
-    const TCliRun p = Run({"print", (ex / "f.lfm").string(), "--file", Out("f.prn"), "--driver", "PADRAO"});
-    EXPECT_EQ(p.Status, 1);
-    EXPECT_NE(p.Err.find(message), std::string::npos) << p.Err;
-    EXPECT_FALSE(fs::exists(Out("f.prn")));
+// A cell of width -5 would vanish from its line, and one of 800 million columns would make every
+// line of the run take gigabytes: the form does not load, and the message names the file and the
+// line, for check and for print alike; print sends nothing.
+TEST_F(CmdCheck, ACellWidthOutsideItsColumnsIsAnErrorWithItsLine) {
+    const struct {
+        const char* width;
+        const char* why;
+    } cases[] = {
+        {"-5", "the width of a cell is a number of columns, 1 or more; -5 is not"},
+        {"800000000", "the width of a cell is at most 999 columns; 800000000 is more"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = FormText(Cells(Cell("          DataSet = Q\n          FieldName = 'nome'\n"
+                                                     "          Width = " + std::string(c.width) + "\n")));
+        const TCliRun r = Check(text);
+        EXPECT_EQ(r.Status, 1) << c.width;
+        const std::string message = (ex / "f.lfm").string() + ":18: cannot set Width: " + c.why;
+        EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
+        const TCliRun p = Run({"print", (ex / "f.lfm").string(), "--file", Out("f.prn"), "--driver", "PADRAO"});
+        EXPECT_EQ(p.Status, 1) << c.width;
+        EXPECT_NE(p.Err.find(message), std::string::npos) << p.Err;
+        EXPECT_FALSE(fs::exists(Out("f.prn"))) << c.width;
+    }
 }
 
 // The form is looked at before the printer: a missing form is what the message says, whatever

@@ -4,7 +4,8 @@
 // every declared kind), --data NAME=FILE (DataFilesFrom), and `drivers set FIELD=VALUE`: the
 // driver values (DriverValueError, DriverValueBytes, TDriverValues) and the command texts
 // (StrToPrnCommand); `printers set NAME LineOffset=N ColumnOffset=N` (ApplyOffsetWords, the words
-// at blanks and line ends) and the offsets as the settings store them (ParseStoredPrinterOffsets).
+// at blanks and line ends) and the offsets as the settings store them (ParseStoredPrinterOffsets);
+// a driver table's command texts made into commands (TPrinterDriverManager::Translate).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -111,6 +112,19 @@ void DriverValues(const std::string& Text) {
         for (int count : {0, 66}) (void)values.Commands(when, count);
     (void)values.Language();
     (void)values.DrawerKick();
+    // A driver table's command texts as an imported or edited model holds them (each field cut at
+    // its 50 bytes), made into the commands the printer receives (Translate).
+    TPrinterPage page;
+    for (auto* f : {&page.DraftText, &page.Cpp10Text, &page.BoldOnText, &page.BoldOffText}) f->Set(Text);
+    page.ItalicOnText.Set(Text.substr(std::min<size_t>(Text.size(), 50)));
+    TPrinterDriverManager::Translate(page);
+    const auto expected = [](std::string_view T) {
+        return T.empty() || T == "*" ? std::string() : StrToPrnCommand(T).substr(0, TPrinterPage::CommandCapacity);
+    };
+    LG_FUZZ_CHECK(page.DraftCmd.Get() == expected(page.DraftText.View()) && page.BoldOffCmd.Get() == expected(page.BoldOffText.View()) &&
+                      page.ItalicOnCmd.Get() == expected(page.ItalicOnText.View()),
+                  "a driver's command text made into other bytes: " + Text);
+    LG_FUZZ_CHECK(page.RomanCmd.Empty() && page.ItalicOffCmd.Empty(), "an empty command text gave bytes");
 }
 
 void PrinterOffsets(const std::string& Text) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -163,6 +165,73 @@ TEST(PropertyTables, DescribeClassesAndInheritedProperties) {
     EXPECT_EQ(TClassRegistry::Instance().Find("trefholder"), &info);
     std::unique_ptr<TPersistent> made(info.Create(nullptr));
     EXPECT_EQ(made->ClassName(), "TRefHolder");
+}
+
+// Classes named with LG_REGISTER_CLASS are built when first looked up: one a form names, and
+// the class of its property with it; a class that only such building registers is found too,
+// before anything built it; threads looking the same class up at once build it once.
+std::atomic<int> LazyBuilds{0}, LazyPartBuilds{0};
+class TLazyPart : public TComponent {
+    LG_DECLARE_CLASS(TLazyPart)
+public:
+    explicit TLazyPart(TComponent* Owner) : TComponent(Owner) {}
+};
+LG_DEFINE_CLASS(TLazyPart, TComponent, [](auto&) { ++LazyPartBuilds; })
+class TLazyWhole : public TComponent {
+    LG_DECLARE_CLASS(TLazyWhole)
+public:
+    explicit TLazyWhole(TComponent* Owner) : TComponent(Owner) {}
+    TLazyPart* Part() const { return FPart; }
+    void SetPart(TLazyPart* P) { FPart = P; }
+
+private:
+    TLazyPart* FPart = nullptr;
+};
+LG_DEFINE_CLASS(TLazyWhole, TComponent, [](auto& c) {
+    ++LazyBuilds;
+    c.template Reference<TLazyPart>("Part", &TLazyWhole::Part, &TLazyWhole::SetPart);
+})
+class TLazyUnlisted : public TComponent {
+    LG_DECLARE_CLASS(TLazyUnlisted)
+public:
+    explicit TLazyUnlisted(TComponent* Owner) : TComponent(Owner) {}
+};
+LG_DEFINE_CLASS(TLazyUnlisted, TComponent, LG_NO_PROPS)
+class TLazyLeader : public TComponent {
+    LG_DECLARE_CLASS(TLazyLeader)
+public:
+    explicit TLazyLeader(TComponent* Owner) : TComponent(Owner) {}
+    TLazyUnlisted* Other() const { return nullptr; }
+    void SetOther(TLazyUnlisted*) {}
+};
+LG_DEFINE_CLASS(TLazyLeader, TComponent, [](auto& c) {
+    c.template Reference<TLazyUnlisted>("Other", &TLazyLeader::Other, &TLazyLeader::SetOther);
+})
+
+TEST(ClassRegistry, NamedClassesAreBuiltWhenFirstLookedUp) {
+    TClassRegistry& r = TClassRegistry::Instance();
+    LG_REGISTER_CLASS(TLazyWhole);
+    LG_REGISTER_CLASS(TLazyLeader);
+    EXPECT_EQ(LazyBuilds, 0) << "named, not built";
+    EXPECT_EQ(LazyPartBuilds, 0);
+    std::vector<std::thread> readers;
+    std::atomic<int> found{0};
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            const TClassInfo* c = r.Find("tlazywhole");
+            if (c && c == &TLazyWhole::StaticClassInfo() && c->Props.size() == 1 && c->Props[0].RefClass) ++found;
+        });
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(found, 4);
+    EXPECT_EQ(LazyBuilds, 1) << "built once";
+    EXPECT_EQ(LazyPartBuilds, 1) << "its property's class with it";
+    EXPECT_EQ(r.Find("TLazyPart"), &TLazyPart::StaticClassInfo());
+    // Registered only by the building of TLazyLeader, which nothing has looked up yet.
+    EXPECT_EQ(r.Find("TLazyUnlisted"), &TLazyUnlisted::StaticClassInfo());
+    EXPECT_EQ(r.Find("TNoSuchClass"), nullptr);
+    bool leader = false;
+    for (const TClassInfo* c : r.All()) leader = leader || c == &TLazyLeader::StaticClassInfo();
+    EXPECT_TRUE(leader);
 }
 
 TEST(Persistent, UnsupportedAssignmentRaisesConvertError) {

@@ -147,7 +147,11 @@ private:
     void AppendTextOf(const TFieldValue& V, std::string& Out) const;
     void AppendDisplayTextOf(const TFieldValue& V, std::string& Out) const;
 
-    TDataSet* FDataSet;
+    // Lines of its own (the alignment makes the field's size whole lines too): a field is read at
+    // every record by the thread that prints, and fields are made as a dataset opens, right after
+    // what a database library allocated for the statement, which a thread reading ahead then
+    // writes at every row; a line shared with that moved between the two processors each time.
+    alignas(64) TDataSet* FDataSet;
     std::string FFieldName;
     TFieldType FDataType;
     TTextKind FTextKind = tkOther;

@@ -3,9 +3,11 @@
 // designer's object inspector and the property editors read these tables; no class writes its own
 // serialisation.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 #include <optional>
 #include <string>
@@ -101,14 +103,31 @@ class LINHAGRAFO_EXPORT TClassRegistry {
 public:
     static TClassRegistry& Instance();
     void Register(const TClassInfo& Info);
-    // The class of that name (letter case ignored), or null.
+    // Names the class whose metadata Make (its StaticClassInfo) builds, without building it: that
+    // happens the first time the name is looked up, or All is asked. A program that reads one form
+    // builds the tables of the classes the form names (and those they lead to), not of every class
+    // it registered; building them all took a short print a fifth of its time.
+    void RegisterLazy(const char* Name, const TClassInfo& (*Make)());
+    // The class of that name (letter case ignored), or null. A name neither built nor named by
+    // RegisterLazy has every named class built first, as a class may be registered only by the
+    // building of another (a property's class, a parent).
     const TClassInfo* Find(const std::string& Name) const;
     std::vector<const TClassInfo*> All() const;
 
 private:
+    void BuildAll() const;
+
     mutable std::shared_mutex FMutex;
     std::map<std::string, const TClassInfo*> FClasses;  // by upper-cased name
+    std::map<std::string, const TClassInfo& (*)()> FLazy;  // named, maybe not built yet
 };
+
+// Held while a class's metadata is built (recursive: building a class builds its parent and the
+// classes its properties name), so that two threads never build one class at once.
+LINHAGRAFO_EXPORT std::recursive_mutex& ClassBuildLock();
+
+// Registers class T by name, its metadata built when first looked up (TClassRegistry::RegisterLazy).
+#define LG_REGISTER_CLASS(T) ::linhagrafo::TClassRegistry::Instance().RegisterLazy(#T, &T::StaticClassInfo)
 
 // Handlers that form files bind by name: application code registers them before loading a form.
 // Safe to use from several threads at once; a handler found stays valid until it is registered
@@ -259,12 +278,15 @@ private:
 };
 
 // Registers the class once, on first use of its metadata. A property may name its own class (a
-// band linking to another band): while the table is being built, that use gets the table as far
-// as it is built. Classes are registered from one thread (the application's main thread).
+// band linking to another band): while the table is being built, that use (on the same thread)
+// gets the table as far as it is built; another thread waits for the whole table.
 template <class C, class Parent, class Fn>
 const TClassInfo& MakeClassInfo(const char* Name, Fn Build, bool Creatable) {
     static TClassInfo info;
+    static std::atomic<bool> done{false};
     static bool started = false;
+    if (done.load(std::memory_order_acquire)) return info;
+    std::lock_guard<std::recursive_mutex> building(ClassBuildLock());
     if (started) return info;
     started = true;
     info.Name = Name;
@@ -277,6 +299,7 @@ const TClassInfo& MakeClassInfo(const char* Name, Fn Build, bool Creatable) {
         if (Creatable) info.Create = [](TComponent*) -> TPersistent* { return new C(); };
     }
     TClassRegistry::Instance().Register(info);
+    done.store(true, std::memory_order_release);
     return info;
 }
 

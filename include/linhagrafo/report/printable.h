@@ -202,10 +202,13 @@ public:
     void SetReplicateChar(char V);
     const std::string& Text() const { return FText; }
     void SetText(const std::string& V);
-    // Columns the cell fills. Raises EReportError for a value below 1 (a form file that holds one
-    // fails to load naming its line; the designer refuses it).
+    // Columns the cell fills, 1 to MostCellWidth. Raises EReportError naming another value (a form
+    // file that holds one fails to load naming its line; the designer refuses it).
     int Width() const { return FWidth; }
     void SetWidth(int V);
+    // The widest cell: wider than any line a character printer prints (a form from someone else
+    // could otherwise make every line of a run take gigabytes).
+    static constexpr int MostCellWidth = 999;
     // A label or data cell may print its text as a QR code or a barcode instead (syNone: as
     // text). The symbol carries the text as the cell would print it before fitting: neither cut
     // to Width nor converted, Windows-1252 bytes. In a print run the driver's printer language

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "../dataset_p.h"
 #include "../file_reader_p.h"
@@ -144,9 +145,10 @@ bool ValueOfText(std::string_view Text, TFieldType Kind, const TTextConventions&
             }
             const int y = static_cast<int>(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
             if (y < 1 || !TryEncodeDate(y, static_cast<int>(v[4] * 10 + v[5]), static_cast<int>(v[6] * 10 + v[7]), t)) return false;
-        } else if (iso ? !TryIsoToDateTime(std::string(Text), t) : !PictureDate(Text, C.DateFormat, Kind, t)) {
-            return false;
+            Out = static_cast<long double>(t);  // a whole day: a date field's value as it is
+            return true;
         }
+        if (iso ? !TryIsoToDateTime(std::string(Text), t) : !PictureDate(Text, C.DateFormat, Kind, t)) return false;
         if (Kind == ftDate && t != std::floor(t)) return false;
         Out = static_cast<long double>(t);
         return true;
@@ -445,9 +447,7 @@ bool TCSVDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string&) {
             continue;
         }
         // ASCII is the same in both encodings: only other bytes are checked and converted.
-        unsigned char high = 0;
-        for (char ch : raw) high |= static_cast<unsigned char>(ch);
-        if (!st.Utf8 || high < 0x80) {
+        if (!st.Utf8 || IsAsciiText(raw)) {
             if (text) SetText(Values[i], raw);
             else if (!ValueOfText(raw, kind, st.Conventions, Values[i])) NotOfKind(i, raw);
             continue;

@@ -365,6 +365,22 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
                     else wrong(TrMark("a boolean"));
                     break;
                 case od::json_type::number: {
+                    // The kinds most files hold read by the parser itself (exact for integers,
+                    // the nearest double for a float field); the others, and any number the
+                    // parser's forms do not take, from the number's text.
+                    if (kind == ftFloat) {
+                        double d = 0;
+                        if (v.get_double().get(d) == simdjson::SUCCESS) {
+                            out = static_cast<long double>(d);
+                            break;
+                        }
+                    } else if (IsIntegerFieldType(kind) && IsWholeNumberToken(v.raw_json_token())) {
+                        int64_t i = 0;
+                        if (v.get_int64().get(i) == simdjson::SUCCESS) {
+                            out = i;
+                            break;
+                        }
+                    }
                     const std::string_view raw = v.raw_json_token();
                     size_t n = raw.size();
                     while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\n' || raw[n - 1] == '\r' || raw[n - 1] == '\t')) --n;
@@ -390,9 +406,13 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
                         SetUtf8Text(out, utf8);
                         break;
                     }
-                    st.Text.clear();
-                    AppendUtf8ToCp1252Lossy(st.Text, utf8);
-                    std::string_view t = st.Text;
+                    std::string_view t = utf8;  // ASCII (dates, numbers) is the same in Windows-1252
+                    if (!IsAsciiText(utf8)) {
+                        st.Text.clear();
+                        AppendUtf8ToCp1252Lossy(st.Text, utf8);
+                        t = st.Text;
+                    }
+                    const std::string_view whole = t;
                     if (IsDateFieldType(kind) && t.size() > 19 && t[10] == 'T') {
                         // "2026-01-21T13:45:30Z", "...-03:00": the time as written, the zone dropped.
                         if (t.back() == 'Z') t.remove_suffix(1);
@@ -402,7 +422,7 @@ bool TJSONDataSet::ReadRecord(std::vector<TFieldValue>& Values, std::string& Raw
                     // Numbers and booleans written as text ("12.50", "true") read as their kind.
                     static const TTextConventions c;
                     if (!ValueOfText(t, kind, c, out))
-                        DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where(), name(), st.Text, KindWord(kind)}));
+                        DatabaseError(TrFormat("%1, field '%2': '%3' is not %4", {where(), name(), std::string(whole), KindWord(kind)}));
                     break;
                 }
                 case od::json_type::array:

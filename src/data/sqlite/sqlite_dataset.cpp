@@ -242,8 +242,8 @@ public:
         size_t at = static_cast<size_t>(Index - FHeldFirst);
         for (TRowBlock* b : FHeld) {
             if (at < b->Count) {
-                Finished = b->State[at] == eWhole;
-                Decode(b->Data.data() + b->Start[at], Values);
+                Finished = b->Index->State[at] == eWhole;
+                Decode(b->Data.data() + b->Index->Start[at], Values);
                 return true;
             }
             at -= b->Count;
@@ -269,32 +269,78 @@ public:
 
 private:
     enum TRowState : char { eWhole, eUnfinished };
-    struct TRowBlock {
-        std::string Data;             // the rows' values, one after another (Encode)
-        std::vector<uint32_t> Start;  // where each row begins in Data
-        std::vector<TRowState> State;
+    // Cache lines of their own. The worker writes a block at every row it reads (the bytes, their
+    // length, the row's start and state, the count) while the dataset's thread reads the block
+    // before it: blocks that lay side by side in the store, and parts that the allocator placed
+    // next to other blocks' or the dataset's objects, shared lines that then moved between the two
+    // processors at every row, in some runs more than in others.
+    static constexpr size_t Line = 64;
+    // Bytes in storage of whole lines, aligned to a line: no neighbour shares one.
+    class TBytes {
+    public:
+        TBytes() = default;
+        TBytes(const TBytes&) = delete;
+        TBytes& operator=(const TBytes&) = delete;
+        ~TBytes() { Free(); }
+        const char* data() const { return FData; }
+        size_t size() const { return FSize; }
+        void clear() { FSize = 0; }
+        void append(const char* P, size_t N) {
+            if (N == 0) return;
+            if (FSize + N > FCapacity) Grow(FSize + N);
+            std::memcpy(FData + FSize, P, N);
+            FSize += N;
+        }
+        void push_back(char C) { append(&C, 1); }
+
+    private:
+        void Grow(size_t Need) {
+            size_t cap = std::max<size_t>(FCapacity * 2, 16 * 1024);
+            while (cap < Need) cap *= 2;
+            char* d = static_cast<char*>(::operator new(cap, std::align_val_t{Line}));
+            if (FSize) std::memcpy(d, FData, FSize);
+            Free();
+            FData = d;
+            FCapacity = cap;
+        }
+        void Free() {
+            if (FData) ::operator delete(FData, std::align_val_t{Line});
+            FData = nullptr;
+        }
+        char* FData = nullptr;
+        size_t FSize = 0, FCapacity = 0;
+    };
+    struct alignas(Line) TRowIndex {
+        uint32_t Start[BlockRows];  // where each row begins in Data
+        TRowState State[BlockRows];
+    };
+    struct alignas(Line) TRowBlock {
+        TBytes Data;  // the rows' values, one after another (Encode)
+        std::unique_ptr<TRowIndex> Index = std::make_unique<TRowIndex>();
         size_t Count = 0;
     };
+    static_assert(sizeof(TRowIndex) % Line == 0 && sizeof(TRowBlock) % Line == 0);
     static bool Full(const TRowBlock& B) { return B.Count == BlockRows || B.Data.size() >= BlockBytes; }
 
     // A value as bytes: its kind (the variant's index), then an 8-byte integer, a long double, a
     // bool's byte, or a text's 4-byte length and its bytes.
-    static void Encode(const std::vector<TFieldValue>& Row, std::string& Data) {
-        for (const TFieldValue& v : Row) {
-            Data += static_cast<char>(v.index());
-            auto put = [&](const void* P, size_t N) { Data.append(static_cast<const char*>(P), N); };
-            if (const auto* t = std::get_if<std::string>(&v)) {
-                const uint32_t n = static_cast<uint32_t>(t->size());
-                put(&n, sizeof n);
-                put(t->data(), t->size());
-            } else if (const auto* i = std::get_if<int64_t>(&v)) {
-                put(i, sizeof *i);
-            } else if (const auto* f = std::get_if<long double>(&v)) {
-                put(f, sizeof *f);
-            } else if (const auto* b = std::get_if<bool>(&v)) {
-                Data += static_cast<char>(*b ? 1 : 0);
-            }
+    static void EncodeValue(const TFieldValue& v, TBytes& Data) {
+        Data.push_back(static_cast<char>(v.index()));
+        auto put = [&](const void* P, size_t N) { Data.append(static_cast<const char*>(P), N); };
+        if (const auto* t = std::get_if<std::string>(&v)) {
+            const uint32_t n = static_cast<uint32_t>(t->size());
+            put(&n, sizeof n);
+            put(t->data(), t->size());
+        } else if (const auto* i = std::get_if<int64_t>(&v)) {
+            put(i, sizeof *i);
+        } else if (const auto* f = std::get_if<long double>(&v)) {
+            put(f, sizeof *f);
+        } else if (const auto* b = std::get_if<bool>(&v)) {
+            Data.push_back(static_cast<char>(*b ? 1 : 0));
         }
+    }
+    static void Encode(const std::vector<TFieldValue>& Row, TBytes& Data) {
+        for (const TFieldValue& v : Row) EncodeValue(v, Data);
     }
     // The values of the row at P into Values, a text into the string a value holds already.
     void Decode(const char* P, std::vector<TFieldValue>& Values) const {
@@ -334,8 +380,8 @@ private:
     }
     // Row (read whole or not) as B's next row.
     static void Add(TRowBlock& B, bool Whole, const std::vector<TFieldValue>& Row) {
-        B.Start[B.Count] = static_cast<uint32_t>(B.Data.size());
-        B.State[B.Count] = Whole ? eWhole : eUnfinished;
+        B.Index->Start[B.Count] = static_cast<uint32_t>(B.Data.size());
+        B.Index->State[B.Count] = Whole ? eWhole : eUnfinished;
         Encode(Row, B.Data);
         ++B.Count;
     }
@@ -358,8 +404,6 @@ private:
 
     TRowBlock* NewBlock() {
         TRowBlock& b = FStore.emplace_back();
-        b.Start.resize(BlockRows);
-        b.State.resize(BlockRows);
         return &b;
     }
 
@@ -461,9 +505,10 @@ private:
     std::string FError;
     std::vector<TFieldValue> FScratch;  // the dataset's thread's, for the rows it steps itself
     std::thread FThread;
-    std::atomic<bool> FStop{false};
-    // Under FMutex: what passes between the two.
-    std::mutex FMutex;
+    // Read by the worker at every row, written when it is asked to stop: a line of its own.
+    alignas(Line) std::atomic<bool> FStop{false};
+    // Under FMutex: what passes between the two (taken once a block), apart from the dataset's side.
+    alignas(Line) std::mutex FMutex;
     std::condition_variable FCanFill, FCanTake;
     std::vector<TRowBlock*> FFree;
     std::deque<TRowBlock*> FFilled;
