@@ -5,6 +5,7 @@
 
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <algorithm>
 #include <cstdlib>
@@ -85,7 +86,15 @@ QFont FormFont(bool Bold) {
     TFont f;  // "MS Sans Serif"
     f.SetSize(8);
     f.SetStyle(Bold ? fsBold : 0);
-    return ToQFont(f);
+    QFont font = ToQFont(f);
+    // A person who made the desktop's font large to read it gets the windows' texts as large:
+    // their layouts make the room. Usual desktop fonts (9 to 11 points) keep the design's 8.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        constexpr int kLargeDesktopPixels = 16;  // 12 points on a 96 dpi screen
+        const int desktop = QFontInfo(QGuiApplication::font()).pixelSize();
+        if (desktop >= kLargeDesktopPixels) font.setPixelSize(desktop);
+    }
+    return font;
 }
 
 // ---------------------------------------------------------------- TQtCanvas

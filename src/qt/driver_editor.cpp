@@ -1,5 +1,11 @@
 #include "linhagrafo/qt/driver_editor.h"
 
+#include <QVBoxLayout>
+
+#include <QHBoxLayout>
+
+#include <QGridLayout>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -37,27 +43,20 @@ const TCommandEdit kEdits[14] = {
     {4, "Edit4", "Letter", &TPrinterPage::LetterText, 0, 1, 1},
     {5, "Edit5", "5 Cpp", &TPrinterPage::Cpp5Text, 1, 0, 0},
     {6, "Edit6", "8 Cpp", &TPrinterPage::Cpp8Text, 1, 0, 1},
-    {7, "Edit7", "10 Cpp (Padrão)", &TPrinterPage::Cpp10Text, 1, 1, 0},
+    {7, "Edit7", TrMark("10 Cpp (Default)"), &TPrinterPage::Cpp10Text, 1, 1, 0},
     {8, "Edit8", "12 Cpp", &TPrinterPage::Cpp12Text, 1, 1, 1},
-    {9, "Edit9", "Ligar", &TPrinterPage::CondensedOnText, 1, 0, 2},
-    {10, "Edit10", "Desligar", &TPrinterPage::CondensedOffText, 1, 1, 2},
-    {11, "Edit11", "Negrito - Ativar", &TPrinterPage::BoldOnText, 2, 0, 0},
-    {12, "Edit13", "Negrito - Des.", &TPrinterPage::BoldOffText, 2, 1, 0},
-    {13, "Edit12", "Itálico - Ativar", &TPrinterPage::ItalicOnText, 2, 0, 1},
-    {14, "Edit14", "Itálico - Des.", &TPrinterPage::ItalicOffText, 2, 1, 1},
+    {9, "Edit9", TrMark("On"), &TPrinterPage::CondensedOnText, 1, 0, 2},
+    {10, "Edit10", TrMark("Off"), &TPrinterPage::CondensedOffText, 1, 1, 2},
+    {11, "Edit11", TrMark("Bold - On"), &TPrinterPage::BoldOnText, 2, 0, 0},
+    {12, "Edit13", TrMark("Bold - Off"), &TPrinterPage::BoldOffText, 2, 1, 0},
+    {13, "Edit12", TrMark("Italic - On"), &TPrinterPage::ItalicOnText, 2, 0, 1},
+    {14, "Edit14", TrMark("Italic - Off"), &TPrinterPage::ItalicOffText, 2, 1, 1},
 };
 
-// The group of the driver's optional values (driver_values.h), below the three command groups:
-// one edit per value, named by the value, in two columns.
-constexpr int kValuesTop = 386;
-int ValueRows() { return static_cast<int>((DriverValues().size() + 1) / 2); }
-int ValuesHeight() { return DriverValues().empty() ? 0 : 22 + ValueRows() * 38; }
-int ButtonsTop() { return kValuesTop + ValuesHeight() + 4; }
-
-QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Caption, int X, int Width) {
+QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Caption, int Width) {
     auto* b = new QPushButton(Caption, Parent);
     b->setObjectName(QString::fromLatin1(Name));
-    b->setGeometry(X, ButtonsTop(), Width, 25);
+    b->setMinimumSize(Width, 25);
     b->setAutoDefault(false);
     return b;
 }
@@ -69,61 +68,76 @@ TPrinterPage::TCommand TPrinterPage::*TFmPrnEdit::FieldOfTag(int Tag) { return k
 TFmPrnEdit::TFmPrnEdit(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FmPrnEdit"));
     setFont(FormFont());
-    setFixedSize(328, ButtonsTop() + 32);
+    // The model selector over the three groups (and the document's values) over the buttons, in
+    // layouts from the design's width up: a larger font or a translation widens the dialog.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(8, 0, 8, 8);
+    rows->setSpacing(4);
 
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel1"));
-    top->setGeometry(0, 0, 328, 38);
-    auto* modelo = new QLabel(QStringLiteral("Modelo:"), top);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(2, 8, 0, 4);
+    auto* modelo = new QLabel(TrQ("Model:"), top);
     modelo->setObjectName(QStringLiteral("Label15"));
-    modelo->setGeometry(10, 12, 44, 16);
     CbModelos = new QComboBox(top);
     CbModelos->setObjectName(QStringLiteral("CbModelos"));
-    CbModelos->setGeometry(58, 8, 262, 23);
+    modelo->setBuddy(CbModelos);
+    topRow->addWidget(modelo);
+    topRow->addWidget(CbModelos, 1);
+    rows->addWidget(top);
 
     // The three groups; the edits of each in two columns, a label above every edit, and the
     // condensed pair under its own heading.
     struct TGroup {
         const char* Name;
         const char* Title;
-        int Top, Height;
     };
     const TGroup groups[3] = {
-        {"GroupBox1", " Comandos para seleção de fontes: ", 40, 96},
-        {"GroupBox2", " Comandos para seleção do tamanho da fonte: ", 140, 142},
-        {"GroupBox3", " Comandos para seleção do estilo da fonte: ", 286, 96},
+        {"GroupBox1", TrMark(" Commands that select the font: ")},
+        {"GroupBox2", TrMark(" Commands that select the font size: ")},
+        {"GroupBox3", TrMark(" Commands that select the font style: ")},
     };
     QGroupBox* boxes[3];
+    QGridLayout* grids[3];
     for (int g = 0; g < 3; ++g) {
-        boxes[g] = new QGroupBox(QString::fromUtf8(groups[g].Title), this);
+        boxes[g] = new QGroupBox(TrQ(groups[g].Title), this);
         boxes[g]->setObjectName(QString::fromLatin1(groups[g].Name));
-        boxes[g]->setGeometry(8, groups[g].Top, 312, groups[g].Height);
+        grids[g] = new QGridLayout(boxes[g]);
+        grids[g]->setVerticalSpacing(1);
+        grids[g]->setHorizontalSpacing(8);
+        rows->addWidget(boxes[g]);
     }
-    auto* condensado = new QLabel(QStringLiteral("Condensado:"), boxes[1]);
+    auto* condensado = new QLabel(TrQ("Condensed:"), boxes[1]);
     condensado->setObjectName(QStringLiteral("LabelCondensado"));
-    condensado->setGeometry(12, 94, 120, 16);
+    // Grid rows: a label row and an edit row per row of edits; the condensed heading in row 4.
+    grids[1]->addWidget(condensado, 4, 0, 1, 4);
     for (const TCommandEdit& e : kEdits) {
-        const int x = e.Column == 0 ? 12 : 160;
-        const int y = e.Row == 2 ? 112 : 18 + e.Row * 38;
-        auto* label = new QLabel(QString::fromUtf8(e.Label), boxes[e.Group]);
+        auto* label = new QLabel(TrQ(e.Label), boxes[e.Group]);
         label->setObjectName(QStringLiteral("Label%1").arg(e.Tag));
         auto* edit = new QLineEdit(boxes[e.Group]);
         edit->setObjectName(QString::fromLatin1(e.Name));
         edit->setProperty("Tag", e.Tag);
         edit->setMaxLength(static_cast<int>(TPrinterPage::CommandCapacity));
+        edit->setMinimumWidth(90);
+        QGridLayout* grid = grids[e.Group];
         if (e.Row == 2) {
             // "Ligar" and "Desligar" stand before their edits, under "Condensado:".
-            label->setGeometry(x, y + 3, 50, 16);
-            edit->setGeometry(x + 50, y, 90, 21);
+            grid->addWidget(label, 5, e.Column * 2);
+            grid->addWidget(edit, 5, e.Column * 2 + 1);
         } else {
-            label->setGeometry(x, y, 140, 16);
-            edit->setGeometry(x, y + 16, 140, 21);
+            grid->addWidget(label, e.Row * 2, e.Column * 2, 1, 2);
+            grid->addWidget(edit, e.Row * 2 + 1, e.Column * 2, 1, 2);
         }
         label->setBuddy(edit);
         edit->installEventFilter(this);
         FEdits[static_cast<size_t>(e.Tag - 1)] = edit;
         const int tag = e.Tag;
         connect(edit, &QLineEdit::textChanged, this, [this, tag] { EditChange(tag); });
+    }
+    for (QGridLayout* grid : grids) {
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
     }
     // Tab order down the left column and then the right one, group by group, as the edits are laid out.
     QWidget* previous = CbModelos;
@@ -136,21 +150,25 @@ TFmPrnEdit::TFmPrnEdit(QWidget* Parent) : QDialog(Parent) {
                 }
 
     if (!DriverValues().empty()) {
-        auto* box = new QGroupBox(QStringLiteral(" Comandos do documento: "), this);
+        auto* box = new QGroupBox(TrQ(" Commands of the document: "), this);
         box->setObjectName(QStringLiteral("GroupBoxValues"));
-        box->setGeometry(8, kValuesTop, 312, ValuesHeight());
+        auto* grid = new QGridLayout(box);
+        grid->setVerticalSpacing(1);
+        grid->setHorizontalSpacing(8);
+        rows->addWidget(box);
         for (size_t i = 0; i < DriverValues().size(); ++i) {
             const TDriverValueInfo& info = DriverValues()[i];
-            const int x = i % 2 == 0 ? 12 : 160;
-            const int y = 18 + static_cast<int>(i / 2) * 38;
+            const int column = static_cast<int>(i % 2);
+            const int row = static_cast<int>(i / 2) * 2;
             auto* label = new QLabel(QString::fromLatin1(info.Name), box);
             label->setObjectName(QStringLiteral("Label%1").arg(QString::fromLatin1(info.Name)));
-            label->setGeometry(x, y, 140, 16);
             label->setToolTip(QString::fromUtf8(info.What));
             auto* edit = new QLineEdit(box);
             edit->setObjectName(QString::fromLatin1(info.Name));
             edit->setMaxLength(static_cast<int>(TPrinterPage::CommandCapacity));
-            edit->setGeometry(x, y + 16, 140, 21);
+            edit->setMinimumWidth(140);
+            grid->addWidget(label, row, column);
+            grid->addWidget(edit, row + 1, column);
             edit->setToolTip(QString::fromUtf8(info.What));
             label->setBuddy(edit);
             edit->installEventFilter(this);
@@ -161,14 +179,21 @@ TFmPrnEdit::TFmPrnEdit(QWidget* Parent) : QDialog(Parent) {
         }
     }
 
-    BtRename = MakeButton(this, "BtRename", QStringLiteral("Renomear"), 8, 66);
-    BtAplic = MakeButton(this, "BtAplic", QStringLiteral("Aplicar"), 78, 60);
+    BtRename = MakeButton(this, "BtRename", TrQ("Rename"), 66);
+    BtAplic = MakeButton(this, "BtAplic", TrQ("Apply"), 60);
     BtAplic->setEnabled(false);
-    BtDelete = MakeButton(this, "BtDelete", QStringLiteral("Excluir"), 142, 60);
-    BtCancel = MakeButton(this, "BtCancel", QStringLiteral("Cancelar"), 206, 60);
+    BtDelete = MakeButton(this, "BtDelete", TrQ("Delete"), 60);
+    BtCancel = MakeButton(this, "BtCancel", TrQ("Cancel"), 60);
     BtCancel->setEnabled(false);
-    BtOk = MakeButton(this, "BtOk", QStringLiteral("Ok"), 270, 50);
+    BtOk = MakeButton(this, "BtOk", TrQ("OK"), 50);
     BtOk->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    for (QPushButton* b : {BtRename, BtAplic, BtDelete, BtCancel, BtOk}) buttons->addWidget(b);
+    rows->addLayout(buttons);
+    // A fixed border at the size the layout asks for, the design's width at least.
+    top->setMinimumWidth(328 - 16);
+    rows->setSizeConstraint(QLayout::SetFixedSize);
     for (QWidget* w : {static_cast<QWidget*>(BtRename), static_cast<QWidget*>(BtAplic), static_cast<QWidget*>(BtDelete),
                        static_cast<QWidget*>(BtCancel), static_cast<QWidget*>(BtOk)}) {
         setTabOrder(previous, w);
@@ -254,7 +279,7 @@ void TFmPrnEdit::CbModelosChange() {
     // The character table its printer is set to (kept beside the page) is shown, not edited here.
     const TDrvItem* item = index >= 0 && index < static_cast<int>(FModels.size()) ? FModels[static_cast<size_t>(index)].Item : nullptr;
     CbModelos->setToolTip(item && !item->CharTable.Empty()
-                              ? QStringLiteral("Tabela de caracteres: %1").arg(QString::fromStdString(item->CharTable.Name))
+                              ? TrQ("Character table: %1").arg(QString::fromStdString(item->CharTable.Name))
                               : QString());
     Loading = false;
 }
@@ -321,7 +346,7 @@ void TFmPrnEdit::BtRenameClick() {
     QString answer;
     for (;;) {
         std::string value;
-        if (!UI().InputQuery("Renomear Modelo", "Novo nome para " + QStringToUtf8(current), value)) value.clear();
+        if (!UI().InputQuery(Tr("Rename Model"), TrFormat("New name for %1", {QStringToUtf8(current)}), value)) value.clear();
         // The stored name holds 40 characters: a longer answer is compared as it will be kept.
         answer = Utf8ToQString(value).trimmed().toUpper().left(static_cast<int>(TPrinterPage::NameCapacity));
         if (answer.isEmpty() || answer == current) break;
@@ -329,7 +354,7 @@ void TFmPrnEdit::BtRenameClick() {
         for (int i = 0; i < CbModelos->count(); ++i)
             if (i != index && CbModelos->itemText(i).compare(answer, Qt::CaseInsensitive) == 0) taken = true;
         if (!taken) break;
-        UI().MessageBox("Já existe um modelo com o nome escolhido !", "Renomear Modelo", MB_OK);
+        UI().MessageBox(Tr("A model with the name chosen already exists !"), Tr("Rename Model"), MB_OK);
     }
     if (answer.isEmpty() || answer == current) return;
     const std::string name = QStringToCp1252(answer);
@@ -349,10 +374,11 @@ void TFmPrnEdit::BtDeleteClick() {
     const std::string name = FModels[static_cast<size_t>(index)].Name;
     const std::string shown = Cp1252ToUtf8(name);
     if (name == PreviewDriverName || name == DefaultDriverName) {
-        UI().MessageBox("o Modelo " + shown + " não pode ser excluido !", QStringToUtf8(windowTitle()), MB_OK);
+        UI().MessageBox(TrFormat("the Model %1 cannot be deleted !", {shown}), QStringToUtf8(windowTitle()), MB_OK);
         return;
     }
-    if (UI().MessageBox("Confirma a exclusão do modelo " + shown + " ?", "Excluir Modelo", MB_YESNO | MB_ICONQUESTION) !=
+    if (UI().MessageBox(TrFormat("Do you confirm the deletion of the model %1 ?", {shown}), Tr("Delete Model"),
+                        MB_YESNO | MB_ICONQUESTION) !=
         mrYes)
         return;
     // The driver item stays the manager's: it frees it when the deletion is applied.
@@ -397,13 +423,13 @@ void TFmPrnEdit::BtAplicClick() {
         const int last = static_cast<int>(FModels.size()) - 1;
         for (int i = 0; i < last; ++i)
             if (SameText(FModels[static_cast<size_t>(i)].Name, FModels.back().Name)) {
-                UI().MessageBox("Já existe um modelo com o nome escolhido !", "Renomear Modelo", MB_OK);
+                UI().MessageBox(Tr("A model with the name chosen already exists !"), Tr("Rename Model"), MB_OK);
                 return;
             }
     }
     // A command the editor cannot send (a piece that is no byte) is said before anything is kept.
     if (const std::string why = ValuesError(); !why.empty()) {
-        UI().MessageBox("Comando inválido (" + why + ") !", QStringToUtf8(windowTitle()), MB_OK);
+        UI().MessageBox(TrFormat("Invalid command (%1) !", {why}), QStringToUtf8(windowTitle()), MB_OK);
         return;
     }
     ApplyPages();
@@ -421,7 +447,7 @@ void TFmPrnEdit::BtCancelClick() {
 
 void TFmPrnEdit::BtOkClick() {
     if (BtAplic->isEnabled() &&
-        UI().MessageBox("Deseja salvar as alterações feitas ?", "Modelos de Impressoras", MB_YESNO | MB_ICONQUESTION) ==
+        UI().MessageBox(Tr("Do you want to save the changes made ?"), Tr("Printer Models"), MB_YESNO | MB_ICONQUESTION) ==
             mrYes) {
         BtAplicClick();
         // A new model whose name is taken was not applied: the person names it again.

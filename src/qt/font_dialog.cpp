@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
 #include <exception>
@@ -32,46 +34,71 @@ struct TColumn {
 TPrnFontFormDlg::TPrnFontFormDlg(QWidget* Parent)
     : QDialog(Parent), FPFont(std::make_unique<TPrinterFont>()) {
     setObjectName(QStringLiteral("PrnFontFormDlg"));
-    setWindowTitle(QStringLiteral("Fonte de Impressora"));
+    setWindowTitle(TrQ("Printer Font"));
     setFont(FormFont());
-    setFixedSize(426, 170);
+    // The three lists side by side with the buttons at the right and the sample under them, in
+    // layouts from the design's 426 x 170 up.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(0, 0, 426, 170);
+    outer->addWidget(panel);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(8, 6, 8, 6);
+    auto* top = new QHBoxLayout;
+    rows->addLayout(top, 1);
 
     // The three lists; an item's index is the ordinal of its enumeration value.
     const TColumn columns[3] = {
-        {Label1, Edit1, ListNames, "ListNames", "Fonte:", {"Draft", "Roman", "Sans Serif", "Letter"}, 8, 110},
-        {Label2, Edit2, ListStyle, "ListStyle", "Estilo da Fonte:", {"Normal", "Negrito", "Itálico", "Negrito Itálico"}, 126, 118},
-        {Label3, Edit3, ListSize, "ListSize", "Tamanho:", {"5 Cpp", "8 Cpp", "10 Cpp", "12 Cpp", "Condensado"}, 252, 84},
+        {Label1, Edit1, ListNames, "ListNames", TrMark("Font:"), {"Draft", "Roman", "Sans Serif", "Letter"}, 8, 110},
+        {Label2, Edit2, ListStyle, "ListStyle", TrMark("Font Style:"),
+         {TrMark("Regular"), TrMark("Bold"), TrMark("Italic"), TrMark("Bold Italic")}, 126, 118},
+        {Label3, Edit3, ListSize, "ListSize", TrMark("Size:"), {"5 Cpp", "8 Cpp", "10 Cpp", "12 Cpp", TrMark("Condensed")}, 252, 84},
     };
     for (int i = 0; i < 3; ++i) {
         const TColumn& c = columns[i];
-        c.Label = new QLabel(QString::fromUtf8(c.Caption), panel);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(1);
+        c.Label = new QLabel(TrQ(c.Caption), panel);
         c.Label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        c.Label->setGeometry(c.X, 6, c.Width, 16);
         c.Edit = new QLineEdit(panel);
         c.Edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
         c.Edit->setReadOnly(true);
         c.Edit->setFocusPolicy(Qt::NoFocus);
-        c.Edit->setGeometry(c.X, 22, c.Width, 21);
         c.List = new QListWidget(panel);
         c.List->setObjectName(QString::fromLatin1(c.ListName));
-        for (const char* item : c.Items) c.List->addItem(QString::fromUtf8(item));
-        c.List->setGeometry(c.X, 44, c.Width, 82);
+        // Font names and pitches are the printer's words; styles and "Condensado" are translated.
+        for (const char* item : c.Items) c.List->addItem(TrQ(item));
+        c.List->setMinimumSize(c.Width, 82);
+        // As wide as the longest item, so that none is cut.
+        c.List->setMinimumWidth(std::max(c.Width, c.List->sizeHintForColumn(0) + 2 * c.List->frameWidth() + 4));
         c.Label->setBuddy(c.List);
+        column->addWidget(c.Label);
+        column->addWidget(c.Edit);
+        column->addWidget(c.List, 1);
+        top->addLayout(column);
     }
-    BitBtn1 = new QPushButton(QStringLiteral("Ok"), panel);
+    auto* buttons = new QVBoxLayout;
+    BitBtn1 = new QPushButton(TrQ("OK"), panel);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(344, 22, 74, 25);
+    BitBtn1->setMinimumSize(74, 25);
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("Cancela"), panel);
+    BitBtn2 = new QPushButton(TrQ("Dismiss"), panel);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(344, 52, 74, 25);
+    BitBtn2->setMinimumSize(74, 25);
     BitBtn2->setAutoDefault(false);
+    buttons->addSpacing(16);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
     Panel2 = new QLabel(QStringLiteral("AaBbCcYy"), panel);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(8, 130, 410, 34);
+    Panel2->setMinimumHeight(34);
+    rows->addWidget(Panel2);
+    // A fixed border at the size the layout asks for, the design's size at least.
+    panel->setMinimumSize(426, 170);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     Panel2->setAlignment(Qt::AlignCenter);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setAutoFillBackground(true);

@@ -70,16 +70,16 @@ QMessageBox::Icon BoxIcon(unsigned Flags) {
     }
 }
 
-// Portuguese captions for the buttons, as the rest of the package speaks.
+// The buttons in the language of the package's windows.
 QString ButtonText(QMessageBox::StandardButton B) {
     switch (B) {
-        case QMessageBox::Ok: return QStringLiteral("OK");
-        case QMessageBox::Cancel: return QStringLiteral("Cancelar");
-        case QMessageBox::Abort: return QStringLiteral("&Anular");
-        case QMessageBox::Retry: return QStringLiteral("&Repetir");
-        case QMessageBox::Ignore: return QStringLiteral("&Ignorar");
-        case QMessageBox::Yes: return QStringLiteral("&Sim");
-        case QMessageBox::No: return QStringLiteral("&Não");
+        case QMessageBox::Ok: return TrQ("&OK");
+        case QMessageBox::Cancel: return TrQ("Cancel");
+        case QMessageBox::Abort: return TrQ("&Abort");
+        case QMessageBox::Retry: return TrQ("&Retry");
+        case QMessageBox::Ignore: return TrQ("&Ignore");
+        case QMessageBox::Yes: return TrQ("&Yes");
+        case QMessageBox::No: return TrQ("&No");
         default: return QString();
     }
 }

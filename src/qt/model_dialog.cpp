@@ -1,5 +1,8 @@
 #include "linhagrafo/qt/model_dialog.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,30 +27,38 @@ std::string PathBytes(const QString& Path) { return QFile::encodeName(Path).toSt
 
 TFmModDlg::TFmModDlg(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FmModDlg"));
-    setWindowTitle(QStringLiteral("Abrir Modelo..."));
+    setWindowTitle(TrQ("Open Model..."));
     setFont(FormFont());
-    setFixedSize(429, 281);
+    // The folder panel, the list filling the middle and the buttons' panel, in layouts from the
+    // design's 429 x 281 up; the window may be made larger.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
 
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel1"));
-    top->setGeometry(0, 0, 429, 33);
-    Label1 = new QLabel(QStringLiteral("Pasta Atual:"), top);
+    auto* folder = new QHBoxLayout(top);
+    folder->setContentsMargins(8, 4, 7, 4);
+    Label1 = new QLabel(TrQ("Current Folder:"), top);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 9, 62, 16);
     Edit1 = new QLineEdit(top);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
-    Edit1->setGeometry(72, 6, 264, 22);
-    BtAlterar = new QPushButton(QStringLiteral("A&lterar..."), top);
+    BtAlterar = new QPushButton(TrQ("C&hange..."), top);
     BtAlterar->setObjectName(QStringLiteral("BtAlterar"));
-    BtAlterar->setGeometry(342, 5, 80, 24);
+    BtAlterar->setMinimumWidth(80);
     BtAlterar->setAutoDefault(false);
+    Label1->setBuddy(Edit1);
+    folder->addWidget(Label1);
+    folder->addWidget(Edit1, 1);
+    folder->addWidget(BtAlterar);
+    rows->addWidget(top);
 
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setGeometry(0, 33, 429, 215);
+    rows->addWidget(ListView1, 1);
     ListView1->setColumnCount(2);
-    ListView1->setHeaderLabels({QStringLiteral("Modelo"), QStringLiteral("Modificado em")});
+    ListView1->setHeaderLabels({TrQ("Model"), TrQ("Modified on")});
     ListView1->setColumnWidth(0, 300);
     ListView1->setColumnWidth(1, 110);
     ListView1->setRootIsDecorated(false);
@@ -65,15 +76,22 @@ TFmModDlg::TFmModDlg(QWidget* Parent) : QDialog(Parent) {
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("Panel2"));
-    bottom->setGeometry(0, 248, 429, 33);
-    BtAbrir = new QPushButton(QStringLiteral("&Abrir"), bottom);
+    auto* buttons = new QHBoxLayout(bottom);
+    buttons->setContentsMargins(8, 4, 5, 4);
+    BtAbrir = new QPushButton(TrQ("&Open"), bottom);
     BtAbrir->setObjectName(QStringLiteral("BtAbrir"));
-    BtAbrir->setGeometry(264, 4, 78, 25);
+    BtAbrir->setMinimumWidth(78);
     BtAbrir->setDefault(true);
-    BtCancelar = new QPushButton(QStringLiteral("&Cancelar"), bottom);
+    BtCancelar = new QPushButton(TrQ("&Cancel"), bottom);
     BtCancelar->setObjectName(QStringLiteral("BtCancelar"));
-    BtCancelar->setGeometry(346, 4, 78, 25);
+    BtCancelar->setMinimumWidth(78);
     BtCancelar->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(BtAbrir);
+    buttons->addWidget(BtCancelar);
+    rows->addWidget(bottom);
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(429, 281)));
+    resize(minimumSize());
 
     connect(BtAbrir, &QPushButton::clicked, this, [this] { BtAbrirClick(); });
     connect(BtCancelar, &QPushButton::clicked, this, [this] { BtCancelarClick(); });
@@ -126,7 +144,7 @@ void TFmModDlg::BtCancelarClick() {
 
 void TFmModDlg::BtAlterarClick() {
     std::string folder = FFolder;
-    if (!UI().SelectDirectory("Seleciona a nova pasta padrão para modelos.", folder)) return;
+    if (!UI().SelectDirectory(Tr("Choose the new default folder for models."), folder)) return;
     Edit1->setText(PathText(folder));
     FFolder = PathBytes(Edit1->text());
     SaveModelFolder(FFolder);

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,7 +59,7 @@ QAction* Item(QMenu* Menu, const char* Name, const QString& Caption) {
 
 TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("LNPreviewForm"));
-    setWindowTitle(QStringLiteral("Visualizando..."));
+    setWindowTitle(TrQ("Previewing..."));
     setWindowIcon(Glyph(TGlyph::Window));
     setFont(FormFont());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -72,42 +73,58 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     // The toolbar: glyph buttons with their hints and the zoom box, at the places of the design.
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(38);
-    BtPrint = Button("BtPrint", QStringLiteral("Imprimir"), 4, Glyph(TGlyph::Print));
-    BtFirst = Button("BtFirst", QStringLiteral("Página inicial"), 43, Glyph(TGlyph::First));
-    BtPrior = Button("BtPrior", QStringLiteral("Página anterior"), 73, Glyph(TGlyph::Prior));
-    BtNext = Button("BtNext", QStringLiteral("Próxima página"), 106, Glyph(TGlyph::Next));
-    BtLast = Button("BtLast", QStringLiteral("Última página"), 136, Glyph(TGlyph::Last));
+    Panel1->setMinimumHeight(38);
+    BtPrint = Button("BtPrint", TrQ("Print"), 4, Glyph(TGlyph::Print));
+    BtFirst = Button("BtFirst", TrQ("First page"), 43, Glyph(TGlyph::First));
+    BtPrior = Button("BtPrior", TrQ("Previous page"), 73, Glyph(TGlyph::Prior));
+    BtNext = Button("BtNext", TrQ("Next page"), 106, Glyph(TGlyph::Next));
+    BtLast = Button("BtLast", TrQ("Last page"), 136, Glyph(TGlyph::Last));
     CbZoom = new QComboBox(Panel1);
     CbZoom->setObjectName(QStringLiteral("CbZoom"));
     CbZoom->setEditable(true);
     CbZoom->setInsertPolicy(QComboBox::NoInsert);
     for (int z : kZooms) CbZoom->addItem(QString::number(z) + QStringLiteral(" %"));
     CbZoom->setCurrentIndex(kZoom100Item);
-    CbZoom->setToolTip(QStringLiteral("Zoom"));
-    CbZoom->setGeometry(180, 8, 66, 21);
-    BtExit = Button("BtExit", QStringLiteral("Fechar"), 263, Glyph(TGlyph::Exit));
+    CbZoom->setToolTip(TrQ("Zoom"));
+    CbZoom->setMinimumWidth(66);
+    BtExit = Button("BtExit", TrQ("Close"), 263, Glyph(TGlyph::Exit));
     // "Página [ 3 ] de 12": the number typed goes to that page.
-    auto* pageLabel = new QLabel(QStringLiteral("Página"), Panel1);
-    pageLabel->setGeometry(302, 8, 44, 21);
+    auto* pageLabel = new QLabel(TrQ("Page"), Panel1);
+
     EdPage = new QSpinBox(Panel1);
     EdPage->setObjectName(QStringLiteral("EdPage"));
-    EdPage->setAccessibleName(QStringLiteral("Página"));
+    EdPage->setAccessibleName(TrQ("Page"));
     EdPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
     EdPage->setKeyboardTracking(false);
-    EdPage->setGeometry(346, 8, 46, 21);
+    EdPage->setMinimumWidth(46);
     pageLabel->setBuddy(EdPage);
     LbPageCount = new QLabel(Panel1);
     LbPageCount->setObjectName(QStringLiteral("LbPageCount"));
-    LbPageCount->setGeometry(396, 8, 56, 21);
-    BtFitWidth = TextButton("BtFitWidth", QStringLiteral("Largura"), QStringLiteral("Ajustar à largura"), 452, 58);
-    BtFitPage = TextButton("BtFitPage", QStringLiteral("Inteira"), QStringLiteral("Página inteira"), 512, 54);
+    LbPageCount->setMinimumWidth(56);
+    BtFitWidth = TextButton("BtFitWidth", TrQ("Width"), TrQ("Fit to width"), 452, 58);
+    BtFitPage = TextButton("BtFitPage", TrQ("Whole"), TrQ("Whole page"), 512, 54);
     EdFind = new QLineEdit(Panel1);
     EdFind->setObjectName(QStringLiteral("EdFind"));
-    EdFind->setPlaceholderText(QStringLiteral("Procurar (F3)"));
-    EdFind->setAccessibleName(QStringLiteral("Procurar"));
+    EdFind->setPlaceholderText(TrQ("Find (F3)"));
+    EdFind->setAccessibleName(TrQ("Find"));
     EdFind->setClearButtonEnabled(true);
-    EdFind->setGeometry(572, 8, 130, 21);
+    EdFind->setMinimumWidth(130);
+    // The design's order, left to right, in a layout: a translation or a larger font moves the
+    // controls along instead of putting one over another.
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->setSpacing(2);
+    bar->addWidget(BtPrint);
+    bar->addSpacing(8);
+    for (QWidget* w : std::initializer_list<QWidget*>{BtFirst, BtPrior, BtNext, BtLast}) bar->addWidget(w);
+    bar->addSpacing(12);
+    bar->addWidget(CbZoom, 0, Qt::AlignVCenter);
+    bar->addSpacing(12);
+    bar->addWidget(BtExit);
+    bar->addSpacing(12);
+    for (QWidget* w : std::initializer_list<QWidget*>{pageLabel, EdPage, LbPageCount, BtFitWidth, BtFitPage, EdFind})
+        bar->addWidget(w, 0, Qt::AlignVCenter);
+    bar->addStretch(1);
     layout->addWidget(Panel1);
 
     LNPreview1 = new TLNPreview(this);
@@ -131,19 +148,19 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     // Menus, with their access keys.
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* arquivo = MainMenu1->addMenu(QStringLiteral("Arquivo"));
+    QMenu* arquivo = MainMenu1->addMenu(TrQ("File"));
     arquivo->setObjectName(QStringLiteral("Arquivo1"));
-    connect(Item(arquivo, "SelecionarImpressora1", QStringLiteral("&Selecionar Impressora")), &QAction::triggered, this,
+    connect(Item(arquivo, "SelecionarImpressora1", TrQ("&Select Printer")), &QAction::triggered, this,
             [this] { SelecionarImpressora1Click(); });
-    connect(Item(arquivo, "Imprimir1", QStringLiteral("&Imprimir")), &QAction::triggered, this,
+    connect(Item(arquivo, "Imprimir1", TrQ("&Print")), &QAction::triggered, this,
             [this] { Imprimir1Click(); });
     arquivo->addSeparator();
-    connect(Item(arquivo, "Fechar1", QStringLiteral("&Fechar")), &QAction::triggered, this, [this] { BtExitClick(); });
-    QMenu* exibir = MainMenu1->addMenu(QStringLiteral("&Exibir"));
+    connect(Item(arquivo, "Fechar1", TrQ("&Close")), &QAction::triggered, this, [this] { BtExitClick(); });
+    QMenu* exibir = MainMenu1->addMenu(TrQ("&View"));
     exibir->setObjectName(QStringLiteral("Exibir1"));
-    Botes1 = Item(exibir, "Botes1", QStringLiteral("&Botões"));
-    BarradeStatus1 = Item(exibir, "BarradeStatus1", QStringLiteral("Barra de &Status"));
-    TelaCheia1 = Item(exibir, "TelaCheia1", QStringLiteral("Tela &Cheia"));
+    Botes1 = Item(exibir, "Botes1", TrQ("&Buttons"));
+    BarradeStatus1 = Item(exibir, "BarradeStatus1", TrQ("&Status Bar"));
+    TelaCheia1 = Item(exibir, "TelaCheia1", TrQ("&Full Screen"));
     for (QAction* a : {Botes1, BarradeStatus1, TelaCheia1}) a->setCheckable(true);
     Botes1->setChecked(true);
     BarradeStatus1->setChecked(true);
@@ -151,26 +168,26 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     connect(Botes1, &QAction::triggered, this, [this] { Botes1Click(); });
     connect(BarradeStatus1, &QAction::triggered, this, [this] { BarradeStatus1Click(); });
     connect(TelaCheia1, &QAction::triggered, this, [this] { TelaCheia1Click(); });
-    QMenu* zoom = exibir->addMenu(QStringLiteral("&Zoom"));
+    QMenu* zoom = exibir->addMenu(TrQ("&Zoom"));
     zoom->setObjectName(QStringLiteral("Zoom1"));
-    connect(Item(zoom, "Zoom2", QStringLiteral("Zoom (+)")), &QAction::triggered, this, [this] { Zoom2Click(); });
-    connect(Item(zoom, "Zoom3", QStringLiteral("Zoom (-)")), &QAction::triggered, this, [this] { Zoom3Click(); });
-    connect(Item(zoom, "Zoom4", QStringLiteral("Zoom 1:1")), &QAction::triggered, this, [this] { Zoom4Click(); });
+    connect(Item(zoom, "Zoom2", TrQ("Zoom (+)")), &QAction::triggered, this, [this] { Zoom2Click(); });
+    connect(Item(zoom, "Zoom3", TrQ("Zoom (-)")), &QAction::triggered, this, [this] { Zoom3Click(); });
+    connect(Item(zoom, "Zoom4", TrQ("Zoom 1:1")), &QAction::triggered, this, [this] { Zoom4Click(); });
     exibir->addSeparator();
-    connect(Item(exibir, "PrimeiraPagina1", QStringLiteral("&Primeira Página")), &QAction::triggered, this,
+    connect(Item(exibir, "PrimeiraPagina1", TrQ("Fi&rst Page")), &QAction::triggered, this,
             [this] { BtFirstClick(); });
-    connect(Item(exibir, "PaginaAnterior1", QStringLiteral("Página &Anterior")), &QAction::triggered, this,
+    connect(Item(exibir, "PaginaAnterior1", TrQ("&Previous Page")), &QAction::triggered, this,
             [this] { BtPriorClick(); });
-    connect(Item(exibir, "ProximaPagina1", QStringLiteral("Pró&xima Página")), &QAction::triggered, this,
+    connect(Item(exibir, "ProximaPagina1", TrQ("Ne&xt Page")), &QAction::triggered, this,
             [this] { BtNextClick(); });
-    connect(Item(exibir, "UltimaPagina1", QStringLiteral("Ú&ltima Página")), &QAction::triggered, this,
+    connect(Item(exibir, "UltimaPagina1", TrQ("&Last Page")), &QAction::triggered, this,
             [this] { BtLastClick(); });
     exibir->addSeparator();
-    connect(Item(exibir, "AjustarLargura1", QStringLiteral("Ajustar à &largura")), &QAction::triggered, this,
+    connect(Item(exibir, "AjustarLargura1", TrQ("Fit to &Width")), &QAction::triggered, this,
             [this] { FitWidthClick(); });
-    connect(Item(exibir, "PaginaInteira1", QStringLiteral("Página i&nteira")), &QAction::triggered, this,
+    connect(Item(exibir, "PaginaInteira1", TrQ("Whole Pa&ge")), &QAction::triggered, this,
             [this] { FitPageClick(); });
-    connect(Item(exibir, "Procurar1", QStringLiteral("P&rocurar...")), &QAction::triggered, this, [this] {
+    connect(Item(exibir, "Procurar1", TrQ("Fin&d...")), &QAction::triggered, this, [this] {
         EdFind->setFocus();
         EdFind->selectAll();
     });
@@ -179,9 +196,9 @@ TLNPreviewForm::TLNPreviewForm(QWidget* Parent) : QDialog(Parent) {
     // The preview's pop-up menu.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(Item(PopupMenu1, "PopupZoom2", QStringLiteral("Zoom (+)")), &QAction::triggered, this, [this] { Zoom2Click(); });
-    connect(Item(PopupMenu1, "PopupZoom3", QStringLiteral("Zoom (-)")), &QAction::triggered, this, [this] { Zoom3Click(); });
-    connect(Item(PopupMenu1, "PopupZoom4", QStringLiteral("Zoom 1:1")), &QAction::triggered, this, [this] { Zoom4Click(); });
+    connect(Item(PopupMenu1, "PopupZoom2", TrQ("Zoom (+)")), &QAction::triggered, this, [this] { Zoom2Click(); });
+    connect(Item(PopupMenu1, "PopupZoom3", TrQ("Zoom (-)")), &QAction::triggered, this, [this] { Zoom3Click(); });
+    connect(Item(PopupMenu1, "PopupZoom4", TrQ("Zoom 1:1")), &QAction::triggered, this, [this] { Zoom4Click(); });
     LNPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LNPreview1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& At) { PopupMenu1->popup(LNPreview1->mapToGlobal(At)); });
@@ -245,7 +262,9 @@ QToolButton* TLNPreviewForm::TextButton(const char* Name, const QString& Text, c
     b->setToolTip(Hint);
     b->setAccessibleName(Hint);
     b->setAutoRaise(true);
-    b->setGeometry(X, 6, Width, 25);
+    (void)X;
+    // The design's width, or what the caption needs at the window's font.
+    b->setMinimumSize(QSize(Width, 25).expandedTo(b->sizeHint()));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -317,12 +336,12 @@ int TLNPreviewForm::FindNext() {
             if (UpperCase(line).find(needle) != std::string::npos) {
                 FFoundPage = page;
                 GoToPage(page);
-                FPanels[1]->setText(QStringLiteral("\"%1\" na página %2").arg(what).arg(page));
+                FPanels[1]->setText(TrQ("\"%1\" on page %2").arg(what).arg(page));
                 return page;
             }
     }
     FFoundPage = 0;
-    FPanels[1]->setText(QStringLiteral("\"%1\" não foi encontrado").arg(what));
+    FPanels[1]->setText(TrQ("\"%1\" was not found").arg(what));
     return 0;
 }
 
@@ -334,7 +353,8 @@ QToolButton* TLNPreviewForm::Button(const char* Name, const QString& Hint, int X
     b->setIcon(Glyph);
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);
-    b->setGeometry(X, 3, 29, 32);
+    (void)X;
+    b->setFixedSize(29, 32);
     b->setFocusPolicy(Qt::NoFocus);  // the keys stay with the pages
     return b;
 }
@@ -349,7 +369,7 @@ void TLNPreviewForm::RunShowingErrors(F Action) {
 }
 
 int TLNPreviewForm::Execute(TPersistent* Object) {
-    setWindowTitle(QStringLiteral("Visualizando..."));
+    setWindowTitle(TrQ("Previewing..."));
     auto* report = dynamic_cast<TLinhagrafo*>(Object);
     if (!report) return QDialog::Rejected;
     LNPreview1->SetReport(report);
@@ -358,7 +378,7 @@ int TLNPreviewForm::Execute(TPersistent* Object) {
 }
 
 int TLNPreviewForm::ExecutePages(TLNViewCtrl* Store, const std::string& Title) {
-    setWindowTitle(QStringLiteral("Visualizando..."));
+    setWindowTitle(TrQ("Previewing..."));
     LNPreview1->SetViewCtrl(Store);
     FPanels[1]->setText(Utf8ToQString(Title));
     BtPrint->setEnabled(false);
@@ -395,12 +415,14 @@ void TLNPreviewForm::UpdateButtons() {
     BtLast->setEnabled(BtNext->isEnabled());
     BtPrior->setEnabled(start < page);
     BtFirst->setEnabled(BtPrior->isEnabled());
-    FPanels[0]->setText(QStringLiteral("Página %1 de %2").arg(page).arg(count));
+    FPanels[0]->setText(TrQ("Page %1 of %2").arg(page).arg(count));
+    // The design's 130 pixels, or what the counter needs.
+    FPanels[0]->setMinimumWidth(std::max(130, FPanels[0]->sizeHint().width()));
     const QSignalBlocker block(EdPage);
     EdPage->setRange(std::min(start, std::max(count, 0)), std::max(count, start));
     EdPage->setValue(page);
     EdPage->setEnabled(count >= start && count > 0);
-    LbPageCount->setText(QStringLiteral("de %1").arg(count));
+    LbPageCount->setText(TrQ("of %1").arg(count));
 }
 
 void TLNPreviewForm::BtFirstClick() {

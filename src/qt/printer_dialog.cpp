@@ -168,8 +168,10 @@ TFOxPrinterDialog::TFOxPrinterDialog(QWidget* Parent) : QDialog(Parent) {
     buttons->addWidget(BtOk);
     rows->addLayout(buttons);
     // The design's size, or more where the captions need it; never less.
-    setMinimumSize(353, 332);
-    adjustSize();
+    // A fixed border at the size the layout asks for, the design's size at least: it follows the
+    // captions as they change ("Procurar...") and the page choices when they are offered.
+    panel->setMinimumSize(353, 332);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(CbPrinters, &QComboBox::currentIndexChanged, this, [this] { CbPrintersChange(); });
     connect(CbDrivers, &QComboBox::currentIndexChanged, this, [this] { CbDriversChange(); });

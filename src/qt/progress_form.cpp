@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "linhagrafo/qt/canvas.h"
+#include <QVBoxLayout>
+
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/interaction.h"
 
@@ -14,7 +16,7 @@ namespace linhagrafo {
 
 TLNBarForm::TLNBarForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("LNBarForm"));
-    setWindowTitle(QStringLiteral("Imprimindo..."));
+    setWindowTitle(TrQ("Printing..."));
     setFont(FormFont());
     resize(441, 193);
 }
@@ -36,23 +38,36 @@ TLNBarFormN::TLNBarFormN(QWidget* Parent) : TLNBarForm(Parent) {
     setObjectName(QStringLiteral("LNBarFormN"));
     // A dialog border that does not size, always above the windows of the run.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(385, 137);
+    // The bar, the title under it and the button centred below, in a layout: the design's
+    // 385 x 137 at least, taller or wider where a larger font or a translation wants it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    outer->addWidget(panel);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(8, 24, 8, 12);
+    rows->setSpacing(10);
 
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = new QProgressBar(panel);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(8, 32, 369, 22);
+    ProgressBar1->setMinimumSize(369, 22);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    rows->addWidget(ProgressBar1);
 
-    Label1 = new QLabel(QStringLiteral("Titulo do Relatório"), this);
+    Label1 = new QLabel(TrQ("Report Title"), panel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 64, 369, 13);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(FormFont(true));
+    rows->addWidget(Label1);
 
-    BitBtn1 = new QPushButton(QStringLiteral("Cancelar"), this);
+    BitBtn1 = new QPushButton(TrQ("Cancel"), panel);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(142, 95, 100, 25);
+    BitBtn1->setMinimumSize(100, 25);
+    rows->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    panel->setMinimumSize(385, 137);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { SetCanceled(true); });
 }
 

@@ -33,7 +33,9 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # the server with strndup, which need not end in a NUL; the strict string check would stop there,
 # in a library that is not ours.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR LANG=C.UTF-8
+# The windows in Portuguese, as their titles and access keys below are (LANGUAGE: the catalogue
+# by its name; the character locale stays C.UTF-8, in which xdotool reads the titles).
+export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR LANG=C.UTF-8 LANGUAGE=pt_BR
 
 FAILED=0
 
@@ -140,7 +142,7 @@ sqlite3 "$WORK/ex/data/vendas.db" <"$EXAMPLES/data/sample.sql"
 APP_PID=$!
 keys "Abrir Modelo" Escape
 ends "nota --choose, the model dialog cancelled" 1
-grep -q "no model was chosen" "$WORK/app.log" || { echo "FAIL nota --choose did not say why"; cat "$WORK/app.log"; FAILED=1; }
+grep -q "nenhum modelo foi escolhido" "$WORK/app.log" || { echo "FAIL nota --choose did not say why"; cat "$WORK/app.log"; FAILED=1; }
 [ ! -e "$WORK/nota.prn" ] || { echo "FAIL nota --choose printed"; FAILED=1; }
 
 exit $FAILED

@@ -48,7 +48,7 @@ TEST(DriverEditor, ShowsTheSelectedModelsCommandsByTag) {
     e.Prepare(f.State);
     e.show();
     // The three groups of font commands, then the group of the document's commands (four rows).
-    EXPECT_EQ(e.size(), QSize(328, 596));
+    EXPECT_TRUE(lgqt::AtDesignSize(e, QSize(328, 596))) << e.width() << "x" << e.height();
     EXPECT_EQ(e.CbModelos->currentText(), "M2");
     const TPrinterPage& page = f.Items[1]->Page;
     for (int tag = 1; tag <= 14; ++tag) {

@@ -29,7 +29,7 @@ TEST(PrinterFontDialog, OpensOnTheFontWithItsThreeChoicesAndSample) {
     d.SetPFont(&font);
     d.show();
     EXPECT_EQ(d.windowTitle(), "Fonte de Impressora");
-    EXPECT_EQ(d.size(), QSize(426, 170));
+    EXPECT_TRUE(lgqt::AtDesignSize(d, QSize(426, 170))) << d.width() << "x" << d.height();
     EXPECT_EQ(d.ListNames->currentRow(), 1);
     EXPECT_EQ(d.ListStyle->currentRow(), 3);
     EXPECT_EQ(d.ListSize->currentRow(), 4);

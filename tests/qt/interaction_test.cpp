@@ -15,6 +15,9 @@
 
 #include "linhagrafo/qt/convert.h"
 #include "linhagrafo/qt/progress_form.h"
+#include <QLayout>
+#include <cstdlib>
+
 #include "qt_test_util.h"
 
 namespace linhagrafo {
@@ -126,14 +129,21 @@ TEST(QtInteraction, FormsAreShownByTheirClassNames) {
 TEST(QtProgressForm, LayoutAndTexts) {
     TLNBarFormN form;
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Imprimindo..."));
-    EXPECT_EQ(form.size(), QSize(385, 137));
+    EXPECT_TRUE(lgqt::AtDesignSize(form, QSize(385, 137))) << form.width() << "x" << form.height();
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
     auto* button = form.findChild<QPushButton*>("BitBtn1");
     auto* label = form.findChild<QLabel*>("Label1");
     ASSERT_TRUE(bar && button && label);
     EXPECT_EQ(button->text(), "Cancelar");
-    EXPECT_EQ(button->geometry(), QRect(142, 95, 100, 25));
+    // The bar across the window, the title under it, the button centred under the title.
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->width(), form.width() - 16);
+    EXPECT_LT(bar->geometry().bottom(), label->geometry().top());
+    EXPECT_LT(label->geometry().bottom(), button->geometry().top());
+    EXPECT_LE(std::abs(button->geometry().center().x() - form.width() / 2), 1);
+    EXPECT_GE(button->width(), 100);
     EXPECT_EQ(label->text(), QString::fromUtf8("Titulo do Relat\xC3\xB3rio"));
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);

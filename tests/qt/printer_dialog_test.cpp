@@ -61,9 +61,7 @@ TEST(PrinterDialog, OpensOnTheManagersChoices) {
     TFOxPrinterDialog d;
     EXPECT_EQ(d.windowTitle(), "Imprimir");
     // The design's client area at least; wider where the captions want it (layouts).
-    EXPECT_EQ(d.minimumSize(), QSize(353, 332));
-    EXPECT_GE(d.width(), 353);
-    EXPECT_GE(d.height(), 332);
+    EXPECT_TRUE(lgqt::AtDesignSize(d, QSize(353, 332))) << d.width() << "x" << d.height();
     EXPECT_EQ(d.CbPrinters->count(), 4);
     EXPECT_EQ(d.CbPrinters->itemText(3), "Arquivo");
     EXPECT_EQ(d.CbPrinters->currentText(), "Epson LX-300");

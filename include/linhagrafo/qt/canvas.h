@@ -30,7 +30,8 @@ inline constexpr int QtDotsPerMeter = 3780;
 LINHAGRAFO_EXPORT QFont ToQFont(const TFont& Font);
 
 // The font of the package's windows, "MS Sans Serif" of 8 points (Liberation Sans at 11 pixels),
-// bold when asked.
+// bold when asked; as large as the application's font where that is 16 pixels or more (a person
+// who reads a large desktop font).
 LINHAGRAFO_EXPORT QFont FormFont(bool Bold = false);
 
 // A canvas over a QPainter. Owns its painter (begun on the device at the first drawing) unless it
