@@ -435,9 +435,30 @@ void TDesignSurface::mouseReleaseEvent(QMouseEvent* E) {
         } else {
             auto* line = static_cast<TLNCustomPrintable*>(FDragged.Component);
             auto* over = dynamic_cast<TLNCustomPrintable*>(target.Component);
-            if (over && over != line && over->Band() == line->Band() && line->Band()) {
-                line->Band()->ChangePrintablePos(line, line->PrintOrder(), over->PrintOrder());
-                FDragChanged = true;
+            TLNCustomBand* band = line->Band();
+            if (over && over != line && band && over->Band() == band) {
+                // The selected lines of the band go together, in their order, to where the
+                // dragged one was dropped: after the line under the mouse when dragged down,
+                // before it when dragged up.
+                const std::vector<TLNCustomPrintable*> lines = band->CompoList();
+                std::vector<TLNCustomPrintable*> block, rest;
+                for (TLNCustomPrintable* l : lines)
+                    (l == line || FDoc.IsSelected({l, -1}) ? block : rest).push_back(l);
+                const auto placeIn = [](const std::vector<TLNCustomPrintable*>& L, TLNCustomPrintable* X) {
+                    return static_cast<size_t>(std::find(L.begin(), L.end(), X) - L.begin());
+                };
+                const size_t at = placeIn(rest, over);
+                if (at < rest.size()) {
+                    const bool down = placeIn(lines, over) > placeIn(lines, line);
+                    std::vector<TLNCustomPrintable*> order = rest;
+                    order.insert(order.begin() + static_cast<long>(down ? at + 1 : at), block.begin(), block.end());
+                    for (size_t i = 0; i < order.size(); ++i) {
+                        const auto& now = band->CompoList();
+                        const int from = static_cast<int>(placeIn(now, order[i]));
+                        if (from != static_cast<int>(i)) band->ChangePrintablePos(order[i], from, static_cast<int>(i));
+                    }
+                    FDragChanged = true;
+                }
             }
         }
     }

@@ -28,7 +28,8 @@ inline constexpr const char* FieldMimeType = "application/x-linhagrafo-field";
 // takes it out), and a drag from outside the bands (or with Ctrl or Shift held) draws a rubber
 // band that selects the cells it touches (the lines, or the bands, when it touches no cell).
 // Dragging a band's bottom edge sets its height, a cell's right edge its width in columns (every
-// selected cell's by as many columns), and a band or line body moves it up or down the stack.
+// selected cell's by as many columns), and a band or line body moves it up or down the stack (the
+// other selected lines of its band with it).
 // Each drag is one step of the history.
 class TDesignSurface : public QWidget {
     Q_OBJECT

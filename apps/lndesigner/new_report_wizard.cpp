@@ -147,9 +147,29 @@ std::string Prop(const std::string& Name, const std::string& Value) { return "  
 
 }  // namespace
 
+// A table's name in SQL: a server's "schema.table" (as its list gives them) names both parts;
+// a SQLite file's tables are plain names.
+std::string TableName(const TNewReportChoice& C) {
+    const std::string table = Utf8ToCp1252(C.Table);
+    if (C.Kind == nrSQLite) return SqlName(table);
+    std::string r;
+    size_t start = 0;
+    for (size_t dot; (dot = table.find('.', start)) != std::string::npos; start = dot + 1)
+        r += SqlName(table.substr(start, dot - start)) + ".";
+    return r + SqlName(table.substr(start));
+}
+
+// Whether a generic handler can name the field: <prefix><FIELD> is an identifier of the form.
+bool HandlerName(const std::string& Field) {
+    if (Field.empty() || std::isdigit(static_cast<unsigned char>(Field[0]))) return false;
+    return std::all_of(Field.begin(), Field.end(), [](char c) {
+        return c == '_' || (static_cast<unsigned char>(c) < 128 && std::isalnum(static_cast<unsigned char>(c)));
+    });
+}
+
 std::string NewReportSql(const TNewReportChoice& C) {
     if (!C.Query.empty()) return C.Query;
-    std::string sql = "SELECT * FROM " + SqlName(Utf8ToCp1252(C.Table));
+    std::string sql = "SELECT * FROM " + TableName(C);
     if (!C.Group.empty()) sql += " ORDER BY " + SqlName(C.Group);
     return sql;
 }
@@ -186,6 +206,20 @@ std::string NewReportText(const TNewReportChoice& C) {
     if (fields.empty()) throw Exception(Tr("choose at least one field to print"));
     const TNewReportField* group = C.Group.empty() ? nullptr : FieldOf(C, C.Group);
     if (!C.Group.empty() && !group) throw Exception(TrFormat("the data has no field '%1'", {Cp1252ToUtf8(C.Group)}));
+    // The group and the totals are generic handlers named after their fields.
+    std::vector<std::string> named = C.Totals;
+    if (group) named.push_back(group->Name);
+    for (const std::string& f : named)
+        if (!HandlerName(f)) {
+            // The name it could have: what is no letter, digit or _ made a _.
+            std::string suggestion;
+            for (char c : f)
+                suggestion += static_cast<unsigned char>(c) < 128 && std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            if (suggestion.empty() || std::isdigit(static_cast<unsigned char>(suggestion[0]))) suggestion = "f" + suggestion;
+            throw Exception(TrFormat("the field '%1' cannot be grouped by or totalled by its name: give it a name of "
+                                     "letters, digits and _ in the query (... AS %2)",
+                                     {Cp1252ToUtf8(f), suggestion}));
+        }
     const int pageWidth = 80;
     // Persistent fields: an amount that is totalled prints with two decimals, its totals too.
     std::string persistent;
@@ -442,8 +476,10 @@ void TNewReportWizard::ReadFields() {
             }
             return [this, fields, error] {
                 if (!error.empty()) {
-                    SetMessage(TrFormat("the fields cannot be read: %1", {Cp1252ToUtf8(error)}));
+                    FReadError = TrFormat("the fields cannot be read: %1", {Cp1252ToUtf8(error)});
+                    SetMessage(FReadError);
                 } else {
+                    FReadError.clear();
                     FChoice.Available = fields;
                     FChoice.Fields.clear();
                     ShowFields();
@@ -453,7 +489,8 @@ void TNewReportWizard::ReadFields() {
             };
         },
         [this](const std::string& Error) {
-            SetMessage(TrFormat("the fields cannot be read: %1", {Cp1252ToUtf8(Error)}));
+            FReadError = TrFormat("the fields cannot be read: %1", {Cp1252ToUtf8(Error)});
+            SetMessage(FReadError);
             emit FieldsRead();
         });
 }
@@ -514,7 +551,7 @@ bool TNewReportWizard::Accept() {
         if (FTotals->item(i)->checkState() == Qt::Checked)
             FChoice.Totals.push_back(QStringToCp1252(FTotals->item(i)->data(Qt::UserRole).toString()));
     if (FChoice.Available.empty()) {
-        SetMessage(Tr("read the fields of the data first"));
+        SetMessage(FReadError.empty() ? std::string(Tr("read the fields of the data first")) : FReadError);
         return false;
     }
     try {

@@ -91,6 +91,7 @@ private:
     void ShowFields();
     void SetMessage(const std::string& Utf8);
     TNewReportChoice& FChoice;
+    std::string FReadError;  // why the last reading of the fields failed
     QComboBox* FKind;
     QLineEdit* FDatabase;
     QComboBox* FTable;

@@ -10,25 +10,10 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 
 namespace linhagrafo {
-
-namespace {
-
-// The process's umask, read without changing it (umask(2) would, for every thread).
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 022;
-}
-
-}  // namespace
 
 TReplacingFile::TReplacingFile(std::string Path) : FPath(std::move(Path)) {}
 
@@ -60,7 +45,10 @@ int TReplacingFile::Open(const TOpenFn& OpenFile) {
         errno = S_ISDIR(earlier.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    const mode_t mode = exists ? (earlier.st_mode & 0777) : (0666 & ~CurrentUmask());
+    // A new file is made as any new file is, 0666 less the umask (applied by the kernel, so
+    // nothing has to read it: reading it from /proc cost each of a thousand HTML pages as much as
+    // writing it); a replacement takes the earlier file's bits.
+    const mode_t mode = exists ? (earlier.st_mode & 0777) : 0666;
     const size_t slash = FPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : FPath.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? FPath : FPath.substr(slash + 1);
@@ -79,7 +67,8 @@ int TReplacingFile::Open(const TOpenFn& OpenFile) {
         for (int i = 0; i < 6; ++i) name += digits[random() % 36];
         // O_EXCL with O_NOFOLLOW: a name that someone made meanwhile (a planted link) is another try.
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        const int fd = OpenFile ? OpenFile(name.c_str(), flags, 0600) : ::open(name.c_str(), flags, 0600);
+        const mode_t made = exists ? 0600 : mode;
+        const int fd = OpenFile ? OpenFile(name.c_str(), flags, made) : ::open(name.c_str(), flags, made);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -89,7 +78,7 @@ int TReplacingFile::Open(const TOpenFn& OpenFile) {
         if (exists && ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
             // Not a member of that group: the file takes the user's group, as a new one would.
         }
-        ::fchmod(fd, mode);
+        if (exists) ::fchmod(fd, mode);
         FTemporary = name;
         return fd;
     }

@@ -1,6 +1,9 @@
 #include "linhagrafo/platform/replacing_file_set.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "linhagrafo/platform/replacing_file.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,40 @@ protected:
     }
     fs::path dir;
 };
+
+// The permission bits of what a replacing file leaves: a new file 0666 less the umask, as any new
+// file; a replacement the earlier file's own, whatever the umask.
+TEST_F(ReplacingFileSetTest, ANewFileTakesTheUmaskAndAReplacementTheEarlierBits) {
+    struct TCase {
+        const char* Name;
+        mode_t Earlier;  // 0: no earlier file
+        mode_t Umask, Expected;
+    } const cases[] = {
+        {"new-022", 0, 022, 0644},
+        {"new-077", 0, 077, 0600},
+        {"new-002", 0, 002, 0664},
+        {"earlier-0604", 0604, 077, 0604},
+        {"earlier-0640", 0640, 000, 0640},
+    };
+    for (const TCase& c : cases) {
+        const fs::path path = dir / c.Name;
+        if (c.Earlier) {
+            std::ofstream(path) << "earlier";
+            ASSERT_EQ(::chmod(path.c_str(), c.Earlier), 0);
+        }
+        const mode_t was = ::umask(c.Umask);
+        TReplacingFile f(path.string());
+        const int fd = f.Open();
+        ::umask(was);
+        ASSERT_GE(fd, 0) << c.Name;
+        ASSERT_EQ(::write(fd, "new", 3), 3);
+        ASSERT_EQ(::close(fd), 0);
+        ASSERT_EQ(f.Commit(), 0) << c.Name;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.Expected) << c.Name;
+    }
+}
 
 TEST_F(ReplacingFileSetTest, AFailedSetLeavesTheEarlierOneAndAWholeOneReplacesIt) {
     const auto earlier = Entries();

@@ -112,6 +112,44 @@ TEST_F(Selection, TheSelectedCellsResizeTogetherByKeyAndByMouseInOneStepEach) {
     EXPECT_EQ(Doc().Selected().size(), 2u);
 }
 
+TEST_F(Selection, SelectedLinesDraggedTogetherKeepTheirOrder) {
+    TDesignSurface* s = window->Surface();
+    s->resize(s->sizeHint());
+    auto order = [&] {
+        std::string r;
+        for (TLNCustomPrintable* l : static_cast<TLNCustomBand*>(Find("BandTitulo"))->CompoList()) r += l->Name() + " ";
+        return r;
+    };
+    ASSERT_EQ(order(), "LinTitulo1 LinTitulo2 LinTitulo3 ");
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> Selected;  // the first is dragged
+        const char* Onto;
+        const char* Want;
+    };
+    for (const TCase& c : {TCase{"two down past the third", {"LinTitulo1", "LinTitulo2"}, "LinTitulo3", "LinTitulo3 LinTitulo1 LinTitulo2 "},
+                           TCase{"first and last up onto the first", {"LinTitulo3", "LinTitulo1"}, "LinTitulo2",
+                                 "LinTitulo1 LinTitulo3 LinTitulo2 "},
+                           TCase{"one alone", {"LinTitulo2"}, "LinTitulo1", "LinTitulo2 LinTitulo1 LinTitulo3 "}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TDesignSelection> pick;
+        for (const char* n : c.Selected) pick.push_back({Find(n), -1});
+        Doc().SetSelected(pick);
+        // Pressed on the line's body past its cells (a cell there would be pressed instead).
+        const QRect from = s->RectOf({Find(c.Selected[0]), -1}), to = s->RectOf({Find(c.Onto), -1});
+        const QPoint a(from.right() - 2, from.center().y()), b(to.right() - 2, to.center().y());
+        QTest::mousePress(s, Qt::LeftButton, {}, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), QPointF(s->mapToGlobal(b)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s, &move);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, b);
+        EXPECT_EQ(order(), c.Want);
+        EXPECT_EQ(Doc().History().count(), 1);
+        Doc().Undo();
+        EXPECT_EQ(Doc().StoredText(), original);
+        Doc().History().clear();
+    }
+}
+
 TEST_F(Selection, AlignLinesUpTheSelectedCellsWithTheShownOne) {
     struct TCase {
         const char* Name;

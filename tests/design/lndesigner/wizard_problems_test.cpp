@@ -35,6 +35,7 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
+#include "pg_test_server.h"
 #include "tool_run.h"
 
 namespace linhagrafo {
@@ -217,6 +218,51 @@ TEST_F(WizardAndProblems, TheWizardLaysOutAGroupedReportWithTotalsInOneStepThatP
     EXPECT_EQ(MissingInOrder(bytes.substr(from), {Tr("Grand total"), Money(grand)}), -1) << bytes;
 }
 
+#ifdef LINHAGRAFO_HAVE_PG
+// A server's tables come with their schema ("public.vendas"), which the layout's query names
+// part by part; the totals are the server's exact numerics.
+TEST_F(WizardAndProblems, TheWizardListsAServersTablesAndLaysOneOutGroupedWithTotals) {
+    std::string why;
+    lgtest::TPGTestServer* pg = lgtest::TPGTestServer::Get(why);
+    if (!pg) GTEST_SKIP() << "no PostgreSQL server for the tests: " << why;
+    std::string err;
+    ASSERT_TRUE(pg->Psql("postgres", "DROP DATABASE IF EXISTS wizard; CREATE DATABASE wizard", &err)) << err;
+    std::string sql = "CREATE TABLE vendas (cliente text, pedido integer, valor numeric(10,2));";
+    for (const TSale& v : Sales)
+        sql += "INSERT INTO vendas VALUES ('" + std::string(v.Customer) + "', " + std::to_string(v.Order) + ", " +
+               std::to_string(v.Amount) + ");";
+    ASSERT_TRUE(pg->Psql("wizard", sql, &err)) << err;
+    ui->Forms["TNewReportWizard"] = [&](TComponent* Subject) -> TModalResult {
+        TNewReportWizard w(*dynamic_cast<TNewReportChoice*>(Subject));
+        auto* kind = Child<QComboBox>(&w, "WzKind");
+        kind->setCurrentIndex(kind->findData(static_cast<int>(nrPostgreSQL)));
+        Child<QLineEdit>(&w, "WzDatabase")->setText(QString::fromStdString(pg->ConnInfo("wizard")));
+        QTest::mouseClick(Child<QPushButton>(&w, "WzListTables"), Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return !w.Busy(); }));
+        EXPECT_EQ(Child<QComboBox>(&w, "WzTable")->currentText(), "public.vendas")
+            << Child<QLabel>(&w, "WzMessage")->text().toStdString();
+        QTest::mouseClick(Child<QPushButton>(&w, "WzReadFields"), Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return !w.Busy(); }));
+        auto* group = Child<QComboBox>(&w, "WzGroup");
+        group->setCurrentIndex(group->findText("cliente"));
+        Check(Child<QListWidget>(&w, "WzTotals"), "valor", true);
+        QTest::mouseClick(Child<QPushButton>(&w, "WzFinish"), Qt::LeftButton);
+        return w.result() == QDialog::Accepted ? mrOk : mrCancel;
+    };
+    ASSERT_TRUE(window->NewReportWizard());
+    ui->InputAnswers = {(dir / "pg.lfm").string()};
+    ASSERT_TRUE(window->Save());
+    const auto run = Tool({"print", (dir / "pg.lfm").string(), "--file", (dir / "pg.prn").string(), "--no-spool",
+                           "--driver", "PADRAO"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string bytes = lgtest::SlurpFile(dir / "pg.prn");
+    EXPECT_EQ(MissingInOrder(bytes, {"Ana", Tr("Total"), Money(10.25 + 20.50), "Bruno", Tr("Total"),
+                                     Money(7.10 + 100.00 + 0.15), Tr("Grand total"), Money(138.00)}),
+              -1)
+        << bytes;
+}
+#endif
+
 #ifdef LINHAGRAFO_HAVE_JSON
 TEST_F(WizardAndProblems, TheWizardLaysAJsonFileOutAsAListWithItsGrandTotal) {
     std::ofstream(dir / "vendas.json") << R"([{"pedido": 1, "valor": 10.25}, {"pedido": 2, "valor": 7.10},
@@ -257,6 +303,7 @@ TEST_F(WizardAndProblems, TheWizardRefusesToFinishWithoutWhatALayoutNeeds) {
         const char* Name;
         std::function<void(TNewReportWizard&)> Do;
         bool Finishes;
+        const char* Told = nullptr;  // a part of what WzMessage says
     };
     const TCase cases[] = {
         {"nothing chosen", [](TNewReportWizard&) {}, false},
@@ -277,7 +324,16 @@ TEST_F(WizardAndProblems, TheWizardRefusesToFinishWithoutWhatALayoutNeeds) {
              w.ReadFields();
              EXPECT_TRUE(WaitUntil([&] { return !w.Busy(); }));
          },
-         false},
+         false, "nenhuma"},
+        {"a total of a field no handler can name",
+         [this](TNewReportWizard& w) {
+             Child<QLineEdit>(&w, "WzDatabase")->setText(QString::fromStdString((dir / "vendas.db").string()));
+             Child<QPlainTextEdit>(&w, "WzQuery")->setPlainText("SELECT pedido, valor AS \"valor pago\" FROM vendas");
+             w.ReadFields();
+             EXPECT_TRUE(WaitUntil([&] { return !w.Busy(); }));
+             Check(Child<QListWidget>(&w, "WzTotals"), "valor pago", true);
+         },
+         false, "AS valor_pago"},
         {"a list of a query's fields",
          [this](TNewReportWizard& w) {
              Child<QLineEdit>(&w, "WzDatabase")->setText(QString::fromStdString((dir / "vendas.db").string()));
@@ -295,6 +351,10 @@ TEST_F(WizardAndProblems, TheWizardRefusesToFinishWithoutWhatALayoutNeeds) {
         QTest::mouseClick(Child<QPushButton>(&w, "WzFinish"), Qt::LeftButton);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.Finishes);
         EXPECT_EQ(Child<QLabel>(&w, "WzMessage")->isHidden(), c.Finishes) << Child<QLabel>(&w, "WzMessage")->text().toStdString();
+        if (c.Told) {
+            EXPECT_NE(Child<QLabel>(&w, "WzMessage")->text().toStdString().find(c.Told), std::string::npos)
+                << Child<QLabel>(&w, "WzMessage")->text().toStdString();
+        }
         if (c.Finishes) {
             EXPECT_NO_THROW(NewReportText(choice));
         }
