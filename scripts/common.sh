@@ -10,7 +10,7 @@ LG_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsqlit
              libsqliteodbc zlib1g-dev libqrencode-dev libzint-dev zbar-tools
              xvfb xdotool libsimdjson-dev mariadb-server odbc-mariadb
              firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-             python3-html5lib qt6-translations-l10n)
+             python3-html5lib qt6-translations-l10n locales)
 
 lg_install_packages() {
   local missing=()

@@ -4,6 +4,9 @@
 # (build-asan) and the threading test under ThreadSanitizer (build-tsan, that test alone).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 lg_install_packages
+# Every server the tests use is installed now: one that does not come up fails its tests instead
+# of skipping them (tests/server_policy.h).
+export LINHAGRAFO_REQUIRE_SERVERS=1
 # Every build of the test command stops at a compiler warning (the strict set, CMakeLists.txt).
 lg_build -DLINHAGRAFO_WERROR=ON "$@"
 lg_ctest() { (cd "$1" && ctest --output-on-failure -j "$(nproc)" --timeout 300 "${@:2}"); }

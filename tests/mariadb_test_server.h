@@ -87,7 +87,12 @@ private:
         FSocket = FDir + "/sock";
         const passwd* pw = getpwuid(geteuid());
         const std::string user = pw ? pw->pw_name : "root";
-        if (std::system((install + " --no-defaults --datadir=" + ShellQuote(FDir + "/data") + " --user=" + ShellQuote(user) +
+        // A temporary folder of its own: servers made at the same moment (the cases run in parallel,
+        // each with its own) otherwise meet on the same temporary tables in /tmp and fail.
+        const std::string tmp = FDir + "/tmp";
+        std::filesystem::create_directory(tmp);
+        if (std::system((install + " --no-defaults --datadir=" + ShellQuote(FDir + "/data") + " --tmpdir=" + ShellQuote(tmp) +
+                         " --user=" + ShellQuote(user) +
                          " --auth-root-authentication-method=socket --auth-root-socket-user=" + ShellQuote(user) + " --skip-test-db >" + ShellQuote(FDir + "/install.log") +
                          " 2>&1")
                             .c_str()) != 0)
@@ -96,7 +101,7 @@ private:
         // waiting for the disk (a test's data need not survive a crash).
         const std::string datadir = "--datadir=" + FDir + "/data", socket = "--socket=" + FSocket,
                           pid = "--pid-file=" + FDir + "/pid", log = "--log-error=" + FDir + "/server.log",
-                          userArg = "--user=" + user;
+                          userArg = "--user=" + user, tmpArg = "--tmpdir=" + tmp;
         FPid = fork();
         if (FPid < 0) return "cannot start the server";
         if (FPid == 0) {
@@ -107,7 +112,7 @@ private:
                 dup2(out, 2);
             }
             execl(server.c_str(), server.c_str(), "--no-defaults", datadir.c_str(), socket.c_str(), pid.c_str(), log.c_str(),
-                  userArg.c_str(), "--skip-networking", "--skip-log-bin", "--innodb-buffer-pool-size=16M",
+                  userArg.c_str(), tmpArg.c_str(), "--skip-networking", "--skip-log-bin", "--innodb-buffer-pool-size=16M",
                   "--innodb-log-file-size=8M", "--innodb-flush-log-at-trx-commit=0", "--character-set-server=utf8mb4",
                   "--collation-server=utf8mb4_unicode_ci", static_cast<char*>(nullptr));
             _exit(127);

@@ -39,7 +39,10 @@
 #include "linhagrafo/design/form_patch.h"
 #include "linhagrafo/design/palette.h"
 #include "linhagrafo/design/registration.h"
+#include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/platform/i18n.h"
+#include "linhagrafo/platform/ui.h"
 #include "linhagrafo/platform/strutils.h"
 #include "linhagrafo/platform/typinfo.h"
 #include "linhagrafo/qt/application.h"
@@ -81,7 +84,7 @@ private:
 TObjectInspector::TObjectInspector(TDesignDocument& Doc, QWidget* Parent) : QTreeWidget(Parent), FDoc(Doc) {
     setObjectName("Inspector");
     setColumnCount(2);
-    setHeaderLabels({"Propriedade", "Valor"});
+    setHeaderLabels({TrQ("Property"), TrQ("Value")});
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setAlternatingRowColors(true);
     // A click on a row edits its value at once: the row's field takes the focus.
@@ -210,12 +213,10 @@ void TObjectInspector::AddEditorRows(QTreeWidgetItem* Parent, std::vector<std::u
 void TObjectInspector::EditStrings(TPropertyEditor& Editor) {
     auto* list = dynamic_cast<TStringList*>(Editor.Prop().GetObj(Editor.GetComponent(0)));
     if (!list) return;
-    bool ok = false;
-    const QString text = QInputDialog::getMultiLineText(this, QString::fromStdString(Editor.GetName()),
-                                                        QString::fromUtf8("Uma linha por item:"),
-                                                        Cp1252ToQString(list->Text()), &ok);
-    if (!ok) return;
-    list->SetText(QStringToCp1252(text));
+    // Through the interaction, as every question of the package: a script answers it in tests.
+    std::string text = Cp1252ToUtf8(list->Text());
+    if (!UI().InputText(Editor.GetName(), Tr("One line per item:"), text)) return;
+    list->SetText(QStringToCp1252(Utf8ToQString(text)));
     FDoc.Modified();
 }
 

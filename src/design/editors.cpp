@@ -364,7 +364,17 @@ void TLNHTMFontNameProperty::GetValues(const std::function<void(const std::strin
 
 // ---------------------------------------------------------------- TLNDataFieldNameProperty
 
+bool TLNDataFieldNameProperty::HoldsFieldNames() const {
+    const std::string name = UpperCase(GetName());
+    for (const char* end : {"FIELDNAME", "FIELD", "FIELDS"}) {
+        const std::string e = end;
+        if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+    }
+    return false;
+}
+
 void TLNDataFieldNameProperty::GetValueList(TStringList& List) const {
+    if (!HoldsFieldNames()) return;
     const TPersistent* first = GetComponent(0);
     const TPropInfo* p = first->ClassInfo().FindProp("DataSet");
     if (!p || p->Kind != TPropKind::Reference || !p->GetObj) return;

@@ -112,6 +112,10 @@ bool TScriptedInteraction::InputQuery(const std::string&, const std::string&, st
     return true;
 }
 
+bool TScriptedInteraction::InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+    return InputQuery(Caption, Prompt, Value);
+}
+
 bool TScriptedInteraction::SelectDirectory(const std::string& Caption, std::string& Directory) {
     return InputQuery(Caption, "", Directory);
 }

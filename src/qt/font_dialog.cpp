@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 #include <exception>
 
 #include "linhagrafo/platform/ui.h"
@@ -69,13 +70,17 @@ TPrnFontFormDlg::TPrnFontFormDlg(QWidget* Parent)
         c.List->setObjectName(QString::fromLatin1(c.ListName));
         // Font names and pitches are the printer's words; styles and "Condensado" are translated.
         for (const char* item : c.Items) c.List->addItem(TrQ(item));
-        c.List->setMinimumSize(c.Width, 82);
-        // As wide as the longest item, so that none is cut.
-        c.List->setMinimumWidth(std::max(c.Width, c.List->sizeHintForColumn(0) + 2 * c.List->frameWidth() + 4));
+        // The design's size, or as wide as the longest item and as tall as all the items where the
+        // font wants more, so that none is cut (a list's own size hint is far larger than either).
+        const int frame = 2 * c.List->frameWidth();
+        c.List->setFixedSize(std::max({c.Width, c.List->sizeHintForColumn(0) + frame + 4, c.Label->sizeHint().width()}),
+                             std::max(82, c.List->sizeHintForRow(0) * c.List->count() + frame + 2));
+        c.Edit->setFixedWidth(c.List->width());
         c.Label->setBuddy(c.List);
         column->addWidget(c.Label);
         column->addWidget(c.Edit);
-        column->addWidget(c.List, 1);
+        column->addWidget(c.List);
+        column->addStretch(1);
         top->addLayout(column);
     }
     auto* buttons = new QVBoxLayout;

@@ -114,6 +114,14 @@ bool TQtInteraction::InputQuery(const std::string& Caption, const std::string& P
     return ok;
 }
 
+bool TQtInteraction::InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getMultiLineText(DialogParent(), Utf8ToQString(Caption), Utf8ToQString(Prompt),
+                                                          Utf8ToQString(Value), &ok);
+    if (ok) Value = QStringToUtf8(answer);
+    return ok;
+}
+
 bool TQtInteraction::SelectDirectory(const std::string& Caption, std::string& Directory) {
     const QString dir =
         QFileDialog::getExistingDirectory(DialogParent(), Utf8ToQString(Caption), Utf8ToQString(Directory));

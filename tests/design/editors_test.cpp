@@ -234,8 +234,20 @@ TEST_F(DesignEditors, FieldNameEditorListsTheCellsDataSetFields) {
     // Choosing a dataset fills it.
     Editor(Cell(1), "DataSet")->SetValue("Q");
     EXPECT_EQ(Editor(Cell(1), "FieldName")->Values().size(), 3u);
-    // Other strings of an object that publishes a dataset offer its fields too.
-    EXPECT_EQ(Editor(report, "ReportTitle")->Values().size(), 3u);
+    // Other strings of an object that publishes a dataset are plain texts: no list of fields.
+    struct TString {
+        TPersistent* Object;
+        const char* Prop;
+        bool Fields;
+    };
+    for (const TString& s : {TString{Cell(1), "FieldName", true}, TString{Cell(1), "Text", false},
+                             TString{report, "ReportTitle", false}}) {
+        SCOPED_TRACE(s.Prop);
+        auto editor = Editor(s.Object, s.Prop);
+        ASSERT_NE(dynamic_cast<TLNDataFieldNameProperty*>(editor.get()), nullptr);
+        EXPECT_EQ((editor->GetAttributes() & paValueList) != 0, s.Fields);
+        EXPECT_EQ(editor->Values().size(), s.Fields ? 3u : 0u);
+    }
     // A dataset that cannot be opened gives an empty list and no error.
     auto* broken = new TSQLiteQuery(form.get());
     broken->SetName("Broken");

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -61,9 +63,28 @@ TEST(LocaleFormatSettings, ReadsTheLocaleOrFallsBack) {
     EXPECT_EQ(none.LongDayNames, DefaultFormatSettings().LongDayNames);
 }
 
-TEST(LocaleFormatSettings, ReadsABrazilianLocaleWhenInstalled) {
-    const TFormatSettings s = LocaleFormatSettings("pt_BR.UTF-8");
-    if (s.LongMonthNames[0] == "January") GTEST_SKIP() << "pt_BR.UTF-8 is not installed (localedef -i pt_BR -f UTF-8)";
+// The Brazilian locale of the system, or, where it was never generated (a fresh machine), one
+// compiled for this process alone from the system's locale sources into a folder of its own.
+TFormatSettings BrazilianSettings() {
+    TFormatSettings s = LocaleFormatSettings("pt_BR.UTF-8");
+    if (s.LongMonthNames[0] != "January") return s;
+    char folder[] = "/tmp/lglocale.XXXXXX";
+    if (!mkdtemp(folder)) return s;
+    const std::string dir = folder;
+    const std::string cmd = "localedef -i pt_BR -f UTF-8 " + dir + "/pt_BR.UTF-8 >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) {
+        ::setenv("LOCPATH", dir.c_str(), 1);
+        s = LocaleFormatSettings("pt_BR.UTF-8");
+        ::unsetenv("LOCPATH");
+    }
+    std::filesystem::remove_all(dir);
+    return s;
+}
+
+TEST(LocaleFormatSettings, ReadsABrazilianLocale) {
+    const TFormatSettings s = BrazilianSettings();
+    if (s.LongMonthNames[0] == "January")
+        GTEST_SKIP() << "no pt_BR.UTF-8 locale, and none could be made with localedef (apt-get install locales)";
     EXPECT_EQ(s.ShortDateFormat, "dd/mm/yyyy");  // from %d/%m/%Y
     EXPECT_EQ(s.LongTimeFormat, "hh:nn:ss");     // from %T
     EXPECT_EQ(s.DecimalSeparator, ',');

@@ -161,11 +161,17 @@ public:
     void GetValues(const std::function<void(const std::string&)>& Proc) const override;
 };
 
-// Field names of the dataset that the first selected object publishes as "DataSet".
+// Field names of the dataset that the first selected object publishes as "DataSet". Registered for
+// every string property, it offers the list only where the property holds field names (its name
+// ends in "FieldName", "Field" or "Fields": a cell's FieldName, a dataset's MasterFields); a cell's
+// Text or a report's title stays a plain text, as a list of fields there would only mislead.
 class LINHAGRAFO_EXPORT TLNDataFieldNameProperty : public TStringProperty {
 public:
     using TStringProperty::TStringProperty;
-    TPropertyAttributes GetAttributes() const override { return paValueList | paSortList | paMultiSelect; }
+    TPropertyAttributes GetAttributes() const override {
+        return HoldsFieldNames() ? paValueList | paSortList | paMultiSelect : TStringProperty::GetAttributes();
+    }
+    bool HoldsFieldNames() const;
     // A closed dataset is opened for the look-up and closed again; one that cannot be opened
     // gives the fields it has (none, unless persistent fields were stored with it).
     void GetValueList(TStringList& List) const;

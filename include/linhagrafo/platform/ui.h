@@ -46,6 +46,12 @@ public:
     virtual TModalResult MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) = 0;
     // Asks for a text; false when the person cancels. Value holds the initial and the answer.
     virtual bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) = 0;
+    // Asks for a text of several lines (a query's SQL), as InputQuery; a provider that cannot ask
+    // answers false.
+    virtual bool InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+        (void)Caption, (void)Prompt, (void)Value;
+        return false;
+    }
     virtual bool SelectDirectory(const std::string& Caption, std::string& Directory) = 0;
     virtual bool OpenFile(const std::string& Title, const std::string& Filter, std::string& FileName) = 0;
     // Asks where to write a file (FileName holds the proposed name and the answer); false when the
@@ -98,6 +104,8 @@ public:
 
     TModalResult MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
     bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
+    // From InputAnswers, as InputQuery.
+    bool InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
     bool SelectDirectory(const std::string& Caption, std::string& Directory) override;
     bool OpenFile(const std::string& Title, const std::string& Filter, std::string& FileName) override;
     // From InputAnswers, as OpenFile.

@@ -18,6 +18,8 @@ class LINHAGRAFO_EXPORT TQtInteraction : public IUserInteraction {
 public:
     TModalResult MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
     bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
+    // A box of several lines (QInputDialog's multi-line text).
+    bool InputText(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
     bool SelectDirectory(const std::string& Caption, std::string& Directory) override;
     // Filter in the engine's form, "Modelos (*.ntf)|*.ntf|Todos|*.*" (description and pattern pairs).
     bool OpenFile(const std::string& Title, const std::string& Filter, std::string& FileName) override;

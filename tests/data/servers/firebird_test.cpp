@@ -20,6 +20,7 @@
 #include "linhagrafo/data/firebird_dataset.h"
 #include "linhagrafo/data/registration.h"
 #include "linhagrafo/platform/form_file.h"
+#include "server_policy.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -34,7 +35,7 @@ protected:
     void SetUp() override {
         std::string why;
         Fb = lgtest::TFirebirdTestServer::Get(why);
-        if (!Fb) GTEST_SKIP() << "no Firebird server for the tests: " << why;
+        if (!Fb) LG_SKIP_WITHOUT_SERVER("no Firebird server for the tests: " + why);
         CliFixture::SetUp();
         static bool loaded = false;
         if (!loaded) {
@@ -120,7 +121,7 @@ protected:
     void SetUp() override {
         std::string why;
         Fb = lgtest::TFirebirdTestServer::Get(why);
-        if (!Fb) GTEST_SKIP() << "no Firebird server for the tests: " << why;
+        if (!Fb) LG_SKIP_WITHOUT_SERVER("no Firebird server for the tests: " + why);
         static bool loaded = false;
         if (!loaded) {
             std::string err, script;

@@ -10,6 +10,7 @@
 #include "apps/cli_fixture.h"
 #include "data/servers/shop_report.h"
 #include "mariadb_test_server.h"
+#include "server_policy.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         std::string why;
         Server = lgtest::TMariaDBTestServer::Get(why);
-        if (!Server) GTEST_SKIP() << "no MariaDB server for the tests: " << why;
+        if (!Server) LG_SKIP_WITHOUT_SERVER("no MariaDB server for the tests: " + why);
         CliFixture::SetUp();
         static bool loaded = false;
         if (!loaded) {

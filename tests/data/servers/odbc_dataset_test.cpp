@@ -21,6 +21,7 @@
 #include "mariadb_test_server.h"
 #include "pg_test_server.h"
 #include "data/dataset_test_util.h"
+#include "server_policy.h"
 
 using namespace linhagrafo;
 namespace fs = std::filesystem;
@@ -163,7 +164,7 @@ protected:
     void SetUp() override {
         std::string skip;
         const std::string conn = GetParam().Prepare(skip);
-        if (conn.empty()) GTEST_SKIP() << skip;
+        if (conn.empty()) LG_SKIP_WITHOUT_SERVER(skip);
         Db.SetName("Db");
         Db.SetConnectionString(conn);
     }
@@ -173,6 +174,15 @@ protected:
         q->SetConnection(&Db);
         q->SQL().SetText(SQL);
         for (const auto& [name, value] : Params) q->SetParamValue(name, value);
+        q->Open();
+        return q;
+    }
+    // The customer whose cust_id is the master's field g, open over Master.
+    std::unique_ptr<TODBCQuery> OpenCustomerOfG(TDataSource& Master) {
+        auto q = std::make_unique<TODBCQuery>(nullptr);
+        q->SetConnection(&Db);
+        q->SQL().SetText("SELECT cust_id FROM customers WHERE cust_id = :g");
+        q->SetDataSource(&Master);
         q->Open();
         return q;
     }
@@ -420,15 +430,11 @@ TEST_P(ODBCTest, ADetailRunsBetweenTheRowsOfALongMaster) {
     auto master = OpenQuery(GetParam().Series(600));
     TDataSource src(nullptr);
     src.SetDataSet(master.get());
-    TODBCQuery detail(nullptr);
-    detail.SetConnection(&Db);
-    detail.SQL().SetText("SELECT cust_id FROM customers WHERE cust_id = :g");
-    detail.SetDataSource(&src);
-    detail.Open();
+    auto detail = OpenCustomerOfG(src);
     int64_t rows = 0, found = 0;
     for (master->First(); !master->Eof(); master->Next()) {
         ++rows;
-        found += detail.IsEmpty() ? 0 : detail.FieldByName("cust_id")->AsInteger();
+        found += detail->IsEmpty() ? 0 : detail->FieldByName("cust_id")->AsInteger();
     }
     EXPECT_EQ(rows, 600);
     EXPECT_EQ(found, 1 + 2 + 3);
@@ -441,11 +447,7 @@ TEST_P(ODBCTest, TheConnectionServesOthersWhileAMastersBlockIsFetched) {
     auto master = OpenQuery(GetParam().WideSeries(700));
     TDataSource src(nullptr);
     src.SetDataSet(master.get());
-    TODBCQuery detail(nullptr);
-    detail.SetConnection(&Db);
-    detail.SQL().SetText("SELECT cust_id FROM customers WHERE cust_id = :g");
-    detail.SetDataSource(&src);
-    detail.Open();
+    auto detail = OpenCustomerOfG(src);
     int64_t rows = 0, sum = 0, found = 0, wrong = 0;
     TBookmark mark{};
     for (master->First(); !master->Eof(); master->Next()) {
@@ -453,7 +455,7 @@ TEST_P(ODBCTest, TheConnectionServesOthersWhileAMastersBlockIsFetched) {
         const int64_t g = master->FieldByName("g")->AsInteger();
         sum += g;
         if (master->FieldByName("w")->AsString() != std::string(3000, 'x')) ++wrong;
-        found += detail.IsEmpty() ? 0 : detail.FieldByName("cust_id")->AsInteger();
+        found += detail->IsEmpty() ? 0 : detail->FieldByName("cust_id")->AsInteger();
         if (g == 150) mark = master->GetBookmark();
         if (g == 400) {
             EXPECT_EQ(master->RecordCount(), 700);
@@ -469,7 +471,7 @@ TEST_P(ODBCTest, TheConnectionServesOthersWhileAMastersBlockIsFetched) {
     EXPECT_EQ(master->FieldByName("g")->AsInteger(), 501);
     master->GotoBookmark(mark);
     EXPECT_EQ(master->FieldByName("g")->AsInteger(), 150);
-    EXPECT_EQ(detail.IsEmpty(), true);
+    EXPECT_TRUE(detail->IsEmpty());
     master->MoveBy(300);
     EXPECT_EQ(master->FieldByName("g")->AsInteger(), 450);
     // Closed in the middle: the fetch under way ends before the statement goes.
@@ -518,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ODBCTest, ::testing::ValuesIn(Drivers),
 TEST(ODBCPostgreSQLTest, AConnectionThatDropsMidRunIsADatasetError) {
     std::string skip;
     const std::string conn = PreparePG(skip);
-    if (conn.empty()) GTEST_SKIP() << skip;
+    if (conn.empty()) LG_SKIP_WITHOUT_SERVER(skip);
     for (const char* wide : {"", ", CAST(repeat('x', 3000) AS varchar(3000)) AS w"}) {
         SCOPED_TRACE(wide);
         TODBCConnection db(nullptr);

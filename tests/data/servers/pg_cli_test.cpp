@@ -7,6 +7,7 @@
 
 #include "apps/cli_fixture.h"
 #include "pg_test_server.h"
+#include "server_policy.h"
 
 namespace linhagrafo::testing {
 namespace {
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         std::string why;
         Server = lgtest::TPGTestServer::Get(why);
-        if (!Server) GTEST_SKIP() << "no PostgreSQL server for the tests: " << why;
+        if (!Server) LG_SKIP_WITHOUT_SERVER("no PostgreSQL server for the tests: " + why);
         CliFixture::SetUp();
         static bool loaded = false;
         if (!loaded) {

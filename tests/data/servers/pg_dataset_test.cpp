@@ -27,6 +27,7 @@
 #include "linhagrafo/platform/sysutils.h"
 #include "pg_test_server.h"
 #include "data/dataset_test_util.h"
+#include "server_policy.h"
 
 using namespace linhagrafo;
 
@@ -68,7 +69,7 @@ protected:
             Skip = "the test database could not be made: " + err;
     }
     void SetUp() override {
-        if (!Skip.empty()) GTEST_SKIP() << Skip;
+        if (!Skip.empty()) LG_SKIP_WITHOUT_SERVER(Skip);
         Db.SetName("Db");
         Db.SetConnectionString(Server->ConnInfo("shop"));
     }

@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTimer>
@@ -212,6 +213,40 @@ TEST_F(Designer, FieldNameListOfACellWithItsSQLiteDataSetAndWithout) {
     box = Combo("FieldName");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(Items(box).isEmpty());
+}
+
+// A cell's Text is a text: typed into a plain field, never offered the dataset's fields.
+TEST_F(Designer, OnlyFieldNamePropertiesOfferTheFieldList) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("LinPedido", 0);
+    EXPECT_NE(Combo("FieldName"), nullptr);
+    QTreeWidgetItem* text = window->InspectorItem("Text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox*>(window->Inspector()->itemWidget(text, 1)), nullptr);
+    EXPECT_NE(Field("Text"), nullptr);
+    Select("RelVendas");
+    EXPECT_NE(Field("ReportTitle"), nullptr);
+}
+
+// The SQL of a query is edited in a box of several lines that the interaction shows, so the same
+// path runs in the window and under a script; the change is a change of the form.
+TEST_F(Designer, TheSQLEditorAsksThroughTheInteraction) {
+    ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+    Select("QPedidos");
+    QTreeWidgetItem* sql = window->InspectorItem("SQL");
+    ASSERT_NE(sql, nullptr);
+    auto* dots = window->Inspector()->findChild<QToolButton*>("Dialog_SQL");
+    ASSERT_NE(dots, nullptr);
+    // Cancelled: nothing changes.
+    const std::string before = Doc().StoredText();
+    QTest::mouseClick(dots, Qt::LeftButton);
+    EXPECT_EQ(Doc().StoredText(), before);
+    ui->InputAnswers.push_back("SELECT pedido,\nnome FROM pedidos");
+    QTest::mouseClick(dots, Qt::LeftButton);
+    auto* query = Doc().Root()->FindComponent("QPedidos");
+    ASSERT_NE(query, nullptr);
+    EXPECT_NE(Doc().StoredText().find("'nome FROM pedidos'"), std::string::npos) << Doc().StoredText();
+    EXPECT_TRUE(ui->InputAnswers.empty());
 }
 
 TEST_F(Designer, DriverNameListOffersOnlyTheManagersModels) {

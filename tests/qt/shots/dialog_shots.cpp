@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "linhagrafo/fiscal/layout_dialog.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/settings.h"
 #include "linhagrafo/platform/sysutils.h"
 #include "linhagrafo/printer/driver_manager.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1], models = argv[2];
+    // The windows in the language the script asks for (LANGUAGE=pt_BR).
+    UseEnvironmentLanguage();
     QApplication app(argc, argv);
     InstallQtGraphics();
     InstallQtInteraction();
@@ -81,6 +85,38 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         d.CbDrivers->setCurrentIndex(d.CbDrivers->findText("EPSON LX-300"));
         ok &= Shoot(d, out + "/printer-dialog.png");
+    }
+    {
+        // As Imprimir opens it from the preview window on page 2, a list of pages typed.
+        TFOxPrinterDialog d;
+        d.OfferPreviewPages(2);
+        d.CbDrivers->setCurrentIndex(d.CbDrivers->findText("EPSON LX-300"));
+        d.RbPages->click();
+        d.EdPages->setText(QStringLiteral("1-3,5"));
+        ok &= Shoot(d, out + "/printer-dialog-pages.png");
+    }
+    {
+        // A person's large desktop font (18 points): the layouts make room for every caption.
+        const QFont original = QApplication::font();
+        QFont large = original;
+        large.setPointSize(18);
+        QApplication::setFont(large);
+        {
+            TFOxPrinterDialog d;
+            d.OfferPreviewPages(2);
+            d.CbDrivers->setCurrentIndex(d.CbDrivers->findText("EPSON LX-300"));
+            ok &= Shoot(d, out + "/printer-dialog-large-font.png");
+        }
+        {
+            TPrinterFont font;
+            font.SetFontType(pftRoman);
+            font.SetFontStyle(pfsBoldItalic);
+            font.SetFontSize(fszCondensed);
+            TPrnFontFormDlg d;
+            d.SetPFont(&font);
+            ok &= Shoot(d, out + "/font-dialog-large-font.png");
+        }
+        QApplication::setFont(original);
     }
     {
         TDriverEditorState state;
