@@ -107,14 +107,25 @@ std::vector<std::string> TReplacingFileSet::Commit() {
         const std::string from = FStaging + "/" + name;
         int done;
         if (isEarlier(name)) {
-            done = ::link(to.c_str(), (kept + "/" + name).c_str()) == 0 ? ::rename(from.c_str(), to.c_str()) : -1;
+            // A file system without second names (vfat) has the earlier file moved aside
+            // instead: the name is then missing for the moment between the two renames.
+            const std::string aside = kept + "/" + name;
+            done = ::link(to.c_str(), aside.c_str()) == 0 || ::rename(to.c_str(), aside.c_str()) == 0
+                       ? ::rename(from.c_str(), to.c_str())
+                       : -1;
         } else {
             // Never over whatever else appeared under the name since (a link, a folder).
             done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
         }
         if (done != 0) {
             const int err = errno;
-            if (isEarlier(name)) ::unlink((kept + "/" + name).c_str());
+            if (isEarlier(name)) {
+                // Its second name goes; a file moved aside goes back.
+                struct stat st {};
+                const std::string aside = kept + "/" + name;
+                if (::lstat(to.c_str(), &st) == 0) ::unlink(aside.c_str());
+                else ::rename(aside.c_str(), to.c_str());
+            }
             undo();
             throw EInOutError(Reason(TrMark("cannot put %1 in place: %2"), to, err));
         }

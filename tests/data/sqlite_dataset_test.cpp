@@ -414,6 +414,34 @@ TEST_F(SQLiteTest, ErrorsNameWhatFailed) {
     EXPECT_EQ(ErrorOf([&] { table.Edit(); }), "T: Cannot modify a read-only dataset");
 }
 
+// A report's connection makes no value of more than 64 MiB (an error of the statement, or
+// SQLite's printf giving none), instead of gigabytes and their Windows-1252 copy: a form's query
+// can ask for any width of printf.
+TEST_F(SQLiteTest, AReportsValueOfMoreThan64MiBIsAnErrorNotGigabytes) {
+    TSQLiteConnection report(nullptr);
+    report.SetDatabaseName(DbName);
+    TSQLiteQuery q(nullptr);
+    q.SetName("Q");
+    q.SetConnection(&report);
+    q.SQL().SetText("SELECT hex(zeroblob(40000000)) AS v");
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }), "Q: SQL error: string or blob too big");
+    // SQLite's printf gives no value at all beyond the limit.
+    q.SQL().SetText("SELECT printf('%070000000d', 1) AS v");
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("v")->IsNull());
+    q.Close();
+    // A value of a megabyte, and the same 70 MB on the application's own connection that writes,
+    // keep reading.
+    q.SQL().SetText("SELECT length(printf('%01048576d', 1)) AS n");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("n")->AsString(), "1048576");
+    q.Close();
+    q.SetConnection(&Db);
+    q.SQL().SetText("SELECT length(printf('%070000000d', 1)) AS n");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("n")->AsString(), "70000000");
+}
+
 TEST_F(SQLiteTest, InjectionAttemptsStayData) {
     // A value that would end the statement and drop a table if it were pasted into the SQL.
     TSQLiteQuery q(nullptr);

@@ -10,7 +10,8 @@
 //
 // What a reader of the folder can see during Commit: every file it finds is whole (an earlier or
 // a new one, never half of one); for the few renames that Commit takes, new files can stand beside
-// earlier ones that are still to be replaced or removed.
+// earlier ones that are still to be replaced or removed. (On a file system without hard links,
+// such as vfat, a name that a new file takes over is missing for the moment between two renames.)
 #include <sys/types.h>
 
 #include <functional>

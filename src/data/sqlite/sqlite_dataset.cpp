@@ -30,6 +30,9 @@ namespace linhagrafo {
 
 namespace {
 
+// The most bytes a value of a report's connection may hold (SQLITE_LIMIT_LENGTH).
+constexpr int kMostReportValueBytes = 64 << 20;
+
 struct TStmtCloser {
     void operator()(sqlite3_stmt* S) const { sqlite3_finalize(S); }
 };
@@ -676,6 +679,10 @@ void TSQLiteConnection::SetConnected(bool Value) {
         sqlite3_close_v2(db);
         throw EDatabaseError(prefix + msg);
     }
+    // A report's value is text for a line: none of more than 64 MiB is made (an error of the
+    // statement, "string or blob too big", or no value from SQLite's printf) instead of gigabytes
+    // made and converted. An application that writes keeps SQLite's own limit for what it stores.
+    if (!FAllowWrites) sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMostReportValueBytes);
     // Even with writes allowed, only ExecSQL writes: the datasets' statements run under query_only.
     if (FAllowWrites && sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db);
