@@ -20,8 +20,12 @@
 // SQL_MODE_READ_ONLY, and "ReadOnly=1" at the end of the connection string, the PostgreSQL
 // driver's own switch (it then refuses statements that are no SELECT; a function called by a
 // SELECT still runs as the server allows). The attribute is a hint that drivers may ignore: the
-// SQLite and MariaDB drivers write under both. With such a driver, give the database a file mode
-// or a role that only reads.
+// SQLite and MariaDB drivers write under both, so with them the session itself is made read-only
+// by the database's own statement ("SET SESSION TRANSACTION READ ONLY" on MariaDB and MySQL,
+// "PRAGMA query_only = 1" on SQLite), and a dataset's statement must begin as a query (SELECT,
+// WITH, VALUES, TABLE, SHOW or a parenthesis), so that a form cannot turn the session back. A
+// database reached through another driver that ignores the request still needs a role or a
+// file mode that only reads.
 //
 // Text: the driver's text is taken as UTF-8 (what the PostgreSQL and SQLite drivers give; set a
 // driver of another database to UTF-8 in its DSN) and reaches the engine as Windows-1252, a
@@ -105,9 +109,15 @@ private:
     TODBCCursor* FReader = nullptr;
     // Frees the handles (the datasets closed first).
     void Disconnect() noexcept;
+    // Makes the session read-only by the database's own statement, where its driver ignores the
+    // read-only request; Where names the connection in an error.
+    void MakeSessionReadOnly(const std::string& Where);
     std::string FDSN;
     std::string FConnectionString;
     bool FAllowWrites = false;
+    // The session was made read-only by the database's own statement (drivers that ignore the
+    // read-only request): a dataset's statement must then also begin as a query.
+    bool FSessionReadOnly = false;
     void* FEnv = nullptr;
     void* FDbc = nullptr;
     bool FStreamedConnected = false;

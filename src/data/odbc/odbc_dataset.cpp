@@ -4,11 +4,13 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -390,6 +392,65 @@ void TODBCConnection::SetConnected(bool Value) {
     }
     FEnv = env;
     FDbc = dbc;
+    if (!FAllowWrites) MakeSessionReadOnly(where);
+}
+
+namespace {
+
+// Whether a statement begins as a query: its first word, past blanks and comments, is one that
+// reads. A comment MariaDB runs ("/*!...*/", "/*M!...*/") is no comment here.
+bool BeginsAsQuery(std::string_view S) {
+    size_t i = 0;
+    for (;;) {
+        while (i < S.size() && std::isspace(static_cast<unsigned char>(S[i]))) ++i;
+        if (S.substr(i, 2) == "--") {
+            const size_t end = S.find('\n', i);
+            if (end == std::string_view::npos) return false;
+            i = end + 1;
+        } else if (S.substr(i, 2) == "/*" && S.substr(i, 3) != "/*!" && S.substr(i, 4) != "/*M!") {
+            const size_t end = S.find("*/", i + 2);
+            if (end == std::string_view::npos) return false;
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    if (i < S.size() && S[i] == '(') return true;
+    size_t j = i;
+    while (j < S.size() && std::isalpha(static_cast<unsigned char>(S[j]))) ++j;
+    const std::string_view word = S.substr(i, j - i);
+    for (const char* w : {"SELECT", "WITH", "VALUES", "TABLE", "SHOW"})
+        if (SameText(std::string(word), w)) return true;
+    return false;
+}
+
+}  // namespace
+
+void TODBCConnection::MakeSessionReadOnly(const std::string& Where) {
+    char dbms[64] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(Odbc().SQLGetInfo(FDbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len))) return;
+    const std::string name = dbms;
+    const char* statement = nullptr;
+    if (name.find("MariaDB") != std::string::npos || name.find("MySQL") != std::string::npos)
+        statement = "SET SESSION TRANSACTION READ ONLY";
+    else if (name == "SQLite")
+        statement = "PRAGMA query_only = 1";
+    if (!statement) return;
+    SQLHSTMT raw = nullptr;
+    Odbc().SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &raw);
+    std::string msg;
+    {
+        TStmt stmt(raw);
+        const SQLRETURN rc = Odbc().SQLExecDirect(raw, Sql(std::string(statement)), SQL_NTS);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) msg = DiagnosticsOf(SQL_HANDLE_STMT, raw);
+    }
+    if (!msg.empty()) {
+        Disconnect();
+        throw EDatabaseError(TrFormat("Cannot connect through ODBC (%1): the session could not be made read-only: %2",
+                                      {Where, msg}));
+    }
+    FSessionReadOnly = true;
 }
 
 void TODBCConnection::ExecSQL(const std::string& SQL) {
@@ -435,6 +496,8 @@ public:
     void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
         DropAsked();
         FConnection.Quiet();
+        if (FConnection.FSessionReadOnly && !BeginsAsQuery(FText))
+            Fail(StatementError("a report's statement only reads: it begins with SELECT or WITH", FSQL));
         const size_t np = FNames.size();
         FParamText.assign(np, std::string());
         FParamInt.assign(np, 0);

@@ -391,14 +391,26 @@ TEST(ODBCConnectionStrings, AFormsStringLoadsNoLibraryAndWritesNoFile) {
               "(no error)");
 }
 
-// A report's connection asks the driver to read only; the SQLite and MariaDB drivers take neither
-// the attribute nor the keyword (see odbc_dataset.h), the PostgreSQL driver takes its keyword.
+// A report's connection reads only: the PostgreSQL driver takes its keyword; the SQLite and
+// MariaDB drivers take neither the attribute nor the keyword, so their sessions are made read-only
+// by the database's own statement, and a dataset's statement that does not begin as a query (one
+// that would write, or turn the session back) is refused before it runs.
 TEST_P(ODBCTest, AReportsConnectionAsksTheDriverToReadOnly) {
     const std::string err = ErrorOf([&] { Db.ExecSQL("UPDATE customers SET name = name WHERE cust_id = 0"); });
-    if (std::string_view(GetParam().Name) == "PostgreSQL") {
+    const bool pg = std::string_view(GetParam().Name) == "PostgreSQL";
+    if (pg) {
         EXPECT_NE(err.find("readonly"), std::string::npos) << err;
     } else {
-        EXPECT_EQ(err, "(no error)") << "the " << GetParam().Name << " driver now honours read-only: say so in odbc_dataset.h";
+        EXPECT_NE(err, "(no error)") << "the " << GetParam().Name << " session writes";
+        for (const char* sql : {"DELETE FROM customers WHERE cust_id = 3 RETURNING cust_id",
+                                "SET SESSION TRANSACTION READ WRITE", "PRAGMA query_only = 0",
+                                "/*!SET SESSION TRANSACTION READ WRITE*/ SELECT 1", "-- a note\nDELETE FROM customers"}) {
+            SCOPED_TRACE(sql);
+            const std::string refused = ErrorOf([&] { OpenQuery(sql); });
+            EXPECT_NE(refused.find("only reads"), std::string::npos) << refused;
+        }
+        auto q = OpenQuery("/* a note */ SELECT COUNT(*) AS n FROM customers");
+        EXPECT_EQ(q->FieldByName("n")->AsInteger(), 3) << "nothing was deleted";
     }
     TODBCConnection writer(nullptr);
     writer.SetConnectionString(Db.ConnectionString());
