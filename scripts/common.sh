@@ -60,7 +60,7 @@ lg_xvfb() {
 }
 
 # lg_sample_window_work: for the screenshot scripts, a private folder WORK with the sample sales
-# report and its database; settings, system folder and the Brazilian locale of the run there too.
+# report and its database; settings, system folder, the Brazilian locale and language of the run.
 # When the script exits, the window (APP_PID), the display (XVFB_PID) and WORK go.
 lg_sample_window_work() {
   WORK="$(mktemp -d)"
@@ -71,6 +71,8 @@ lg_sample_window_work() {
   cp "$ROOT/examples/vendas.lfm" "$WORK/"
   sqlite3 "$WORK/data/vendas.db" < "$ROOT/examples/data/sample.sql"
   export LINHAGRAFO_CONFIG_DIR="$WORK/config" LINHAGRAFO_SYSDIR="$WORK/sys" LINHAGRAFO_LOCALE=pt_BR
+  # The windows in Portuguese, as the pictures of docs/ show them (the catalogue by its name).
+  export LANGUAGE=pt_BR LC_ALL=C.UTF-8
 }
 lg_sample_window_cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null

@@ -1,8 +1,6 @@
 // linhagrafo print: a report of a form file printed through the driver manager.
-#include <iostream>
-
-
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 #include "cli.h"
@@ -157,7 +155,10 @@ int Run(const std::vector<std::string>& Words) {
     report.OnStartPage = [&](TPersistent* Sender) {
         if (startPage) startPage(Sender);
         const int page = report.PageNumber() + 1;
-        if (!report.FirstRun() && (pages.All() || (pages.From <= page && page <= pages.To))) ++printed;
+        const bool chosen = pageList.empty() || std::any_of(pageList.begin(), pageList.end(), [page](const TPageSpan& s) {
+                                return s.From <= page && page <= s.To;
+                            });
+        if (!report.FirstRun() && chosen) ++printed;
     };
     // What the data holds that the printer will print otherwise, told once after the run.
     const TPrinterDriverManager& m = PrnManager();

@@ -1,6 +1,8 @@
 #include "linhagrafo/html/font_list.h"
 
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "linhagrafo/core/types.h"
 #include "linhagrafo/platform/typinfo.h"
@@ -36,9 +38,13 @@ void SetLinkText(std::string& Field, const std::string& Text, const char* Arrow)
 }  // namespace
 
 std::string HtmlEscape(const std::string& Text) {
+    // Most texts of a report have nothing to escape: they are copied whole.
+    const size_t first = Text.find_first_of("&<>\"");
+    if (first == std::string::npos) return Text;
     std::string r;
-    r.reserve(Text.size());
-    for (char c : Text) {
+    r.reserve(Text.size() + 16);
+    r.append(Text, 0, first);
+    for (char c : std::string_view(Text).substr(first)) {
         switch (c) {
             case '&': r += "&amp;"; break;
             case '<': r += "&lt;"; break;
@@ -189,7 +195,11 @@ void TFontList::WrapMarkup(std::string& Html, const TPrinterFont* Font, TColor C
             return;
         }
     }
-    Html = "<font size=\"3\" face=\"verdana\">" + Html + "</font>";
+    static constexpr std::string_view open = "<font size=\"3\" face=\"verdana\">", close = "</font>";
+    std::string r;
+    r.reserve(open.size() + Html.size() + close.size());
+    r.append(open).append(Html).append(close);
+    Html = std::move(r);
 }
 
 void TFontList::Update(TCollectionItem* Item) {

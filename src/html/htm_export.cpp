@@ -1,6 +1,8 @@
 #include "linhagrafo/html/htm_export.h"
 
 #include <fcntl.h>
+
+#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,8 +404,14 @@ void TLNHtmExport::WriteData(const std::string& Text) {
 void TLNHtmExport::WriteTableHeader(TColor RowColor) {
     if (!FOpenLines.empty() && FOpenLines.back().HasCells) CloseOpenLine();
     FOpenLines.push_back(TOpenLine{});
-    WriteRaw("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"100%\" bgcolor=\"" + HTMColor(RowColor) +
-             "\">\r\n");
+    // The head of every line's table; a report's lines have one or two colours: made again only
+    // when the colour changes.
+    if (FRowHeadColor != RowColor || FRowHead.empty()) {
+        FRowHeadColor = RowColor;
+        FRowHead = "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"100%\" bgcolor=\"" + HTMColor(RowColor) +
+                   "\">\r\n";
+    }
+    WriteRaw(FRowHead);
 }
 
 void TLNHtmExport::WriteLineHeader() { WriteRaw("<tr>\r\n"); }
@@ -419,13 +427,17 @@ void TLNHtmExport::WriteTableFooter() {
 }
 
 std::string TLNHtmExport::GetCelHeader(int WidthPercent, TAlignment Alignment) {
-    std::string r = "<td";
+    // Made for every cell of every line: in one piece of memory, the number written in place.
+    std::string r;
+    r.reserve(64);
+    r += "<td";
     if (Alignment == taRightJustify)
         r += " align=\"right\"";
     else if (Alignment == taCenter)
         r += " align=\"center\"";
     r += " valign=\"Top\" width=\"";
-    r += std::to_string(WidthPercent);
+    char digits[16];
+    r.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, WidthPercent).ptr - digits));
     r += "%\">";
     r += CRLF;
     return r;
@@ -434,8 +446,8 @@ std::string TLNHtmExport::GetCelHeader(int WidthPercent, TAlignment Alignment) {
 std::string TLNHtmExport::GetCelFooter() { return "</td>\r\n"; }
 
 std::string TLNHtmExport::HTMFont(const std::string& Text, const TPrinterFont& Font, TColor Color) {
-    std::string r = Text;
-    FFontList->HTMFont(r, &Font, Color);
+    std::string r = Text == "&nbsp;" ? Text : HtmlEscape(Text);
+    FFontList->WrapMarkup(r, &Font, Color);
     return r;
 }
 

@@ -558,7 +558,7 @@ void TPrinterDriverManager::Add(std::string& NewName) {
     editor.AddMode = true;
     editor.DeleteEnabled = false;
     editor.RenameEnabled = false;
-    editor.Caption = "Adicionando Modelo de Impressora";
+    editor.Caption = Tr("Adding Printer Model");
     UI().ShowForm(DriverEditorFormClass, &editor);
     if (!editor.Applied || editor.Models.empty()) return;  // the new item is freed with `fresh`
     NewName = editor.Models.back().Name;
@@ -574,7 +574,7 @@ void TPrinterDriverManager::Edit(int Index) {
     TDriverEditorState editor;
     for (const auto& [name, item] : FDriverList) editor.Models.push_back({name, item.get()});
     editor.ItemIndex = Index;
-    editor.Caption = "Propriedades da Impressora";
+    editor.Caption = Tr("Printer Properties");
     UI().ShowForm(DriverEditorFormClass, &editor);
     if (!editor.Applied) return;
     UI().ProcessMessages();

@@ -2,6 +2,7 @@
 //
 // Each expected file in tests/golden/apps was read once, page by page, after stripping the driver's
 // escape sequences; what was checked is said at each test.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "cli_fixture.h"
@@ -54,6 +55,13 @@ TEST_F(CliRun, PrintsAPageRange) {
     const std::string all = Expected("vendas.prn");
     const size_t p2 = all.find('\f') + 1, p4 = all.find('\f', all.find('\f', p2) + 1) + 1;
     EXPECT_EQ(want.substr(0, p4 - p2), all.substr(p2, p4 - p2));
+    // A list with a gap: pages 1 and 3 of the four, told as two and sent as two.
+    const TCliRun list = Run({"print", Form("vendas.lfm"), "--file", Out("list.prn"), "--driver", "PADRAO",
+                              "--no-spool", "--pages", "1,3"});
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    EXPECT_NE(list.Err.find("printed 2 pages"), std::string::npos) << list.Err;
+    const std::string sent = Slurp(Out("list.prn"));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\f'), 2) << sent;
 }
 
 // itens132.prn, checked by eye: two 66-line pages 132 columns wide, every cell condensed (SI before,

@@ -425,7 +425,9 @@ TEST_F(DriverManagerTest, EditAppliedThroughTheEditorStoresExactlyTheListedModel
     editor.Install(*ui);
     m->Edit(7);  // out of range: starts at the first model
     EXPECT_EQ(editor.Seen.ItemIndex, 0);
-    EXPECT_EQ(editor.Seen.Caption, "Propriedades da Impressora");
+    // The window's caption, in the language of the messages (English here; the driver editor's
+    // tests see its Portuguese).
+    EXPECT_EQ(editor.Seen.Caption, "Printer Properties");
     EXPECT_FALSE(editor.Seen.AddMode);
     EXPECT_EQ(editor.Seen.Models.size(), 4u);  // with PREVIEW
     EXPECT_EQ(ListedDrivers(*m), (std::vector<std::string>{"EPSON LX", "RIMA", "PREVIEW"}));
@@ -471,7 +473,7 @@ TEST_F(DriverManagerTest, AddThroughTheEditorNamesAndStoresTheNewModel) {
     EXPECT_EQ(editor.Seen.ItemIndex, 2);
     EXPECT_TRUE(editor.Seen.AddMode);
     EXPECT_FALSE(editor.Seen.SelectorEnabled || editor.Seen.DeleteEnabled || editor.Seen.RenameEnabled);
-    EXPECT_EQ(editor.Seen.Caption, "Adicionando Modelo de Impressora");
+    EXPECT_EQ(editor.Seen.Caption, "Adding Printer Model");
     EXPECT_EQ(StoredDrivers(), (std::vector<std::string>{"PADRAO", "MATRICIAL"}));
     TPrinterPage page;
     m->GetDriver("MATRICIAL", page);

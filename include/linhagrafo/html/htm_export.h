@@ -133,6 +133,9 @@ private:
     TLinhagrafo* FReport = nullptr;
     TColor FTextColor = clBlack;
     int FTopMargin = -1;
+    // The head of a line's table for the colour FRowHeadColor (WriteTableHeader).
+    std::string FRowHead;
+    TColor FRowHeadColor = clWhite;
 
     std::string FFileBase;  // HtmFileName without its extension
     std::string FFileExt;   // with its dot, at most 5 characters
