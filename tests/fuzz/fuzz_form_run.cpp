@@ -144,15 +144,14 @@ void Run(TLinhagrafo& Report, TComponent& Form) {
             const std::string page = store.GetPage(n);
             if (!page.empty()) LG_FUZZ_CHECK(ReadPageFile(page).has_value(), "a page file of the preview does not read: " + page);
         }
-    } catch (const Exception&) {
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
     }
     // Printed to a file, as print --file does.
     try {
         cli::TRunOutput output({.Printer = {}, .File = f.Out + "/print.prn", .Driver = "PADRAO", .NoSpool = true});
         StopLongRuns(Report, pages);
         Report.Print();
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
     }
     // Exported as HTML, as html --out does.
     try {
@@ -161,7 +160,7 @@ void Run(TLinhagrafo& Report, TComponent& Form) {
         exporter->SetHtmFileName(f.Out + "/r.htm");
         StopLongRuns(Report, pages);
         exporter->Execute();
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
     }
 }
 
@@ -174,7 +173,7 @@ void RunNota(TLNCustomNotaFiscal& Nota) {
         Nota.SetPrintToFile(true);
         if (Nota.NTFIdent()->DataEmissao() == 0) Nota.NTFIdent()->SetDataEmissao(46000);
         (void)Nota.PrintNota();
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
     }
 }
 
@@ -197,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
         RegisterGenericHandlers(text);
         form = cli::ReadRunForm(text, f.Folder + "/form.lfm");
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
         return 0;
     }
     if (!ReadsOnlyTheFixture(*form)) return 0;
@@ -206,7 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             if (auto* d = dynamic_cast<TDataSet*>(c)) cli::OpenWithMasters(*d);
         for (const auto& finding : cli::CheckForm(*form, nullptr))
             if (finding.Error) return 0;  // the tool runs no form that check finds errors in
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
+        // What the tool says and stops at: the file readers' errors are no Exception (a folder
+        // named as a CSV file: "read error: Is a directory").
         return 0;
     }
     if (auto* report = First<TLinhagrafo>(*form)) Run(*report, *form);
