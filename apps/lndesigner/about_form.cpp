@@ -115,12 +115,13 @@ TLNAbb::TLNAbb(QWidget* Parent) : QDialog(Parent) {
     auto* words = new QVBoxLayout;
     words->setSpacing(0);
     words->addSpacing(8);
-    words->addWidget(name);
+    words->addWidget(name, 0, Qt::AlignLeft);
     words->addSpacing(12);
-    words->addWidget(sub);
+    words->addWidget(sub, 0, Qt::AlignLeft);
     words->addStretch();
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
+    top->addSpacing(3);
     top->addWidget(picture, 0, Qt::AlignTop);
     top->addLayout(words, 1);
     auto* buttons = new QHBoxLayout;
@@ -128,7 +129,7 @@ TLNAbb::TLNAbb(QWidget* Parent) : QDialog(Parent) {
     buttons->addWidget(ok);
     buttons->addStretch();
     auto* all = new QVBoxLayout(this);
-    all->setContentsMargins(12, 12, 12, 14);
+    all->setContentsMargins(16, 13, 12, 14);
     all->setSpacing(10);
     all->addLayout(top);
     all->addWidget(line);

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QTableWidget>
@@ -593,6 +594,12 @@ TEST_F(Designer, AboutWindow) {
         EXPECT_LT(about.findChild<QWidget*>("Image1")->geometry().right(), about.findChild<QWidget*>("LbTitle")->x());
         EXPECT_GT(about.findChild<QWidget*>("Bevel1")->y(), sub->geometry().bottom());
         EXPECT_GT(ok->y(), about.findChild<QWidget*>("LbVersion")->geometry().bottom());
+        // Under an X server (LG_SCREENSHOT_DIR set), the window as the screen shows it.
+        if (const char* shots = std::getenv("LG_SCREENSHOT_DIR")) {
+            QTest::qWait(300);
+            about.screen()->grabWindow(about.winId()).save(QString::fromUtf8(shots) + "/designer-about" +
+                                                           (std::string_view(c.Language) == "en" ? "-en" : "") + ".png");
+        }
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(about.result(), QDialog::Accepted);
     }
