@@ -105,6 +105,31 @@ int RunCheck(const TParsedArgs& Args) {
     return 0;
 }
 
+// The status line after printing. The document's title is the job's name for the spool server
+// and is the invoice's for both kinds, so a billing note is named here by its own title number
+// (the invoice number when it has none), not as an invoice.
+std::string PrintedLine(const TLNCustomNotaFiscal& Nota, int Lines, const std::string& Name) {
+    const auto count = static_cast<unsigned long>(Lines);
+    const std::string lines = std::to_string(Lines);
+    if (const auto* cob = dynamic_cast<const TLNCob*>(&Nota)) {
+        std::string number = cob->Titulo()->NumTitulo();
+        if (number.empty()) number = cob->Ident()->NtfNum();
+        number = Cp1252ToUtf8(number);
+        if (number.empty())
+            return Lines > 0 ? TrFormatPlural("printed a billing note (%1 line) through %2",
+                                              "printed a billing note (%1 lines) through %2", count, {lines, Name})
+                             : TrFormat("printed a billing note through %1", {Name});
+        return Lines > 0 ? TrFormatPlural("printed billing note %1 (%2 line) through %3",
+                                          "printed billing note %1 (%2 lines) through %3", count,
+                                          {number, lines, Name})
+                         : TrFormat("printed billing note %1 through %2", {number, Name});
+    }
+    if (Lines > 0)
+        return TrFormatPlural("printed %1 (%2 line) through %3", "printed %1 (%2 lines) through %3", count,
+                              {Cp1252ToUtf8(Nota.Title), lines, Name});
+    return TrFormat("printed %1 through %2", {Cp1252ToUtf8(Nota.Title), Name});
+}
+
 int Run(const std::vector<std::string>& Words) {
     if (WantsHelp(Words)) {
         std::cout << Tr(kHelp);
@@ -178,13 +203,7 @@ int Run(const std::vector<std::string>& Words) {
                      "was cancelled",
                      {name}));
     }
-    if (lines > 0)
-        Status() << TrFormatPlural("printed %1 (%2 line) through %3", "printed %1 (%2 lines) through %3",
-                                   static_cast<unsigned long>(lines),
-                                   {Cp1252ToUtf8(nota.Title), std::to_string(lines), name});
-    else
-        Status() << TrFormat("printed %1 through %2", {Cp1252ToUtf8(nota.Title), name});
-    Status() << '\n';
+    Status() << PrintedLine(nota, lines, name) << '\n';
     return 0;
 }
 

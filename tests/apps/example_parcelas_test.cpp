@@ -11,13 +11,15 @@ protected:
         CliFixture::SetUp();
         fs::copy(fs::path(LG_EXAMPLES_DIR) / "fiscal", ex / "fiscal");
     }
-    // The document Component printed without printer commands (driver PREVIEW).
-    std::string Printed(const char* Component) {
+    // The document Component printed without printer commands (driver PREVIEW); Status gets
+    // what the command said on stderr.
+    std::string Printed(const char* Component, std::string* Status = nullptr) {
         const std::string out = Out(Component);
         const TCliRun r = Run({"nota", (ex / "fiscal" / "parcelas.lfm").string(), "--component", Component, "--file",
                                out, "--driver", "PREVIEW", "--no-spool"});
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Err.find("warning"), std::string::npos) << r.Err;
+        if (Status) *Status = r.Err;
         return Slurp(out);
     }
 };
@@ -45,6 +47,16 @@ TEST_F(ExampleParcelas, EachBillingNotePrintsItsOwnInstalment) {
         EXPECT_NE(dup.find(expected[n - 1]), std::string::npos) << name << ":\n" << dup;
         EXPECT_NE(dup.find("(CENTO E VINTE E SEIS REAIS)"), std::string::npos) << name;
     }
+}
+
+// The invoice is named as such; a billing note by the number of the instalment it took, which
+// the form itself does not give.
+TEST_F(ExampleParcelas, TheStatusLineSaysWhichDocumentWasPrinted) {
+    std::string status;
+    Printed("NotaPrazo", &status);
+    EXPECT_EQ(status, "printed Nota Fiscal N\xC2\xBA 000203 (56 lines) through NotaPrazo\n");
+    Printed("Dup2", &status);
+    EXPECT_EQ(status, "printed billing note 000203-2 (19 lines) through Dup2\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tool_run.h"
 
@@ -33,9 +34,9 @@ protected:
         std::ofstream(FDir / Name, std::ios::binary) << Text;
     }
     // Settings, the clock and the locale are the test's own.
-    TRun Run(const std::vector<std::string>& Args) {
-        const std::string prefix = "cd " + lgtest::ShellQuote(FDir.string()) +
-                                   " && LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((FDir / "cfg").string()) +
+    TRun Run(const std::vector<std::string>& Args, const std::string& Env = "") {
+        const std::string prefix = "cd " + lgtest::ShellQuote(FDir.string()) + " && " + Env +
+                                   " LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((FDir / "cfg").string()) +
                                    " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((FDir / "sys").string()) +
                                    " LINHAGRAFO_FIXED_DATE=2026-01-14 LINHAGRAFO_LOCALE=pt_BR ";
         std::vector<std::string> all{"nota"};
@@ -67,7 +68,7 @@ TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
     const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // The status line goes to stderr: stdout carries printer data only.
-    EXPECT_EQ(r.Err, "printed Nota Fiscal N\xC2\xBA 77 (19 lines) through Cob1\n");
+    EXPECT_EQ(r.Err, "printed billing note 77-1 (19 lines) through Cob1\n");
     EXPECT_EQ(r.Out, "");
     // Issued today (the pinned date) since the form gives no date; names lose their accents;
     // the amount in words fits the first line and closes its parenthesis there.
@@ -88,6 +89,34 @@ TEST_F(CmdNota, PrintsTheBillingNoteOnItsModel) {
     EXPECT_EQ(printed.substr(0, expected.size()), expected);
     EXPECT_NE(printed.find("               (HUM MIL REAIS)" + std::string(45, ' ') + "\r\n"), std::string::npos);
     EXPECT_EQ(printed.substr(printed.size() - 2), "\r\f");
+}
+
+// A billing note is named by its title number, or by the invoice's number when it has none,
+// never as an invoice; the status line is translated as one message, in the user's language.
+TEST_F(CmdNota, TheStatusLineNamesABillingNoteByItsNumber) {
+    struct TCase {
+        const char* Name;
+        const char* Drop;  // form lines taken out
+        const char* Env;
+        const char* Status;
+    } const cases[] = {
+        {"TitleNumber", "", "LANGUAGE=", "printed billing note 77-1 (19 lines) through Cob1\n"},
+        {"InvoiceNumberWhenNoTitleNumber", "NumTitulo", "LANGUAGE=", "printed billing note 77 (19 lines) through Cob1\n"},
+        {"NoNumberAtAll", "Num", "LANGUAGE=", "printed a billing note (19 lines) through Cob1\n"},
+        {"InPortuguese", "", "LANGUAGE=pt_BR", "impressa a duplicata 77-1 (19 linhas) por Cob1\n"},
+        {"InPortugueseNoNumber", "Num", "LANGUAGE=pt_BR", "impressa uma duplicata (19 linhas) por Cob1\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string form;
+        std::istringstream in(kCobForm);
+        for (std::string line; std::getline(in, line);)
+            if (*c.Drop == '\0' || line.find(c.Drop) == std::string::npos) form += line + "\n";
+        Write("cob.lfm", form);
+        const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()}, std::string("env ") + c.Env);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, c.Status);
+    }
 }
 
 // The billing note's dictionary without the width of the instalment key: --check lists the key
@@ -115,7 +144,7 @@ TEST_F(CmdNota, CheckWarnsAboutAKeyWithoutAWidthAndPrintingSaysItToo) {
     Write("cob.lfm", kCobForm);
     const TRun r = Run({"cob.lfm", "--file", (FDir / "cob.prn").string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, warning + "printed Nota Fiscal N\xC2\xBA 77 (19 lines) through Cob1\n");
+    EXPECT_EQ(r.Err, warning + "printed billing note 77-1 (19 lines) through Cob1\n");
 
     EXPECT_EQ(Run({"--check", "NADA.DUP"}).Status, 1);
     EXPECT_EQ(Run({"--check", "DUPLICATA.DUP", "--columns", "0"}).Status, 2);
