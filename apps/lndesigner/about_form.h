@@ -1,6 +1,7 @@
 #pragma once
-// TLNAbb, the About window: "Sobre", the product name with its shadow, "Gerador de Relatórios",
-// the version and the "Ok" button, with a picture of a dot-matrix sheet at the left of the title.
+// TLNAbb, the About window: "About", the product name with its shadow, "Report Generator", the
+// version and the "OK" button (in the person's language: "Sobre", "Gerador de Relatórios",
+// "Versão 1.0", "Ok" in Portuguese), with a picture of a dot-matrix sheet at the left of the title.
 #include <QDialog>
 
 namespace linhagrafo {
@@ -9,9 +10,6 @@ class TLNAbb : public QDialog {
     Q_OBJECT
 public:
     explicit TLNAbb(QWidget* Parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* Event) override;
 };
 
 // Registers "TLNAbb" with the Qt interaction, for ShowAboutLinhagrafo.

@@ -429,7 +429,7 @@ TDesignDocument::~TDesignDocument() {
 
 std::unique_ptr<TComponent> TDesignDocument::Read(const std::string& Text) const {
     RegisterGenericHandlers(Text);
-    auto form = ReadForm(Text, FFileName.empty() ? "(sem nome)" : FFileName);
+    auto form = ReadForm(Text, FFileName.empty() ? std::string(Tr("(untitled)")) : FFileName);
     SetDesigningAll(form.get());
     // A form that stores no layout of its own (written by hand) is laid out as the designer shows
     // it: the bands as wide as the page.
@@ -725,7 +725,7 @@ std::string TDesignDocument::NewName(const std::string& ClassName) const {
 TComponent* TDesignDocument::Add(const std::string& ClassName, std::string& Why) {
     const TClassInfo* cls = TClassRegistry::Instance().Find(ClassName);
     if (!cls || !cls->Create) {
-        Why = ClassName + " n\xc3\xa3o est\xc3\xa1 dispon\xc3\xadvel neste programa";
+        Why = TrFormat("%1 is not available in this program", {ClassName});
         return nullptr;
     }
     if (!FForm) New();
@@ -735,7 +735,7 @@ TComponent* TDesignDocument::Add(const std::string& ClassName, std::string& Why)
     TControl* parent = nullptr;
     if (isBand) {
         if (!report) {
-            Why = "Coloque um TLinhagrafo antes das bandas";
+            Why = Tr("Place a TLinhagrafo before the bands");
             return nullptr;
         }
         parent = report;
@@ -744,7 +744,7 @@ TComponent* TDesignDocument::Add(const std::string& ClassName, std::string& Why)
         if (auto* l = dynamic_cast<TLNCustomPrintable*>(c)) parent = l->Band();
         else parent = dynamic_cast<TLNCustomBand*>(c);
         if (!parent) {
-            Why = "Selecione a banda que receber\xc3\xa1 a linha";
+            Why = Tr("Select the band that will take the line");
             return nullptr;
         }
     }
@@ -752,7 +752,7 @@ TComponent* TDesignDocument::Add(const std::string& ClassName, std::string& Why)
     auto* comp = dynamic_cast<TComponent*>(made);
     if (!comp) {
         delete made;
-        Why = ClassName + " n\xc3\xa3o \xc3\xa9 um componente";
+        Why = TrFormat("%1 is not a component", {ClassName});
         return nullptr;
     }
     comp->SetName(NewName(ClassName));
@@ -865,7 +865,7 @@ TComponent* TDesignDocument::DropField(TComponent* Target, TDataSet* Data, const
     if (auto* l = dynamic_cast<TLNCustomPrintable*>(Target); l && !line) band = l->Band();
     if (line) band = line->Band();
     if (!report || !band || !Data || FieldName.empty()) {
-        Why = "Solte o campo sobre uma banda";
+        Why = Tr("Drop the field onto a band");
         return nullptr;
     }
     // The field's width and label, from the dataset opened for the look-up.
@@ -894,7 +894,7 @@ TComponent* TDesignDocument::DropField(TComponent* Target, TDataSet* Data, const
             if ((line = dynamic_cast<TLNDataLine*>(p))) break;
     if (!line) line = static_cast<TLNDataLine*>(makeLine("TLNDataLine", band));
     if (!line) {
-        Why = "TLNDataLine n\xc3\xa3o est\xc3\xa1 dispon\xc3\xadvel neste programa";
+        Why = TrFormat("%1 is not available in this program", {"TLNDataLine"});
         return nullptr;
     }
     TTextCells* cells = line->Cells();

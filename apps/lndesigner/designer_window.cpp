@@ -66,7 +66,7 @@ namespace linhagrafo {
 namespace {
 
 // The forms the file dialogs offer.
-const char* const FormFilter = "Formul\xc3\xa1rios (*.lfm *.dfm)|*.lfm;*.dfm|Todos (*)|*";
+const char* const FormFilter = TrMark("Forms (*.lfm *.dfm)|*.lfm;*.dfm|All (*)|*");
 
 }  // namespace
 
@@ -78,7 +78,7 @@ class TCollectionEditor : public QDialog {
 public:
     TCollectionEditor(TDesignDocument& Doc, TComponent* Line, QWidget* Parent) : QDialog(Parent), FDoc(Doc), FLine(Line) {
         setObjectName("CollectionEditor");
-        setWindowTitle(QString::fromUtf8("Editando ") + Cp1252ToQString(Line->Name()) + QString::fromUtf8(" \xe2\x80\x94 c\xc3\xa9lulas"));
+        setWindowTitle(TrQ("Editing %1 \xe2\x80\x94 cells").arg(Cp1252ToQString(Line->Name())));
         auto* lay = new QHBoxLayout(this);
         FList = new QListWidget(this);
         FList->setObjectName("CollectionItems");
@@ -90,12 +90,12 @@ public:
             buttons->addWidget(b);
             connect(b, &QPushButton::clicked, this, fn);
         };
-        add("BtAdd", "&Adicionar", [this] { Select(); FDoc.AddCell(); Fill(); });
-        add("BtDelete", "&Excluir", [this] { Select(); FDoc.RemoveCell(); Fill(); });
-        add("BtUp", "&Para cima", [this] { Select(); FDoc.MoveCell(-1); Fill(); });
-        add("BtDown", "Para &baixo", [this] { Select(); FDoc.MoveCell(1); Fill(); });
+        add("BtAdd", Tr("&Add"), [this] { Select(); FDoc.AddCell(); Fill(); });
+        add("BtDelete", Tr("&Delete"), [this] { Select(); FDoc.RemoveCell(); Fill(); });
+        add("BtUp", Tr("Move &up"), [this] { Select(); FDoc.MoveCell(-1); Fill(); });
+        add("BtDown", Tr("Move &down"), [this] { Select(); FDoc.MoveCell(1); Fill(); });
         buttons->addStretch();
-        auto* close = new QPushButton("Fechar", this);
+        auto* close = new QPushButton(TrQ("Close"), this);
         close->setObjectName("BtClose");
         buttons->addWidget(close);
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -170,9 +170,9 @@ public:
     TFieldsEditor(TDesignDocument& Doc, TDataSet* Data, std::map<std::string, std::string> Params, QWidget* Parent)
         : QDialog(Parent), FDoc(Doc), FData(Data), FWorker(this) {
         setObjectName("FieldsEditor");
-        setWindowTitle(QString::fromUtf8("Campos de ") + Cp1252ToQString(Data->Name()));
+        setWindowTitle(TrQ("Fields of %1").arg(Cp1252ToQString(Data->Name())));
         auto* lay = new QVBoxLayout(this);
-        auto* hint = new QLabel(QString::fromUtf8("Campos marcados s\xc3\xa3o campos persistentes do formul\xc3\xa1rio:"), this);
+        auto* hint = new QLabel(TrQ("Checked fields are persistent fields of the form:"), this);
         hint->setWordWrap(true);
         lay->addWidget(hint);
         FList = new QListWidget(this);
@@ -185,9 +185,9 @@ public:
         FWhy->hide();
         lay->addWidget(FWhy);
         auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton(QString::fromUtf8("&Adicionar selecionados"), this);
+        auto* add = new QPushButton(TrQ("&Add the checked ones"), this);
         add->setObjectName("BtAddFields");
-        auto* close = new QPushButton("Fechar", this);
+        auto* close = new QPushButton(TrQ("Close"), this);
         close->setObjectName("BtClose");
         buttons->addWidget(add);
         buttons->addStretch();
@@ -212,7 +212,7 @@ private:
     // The dataset's fields, read on a copy of the form; the persistent ones are listed at once.
     void Read(std::map<std::string, std::string> Params) {
         setProperty("Busy", true);
-        FWhy->setText(QString::fromUtf8(Tr("Reading the fields...")));
+        FWhy->setText(TrQ("Reading the fields..."));
         FWhy->show();
         Fill();
         const std::string name = FData->Name();
@@ -295,7 +295,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
 
     FComponents = new QListWidget;
     FComponents->setObjectName("Components");
-    auto* compDock = new QDockWidget("Componentes", this);
+    auto* compDock = new QDockWidget(TrQ("Components"), this);
     compDock->setObjectName("ComponentsDock");
     compDock->setWidget(FComponents);
     compDock->setFeatures(QDockWidget::DockWidgetMovable);
@@ -304,8 +304,8 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     // The fields of the dataset the selection reads, to drag onto a band.
     FFieldList = new TDragList(FieldMimeType);
     FFieldList->setObjectName("FieldList");
-    FFieldList->setToolTip(QString::fromUtf8("Arraste um campo para uma banda; com Ctrl, o seu r\xc3\xb3tulo vai tamb\xc3\xa9m para o cabe\xc3\xa7" "alho de colunas"));
-    FFieldDock = new QDockWidget("Campos", this);
+    FFieldList->setToolTip(TrQ("Drag a field onto a band; with Ctrl, its label goes to the column header too"));
+    FFieldDock = new QDockWidget(TrQ("Fields"), this);
     FFieldDock->setObjectName("FieldDock");
     FFieldDock->setWidget(FFieldList);
     FFieldDock->setFeatures(QDockWidget::DockWidgetMovable);
@@ -313,7 +313,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
 
     FInspector = new TObjectInspector(FDoc);
     FInspector->OnError = [this](const std::string& Text) { ShowError(Text); };
-    auto* inspDock = new QDockWidget("Inspetor de objetos", this);
+    auto* inspDock = new QDockWidget(TrQ("Object inspector"), this);
     inspDock->setObjectName("InspectorDock");
     // The rows, and under them why the last value typed was refused.
     auto* inspPane = new QWidget;
@@ -339,11 +339,11 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     // runs with; the values stay in the designer, the form stores none.
     FParams = new QTableWidget(0, 3);
     FParams->setObjectName("Params");
-    FParams->setHorizontalHeaderLabels({QString::fromUtf8("Par\xc3\xa2metro"), "Tipo", "Valor"});
+    FParams->setHorizontalHeaderLabels({TrQ("Parameter"), TrQ("Type"), TrQ("Value")});
     FParams->horizontalHeader()->setStretchLastSection(true);
     FParams->verticalHeader()->hide();
     FParams->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    auto* paramsDock = new QDockWidget(QString::fromUtf8("Par\xc3\xa2metros"), this);
+    auto* paramsDock = new QDockWidget(TrQ("Parameters"), this);
     paramsDock->setObjectName("ParamsDock");
     paramsDock->setWidget(FParams);
     paramsDock->setFeatures(QDockWidget::DockWidgetMovable);
@@ -358,7 +358,7 @@ TDesignerWindow::TDesignerWindow(QWidget* Parent) : QMainWindow(Parent) {
     FFieldWorker = std::make_unique<TFormWorker>(this);
     FPreviewWorker = std::make_unique<TFormWorker>(this);
     FProblems = new TProblemsPane(FDoc, [this] { return FParamValues; });
-    auto* problemsDock = new QDockWidget(QString::fromUtf8(Tr("Problems")), this);
+    auto* problemsDock = new QDockWidget(TrQ("Problems"), this);
     problemsDock->setObjectName("ProblemsDock");
     problemsDock->setWidget(FProblems);
     problemsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
@@ -496,33 +496,33 @@ void TDesignerWindow::BuildActions() {
         connect(a, &QAction::triggered, this, fn);
         return a;
     };
-    auto* file = menuBar()->addMenu("&Arquivo");
-    file->addAction(make("ActNew", "&Novo", QKeySequence::New, [this] {
+    auto* file = menuBar()->addMenu(TrQ("&File"));
+    file->addAction(make("ActNew", Tr("&New"), QKeySequence::New, [this] {
         if (ConfirmDiscard()) FDoc.New();
     }));
-    auto* wizard = new QAction(QString::fromUtf8(Tr("New report with the &wizard...")), this);
+    auto* wizard = new QAction(TrQ("New report with the &wizard..."), this);
     wizard->setObjectName("ActNewReport");
     connect(wizard, &QAction::triggered, this, [this] { NewReportWizard(); });
     file->addAction(wizard);
-    file->addAction(make("ActOpen", "&Abrir...", QKeySequence::Open, [this] {
+    file->addAction(make("ActOpen", Tr("&Open..."), QKeySequence::Open, [this] {
         if (!ConfirmDiscard()) return;
         std::string f;
-        if (UI().OpenFile("Abrir formul\xc3\xa1rio", FormFilter, f)) OpenFile(f);
+        if (UI().OpenFile(Tr("Open form"), Tr(FormFilter), f)) OpenFile(f);
     }));
-    FActSave = make("ActSave", "&Salvar", QKeySequence::Save, [this] { Save(); });
+    FActSave = make("ActSave", Tr("&Save"), QKeySequence::Save, [this] { Save(); });
     file->addAction(FActSave);
-    file->addAction(make("ActSaveAs", "Salvar &como...", QKeySequence::SaveAs, [this] { SaveAs(); }));
+    file->addAction(make("ActSaveAs", Tr("Save &as..."), QKeySequence::SaveAs, [this] { SaveAs(); }));
     file->addSeparator();
-    file->addAction(make("ActQuit", "Sai&r", QKeySequence::Quit, [this] { close(); }));
+    file->addAction(make("ActQuit", Tr("&Quit"), QKeySequence::Quit, [this] { close(); }));
 
-    auto* edit = menuBar()->addMenu("&Editar");
-    FActUndo = make("ActUndo", "&Desfazer", QKeySequence::Undo, [this] { FDoc.Undo(); });
-    FActRedo = make("ActRedo", "&Refazer", QKeySequence::Redo, [this] { FDoc.Redo(); });
-    FActDelete = make("ActDelete", "E&xcluir", QKeySequence::Delete, [this] { FDoc.DeleteSelection(); });
-    FActAddCell = make("ActAddCell", "Adicionar c\xc3\xa9lula", QKeySequence("Ctrl+Shift+A"), [this] { FDoc.AddCell(); });
-    FActRemoveCell = make("ActRemoveCell", "Remover c\xc3\xa9lula", QKeySequence(), [this] { FDoc.RemoveCell(); });
-    FActCellLeft = make("ActCellLeft", "Mover c\xc3\xa9lula para a esquerda", QKeySequence("Ctrl+Left"), [this] { FDoc.MoveCell(-1); });
-    FActCellRight = make("ActCellRight", "Mover c\xc3\xa9lula para a direita", QKeySequence("Ctrl+Right"), [this] { FDoc.MoveCell(1); });
+    auto* edit = menuBar()->addMenu(TrQ("&Edit"));
+    FActUndo = make("ActUndo", Tr("&Undo"), QKeySequence::Undo, [this] { FDoc.Undo(); });
+    FActRedo = make("ActRedo", Tr("&Redo"), QKeySequence::Redo, [this] { FDoc.Redo(); });
+    FActDelete = make("ActDelete", Tr("De&lete"), QKeySequence::Delete, [this] { FDoc.DeleteSelection(); });
+    FActAddCell = make("ActAddCell", Tr("Add cell"), QKeySequence("Ctrl+Shift+A"), [this] { FDoc.AddCell(); });
+    FActRemoveCell = make("ActRemoveCell", Tr("Remove cell"), QKeySequence(), [this] { FDoc.RemoveCell(); });
+    FActCellLeft = make("ActCellLeft", Tr("Move cell left"), QKeySequence("Ctrl+Left"), [this] { FDoc.MoveCell(-1); });
+    FActCellRight = make("ActCellRight", Tr("Move cell right"), QKeySequence("Ctrl+Right"), [this] { FDoc.MoveCell(1); });
     for (QAction* a : {FActUndo, FActRedo}) edit->addAction(a);
     edit->addSeparator();
     for (QAction* a : {FActAddCell, FActRemoveCell, FActCellLeft, FActCellRight}) edit->addAction(a);
@@ -531,14 +531,14 @@ void TDesignerWindow::BuildActions() {
     FActCut = make("ActCut", "", QKeySequence::Cut, [this] { CutSelection(); });
     FActCopy = make("ActCopy", "", QKeySequence::Copy, [this] { CopySelection(); });
     FActPaste = make("ActPaste", "", QKeySequence::Paste, [this] { PasteClipboard(); });
-    FActCut->setText(QString::fromUtf8(Tr("Cu&t")));
-    FActCopy->setText(QString::fromUtf8(Tr("&Copy")));
-    FActPaste->setText(QString::fromUtf8(Tr("&Paste")));
+    FActCut->setText(TrQ("Cu&t"));
+    FActCopy->setText(TrQ("&Copy"));
+    FActPaste->setText(TrQ("&Paste"));
     for (QAction* a : {FActCut, FActCopy, FActPaste}) edit->addAction(a);
     edit->addAction(FActDelete);
     edit->addSeparator();
     // Lining up the selected cells with the one shown in the inspector (the one clicked last).
-    auto* align = edit->addMenu(QString::fromUtf8(Tr("A&lign")));
+    auto* align = edit->addMenu(TrQ("A&lign"));
     align->setObjectName("AlignMenu");
     auto alignAction = [&](const char* Name, const char* Text, QKeySequence Key, TDesignDocument::TAlign How) {
         QAction* a = make(Name, "", Key, [this, How] { FDoc.AlignCells(How); });
@@ -553,16 +553,16 @@ void TDesignerWindow::BuildActions() {
     alignAction("ActSameWidth", Tr("Same &width"), QKeySequence("Ctrl+Alt+W"), TDesignDocument::alSameWidth);
     align->addSeparator();
     FActDistribute = make("ActDistribute", "", QKeySequence("Ctrl+Alt+D"), [this] { FDoc.DistributeCells(); });
-    FActDistribute->setText(QString::fromUtf8(Tr("&Distribute (equal gaps)")));
+    FActDistribute->setText(TrQ("&Distribute (equal gaps)"));
     align->addAction(FActDistribute);
     edit->addSeparator();
-    FActFields = make("ActFields", "&Campos do dataset...", QKeySequence(), [this] { ShowFieldsEditor(); });
+    FActFields = make("ActFields", Tr("Dataset &fields..."), QKeySequence(), [this] { ShowFieldsEditor(); });
     edit->addAction(FActFields);
 
-    auto* help = menuBar()->addMenu("Aj&uda");
-    help->addAction(make("ActAbout", "&Sobre o Linhagrafo", QKeySequence(), [] { ShowAboutLinhagrafo(); }));
+    auto* help = menuBar()->addMenu(TrQ("&Help"));
+    help->addAction(make("ActAbout", Tr("&About Linhagrafo"), QKeySequence(), [] { ShowAboutLinhagrafo(); }));
 
-    auto* bar = addToolBar("Ferramentas");
+    auto* bar = addToolBar(TrQ("Tools"));
     bar->setObjectName("ToolBar");
     bar->addAction(FActSave);
     bar->addAction(FActUndo);
@@ -573,8 +573,8 @@ void TDesignerWindow::BuildActions() {
     bar->addAction(FActDelete);
     bar->addSeparator();
     // The report as it prints, against its data: the report's own verb.
-    auto* preview = make("ActPreview", "&Visualizar impress\xc3\xa3o", QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
-    preview->setToolTip(QString::fromUtf8("Visualizar impress\xc3\xa3o (F9)"));
+    auto* preview = make("ActPreview", Tr("Print &preview"), QKeySequence(Qt::Key_F9), [this] { PreviewReport(); });
+    preview->setToolTip(TrQ("Print preview (F9)"));
     bar->addAction(preview);
     edit->addSeparator();
     edit->addAction(preview);
@@ -596,11 +596,11 @@ void TDesignerWindow::BuildPalette() {
         }
         auto* item = new QListWidgetItem(QString::fromStdString("  " + e.ClassName), FPalette);
         item->setData(Qt::UserRole, QString::fromStdString(e.ClassName));
-        item->setToolTip(QString::fromStdString("Unidade " + e.Unit));
+        item->setToolTip(TrQ("Unit %1").arg(QString::fromStdString(e.Unit)));
         const TClassInfo* c = TClassRegistry::Instance().Find(e.ClassName);
         if (!c || !c->Create) {
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-            item->setToolTip(QString::fromUtf8("N\xc3\xa3o dispon\xc3\xadvel neste programa"));
+            item->setToolTip(TrQ("Not available in this program"));
         }
     }
 }
@@ -644,14 +644,14 @@ bool TDesignerWindow::Save() {
 }
 
 bool TDesignerWindow::SaveAs() {
-    std::string f = FDoc.FileName().empty() ? std::string("relatorio.lfm") : FDoc.FileName();
-    if (!UI().SaveFile("Salvar formul\xc3\xa1rio", FormFilter, f)) return false;
+    std::string f = FDoc.FileName().empty() ? std::string(Tr("report.lfm")) : FDoc.FileName();
+    if (!UI().SaveFile(Tr("Save form"), Tr(FormFilter), f)) return false;
     return SaveFile(f);
 }
 
 bool TDesignerWindow::ConfirmDiscard() {
     if (!FDoc.IsModified()) return true;
-    switch (UI().MessageBox("O formul\xc3\xa1rio foi alterado. Salvar as altera\xc3\xa7\xc3\xb5" "es?", "lndesigner",
+    switch (UI().MessageBox(Tr("The form was changed. Save the changes?"), "lndesigner",
                             MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case mrYes: return Save();
         case mrNo: return true;
@@ -665,7 +665,7 @@ void TDesignerWindow::closeEvent(QCloseEvent* E) {
 }
 
 void TDesignerWindow::UpdateTitle() {
-    const QString name = FDoc.FileName().empty() ? QString::fromUtf8("sem nome")
+    const QString name = FDoc.FileName().empty() ? TrQ("untitled")
                                                  : QFileInfo(QString::fromStdString(FDoc.FileName())).fileName();
     setWindowTitle(name + (FDoc.IsModified() ? "*" : "") + QString::fromUtf8(" \xe2\x80\x94 lndesigner"));
     setWindowFilePath(QString::fromStdString(FDoc.FileName()));
@@ -673,15 +673,15 @@ void TDesignerWindow::UpdateTitle() {
     const TDesignSelection& s = FDoc.Selection();
     QString text;
     if (auto* cell = dynamic_cast<TTextCell*>(s.Object()))
-        text = QString::fromUtf8("C\xc3\xa9lula %1 de %2: %3 colunas").arg(s.Cell).arg(Cp1252ToQString(s.Component->Name())).arg(cell->Width());
+        text = TrQ("Cell %1 of %2: %3 columns").arg(s.Cell).arg(Cp1252ToQString(s.Component->Name())).arg(cell->Width());
     else if (auto* line = dynamic_cast<TLNCustomPrintable*>(s.Component)) {
         int cols = 0;
         for (int i = 0; line->Cells() && i < line->Cells()->Count(); ++i) cols += static_cast<TTextCell*>(line->Cells()->Items(i))->Width();
-        text = QString::fromUtf8("%1: %2 colunas").arg(Cp1252ToQString(line->Name())).arg(cols);
+        text = TrQ("%1: %2 columns").arg(Cp1252ToQString(line->Name())).arg(cols);
     } else if (auto* band = dynamic_cast<TLNCustomBand*>(s.Component))
-        text = QString::fromUtf8("%1: %2 linha(s)").arg(Cp1252ToQString(band->Name())).arg(band->CompoList().size());
+        text = TrQ("%1: %2 line(s)").arg(Cp1252ToQString(band->Name())).arg(band->CompoList().size());
     else if (TLinhagrafo* r = FDoc.Report())
-        text = QString::fromUtf8("%1: %2 colunas, %3 linhas por p\xc3\xa1gina").arg(Cp1252ToQString(r->Name())).arg(r->PageWidth()).arg(r->PageLines());
+        text = TrQ("%1: %2 columns, %3 lines per page").arg(Cp1252ToQString(r->Name())).arg(r->PageWidth()).arg(r->PageLines());
     FStatus->setText(text);
 }
 
@@ -725,12 +725,12 @@ void TDesignerWindow::RebuildFieldList() {
     FFieldList->clear();
     FFieldWorker->Cancel();
     if (!dataSet) {
-        FFieldDock->setWindowTitle("Campos");
+        FFieldDock->setWindowTitle(TrQ("Fields"));
         return;
     }
-    FFieldDock->setWindowTitle(QString::fromUtf8("Campos \xe2\x80\x94 ") + Cp1252ToQString(dataSet->Name()));
+    FFieldDock->setWindowTitle(TrQ("Fields \xe2\x80\x94 %1").arg(Cp1252ToQString(dataSet->Name())));
     // Opened on a copy of the form off the GUI thread: a slow query leaves the window working.
-    auto* wait = new QListWidgetItem(QString::fromUtf8(Tr("Reading the fields...")), FFieldList);
+    auto* wait = new QListWidgetItem(TrQ("Reading the fields..."), FFieldList);
     wait->setFlags(Qt::NoItemFlags);
     const std::string name = dataSet->Name();
     FFieldWorker->Run(
@@ -850,7 +850,7 @@ void TDesignerWindow::StartPreview(const std::string& ReportName) {
     // The datasets open off the GUI thread (a slow query leaves the window working); the run and
     // the preview window, which draw, come back to it. They run on a copy of the form with the
     // parameters typed, so the form being designed stays as it is stored.
-    statusBar()->showMessage(QString::fromUtf8(Tr("Opening the report's data...")));
+    statusBar()->showMessage(TrQ("Opening the report's data..."));
     FPreviewWorker->Run(
         FDoc.StoredText(), FDoc.FileName(), FParamValues,
         [this, ReportName](std::unique_ptr<TComponent>& Copy, const std::atomic<bool>& Stop) -> TFormWorker::TDone {

@@ -1,5 +1,6 @@
 #include "form_worker.h"
 
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "linhagrafo/config.h"
 #include "linhagrafo/data/sql_dataset.h"
+#include "linhagrafo/platform/i18n.h"
 #include "linhagrafo/platform/encoding.h"
 #include "linhagrafo/platform/form_file.h"
 #include "linhagrafo/report/generic_handlers.h"
@@ -128,7 +130,7 @@ void TFormWorker::Run(std::string Text, std::string FileName, std::map<std::stri
             std::unique_ptr<TComponent> copy;
             try {
                 RegisterGenericHandlers(Text);
-                copy = ReadForm(Text, FileName.empty() ? std::string("(sem nome)") : FileName);
+                copy = ReadForm(Text, FileName.empty() ? std::string(Tr("(untitled)")) : FileName);
                 for (const auto& [name, value] : Params) {
                     try {
                         SetFormParam(*copy, name, Utf8ToCp1252(value));

@@ -26,9 +26,9 @@ const char* const Help =
     "The designer needs a display (DISPLAY or WAYLAND_DISPLAY). Dates and numbers on the sheet\n"
     "follow LINHAGRAFO_LOCALE (pt_BR is built in) or the user's locale.\n";
 
-// The window speaks Portuguese; the library's messages in it (a value refused, a file that does
-// not read) follow the environment's language, and are Portuguese too when the environment names
-// none (unset, C or POSIX).
+// The window and the library's messages in it (a value refused, a file that does not read)
+// follow the environment's language, and are Portuguese, the designer's own language, when the
+// environment names none (unset, C or POSIX).
 void UseDesignerLanguage() {
     const char* named = nullptr;
     for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})

@@ -15,9 +15,12 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QMenu>
+#include <QDockWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QDropEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QTableWidget>
@@ -44,6 +47,7 @@
 #include "linhagrafo/report/bands.h"
 #include "linhagrafo/report/printable.h"
 #include "linhagrafo/report/report.h"
+#include "qt/qt_test_util.h"
 #include "tool_run.h"
 
 namespace linhagrafo {
@@ -544,19 +548,120 @@ TEST_F(Designer, EditarLinhaOpensTheCellsCollectionEditor) {
     EXPECT_EQ(window->Inspector()->currentItem()->text(0), "BeforePrint");
 }
 
-TEST_F(Designer, AboutWindow) {
-    TLNAbb about;
-    EXPECT_EQ(about.windowTitle(), "Sobre");
-    EXPECT_EQ(about.size(), QSize(276, 195));
-    auto* ok = about.findChild<QPushButton*>("BtOk");
-    ASSERT_NE(ok, nullptr);
-    EXPECT_TRUE(ok->isDefault());
-    EXPECT_EQ(about.findChild<QLabel*>("LbVersion")->text(), QString::fromUtf8("Vers\xc3\xa3o 1.0"));
-    about.show();
-    QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_EQ(about.result(), QDialog::Accepted);
+// No control of the window leaves it or covers another: a longer caption widened the window.
+void ExpectLaidOutApart(QWidget& W, const std::vector<const char*>& Names) {
+    std::vector<QRect> seen;
+    for (const char* n : Names) {
+        auto* c = W.findChild<QWidget*>(n);
+        ASSERT_NE(c, nullptr) << n;
+        const QRect r = c->geometry();
+        EXPECT_TRUE(W.rect().contains(r)) << n;
+        EXPECT_GE(r.width(), c->sizeHint().width()) << n << " is cut";
+        for (const QRect& o : seen) EXPECT_FALSE(r.intersects(o)) << n << " covers another control";
+        seen.push_back(r);
+    }
 }
 
+TEST_F(Designer, AboutWindow) {
+    const struct {
+        const char* Language;
+        const char* Title;
+        const char* Subtitle;
+        const char* Version;
+        const char* Ok;
+    } cases[] = {
+        {"pt_BR", "Sobre", "Gerador de Relat\xc3\xb3rios", "Vers\xc3\xa3o 1.0", "Ok"},
+        {"en", "About", "Report Generator", "Version 1.0", "OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        lgqt::TScopedLanguage language(c.Language);
+        TLNAbb about;
+        EXPECT_EQ(about.windowTitle(), QString::fromUtf8(c.Title));
+        auto* ok = about.findChild<QPushButton*>("BtOk");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isDefault());
+        EXPECT_EQ(ok->text(), QString::fromUtf8(c.Ok));
+        EXPECT_EQ(about.findChild<QLabel*>("LbVersion")->text(), QString::fromUtf8(c.Version));
+        about.show();
+        // Laid out: the design's size unless a caption needs more, and no caption cut or covered.
+        ASSERT_NE(about.layout(), nullptr);
+        EXPECT_TRUE(lgqt::AtDesignSize(about, QSize(276, 195))) << about.size().width() << "x" << about.size().height();
+        ExpectLaidOutApart(about, {"Image1", "LbTitle", "LbSubtitle", "Bevel1", "LbVersion", "BtOk"});
+        const QWidget* sub = about.findChild<QWidget*>("LbSubtitle");
+        EXPECT_GE(sub->width(), QFontMetrics(sub->font()).horizontalAdvance(QString::fromUtf8(c.Subtitle)));
+        // The picture stands left of the title, the rule below both, Ok below the version.
+        EXPECT_LT(about.findChild<QWidget*>("Image1")->geometry().right(), about.findChild<QWidget*>("LbTitle")->x());
+        EXPECT_GT(about.findChild<QWidget*>("Bevel1")->y(), sub->geometry().bottom());
+        EXPECT_GT(ok->y(), about.findChild<QWidget*>("LbVersion")->geometry().bottom());
+        // Under an X server (LG_SCREENSHOT_DIR set), the window as the screen shows it.
+        if (const char* shots = std::getenv("LG_SCREENSHOT_DIR")) {
+            QTest::qWait(300);
+            about.screen()->grabWindow(about.winId()).save(QString::fromUtf8(shots) + "/designer-about" +
+                                                           (std::string_view(c.Language) == "en" ? "-en" : "") + ".png");
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+    }
+}
+
+// The window speaks the person's language: Portuguese as the other tests run, English when the
+// environment asks for it; menus, actions, docks and the parameters' headings alike.
+TEST_F(Designer, WindowTextsFollowTheLanguage) {
+    const struct {
+        const char* Language;
+        std::vector<const char*> Menus;
+        std::vector<std::pair<const char*, const char*>> Actions, Docks;
+        std::vector<const char*> ParamsHeadings;
+    } cases[] = {
+        {"pt_BR",
+         {"&Arquivo", "&Editar", "Aj&uda"},
+         {{"ActNew", "&Novo"}, {"ActSave", "&Salvar"}, {"ActQuit", "Sai&r"}, {"ActUndo", "&Desfazer"},
+          {"ActDelete", "E&xcluir"}, {"ActPreview", "&Visualizar impress\xc3\xa3o"}, {"ActAbout", "&Sobre o Linhagrafo"}},
+         {{"ComponentsDock", "Componentes"}, {"FieldDock", "Campos"}, {"InspectorDock", "Inspetor de objetos"},
+          {"ParamsDock", "Par\xc3\xa2metros"}, {"ProblemsDock", "Problemas"}},
+         {"Par\xc3\xa2metro", "Tipo", "Valor"}},
+        {"en",
+         {"&File", "&Edit", "&Help"},
+         {{"ActNew", "&New"}, {"ActSave", "&Save"}, {"ActQuit", "&Quit"}, {"ActUndo", "&Undo"},
+          {"ActDelete", "De&lete"}, {"ActPreview", "Print &preview"}, {"ActAbout", "&About Linhagrafo"}},
+         {{"ComponentsDock", "Components"}, {"FieldDock", "Fields"}, {"InspectorDock", "Object inspector"},
+          {"ParamsDock", "Parameters"}, {"ProblemsDock", "Problems"}},
+         {"Parameter", "Type", "Value"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        lgqt::TScopedLanguage language(c.Language);
+        TDesignerWindow w;
+        QStringList menus;
+        for (QAction* a : w.menuBar()->actions())
+            if (a->menu()) menus << a->text();
+        QStringList want;
+        for (const char* m : c.Menus) want << QString::fromUtf8(m);
+        EXPECT_EQ(menus, want);
+        for (const auto& [name, text] : c.Actions) {
+            auto* a = w.findChild<QAction*>(name);
+            ASSERT_NE(a, nullptr) << name;
+            EXPECT_EQ(a->text(), QString::fromUtf8(text)) << name;
+        }
+        for (const auto& [name, title] : c.Docks) {
+            auto* d = w.findChild<QDockWidget*>(name);
+            ASSERT_NE(d, nullptr) << name;
+            EXPECT_EQ(d->windowTitle(), QString::fromUtf8(title)) << name;
+        }
+        auto* params = w.findChild<QTableWidget*>("Params");
+        ASSERT_NE(params, nullptr);
+        ASSERT_EQ(params->columnCount(), static_cast<int>(c.ParamsHeadings.size()));
+        for (int i = 0; i < params->columnCount(); ++i)
+            EXPECT_EQ(params->horizontalHeaderItem(i)->text(), QString::fromUtf8(c.ParamsHeadings[static_cast<size_t>(i)]));
+        // The status line of the new form's report counts in the same language.
+        w.Document().New();
+        w.Document().Select({w.Document().Root()->FindComponent("Linhagrafo1"), -1});
+        EXPECT_TRUE(w.findChild<QLabel*>("StatusText")->text().contains(
+            QString::fromUtf8(std::string_view(c.Language) == "en" ? "lines per page" : "linhas por p\xc3\xa1gina")))
+            << w.findChild<QLabel*>("StatusText")->text().toStdString();
+    }
+}
 
 // The lines taken out ("-...") and put in ("+...") from A to B, in order (a longest common
 // subsequence of lines).
@@ -1154,6 +1259,8 @@ int main(int argc, char** argv) {
     if (!getenv("LG_SCREENSHOT_DIR")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     linhagrafo::QuietQtNotes();
     QApplication app(argc, argv);
+    // The designer's own language when the environment names none.
+    lgqt::UseLanguage("pt_BR");
     linhagrafo::InstallDesigner();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

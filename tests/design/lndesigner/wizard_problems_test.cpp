@@ -127,8 +127,10 @@ protected:
             return w.result() == QDialog::Accepted ? mrOk : mrCancel;
         };
     }
+    // The tool speaks the windows' language (Portuguese, as the tests run), so that its messages
+    // can be set beside the problems pane's.
     lgtest::TToolRun Tool(const std::vector<std::string>& Args) {
-        const std::string env = "env LANGUAGE= LC_ALL=C.UTF-8 LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "cli").string()) +
+        const std::string env = "env LANGUAGE=pt_BR LC_ALL=C.UTF-8 LINHAGRAFO_CONFIG_DIR=" + lgtest::ShellQuote((dir / "cli").string()) +
                                 " LINHAGRAFO_SYSDIR=" + lgtest::ShellQuote((dir / "sys").string()) +
                                 " LINHAGRAFO_LOCALE=pt_BR LINHAGRAFO_FIXED_DATE=2026-01-31T10:20:30 ";
         return lgtest::RunTool(env, LG_CLI, Args, dir);
