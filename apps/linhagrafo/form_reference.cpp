@@ -308,7 +308,7 @@ std::string FormsMarkdown() {
            "  component may name one that comes later. Event handlers are registered by the program\n"
            "  that loads the form; the tool registers the generic handlers (`docs/cli.md`).\n"
            "- A fault (an unknown class or property, a value of the wrong kind, a cell `Width` below 1 or\n"
-           "  above 999)\n"
+           "  above 999, a report's `PageWidth` below 1, a `PageLines` below 0: 0 is continuous paper)\n"
            "  fails the whole read with the file and line; nothing is left half-built.\n\n"
            "Below, each published class with its own properties and events (those of its ancestors\n"
            "are listed under them), then every enumeration value with what it does.\n"

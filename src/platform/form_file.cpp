@@ -644,6 +644,9 @@ private:
                 int64_t n = 0;
                 if (V.Kind != TFormValue::vkInteger) BadValue(Prop, Line, Tr("an integer"));
                 if (!Int32Of(V, n)) BadValue(Prop, Line, Tr("a 32-bit integer"));
+                if (Prop.MinOrd && n < *Prop.MinOrd)
+                    Fail(Line, TrFormat("bad value %1 for %2: it must be at least %3",
+                                        {std::to_string(n), Prop.Name, std::to_string(*Prop.MinOrd)}));
                 SetOrd(Obj, Prop, n, Line);
                 return;
             }

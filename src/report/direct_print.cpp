@@ -19,7 +19,7 @@ LG_DEFINE_CLASS(TLNDirectPrint, TLNCustomDirectPrint, [](auto& c) {
     c.Boolean("OpenDrawer", &T::OpenDrawer, &T::SetOpenDrawer).Default(0);
     c.String("FileName", &T::FileName, &T::SetFileName);
     c.Object("Font", TPrinterFont::StaticClassInfo(), &T::Font);
-    c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(60);
+    c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(60).AtLeast(0);  // 0: continuous paper
     c.Boolean("PrintToFile", &T::PrintToFile, &T::SetPrintToFile).Default(0);
     c.Integer("FooterLines", &T::FooterLines, &T::SetRequestLines).Default(0);
     c.String("Title", &T::GetTitle, &T::SetTitle);

@@ -87,8 +87,9 @@ LG_DEFINE_CLASS(TLinhagrafo, TLNCustomSheet, [](auto& c) {
     c.Boolean("EjectAfter", &T::EjectAfter, &T::SetEjectAfter).Default(0);
     c.Boolean("OpenDrawer", &T::OpenDrawer, &T::SetOpenDrawer).Default(0);
     c.Boolean("ReformatMemo", &T::ReformatMemo, &T::SetReformatMemo).Default(0);
-    c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(57);
-    c.Integer("PageWidth", &T::PageWidth, &T::SetPageWidth).Default(80);
+    // 0 lines is continuous paper; a page is at least one column wide.
+    c.Integer("PageLines", &T::PageLines, &T::SetPageLines).Default(57).AtLeast(0);
+    c.Integer("PageWidth", &T::PageWidth, &T::SetPageWidth).Default(80).AtLeast(1);
     c.Object("Printer", TPrinterControl::StaticClassInfo(), &T::Printer);
     c.String("ReportTitle", &T::ReportTitle, &T::SetTitle);
     c.Boolean("ShowProgres", &T::ShowProgres, &T::SetShowProgres).Default(0);

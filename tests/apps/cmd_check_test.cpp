@@ -200,6 +200,19 @@ TEST_F(CmdCheck, TheFormIsLookedAtBeforeThePrinter) {
     EXPECT_EQ(faulty.Err.find("printer"), std::string::npos) << faulty.Err;
 }
 
+// A page width no paper has stops check and print at its line, named with its value; nothing is
+// printed on the default width instead.
+TEST_F(CmdCheck, APageWidthThatCannotBeIsAnErrorWithItsValue) {
+    const std::string form = FormText(Cells(Cell(kNome)), -5);
+    const TCliRun r = Check(form);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "linhagrafo check: " + (ex / "f.lfm").string() + ":3: bad value -5 for PageWidth: it must be at least 1\n");
+    const TCliRun printed = Run({"print", (ex / "f.lfm").string(), "--file", (ex / "f.prn").string()});
+    EXPECT_EQ(printed.Status, 1);
+    EXPECT_NE(printed.Err.find("bad value -5 for PageWidth"), std::string::npos) << printed.Err;
+    EXPECT_FALSE(fs::exists(ex / "f.prn"));
+}
+
 // Every finding at once, not only the first: two unknown handlers, a dataset that fails, a bad
 // field. The findings of a run that goes on are also printed by print before it prints.
 TEST_F(CmdCheck, ReportsEveryFindingAndPrintSaysThemToo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "linhagrafo/platform/form_file.h"
+#include "linhagrafo/report/direct_print.h"
 #include "linhagrafo/report/registration.h"
 #include "report_fixture.h"
 
@@ -172,6 +173,61 @@ TEST_F(DesignSurface, LinesOutsideABandKeepTheirSizeThroughAFormFile) {
         EXPECT_EQ(read->Height(), line->Height()) << line->Name();
     }
     EXPECT_EQ(WriteForm(*back), text);
+}
+
+// A page size that no paper has is refused with its line when a form is read (the setters ignore
+// it, and the form would print on the default size without a word); 0 lines is continuous paper.
+TEST(PageSizeOfAForm, OneThatCannotBeIsRefusedWhenTheFormIsRead) {
+    RegisterReportClasses();
+    struct TCase {
+        const char* Name;
+        const char* Properties;  // of R, a TLinhagrafo, and of its direct print P
+        const char* Error;       // empty: the form reads
+    } const cases[] = {
+        {"NegativeWidth", "  PageWidth = -5\n", "page.lfm:2: bad value -5 for PageWidth: it must be at least 1"},
+        {"NoWidth", "  PageWidth = 0\n", "page.lfm:2: bad value 0 for PageWidth: it must be at least 1"},
+        {"NegativeLines", "  PageLines = -1\n", "page.lfm:2: bad value -1 for PageLines: it must be at least 0"},
+        {"NegativeDirectPrintLines", "  P.PageLines = -2\n", "page.lfm:3: bad value -2 for PageLines: it must be at least 0"},
+        {"OneColumnAndContinuousPaper", "  PageWidth = 1\n  PageLines = 0\n  P.PageLines = 0\n", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The direct print's own line goes inside its object.
+        std::string report, direct;
+        for (std::string_view rest = c.Properties; !rest.empty();) {
+            const std::string line(rest.substr(0, rest.find('\n') + 1));
+            rest.remove_prefix(line.size());
+            if (line.find("P.") != std::string::npos)
+                direct += "    " + line.substr(line.find("P.") + 2);
+            else
+                report += line;
+        }
+        const std::string text = "object R: TLinhagrafo\n" + report + "  object P: TLNDirectPrint\n" + direct +
+                                 "  end\nend\n";
+        if (*c.Error) {
+            try {
+                ReadForm(text, "page.lfm");
+                ADD_FAILURE() << "read without an error";
+            } catch (const EFormError& e) {
+                EXPECT_STREQ(e.what(), c.Error);
+            }
+            continue;
+        }
+        std::unique_ptr<TComponent> form = ReadForm(text, "page.lfm");
+        auto* r = dynamic_cast<TLinhagrafo*>(form.get());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->PageWidth(), 1);
+        EXPECT_EQ(r->PageLines(), 0);
+        auto* p = dynamic_cast<TLNDirectPrint*>(r->FindComponent("P"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->PageLines(), 0);
+    }
+    // Code that sets such a value is still ignored without an exception, as setters are.
+    TLinhagrafo code(nullptr);
+    code.SetPageWidth(-5);
+    code.SetPageLines(-1);
+    EXPECT_EQ(code.PageWidth(), 80);
+    EXPECT_EQ(code.PageLines(), 57);
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ struct LINHAGRAFO_EXPORT TPropInfo {
     std::function<bool(const std::any& Handler)> FitsHandler;
 
     std::optional<int64_t> DefaultOrd;   // ordinal kinds: not stored when equal
+    // Integer: the least value it can hold. The setter ignores a smaller one silently, as setters
+    // do; a form that stores one is refused when it is read, so that the value written is never
+    // replaced by the default without a word.
+    std::optional<int64_t> MinOrd;
     std::optional<std::string> DefaultStr;  // String: not stored when equal (empty when unset)
     std::optional<double> DefaultFloat;
     std::function<bool(const TPersistent*)> StoredFn;  // false: never stored
@@ -75,6 +79,7 @@ struct LINHAGRAFO_EXPORT TPropInfo {
     bool IsStored(const TPersistent* Obj) const;
 
     TPropInfo& Default(int64_t Value) { DefaultOrd = Value; return *this; }
+    TPropInfo& AtLeast(int64_t Value) { MinOrd = Value; return *this; }
     TPropInfo& DefaultText(std::string Value) { DefaultStr = std::move(Value); return *this; }
     TPropInfo& DefaultNumber(double Value) { DefaultFloat = Value; return *this; }
     TPropInfo& Stored(std::function<bool(const TPersistent*)> Fn) { StoredFn = std::move(Fn); return *this; }
