@@ -51,8 +51,15 @@ endfunction()
 # Inside the tree it is lg_<module>; installed, the CMake package names it
 # Linhagrafo::<module>.
 #
-# Debian keeps a package's documents and examples under its lower-case name.
-set(CMAKE_INSTALL_DOCDIR "share/doc/linhagrafo" CACHE PATH "documents and examples")
+# Debian keeps a package's documents and examples under its package name, linhagrafo, not
+# the project's. GNUInstallDirs may have run already (Qt's package includes it): it then left
+# an empty cache entry and a plain variable share/doc/Linhagrafo, which a plain set(... CACHE)
+# would not replace. So the empty entry is filled here, and a path the person building gave
+# (-DCMAKE_INSTALL_DOCDIR=...) is kept.
+if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
+  set(CMAKE_INSTALL_DOCDIR "share/doc/linhagrafo" CACHE PATH "documents and examples" FORCE)
+  unset(CMAKE_INSTALL_DOCDIR)
+endif()
 include(GNUInstallDirs)
 
 set(LINHAGRAFO_MODULES "" CACHE INTERNAL "modules built, in dependency order")

@@ -9,6 +9,10 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# Documents and examples under the package's name, as Debian keeps them, and nowhere else.
+docs="$(cd "$prefix/share/doc" && ls)"
+[ "$docs" = linhagrafo ] || { echo "share/doc holds '$docs', not linhagrafo alone" >&2; exit 1; }
+[ -f "$prefix/share/doc/linhagrafo/examples/vendas.lfm" ] || { echo "the examples are not installed" >&2; exit 1; }
 
 # Nothing of the source or build tree may be needed from here on: the app and its forms are copied.
 cp -r "$src/examples/app" "$work/app"
@@ -70,7 +74,7 @@ echo "installed C interface: the C example and the Python example print"
 #    names what is missing, not the module, which is there.
 module="$(find "$prefix" -name 'linhagrafo-tool-qt.so' | head -1)"
 if [ -n "$module" ]; then
-  cp -r "$prefix/share/doc/Linhagrafo/examples" "$work/ex"
+  cp -r "$prefix/share/doc/linhagrafo/examples" "$work/ex"
   mkdir -p "$work/ex/data"
   sqlite3 "$work/ex/data/vendas.db" < "$src/examples/data/sample.sql"
   tool() {  # OUTDIR: draws the example's pages as PNG pictures
