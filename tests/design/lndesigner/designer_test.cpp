@@ -548,6 +548,52 @@ TEST_F(Designer, EditarLinhaOpensTheCellsCollectionEditor) {
     EXPECT_EQ(window->Inspector()->currentItem()->text(0), "BeforePrint");
 }
 
+// The line's cells editor and the fields editor speak the window's language too.
+TEST_F(Designer, CellsAndFieldsEditorsFollowTheLanguage) {
+    const struct {
+        const char* Language;
+        const char* CellsTitle;
+        std::vector<std::pair<const char*, const char*>> CellsButtons;
+        const char* FieldsTitle;
+        std::vector<std::pair<const char*, const char*>> FieldsButtons;
+    } cases[] = {
+        {"pt_BR", "Editando LinColunas \xe2\x80\x94 c\xc3\xa9lulas",
+         {{"BtAdd", "&Adicionar"}, {"BtDelete", "&Excluir"}, {"BtUp", "&Para cima"}, {"BtDown", "Para &baixo"}, {"BtClose", "Fechar"}},
+         "Campos de QItens", {{"BtAddFields", "&Adicionar selecionados"}, {"BtClose", "Fechar"}}},
+        {"en", "Editing LinColunas \xe2\x80\x94 cells",
+         {{"BtAdd", "&Add"}, {"BtDelete", "&Delete"}, {"BtUp", "Move &up"}, {"BtDown", "Move &down"}, {"BtClose", "Close"}},
+         "Fields of QItens", {{"BtAddFields", "&Add the checked ones"}, {"BtClose", "Close"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        lgqt::TScopedLanguage language(c.Language);
+        window = std::make_unique<TDesignerWindow>();
+        ASSERT_TRUE(window->OpenFile((dir / "vendas.lfm").string()));
+        Select("LinColunas");
+        window->ExecuteVerb(2);
+        auto* cells = window->findChild<QDialog*>("CollectionEditor");
+        ASSERT_NE(cells, nullptr);
+        EXPECT_EQ(cells->windowTitle(), QString::fromUtf8(c.CellsTitle));
+        for (const auto& [name, text] : c.CellsButtons) {
+            auto* b = cells->findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->text(), QString::fromUtf8(text)) << name;
+        }
+        cells->close();
+        Select("QItens");
+        QDialog* fields = window->ShowFieldsEditor();
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(fields->windowTitle(), QString::fromUtf8(c.FieldsTitle));
+        for (const auto& [name, text] : c.FieldsButtons) {
+            auto* b = fields->findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->text(), QString::fromUtf8(text)) << name;
+        }
+        for (int waited = 0; fields->property("Busy").toBool() && waited < 20000; waited += 10) QTest::qWait(10);
+        fields->close();
+    }
+}
+
 // No control of the window leaves it or covers another: a longer caption widened the window.
 void ExpectLaidOutApart(QWidget& W, const std::vector<const char*>& Names) {
     std::vector<QRect> seen;
