@@ -18,7 +18,8 @@ targets=(${FUZZ_TARGETS:-$(ls "$CORPUS")})
 failed=()
 for t in "${targets[@]}"; do
   echo "== fuzz_$t for ${SECONDS_EACH}s"
-  # New inputs grow a working copy; the corpus in the tree stays small and reviewed.
+  # New inputs grow a working copy; the tree's corpus takes a run's inputs only when they are
+  # merged into it on purpose (fuzz_TARGET -merge=1 tests/fuzz/corpus/TARGET WORK).
   work="$FUZZ_BUILD_DIR/corpus/$t"
   mkdir -p "$work"
   log="$FUZZ_BUILD_DIR/fuzz_$t.log"
