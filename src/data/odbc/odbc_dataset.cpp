@@ -392,6 +392,7 @@ void TODBCConnection::SetConnected(bool Value) {
     }
     FEnv = env;
     FDbc = dbc;
+    FSessionReadOnly = false;
     if (!FAllowWrites) MakeSessionReadOnly(where);
 }
 

@@ -411,6 +411,14 @@ TEST_P(ODBCTest, AReportsConnectionAsksTheDriverToReadOnly) {
         }
         auto q = OpenQuery("/* a note */ SELECT COUNT(*) AS n FROM customers");
         EXPECT_EQ(q->FieldByName("n")->AsInteger(), 3) << "nothing was deleted";
+        // A statement that gives rows without beginning as a query runs once the application
+        // allows writes on the same connection (reconnected without the read-only session).
+        const char* describe = std::string_view(GetParam().Name) == "SQLite" ? "PRAGMA table_info(customers)"
+                                                                              : "DESCRIBE customers";
+        EXPECT_NE(ErrorOf([&] { OpenQuery(describe); }).find("only reads"), std::string::npos);
+        q.reset();
+        Db.SetAllowWrites(true);
+        EXPECT_EQ(ErrorOf([&] { OpenQuery(describe); }), "(no error)");
     }
     TODBCConnection writer(nullptr);
     writer.SetConnectionString(Db.ConnectionString());
