@@ -1,5 +1,4 @@
 // linhagrafo print: a report of a form file printed through the driver manager.
-#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -148,18 +147,6 @@ int Run(const std::vector<std::string>& Words) {
     // are counted by a run that sends nothing to the printer first.
     if (!pages.All()) CheckPageRange(pages, RunPreview(report), report.Name());
     if (align >= 0) return PrintAlignment(report, align);
-    // Pages are counted as they start: a report on a roll (no page length) with a summary never
-    // ends its one page, and yet it printed it.
-    int printed = 0;
-    const auto startPage = report.OnStartPage.Handler();
-    report.OnStartPage = [&](TPersistent* Sender) {
-        if (startPage) startPage(Sender);
-        const int page = report.PageNumber() + 1;
-        const bool chosen = pageList.empty() || std::any_of(pageList.begin(), pageList.end(), [page](const TPageSpan& s) {
-                                return s.From <= page && page <= s.To;
-                            });
-        if (!report.FirstRun() && chosen) ++printed;
-    };
     // What the data holds that the printer will print otherwise, told once after the run.
     const TPrinterDriverManager& m = PrnManager();
     // Only when it can be told: a quiet run says nothing and so counts nothing.
@@ -170,6 +157,7 @@ int Run(const std::vector<std::string>& Words) {
     // when it names a driver there (a name that names none leaves the text without commands).
     const std::string used = report.Printer()->PrnDriverName();
     const std::string driver = m.FindDriver(used) ? Cp1252ToUtf8(used) : std::string(Tr("none (plain text)"));
+    const int printed = report.PagesPrinted();
     Status() << TrFormatPlural("printed %1 page of %2 to %3 (%4) with driver %5",
                                "printed %1 pages of %2 to %3 (%4) with driver %5", static_cast<unsigned long>(printed),
                                {std::to_string(printed), Cp1252ToUtf8(report.Name()),

@@ -521,6 +521,9 @@ void TLinhagrafo::StartPage() {
     OnStartPage(this);
     ++FPageNumber;
     FLineNumber = 1;
+    // Counted as it starts: a report on a roll (no page length) with a summary never ends its one
+    // page, and yet it printed it.
+    if (FState == stPrinting && ValidPage() && !FFirstRun) ++FPagesPrinted;
     // The printer's line offset: blank lines the page keeps before its first line.
     if (FState == stPrinting && FOffsets.Line > 0 && ValidPage() && !FFirstRun) {
         SendPendingLineFeed();
@@ -689,13 +692,11 @@ void TLinhagrafo::EndPage() {
                     FPageStore->PostPage();
                 }
             } else if (FMoreData) {
-                if (FState == stPrinting && ValidPage() && !FFirstRun) ++FPagesPrinted;
                 Eject();
             } else if (FState == stPrinting && !ValidPage()) {
                 // The last page lies past the requested range: none of it was written, and a
                 // form feed for it would feed a blank sheet.
             } else {
-                if (FState == stPrinting && !FFirstRun) ++FPagesPrinted;
                 ForceEject();
             }
         }
