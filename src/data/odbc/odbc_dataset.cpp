@@ -421,7 +421,7 @@ bool BeginsAsQuery(std::string_view S) {
     while (j < S.size() && std::isalpha(static_cast<unsigned char>(S[j]))) ++j;
     const std::string_view word = S.substr(i, j - i);
     for (const char* w : {"SELECT", "WITH", "VALUES", "TABLE", "SHOW"})
-        if (SameText(std::string(word), w)) return true;
+        if (SameText(word, w)) return true;
     return false;
 }
 
@@ -480,6 +480,7 @@ public:
         TPlaceholderSQL p = RewriteNamedParams(Cp1252ToUtf8(SQL), psQuestionMark);
         if (p.Several) Fail(StatementError("only one statement may be run by a dataset", SQL));
         FText = std::move(p.Text);
+        FBeginsAsQuery = BeginsAsQuery(FText);
         FNames = std::move(p.Names);
     }
     ~TODBCCursor() override {
@@ -497,7 +498,7 @@ public:
     void Run(const std::map<std::string, TFieldValue>& Values, std::vector<TSQLColumn>& Columns) override {
         DropAsked();
         FConnection.Quiet();
-        if (FConnection.FSessionReadOnly && !BeginsAsQuery(FText))
+        if (FConnection.FSessionReadOnly && !FBeginsAsQuery)
             Fail(StatementError("a report's statement only reads: it begins with SELECT or WITH", FSQL));
         const size_t np = FNames.size();
         FParamText.assign(np, std::string());
@@ -902,6 +903,7 @@ private:
     TODBCConnection& FConnection;
     std::string FSQL;                  // Windows-1252, as given
     std::string FText;                 // UTF-8 with '?' placeholders
+    bool FBeginsAsQuery = false;       // its first word reads (checked where the session is read-only)
     std::vector<std::string> FNames;   // upper-cased parameter name of each '?'
     // Parameter values, kept while the statement runs (the driver reads them at execution).
     std::vector<std::string> FParamText;
